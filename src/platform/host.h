@@ -1,0 +1,196 @@
+#pragma once
+// The host layer: the one place that talks to Linux. Everything above it sees DOS-like services:
+// drives A: to Z: backed by mounts, DOS error codes, BIOS key words, an 80 x 25 cell buffer,
+// a simulated machine and a DOS environment block. See README.md in this folder.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// ---- DOS error codes returned by file services (0 = success) -------------------------------
+enum DosError : int {
+    E_OK = 0,
+    E_INVALID_FUNCTION = 1,
+    E_FILE_NOT_FOUND = 2,
+    E_PATH_NOT_FOUND = 3,
+    E_TOO_MANY_OPEN = 4,
+    E_ACCESS_DENIED = 5,
+    E_INVALID_HANDLE = 6,
+    E_INVALID_DRIVE = 15,
+    E_CURRENT_DIRECTORY = 16,
+    E_NOT_SAME_DEVICE = 17,
+    E_NO_MORE_FILES = 18,
+    E_WRITE_PROTECT = 19,
+    E_NOT_READY = 21,
+    E_WRITE_FAULT = 29,
+    E_READ_FAULT = 30,
+    E_GENERAL_FAILURE = 31,
+    E_DISK_FULL = 39,      // reported by writes that put fewer bytes than asked as well
+    E_FILE_EXISTS = 80,
+    E_CANNOT_MAKE = 82,
+    E_FAIL_ON_INT24 = 83,  // the critical-error path answered Fail/Ignore
+};
+
+// ---- options and start --------------------------------------------------------------------
+// Takes the "--" host options out of argv (they never reach the engine's own parse), sets up
+// mounts, machine facts, the environment, headless mode and the clock. Returns the remaining
+// arguments, argv[0] first. On a bad host option prints a message and exits with code 2.
+std::vector<std::string> init(int argc, char** argv);
+// Text printed for --help before the engine's own help.
+std::string host_help_text();
+// Resets every piece of host state (for tests); then init may be called again.
+void reset_for_tests();
+
+// ---- process exit -------------------------------------------------------------------------
+// The engine's exit clean-up; run once by exit_process (and on fatal signals, terminal part).
+void set_exit_hook(void (*hook)());
+// Ends the process with `code`: runs the exit hook, restores the terminal, flushes stdout.
+[[noreturn]] void exit_process(int code);
+// Ends without the exit hook (critical-error Abort): terminal restored, nothing else.
+[[noreturn]] void abort_process(int code);
+// For tests: exit_process/abort_process call this instead of ending the process. The handler
+// must not return (throw from it).
+void set_exit_interceptor(std::function<void(int code)> handler);
+
+// ---- console (standard output) --------------------------------------------------------------
+void console_write(std::string_view text);      // code page 437 bytes, shown as UTF-8
+void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void console_flush();
+
+// ---- files on mounted drives --------------------------------------------------------------
+// Paths are DOS paths: "C:\DIR\FILE.EXT", "\DIR\FILE", "FILE" (current drive and directory).
+using Handle = int;
+enum OpenMode : int { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_READWRITE = 2 };
+enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+
+int open_file(std::string_view path, OpenMode mode, Handle& out);
+// Creates or truncates. Written under a temporary name and renamed over the real one on close.
+int create_file(std::string_view path, uint8_t attributes, Handle& out);
+int read_file(Handle h, void* buffer, size_t count, size_t& got);
+int write_file(Handle h, const void* buffer, size_t count, size_t& put);
+int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
+int close_file(Handle h);
+// Close a file made by create_file without putting it in place (the temporary is removed).
+int discard_file(Handle h);
+int file_length(Handle h, uint32_t& length);
+
+int delete_file(std::string_view path);
+int rename_file(std::string_view from, std::string_view to);
+int make_directory(std::string_view path);
+int remove_directory(std::string_view path);
+int change_directory(std::string_view path);           // on the path's drive
+int get_current_directory(int drive, std::string& out); // drive 0 = current, 1 = A:; no drive, no leading '\'
+int current_drive();                                    // 0 = A:
+int set_current_drive(int drive);                       // 0 = A:
+
+enum Attr : uint8_t {
+    ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
+    ATTR_VOLUME = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20,
+};
+int get_attributes(std::string_view path, uint8_t& attr);
+int set_attributes(std::string_view path, uint8_t attr);
+// DOS packed date and time (date: (year-1980)<<9 | month<<5 | day; time: h<<11 | m<<5 | s/2).
+int get_file_datetime(Handle h, uint16_t& date, uint16_t& time);
+int set_file_datetime(Handle h, uint16_t date, uint16_t time);
+int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time);
+int set_path_datetime(std::string_view path, uint16_t date, uint16_t time);
+
+struct FindEntry {
+    std::string name;     // as the host spells it (DOS-valid names in their own case)
+    uint8_t attr = 0;
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;
+};
+// Enumerates a DOS pattern ("C:\DIR\*.EXE"); entries whose attributes are not allowed by
+// `attr_mask` (hidden, system, directory, volume) are left out, as DOS find-first does.
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out);
+
+// Host path of a DOS path (for diagnostics and tests); empty when it cannot resolve.
+std::string host_path_of(std::string_view dos_path);
+
+// ---- drives (IOCTL-style answers derived from the mounts) ----------------------------------
+enum DriveKind : int { DRV_ABSENT = 0, DRV_FIXED, DRV_REMOVABLE, DRV_CDROM, DRV_NETWORK, DRV_RAMDRIVE };
+struct DriveInfo {
+    DriveKind kind = DRV_ABSENT;
+    bool medium_present = false;
+    bool read_only = false;
+    int medium_index = 0;           // 1-based medium of a set, 0 ejected
+    int medium_count = 0;
+    std::string label;              // volume label of the current medium, empty if none
+};
+DriveInfo drive_info(int drive);    // 0 = A:
+// Free and total bytes; E_NOT_READY for an empty removable drive.
+int disk_space(int drive, uint64_t& free_bytes, uint64_t& total_bytes);
+int insert_medium(int drive, int index);  // 0 ejects
+
+// ---- critical errors -------------------------------------------------------------------------
+// Called for DOS-style critical errors (drive not ready, write protect). Returns 0 ignore,
+// 1 retry, 2 abort (the handler ends the process itself), 3 fail. Installed by start-up.
+using CriticalHandler = int (*)(int error_code, int drive, bool is_write);
+void set_critical_handler(CriticalHandler handler);
+
+// ---- simulated machine and DOS environment ---------------------------------------------------
+// A fact given with --machine or its default ("" when unknown).
+std::string machine_fact(std::string_view key);
+int machine_fact_int(std::string_view key, int fallback);
+// DOS environment block: NAME=VALUE entries in order.
+const std::vector<std::string>& environment();
+std::string env_value(std::string_view name);  // "" when absent
+uint32_t largest_free_block();                  // bytes, from conventional memory in use
+void set_largest_free_block_for_tests(uint32_t bytes);
+
+// ---- clock -----------------------------------------------------------------------------------
+void delay_ms(uint32_t ms);              // virtual in headless mode
+uint64_t ticks_ms();                     // monotonic, virtual or real
+// Wall clock as the machine shows it (with --machine date/time, running from that start).
+struct DateTime { int year, month, day, hour, minute, second, hundredths, weekday; };
+DateTime now();
+
+// ---- screen ----------------------------------------------------------------------------------
+constexpr int kCols = 80, kRows = 25;
+// 2000 cells, each char | attr << 8, row-major. Writers change cells; flush_screen draws.
+uint16_t* screen_cells();
+int screen_rows();                       // BIOS row count (25 unless --machine rows=N)
+void set_cursor(int row, int col);
+void get_cursor(int& row, int& col);
+void show_cursor(bool on);
+bool cursor_visible();
+void flush_screen();                     // draws changed cells (terminal) - cheap when unchanged
+void flush_screen_throttled();           // at most about 20 times a second
+void take_over_screen();                 // enter alternate screen (terminal mode)
+void release_screen();                   // leave it; restores the terminal
+bool headless();
+// Appends a snapshot (25 lines, then 80 '=') to the --screen-log file, if any.
+void snapshot_screen();
+std::string screen_text();               // the 25 lines as UTF-8, '\n' after each
+void sound_bell();
+
+// ---- keyboard --------------------------------------------------------------------------------
+// BIOS key words: low byte ASCII (0 for extended), high byte scan code.
+namespace key {
+constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Tab = 0x0F09, Backspace = 0x0E08;
+constexpr uint16_t CtrlEnter = 0x1C0A, CtrlX = 0x2D18, Space = 0x3920;
+constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00;
+constexpr uint16_t F6 = 0x4000, F7 = 0x4100, F8 = 0x4200, F9 = 0x4300, F10 = 0x4400;
+constexpr uint16_t Home = 0x4700, Up = 0x4800, PgUp = 0x4900, Left = 0x4B00, Right = 0x4D00;
+constexpr uint16_t End = 0x4F00, Down = 0x5000, PgDn = 0x5100, Ins = 0x5200, Del = 0x5300;
+}  // namespace key
+// Waits for a key (flushes the screen and snapshots it first). Key script exhausted:
+// "no more keys" on stderr and exit_process(254).
+uint16_t read_key();
+bool key_pending();                      // polls without waiting
+void flush_keys();                       // discards pending keys (never waits)
+// Parses a key script; {Disk L n} events become negative entries handled by the reader.
+struct KeyEvent { uint16_t key = 0; int disk_drive = -1; int disk_medium = 0; };
+bool parse_key_script(std::string_view text, std::vector<KeyEvent>& out, std::string& error);
+
+// ---- child programs --------------------------------------------------------------------------
+// Runs a command line through /bin/sh in the host directory of the current DOS directory.
+// Returns false when execution is off or the program cannot start; exit_code gets its status.
+bool run_program(std::string_view command_line, int& exit_code);
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// quillset-pack: the author's builder. Dispatches to one sub-command.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "pack.h"
+
+namespace {
+struct SubCommand {
+    const char* name;
+    int (*run)(const PackArgs&);
+    const char* summary;
+};
+
+int not_built(const PackArgs&) {
+    std::fprintf(stderr, "quillset-pack: this sub-command is not available in this build\n");
+    return 1;
+}
+}  // namespace
+
+// Sub-commands not yet linked in fall back to not_built.
+__attribute__((weak)) int pack_lrm(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_errors(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_scramble(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_installer(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_library(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_verify(const PackArgs& a) { return not_built(a); }
+__attribute__((weak)) int pack_patch(const PackArgs& a) { return not_built(a); }
+
+static const SubCommand kCommands[] = {
+    {"lrm", pack_lrm, "lrm SOURCE OUTPUT.LRM        message source -> language module"},
+    {"errors", pack_errors, "errors SOURCE listerrs.idx     error descriptions -> description file"},
+    {"scramble", pack_scramble, "scramble PLAIN OUTPUT          plain script -> scrambled script file"},
+    {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
+    {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
+    {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
+    {"patch", pack_patch, "patch OLD NEW OUTPUT           old + new file -> patch member"},
+};
+
+static void usage(FILE* out) {
+    std::fprintf(out, "usage: quillset-pack COMMAND [ARGS...]\n\ncommands:\n");
+    for (const auto& c : kCommands) std::fprintf(out, "  %s\n", c.summary);
+    std::fprintf(out, "\n'quillset-pack COMMAND --help' describes one command.\n");
+}
+
+bool pack_read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "quillset-pack: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool pack_write_file(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        if (!o || !o.write(data.data(), static_cast<std::streamsize>(data.size()))) {
+            std::fprintf(stderr, "quillset-pack: cannot write %s\n", path.c_str());
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "quillset-pack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    PackArgs args(argv + 2, argv + argc);
+    for (const auto& c : kCommands)
+        if (!std::strcmp(argv[1], c.name)) return c.run(args);
+    std::fprintf(stderr, "quillset-pack: unknown command '%s'\n", argv[1]);
+    usage(stderr);
+    return 2;
+}

@@ -22,3 +22,6 @@ QS_WEAK void restore_screen_at_exit() {}
 QS_WEAK void remove_work_directory() {}
 QS_WEAK void preview_exit_cleanup() {}
 QS_WEAK void run_interpreter(LineNode*) {}
+
+#include "vars/register.h"
+QS_WEAK void register_line_variables(const char*, int) {}

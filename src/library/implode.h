@@ -1,0 +1,9 @@
+#pragma once
+// Encoder of the implode format, for the builder.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class ImplodeLiterals { Binary = 0, Ascii = 1 };
+// dictionary_size: 1024, 2048 or 4096.
+std::string implode_buffer(std::string_view data, ImplodeLiterals mode, int dictionary_size);

@@ -1,0 +1,4 @@
+#pragma once
+// Hook the script reader calls for every non-empty line of the main script: the variable store
+// registers the variables the line mentions (error 90 when the name table is full).
+void register_line_variables(const char* text, int line);

@@ -1,0 +1,260 @@
+#pragma once
+// Variable store, expansion, string functions, integer expressions, built-in values and
+// conditions. Every entry point runs on the interpreter's thread and reports failures by
+// number through src/interp/report.h. When a fatal report returns (a nested run with windows
+// open is ended instead of the program), the entry point gives up its work and returns a
+// neutral result (false, 0, text left as far as it got); callers need not check anything.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/node.h"
+
+// ---- kinds and limits ------------------------------------------------------------------------
+enum VarKind : int {
+    VK_None = 0, VK_Number = 1, VK_Directory = 2, VK_Text = 3, VK_Logical = 4, VK_TextArray = 5
+};
+constexpr int kCallLevels = 10;          // call levels 0..9
+constexpr int kWorkTextMax = 499;        // characters an expanded text may hold
+constexpr int kAssignedTextMax = 254;    // texts stored by assignment lines
+constexpr int kTextArraySlots = 10;
+
+// ---- level tables (kinds 1-4), keyed by call level ------------------------------------------
+struct NumberEntry  { std::string name; int32_t value = 0; };
+struct TextEntry    { std::string name; std::string value; };   // Directory and Text
+struct LogicalEntry { std::string name; uint8_t value = 0; };
+struct LevelTables {
+    bool created = false;                // a DefineVariables block (or the compile set-up) made them
+    std::vector<NumberEntry> numbers;
+    std::vector<TextEntry> directories;
+    std::vector<TextEntry> texts;
+    std::vector<LogicalEntry> logicals;
+};
+extern LevelTables g_level_tables[kCallLevels];
+extern int g_last_defined_level;         // level of the last DefineVariables processed
+
+// ---- TextArrays (shared by all levels) -------------------------------------------------------
+struct TextArrayElement { bool present = false; std::string text; };
+struct TextArraySlot {
+    std::string name;                    // empty: slot free
+    std::vector<TextArrayElement> elements;   // element i at index i-1
+};
+extern TextArraySlot g_text_arrays[kTextArraySlots];
+// Slot 0..9 of the array `name` (blank runs collapsed, compared ignoring case), or -1.
+int find_text_array(const std::string& name);
+// Elements counted up to the first missing one.
+int text_array_count(int slot);
+// Element `index` (1-based); empty when missing or beyond the list.
+std::string text_array_element(int slot, int index);
+// Replaces the whole list (menus, dialogs, file lists).
+void set_text_array(int slot, const std::vector<std::string>& elements);
+
+// ---- switches --------------------------------------------------------------------------------
+extern bool g_no_syntax_check;           // DefineVariables NoSyntaxCheck; stays on for the run
+extern bool g_directory_checking;        // set by the compile pass on "DirectoryAssignmentChecking"
+extern bool g_expansion_override;        // SetExpansionOverride on/off
+
+// ---- predefined variables --------------------------------------------------------------------
+// Owned here; the interpreter's predefined assignments write them, the level settings of a
+// nested run save and restore the first group. Command-line texts live in
+// g_startup.command_line, the exit code in g_exit_code (src/startup/startup.h).
+struct PredefinedValues {
+    int32_t additional_space_required = 0;
+    char boot_drive = 'C';
+    std::string installation_directory;  // at most 79
+    char installation_drive = 0;         // upper-case letter of its first character, or 0
+    bool installation_directory_set = false;
+    std::string install_from_directory;  // at most 79
+    char install_from_drive = 'A';
+    std::string windows_directory;       // at most 79, set by the machine survey
+};
+extern PredefinedValues g_predefined;
+
+// ---- engine state read by built-in values and boolean built-ins ------------------------------
+// Plain record: the subsystem named beside each field sets it.
+struct BuiltinState {
+    std::string active_button;           // dialogs: label of the button that closed the last one
+    std::string choice_text;             // menus: text of the item chosen last
+    std::string autoexec_name = "C:\\AUTOEXEC.BAT";   // boot files
+    std::string config_name = "C:\\CONFIG.SYS";
+    std::string startup_name = "C:\\STARTUP.CMD";
+    uint8_t completion_status = 0;       // SetCompletionStatusTo: 0 dontcare, 1 unfinished, 2 finished
+    int32_t dos_error_code = 0;          // external programs: error code of the last run
+    int32_t dos_exit_code = 0;           // external programs: exit code of the last run
+    int country_code = 0;                // machine survey; 0 = not known yet (then the machine fact)
+    bool escaped = false;                // prompts, menus, dialogs: user left with Esc
+    uint8_t boot_file_record = 0;        // boot files: 1 AUTOEXEC, 2 CONFIG, 4 STARTUP, 8 WIN.INI, 16-128 backups
+    bool text_file_modified = false;     // text file editing: last edit changed a file
+    bool bak_backup_mode = false;        // text file editing: backups named .BAK
+    bool modifying_boot_file = false;    // boot files: a boot-file command is running
+    bool copy_files_in_progress = false;
+    bool get_qued_files_in_progress = false;
+    bool determine_drive_in_progress = false;
+    bool determine_directory_in_progress = false;
+    bool modify_text_file_in_progress = false;
+    bool modify_autoexec_in_progress = false;
+    bool modify_config_in_progress = false;
+    bool modify_startup_in_progress = false;
+    bool modem_use_dtr_disc = false;     // modem support
+    bool modem_use_flow_control = false;
+};
+extern BuiltinState g_builtin_state;
+
+// The 1-based script line errors are reported with (the interpreter's current line + 1).
+// Defined by the interpreter; the stand-in gives 0.
+int current_report_line();
+
+// ---- reading time ----------------------------------------------------------------------------
+// register_line_variables (vars/register.h) registers the numbered references of a line.
+// The numbered register, in order of first mention.
+struct NumberedRegister {
+    std::vector<int> numbers[4];         // Number, Dir, String, YesOrNo
+    int total = 0;
+};
+extern NumberedRegister g_numbered_register;
+
+// ---- compile time and run time ---------------------------------------------------------------
+// DefineVariables processing. At compile time (`at_run_time` false) `head` is the script's
+// first node; the call returns the first node to interpret (the node after EndDefineVariables,
+// or `head` when the script does not start with the block). At run time `head` is the
+// DefineVariables node; the call returns the EndDefineVariables node, where the walk goes on
+// (the block is skipped when the current level is the one last defined).
+LineNode* define_variables(LineNode* head, bool at_run_time);
+// Label (96) and Procedure (97) name check: the first word of `text` must not be a prefix of
+// any variable name (ignoring case). A clash ends through report_name_clash. Skipped when
+// NoSyntaxCheck is on.
+void check_name_collision(int number, const char* text, int line);
+
+// ---- lookup and values -----------------------------------------------------------------------
+// Kind 0..5 of the reference at the start of `text` (cut after its first "]"); searches
+// TextArrays, then levels 0 up to g_call_level.
+int kind_of_reference(const char* text);
+// The memory address text ("%04X:%04X") of the Text variable last found by kind_of_reference.
+const std::string& last_reference_address();
+// `buffer` starts with a variable name (leading blanks skipped, ends at the first blank);
+// replaced by the value as text. Unchanged when it names no variable.
+void variable_value_text(std::string& buffer);
+// Stores `text` into the variable named by the first word of `name` (errors 84, 87, 88).
+void set_variable_from_text(const std::string& name, const std::string& text);
+// Number variable access for commands (IncrementNumber...): false when no such Number.
+bool find_number_variable(const std::string& name, int32_t*& value);
+// The handler for an assignment line (name ":=" value).
+void assign_line(const char* line);
+// The variable listing of the script viewer.
+std::vector<std::string> list_variables();
+// Frees everything (exit clean-up); hooks.h declares it too.
+void release_variable_store();
+// Forgets everything (tests).
+void reset_variable_store();
+
+// ---- expansion -------------------------------------------------------------------------------
+// General expansion in place ("|" pieces, override flag). Errors 199 (too long), 239 (endless
+// replacement).
+void expand_text(std::string& text);
+void expand_text(char* text, size_t capacity);   // NUL-terminated buffer of `capacity` bytes
+// One piece: references, predefined variables, built-in values, optional arithmetic.
+void expand_segment(std::string& text, bool arithmetic = false);
+void expand_segment(char* text, size_t capacity, bool arithmetic = false);
+// Built-in value names only (one replacement per pass until none is left).
+void expand_builtin_values(std::string& text);
+// Right-hand sides of assignments.
+void evaluate_text_value(std::string& text);
+void evaluate_number_value(std::string& text);
+void assign_text_array(int slot, const std::string& value, const std::string* index);
+void text_array_element_text(std::string& text);
+// FullPathTo search: `text` is the argument after "FullPathTo"; replaced by the path or "".
+void full_path_to(std::string& text);
+// SubStringOf: `text` is the argument after "SubStringOf"; replaced by the result.
+void substring_of(std::string& text);
+
+// ---- numbers ---------------------------------------------------------------------------------
+// Integer expression with parentheses (113 malformed, 234 division by zero).
+int32_t evaluate_expression(const std::string& text);
+int32_t evaluate_flat_expression(const std::string& text);
+// Leading decimal digits (optional "-") as signed 32-bit; no digits gives 0.
+int32_t text_to_number(const std::string& text);
+
+// ---- conditions ------------------------------------------------------------------------------
+// The whole condition evaluator (the caller appends " = Y" where If does).
+bool evaluate_condition(const std::string& text);
+void replace_boolean_builtins(std::string& text);
+void evaluate_flat_condition(std::string& text);
+bool evaluate_simple_condition(const std::string& text);
+
+// ---- the directory check ---------------------------------------------------------------------
+// Empty passes; a full path passes check_full_path; otherwise "A:\" + value (one leading "\"
+// removed) must pass it.
+bool directory_check(const std::string& value);
+// Full path check (letter ":" "\" components...), shared with drive and directory selection.
+bool check_full_path(const std::string& path);
+
+// ---- built-in families that other subsystems answer ------------------------------------------
+// Ids of the value names, in search order.
+enum BuiltinValue : int {
+    BV_ACTIVEBUTTON, BV_BACKUPNAMEFOR, BV_AUTOEXECNAME, BV_CONFIGNAME, BV_STARTUPNAME, BV_CHOICETEXT,
+    BV_COMMANDLINEPARAMETERWITH, BV_CRCOFFILE, BV_CRCOFLIBRARYFILE, BV_QUILLSETDIRECTORY,
+    BV_COMMANDLINE, BV_COUNTRYCODE, BV_COMPLETIONSTATUS, BV_DISKCOUNT, BV_DOSERRORCODE,
+    BV_OSERRORCODE, BV_DOSEXITCODE, BV_OSEXITCODE, BV_DOSVERSION, BV_EMSVERSION,
+    BV_ENVIRONMENTSTRINGFOR, BV_EXPANDEDMEMORYPAGESACTIVE, BV_EXPANDEDMEMORYPAGESAVAILABLE,
+    BV_EXTENDEDMEMORYAVAILABLE, BV_EXTENDEDMEMORYPRESENT, BV_FILEEXTENSIONOF, BV_FILENAMEOF,
+    BV_PATHNAMEOF, BV_FREEENVIRONMENTBYTES, BV_FREERUNMEMORY, BV_HOSTDRIVEOF, BV_INSTALLATIONDRIVE,
+    BV_INSTALLMODE, BV_FREESPACEONDRIVE, BV_MAINMEMORY, BV_MODEMINITSTRING, BV_MODEMTYPE,
+    BV_MODEMSTAT, BV_MODEMMAXBAUD, BV_MODEMDIALPREFIX, BV_MODEMDIALSUFFIX, BV_MODEMLASTNUMBER,
+    BV_NOCHARACTER, BV_NOWORD, BV_OSVERSION, BV_REQUIREDSPACEFORINSTALL, BV_QUESIZE,
+    BV_SCRIPTERRORCODE, BV_SIZEOFFILE, BV_SIZEOFGROUP, BV_SYSTEMDATE, BV_SYSTEMTIME,
+    BV_TEMPDIRECTORY, BV_TEXTFORNUMBER, BV_TOTALSPACEONDRIVE, BV_VOLUMELABELOF,
+    BV_CURRENTDIRECTORY, BV_XMSMEMORYAVAILABLE, BV_YESCHARACTER, BV_YESWORD,
+    BV_Count
+};
+// Ids of the boolean names, in table order.
+enum BooleanBuiltin : int {
+    BB_808X, BB_8018X, BB_80186, BB_80286, BB_80386, BB_80486, BB_PENTIUM, BB_CGA,
+    BB_COPYFILESINPROGRESS, BB_GETQUEDFILESINPROGRESS, BB_DETERMINEINSTALLATIONDRIVEINPROGRESS,
+    BB_DETERMINEINSTALLATIONDIRECTORYINPROGRESS, BB_MODEMUSEDTRDISC, BB_MODEMUSEFLOWCONTROL,
+    BB_MODIFYTEXTFILEINPROGRESS, BB_MODIFYAUTOEXECBATINPROGRESS, BB_MODIFYCONFIGSYSINPROGRESS,
+    BB_MODIFYSTARTUPCMDINPROGRESS, BB_ANSILOADED, BB_AUTOEXECBATMODIFIED, BB_BOOTFILESMODIFIED,
+    BB_COMPORTPRESENT, BB_CONFIGSYSMODIFIED, BB_TEXTFILEMODIFIED, BB_WININIMODIFIED,
+    BB_APPENDLOADED, BB_ASSIGNLOADED, BB_SHARELOADED, BB_DIRECTORYALLOWABLE, BB_DIRECTORYEXISTS,
+    BB_DIRECTORYISEMPTY, BB_DRIVECLASSOF, BB_DRIVEISBERNOULLI, BB_DRIVEISCDROM,
+    BB_DRIVEISDOUBLESPACE, BB_DRIVEISPRESENT, BB_DRIVEISRAM, BB_DRIVEISREADY, BB_DRIVEISREMOTE,
+    BB_DRIVEISREMOVABLE, BB_DRIVEISREMOVEABLE, BB_EGA, BB_ESCAPED, BB_ENHANCEDKEYBOARD,
+    BB_FILEEXISTS, BB_FILEISINLIBRARY, BB_HGC, BB_HGCPLUS, BB_HERCULESINCOLOR,
+    BB_MATHCOPROCESSORPRESENT, BB_MCGA, BB_MDA, BB_MEDIACLASSOF, BB_MEDIACOUNT, BB_MEDIAISEMPTY,
+    BB_MEDIAISFORMATTED, BB_MEDIAISPRESENT, BB_MEDIAISWRITEPROTECTED, BB_MICROCHANNEL,
+    BB_MOUSEDRIVERLOADED, BB_NETWORK, BB_NOVELLLOADED, BB_OS2, BB_PGA, BB_PGC,
+    BB_PRINTERPORTPRESENT, BB_VGA, BB_WINDOWS, BB_WINDOWSDOSBOX, BB_DOUBLEBYTECHARACTERSET,
+    BB_Count
+};
+
+// Hooks, one per family, with weak stand-ins in vars/pending_vars.cpp until the owner defines
+// them. `operand` is already expanded (a word, or the drive letter upper-cased).
+// Drive map values: HOSTDRIVEOF, FREESPACEONDRIVE, TOTALSPACEONDRIVE, VOLUMELABELOF.
+std::string drive_builtin_value(BuiltinValue id, char letter);
+// Library and queue values: CRCOFLIBRARYFILE, DISKCOUNT, REQUIREDSPACEFORINSTALL, QUESIZE,
+// SIZEOFGROUP, TEMPDIRECTORY.
+std::string library_builtin_value(BuiltinValue id, const std::string& operand);
+// Modem values: MODEMINITSTRING ... MODEMLASTNUMBER.
+std::string modem_builtin_value(BuiltinValue id);
+// Machine facts: EMSVERSION, EXPANDEDMEMORYPAGES*, EXTENDEDMEMORY*, FREEENVIRONMENTBYTES,
+// MAINMEMORY, XMSMEMORYAVAILABLE, COUNTRYCODE (the stand-in reads host::machine_fact).
+std::string machine_builtin_value(BuiltinValue id);
+// Machine booleans (processor, video, keyboard, resident programs, ports, mouse, network...).
+// The stand-in reads host::machine_fact.
+bool machine_boolean(BooleanBuiltin id, int port);
+// Drive and medium booleans: DRIVEIS*, MEDIAISPRESENT, MEDIAISWRITEPROTECTED, NETWORK.
+// `letter` upper-case.
+bool drive_boolean(BooleanBuiltin id, char letter);
+// DRIVECLASSOF letter = class; `drive_class` one of FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144
+// FIXED UNKNOWN.
+bool drive_class_of(char letter, const std::string& drive_class);
+// MEDIACLASSOF: total bytes of the drive's medium (0 when the query fails).
+uint64_t media_total_bytes(char letter);
+// FILEISINLIBRARY: a library is open and a member matches the name or pattern.
+bool file_is_in_library(const std::string& pattern);
+// DIRECTORYALLOWABLE / DIRECTORYEXISTS (the stand-ins use the host file services).
+bool directory_allowable(const std::string& path);
+bool directory_exists(const std::string& path);
+// FileListFromLibrary: members of the current library formatted as file-list entries.
+std::vector<std::string> library_file_list();
+// Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
+bool text_file_value_form(std::string& text);

@@ -1,0 +1,275 @@
+// The implode decoder and encoder, raw inflate and deflate, and CRC-32.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/crc32.h"
+#include "library/explode.h"
+
+namespace {
+
+std::string read_fixture(const std::string& name) {
+    std::ifstream in(std::string(QS_SOURCE_DIR) + "/tests/fixtures/dcl/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Feeds a byte string to a decoder in reads of at most `step` bytes and collects the output.
+struct Pipe {
+    std::string input;
+    size_t at = 0;
+    unsigned step = 1u << 30;
+    std::string output;
+    unsigned reads = 0;
+    unsigned max_request = 0;
+    unsigned largest_write = 0;
+    char* work = nullptr;
+    size_t abort_after = SIZE_MAX;  // explode_abort once this many bytes came out
+};
+
+unsigned pipe_read(char* buffer, unsigned* size, void* param) {
+    auto& p = *static_cast<Pipe*>(param);
+    ++p.reads;
+    p.max_request = std::max(p.max_request, *size);
+    size_t n = std::min<size_t>({*size, p.step, p.input.size() - p.at});
+    std::memcpy(buffer, p.input.data() + p.at, n);
+    p.at += n;
+    return static_cast<unsigned>(n);
+}
+
+void pipe_write(char* buffer, unsigned* size, void* param) {
+    auto& p = *static_cast<Pipe*>(param);
+    p.largest_write = std::max(p.largest_write, *size);
+    p.output.append(buffer, *size);
+    // Writers may change the bytes they are handed; the decoder's history must not see it.
+    std::memset(buffer, 0x5A, *size);
+    if (p.output.size() >= p.abort_after) explode_abort(p.work);
+}
+
+struct ExplodeRun {
+    int result;
+    std::string output;
+    unsigned unused;
+};
+
+ExplodeRun run_explode(const std::string& input, unsigned step = 1u << 30, size_t abort_after = SIZE_MAX) {
+    std::vector<char> work(kExplodeWorkSize + 1);
+    Pipe p;
+    p.input = input;
+    p.step = step;
+    p.work = work.data() + 1;  // no alignment is promised
+    p.abort_after = abort_after;
+    int r = explode(pipe_read, pipe_write, p.work, &p);
+    EXPECT_LE(p.max_request, 2048u);
+    return {r, p.output, r == EXPLODE_OK ? explode_unused_input(p.work) : 0};
+}
+
+const char* const kFixtures[] = {"zlib-blast-test", "empty",         "one-byte",       "repetitive",
+                                 "random",          "text-ascii-1k", "text-ascii-4k",  "elf-ascii-2k"};
+
+// ---- CRC-32 ---------------------------------------------------------------------------------
+
+TEST(Crc32, KnownValues) {
+    EXPECT_EQ(crc32_of("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc32_of("", 0), 0u);
+    EXPECT_EQ(crc32_of("a", 1), 0xE8B7BE43u);
+    EXPECT_EQ(crc32_update(0xFFFFFFFFu, nullptr, 0), 0xFFFFFFFFu);
+    // The fixtures' CRCs as listed with them.
+    EXPECT_EQ(crc32_of(read_fixture("text-ascii-4k.out").data(), 49152), 0x5e0232f6u);
+    EXPECT_EQ(crc32_of(read_fixture("random.out").data(), 16384), 0xd5a4d160u);
+}
+
+TEST(Crc32, SplitUpdatesEqualOneUpdate) {
+    std::mt19937 rng(7);
+    std::string data(5000, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    build_crc_table();
+    const uint32_t whole = crc32_of(data.data(), data.size());
+    // Bitwise reference.
+    uint32_t ref = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        ref ^= c;
+        for (int b = 0; b < 8; ++b) ref = (ref & 1) ? (ref >> 1) ^ 0xEDB88320u : ref >> 1;
+    }
+    EXPECT_EQ(whole, ~ref);
+    for (size_t piece : {1u, 3u, 7u, 15u, 16u, 17u, 1000u, 4096u}) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t at = 0; at < data.size(); at += piece)
+            crc = crc32_update(crc, data.data() + at, std::min(piece, data.size() - at));
+        EXPECT_EQ(~crc, whole) << piece;
+    }
+    // Unaligned starts.
+    for (size_t off = 1; off < 16; ++off) {
+        uint32_t crc = crc32_update(0xFFFFFFFFu, data.data(), off);
+        crc = crc32_update(crc, data.data() + off, data.size() - off);
+        EXPECT_EQ(~crc, whole) << off;
+    }
+}
+
+// ---- explode: fixtures ----------------------------------------------------------------------
+
+TEST(Explode, FixturesDecodeExactly) {
+    for (const char* name : kFixtures) {
+        const std::string pk = read_fixture(std::string(name) + ".pk");
+        const std::string expected = read_fixture(std::string(name) + ".out");
+        for (unsigned step : {1u << 30, 1u, 7u, 2048u}) {
+            ExplodeRun r = run_explode(pk, step);
+            EXPECT_EQ(r.result, EXPLODE_OK) << name << " step " << step;
+            EXPECT_TRUE(r.output == expected) << name << " step " << step << ": " << r.output.size()
+                                              << " bytes instead of " << expected.size();
+            EXPECT_EQ(r.unused, 0u) << name;
+        }
+    }
+}
+
+TEST(Explode, WorkedExamples) {
+    struct Case {
+        std::vector<uint8_t> pk;
+        std::string out;
+    } cases[] = {
+        {{0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F}, "AIAIAIAIAIAIA"},
+        {{0x01, 0x06, 0x4E, 0x3A, 0x10, 0xF0, 0x0F}, "aaaaaaaaaa"},
+        {{0x00, 0x06, 0xF0, 0xE4, 0xD1, 0xDB, 0x0D, 0xF8, 0x07}, "xyzxy"},
+        {{0x00, 0x06, 0x01, 0xFF}, ""},
+        {{0x00, 0x05, 0x01, 0xFF}, ""},
+        {{0x01, 0x04, 0x01, 0xFF}, ""},
+    };
+    for (const auto& c : cases) {
+        ExplodeRun r = run_explode(std::string(c.pk.begin(), c.pk.end()));
+        EXPECT_EQ(r.result, EXPLODE_OK);
+        EXPECT_EQ(r.output, c.out);
+    }
+}
+
+TEST(Explode, BytesAfterTheEndCodeAreLeftUnused) {
+    std::string pk = read_fixture("zlib-blast-test.pk") + std::string("\0\x12\x34", 3);
+    ExplodeRun r = run_explode(pk);
+    EXPECT_EQ(r.result, EXPLODE_OK);
+    EXPECT_EQ(r.output, "AIAIAIAIAIAIA");
+    EXPECT_EQ(r.unused, 3u);
+}
+
+// ---- explode: bad input ---------------------------------------------------------------------
+
+TEST(Explode, BadHeadersAreRejectedBeforeAnyOutput) {
+    const std::string body = read_fixture("text-ascii-4k.pk").substr(2);
+    for (auto [mode, dict] : std::vector<std::pair<int, int>>{{2, 6}, {0xFF, 6}, {0, 3}, {0, 7}, {1, 0}, {1, 0xFF}}) {
+        std::string pk = std::string(1, char(mode)) + std::string(1, char(dict)) + body;
+        ExplodeRun r = run_explode(pk);
+        EXPECT_EQ(r.result, EXPLODE_BAD_HEADER) << mode << " " << dict;
+        EXPECT_TRUE(r.output.empty());
+    }
+    EXPECT_EQ(run_explode("").result, EXPLODE_SHORT_INPUT);
+    EXPECT_EQ(run_explode(std::string(1, '\0')).result, EXPLODE_SHORT_INPUT);
+}
+
+TEST(Explode, EveryTruncationFails) {
+    for (const char* name : kFixtures) {
+        const std::string pk = read_fixture(std::string(name) + ".pk");
+        const std::string expected = read_fixture(std::string(name) + ".out");
+        // Every cut of the small streams; of the large ones the start, the end and a stride between.
+        for (size_t len = 0; len < pk.size(); len += (len < 64 || len + 600 >= pk.size()) ? 1 : 97) {
+            ExplodeRun r = run_explode(pk.substr(0, len), len % 2 ? 1u << 30 : 5u);
+            ASSERT_EQ(r.result, EXPLODE_SHORT_INPUT) << name << " cut at " << len;
+            // Whatever came out is a prefix of the true output.
+            ASSERT_EQ(expected.compare(0, r.output.size(), r.output), 0) << name << " cut at " << len;
+        }
+    }
+}
+
+TEST(Explode, DistanceBeforeTheStartIsRejected) {
+    // Binary, k=4: literal 'A' then a length-3 match at distance 2 (only one byte out so far).
+    // Bits: 0 10000010 | 1 11 | 11 1000 ... built by hand below.
+    struct Bits {
+        std::string bytes;
+        unsigned acc = 0, n = 0;
+        void put(unsigned v, unsigned count) {
+            for (unsigned i = 0; i < count; ++i) {
+                acc |= ((v >> i) & 1) << n;
+                if (++n == 8) bytes += char(acc), acc = 0, n = 0;
+            }
+        }
+        std::string done() { return n ? bytes + char(acc) : bytes; }
+    };
+    Bits b;
+    b.bytes = std::string("\0\x04", 2);
+    b.put(0, 1), b.put('A', 8);           // literal
+    b.put(1, 1), b.put(0x3, 2);           // match, L = 3
+    b.put(0x3, 2), b.put(1, 4);           // H = 0, low = 1: D = 2
+    b.put(1, 1), b.put(0, 7), b.put(0xFF, 8);  // end code
+    ExplodeRun r = run_explode(b.done());
+    EXPECT_EQ(r.result, EXPLODE_BAD_DATA);
+    EXPECT_TRUE(r.output.empty());
+}
+
+TEST(Explode, FlippedBytesNeverOverrun) {
+    std::mt19937 rng(11);
+    for (const char* name : kFixtures) {
+        const std::string pk = read_fixture(std::string(name) + ".pk");
+        for (int trial = 0; trial < 200 && pk.size() > 2; ++trial) {
+            std::string bad = pk;
+            size_t at = 2 + rng() % (bad.size() - 2);
+            bad[at] = static_cast<char>(bad[at] ^ (1 + rng() % 255));
+            ExplodeRun r = run_explode(bad, 1 + rng() % 3000);
+            EXPECT_GE(r.result, EXPLODE_OK);
+            EXPECT_LE(r.result, EXPLODE_ABORTED);
+            // A match token takes at least 22 bits and yields at most 518 bytes.
+            EXPECT_LE(r.output.size(), bad.size() * 8 / 22 * 518 + 518);
+        }
+    }
+}
+
+TEST(Explode, GarbageNeverHangsOrCrashes) {
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string junk(rng() % 600, '\0');
+        for (auto& c : junk) c = static_cast<char>(rng());
+        if (junk.size() >= 2) junk[0] = char(rng() % 2), junk[1] = char(4 + rng() % 3);
+        ExplodeRun r = run_explode(junk, 1 + rng() % 100);
+        EXPECT_GE(r.result, EXPLODE_OK);
+        EXPECT_LE(r.result, EXPLODE_ABORTED);
+    }
+    // All-zero and all-one bodies never reach an end code: they must fail, not spin.
+    for (char fill : {'\0', '\xFF'})
+        for (int mode = 0; mode < 2; ++mode) {
+            std::string pk = std::string(1, char(mode)) + "\x06" + std::string(3000, fill);
+            ExplodeRun r = run_explode(pk);
+            EXPECT_NE(r.result, EXPLODE_OK) << mode << int(fill);
+        }
+}
+
+// ---- explode: stopping from the write routine -----------------------------------------------
+
+TEST(Explode, AbortFromTheWriteRoutineStops) {
+    const std::string pk = read_fixture("text-ascii-4k.pk");
+    const std::string expected = read_fixture("text-ascii-4k.out");
+    for (size_t after : {size_t{1}, size_t{2048}, size_t{10000}, expected.size()}) {
+        ExplodeRun r = run_explode(pk, 1u << 30, after);
+        EXPECT_EQ(r.result, EXPLODE_ABORTED) << after;
+        EXPECT_GE(r.output.size(), after);
+        EXPECT_LT(r.output.size(), after + 2048 + 1);
+        EXPECT_EQ(expected.compare(0, r.output.size(), r.output), 0);
+    }
+    // A fresh run with the same work area is not affected by an earlier abort.
+    EXPECT_EQ(run_explode(pk).result, EXPLODE_OK);
+}
+
+TEST(Explode, WritesComeInBoundedChunks) {
+    std::vector<char> work(kExplodeWorkSize);
+    Pipe p;
+    p.input = read_fixture("repetitive.pk");
+    p.work = work.data();
+    EXPECT_EQ(explode(pipe_read, pipe_write, work.data(), &p), EXPLODE_OK);
+    EXPECT_LE(p.largest_write, 4096u);
+    EXPECT_EQ(p.output, read_fixture("repetitive.out"));
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Key reading, message boxes, the exit confirmation, the one-moment box and the progress bars.
+#include "ui/boxes.h"
+
+#include <algorithm>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "platform/host.h"
+#include "ui/screen.h"
+
+PromptSettings g_prompts;
+bool g_abort_dialog_mark = false;
+int16_t g_viewer_height_limit = 0;
+
+namespace {
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+uint8_t upper_ascii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+bool is_yes(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(yes_char())); }
+bool is_no(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(no_char())); }
+
+LineList first_lines(const LineList& lines, size_t count) {
+    return LineList(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), count)));
+}
+
+void append_message(LineList& list, int number, MessageArgs args = {}) {
+    for (std::string& line : fetch_message(number, args)) list.push_back(std::move(line));
+}
+
+// Waits like the press-a-key box: Ctrl-X asks the exit confirmation (when allowed) and never
+// ends the wait; any other key does. Returns the key.
+uint16_t wait_any_key() {
+    for (;;) {
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        if (k == host::key::CtrlX) {
+            if (g_prompts.allow_exit) confirm_exit();
+            continue;
+        }
+        return k;
+    }
+}
+
+}  // namespace
+
+uint16_t next_key() {
+    if (g_abort_dialog_mark) {
+        g_abort_dialog_mark = false;
+        return host::key::Enter;
+    }
+    uint16_t word = host::read_key();
+    uint8_t ch = word & 0xFF;
+    uint16_t code = (ch >= 32 && ch <= 230) ? ch : word;
+    return run_key_procedure(code);
+}
+
+uint8_t reduce_key(uint16_t key) { return upper_ascii(static_cast<uint8_t>(key & 0xFF)); }
+
+void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+    LineList list = first_lines(lines, 22);
+    list.emplace_back();
+    append_message(list, 73);
+    open_window(row, column, list, attribute_for_name(attr_name));
+    draw_pending_title();
+    uint16_t k = wait_any_key();
+    if (g_prompts.allow_escape && k == host::key::Esc) g_escaped = true;
+    close_window();
+}
+
+void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
+    LineList list = first_lines(lines, 24);
+    open_window(row, column, list, attribute_for_name(attr_name));
+    draw_pending_title();
+    host::flush_screen();
+    host::delay_ms(ms);
+    close_window();
+}
+
+int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+    LineList list = first_lines(lines, 21);
+    list.emplace_back();
+    if (!g_prompts.allow_exit || equals_nocase(attr_name, "ATTN")) append_message(list, 74);
+    else append_message(list, 107, {"<Ctrl X>"});
+    open_window(row, column, list, attribute_for_name(attr_name));
+    draw_pending_title();
+    int answer = 0;
+    for (;;) {
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        if (g_prompts.allow_escape && k == host::key::Esc) {
+            g_escaped = true;
+            answer = 0;
+            break;
+        }
+        uint8_t r = reduce_key(k);
+        if (r != 0 && is_yes(r)) { answer = 1; break; }
+        if (r != 0 && is_no(r)) { answer = 0; break; }
+        if (r == 0x18 && g_prompts.allow_exit) confirm_exit();
+    }
+    close_window();
+    return answer;
+}
+
+void notice_box(std::string_view text) {
+    LineList list;
+    list.push_back(".c " + std::string(text) + " ");
+    append_message(list, 73);
+    bool was = g_title_width_ignored;
+    g_title_width_ignored = true;
+    open_window(-1, -1, list, g_attrs.attention);
+    g_title_width_ignored = was;
+    wait_any_key();
+    close_window();
+}
+
+void scrolling_viewer(int row, int column, std::string_view attr_name, const LineList& lines, int width) {
+    const int n = static_cast<int>(lines.size());
+    int h = 25 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
+    if (g_viewer_height_limit != 0 && g_viewer_height_limit < h) h = g_viewer_height_limit;
+    if (n < h) h = n;
+    h = std::max(h, 0);
+    int w = width;
+    if (w == 0)
+        for (const std::string& line : lines) w = std::max(w, static_cast<int>(line.size()));
+    LineList blank(static_cast<size_t>(h), std::string(static_cast<size_t>(std::max(w, 0)), ' '));
+    open_window(row, column, blank, attribute_for_name(attr_name));
+    draw_pending_title();
+    g_pending_title.clear();
+    WindowRecord& win = *top_window();
+    const bool frame = popup_frame_present();
+    const int v = frame ? win.height - 2 : win.height;
+    const int last = std::max(1, n - v + 1);
+    int t = 1;
+    auto draw = [&] {
+        for (int i = 0; i < v; ++i) {
+            int line = t + i;  // 1-based
+            std::string_view text = line <= n ? std::string_view(lines[static_cast<size_t>(line - 1)]) : "";
+            int r = win.top + (frame ? 1 : 0) + i;
+            draw_window_row(r * kScreenCols + win.left, win.width, text, win.attr);
+        }
+        if (n > v) {
+            if (t == 1) draw_indicator("  \x19 ");
+            else if (t == last) draw_indicator("  \x18 ");
+            else draw_indicator(" \x19\x18 ");
+        }
+    };
+    draw();
+    for (;;) {
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        switch (k) {
+            case host::key::Home: t = 1; draw(); break;
+            case host::key::Up:
+            case host::key::Left: if (t > 1) { --t; draw(); } break;
+            case host::key::PgUp: if (t > 1) { t = std::max(1, t - h); draw(); } break;
+            case host::key::Down:
+            case host::key::Right: if (t < last) { ++t; draw(); } break;
+            case host::key::PgDn: if (t < last) { t = std::min(t + h, last); draw(); } break;
+            case host::key::End: t = last; draw(); break;
+            case host::key::CtrlX: if (g_prompts.allow_exit) confirm_exit(); break;
+            case host::key::Esc: close_window(); return;
+            default: break;
+        }
+    }
+}
+
+void confirm_exit() {
+    if (!g_prompts.exit_confirmation_prompt) quit_installation(false);
+    LineList list{fetch_message_line(26), fetch_message_line(74)};
+    open_window(-1, -1, list, g_attrs.attention);
+    for (;;) {
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        uint8_t r = reduce_key(k);
+        if (r != 0 && is_yes(r)) {
+            close_window();
+            quit_installation(false);
+        }
+        if ((r != 0 && is_no(r)) || (g_prompts.allow_escape && k == host::key::Esc)) {
+            close_window();
+            return;
+        }
+    }
+}
+
+void one_moment_box(int show) {
+    if (g_startup_flag || !g_prompts.one_moment) return;
+    if (show) {
+        open_window(-1, -1, LineList{fetch_message_line(32)}, g_attrs.popup);
+        host::flush_screen();
+        host::delay_ms(750);
+    } else {
+        close_window();
+    }
+}
+
+int32_t percent_of(int32_t part, int32_t total) {
+    if (part > 21000000) {
+        part >>= 7;
+        total >>= 7;
+    }
+    if (total == 0) return 0;
+    int64_t r = static_cast<int64_t>(part) * 100 / total;
+    return static_cast<int32_t>(r);
+}
+
+namespace {
+int bar_cells(int32_t done, int32_t total, int cells) {
+    if (done > total) done = total;
+    int64_t k = static_cast<int64_t>(percent_of(done, total)) * cells / 100;
+    return static_cast<int>(std::clamp<int64_t>(k, 0, cells));
+}
+}  // namespace
+
+void draw_long_bar(int32_t done, int32_t total, int row, int column) {
+    if (total == 0) return;
+    int k = bar_cells(done, total, 60);
+    fill_range(row * kScreenCols + column, row * kScreenCols + column + k,
+               g_display.plain_frames ? 0xDB : 0xDC, g_attrs.popup);
+    host::flush_screen_throttled();
+}
+
+void blank_long_bar(int row, int column) {
+    fill_range(row * kScreenCols + column, row * kScreenCols + column + 60, ' ', g_attrs.popup);
+    host::flush_screen_throttled();
+}
+
+void draw_short_bar(int32_t done, int32_t total, int row, int column) {
+    if (total == 0) return;
+    int start = row * kScreenCols + column;
+    fill_range(start, start + 40, g_display.plain_frames ? '-' : 0xB0, g_attrs.popup);
+    int k = bar_cells(done, total, 40);
+    fill_range(start, start + k, g_display.plain_frames ? 0xDB : 0xB2, g_attrs.popup);
+    host::flush_screen_throttled();
+}
+
+void attention_press_a_key_box(const LineList& lines) {
+    uint16_t saved = g_attrs.popup;
+    g_attrs.popup = g_attrs.attention;
+    press_a_key_box(-1, -1, "NONE", lines);
+    g_attrs.popup = saved;
+}
+
+int attention_yes_no_box(const LineList& lines) {
+    uint16_t saved = g_attrs.popup;
+    g_attrs.popup = g_attrs.attention;
+    int answer = yes_no_box(-1, -1, "NONE", lines);
+    g_attrs.popup = saved;
+    return answer;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Key reading and the boxes every prompt goes through: press-a-key, timed, Yes/No, notice,
+// scrolling viewer, exit confirmation, one-moment box, progress bars.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/window.h"
+
+// Prompt settings (stored by the settings commands).
+struct PromptSettings {
+    bool allow_exit = true;                // Ctrl-X asks the exit confirmation
+    bool allow_escape = false;             // Esc answers and sets the escaped flag
+    bool exit_confirmation_prompt = true;  // the exit confirmation asks before quitting
+    bool one_moment = true;                // the one-moment box is shown
+};
+extern PromptSettings g_prompts;
+// AbortDialog's mark: the next key read reports Enter.
+extern bool g_abort_dialog_mark;
+// Height limit of the scrolling viewer; 0 = none. Set by Dialog MaxXY, BrowseFile, the viewer.
+extern int16_t g_viewer_height_limit;
+
+// The one key reader of every waiting loop. Characters 32..230 come as the code alone, other
+// keys as the BIOS word. Returns 0 when a key procedure consumed the key.
+uint16_t next_key();
+// The key reduced for comparing with the yes and no characters: low byte, a-z upper-cased.
+uint8_t reduce_key(uint16_t key);
+
+void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines);
+void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms);
+int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines);
+void scrolling_viewer(int row, int column, std::string_view attr_name, const LineList& lines, int width);
+void notice_box(std::string_view text);
+// The exit confirmation: returns only when the user does not quit.
+void confirm_exit();
+void one_moment_box(int show);
+
+// Progress bars; row and column are 0-based screen coordinates.
+int32_t percent_of(int32_t part, int32_t total);
+void draw_long_bar(int32_t done, int32_t total, int row, int column);
+void blank_long_bar(int row, int column);
+void draw_short_bar(int32_t done, int32_t total, int row, int column);
+
+// A press-a-key box in the attention attribute without the attribute name (the popup attribute
+// stands in for the attention attribute for the call).
+void attention_press_a_key_box(const LineList& lines);
+int attention_yes_no_box(const LineList& lines);
+
+// ---- entry points of other subsystems called from here ----------------------------------
+// Looks a key up in the LetButton key table: returns the key unchanged, Enter for a jump entry,
+// or 0 when it ran the key's procedure (interpreter).
+uint16_t run_key_procedure(uint16_t key);
+// The quit procedure of the extraction engine: closing notices, then the exit code.
+[[noreturn]] void quit_installation(bool quiet);

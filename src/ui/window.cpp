@@ -1,0 +1,303 @@
+// The window stack, the row drawer, titles, indicators and the teletype writer.
+#include "ui/window.h"
+
+#include <algorithm>
+
+#include "interp/interpreter.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "ui/screen.h"
+
+WindowRecord g_windows[kMaxWindows];
+int g_window_top = -1;
+int g_saved_cursor_col = 1, g_saved_cursor_row = 1;
+int g_input_anchor_col = 0, g_input_anchor_row = 0;
+bool g_title_width_ignored = false;
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// 'c', 'l', 'r', 'i' for a line with an alignment prefix, 0 otherwise.
+char prefix_of(std::string_view text) {
+    if (text.size() < 2 || text[0] != '.') return 0;
+    char p = lower(text[1]);
+    return (p == 'c' || p == 'l' || p == 'r' || p == 'i') ? p : 0;
+}
+
+// The engine cannot go on: a window does not fit, or the stack is full.
+[[noreturn]] void window_failure(bool overflow) {
+    if (overflow) {
+        g_out_of_memory[1] = 1;
+    } else {
+        report_error(87, g_current_line + 1, true);
+    }
+    end_program();
+}
+
+}  // namespace
+
+void draw_window_row(int position, int width, std::string_view text, uint16_t attr) {
+    bool frame = popup_frame_present();
+    std::string row(static_cast<size_t>(std::max(width, 0)), ' ');
+    if (frame && width > 0) {
+        row.front() = static_cast<char>(g_frames.popup_chars[1]);
+        row.back() = static_cast<char>(g_frames.popup_chars[1]);
+    }
+    int b = frame ? 1 : 0;
+    char p = prefix_of(text);
+    std::string_view shown = p ? text.substr(2) : text;
+    int n = static_cast<int>(shown.size());
+    int offset;
+    switch (p) {
+        case 'c': offset = (width - n) / 2; break;
+        case 'i': offset = 3 + b; break;
+        case 'l': offset = 1 + b; break;
+        case 'r': offset = width - n - b; break;
+        default: offset = 1 + b; break;
+    }
+    int limit = width - b;  // the right frame cell, or the end of the row
+    for (int i = 0; i < n; ++i) {
+        int at = offset + i;
+        if (at < 0 || at >= limit) continue;
+        row[at] = shown[i];
+    }
+    write_text(position, width, row, attr);
+    if (text.size() >= 3 && text[2] == '[') {
+        int m = main_frame_present() ? 1 : 0;
+        g_input_anchor_col = position % kScreenCols + (width - static_cast<int>(text.size())) / 2 + 3 - m;
+        g_input_anchor_row = position / kScreenCols + 1 - m;
+    }
+}
+
+void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save) {
+    int cur_col = cursor_column(), cur_row = cursor_row();
+    g_saved_cursor_col = cur_col;
+    g_saved_cursor_row = cur_row;
+
+    const bool frame = popup_frame_present();
+    const int m = 80 - 2 * (main_frame_present() ? 1 : 0);
+    const size_t max_lines = frame ? 23 : 25;
+    LineList shown(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), max_lines)));
+    int text_width = 0;
+    for (std::string& line : shown) {
+        if (!line.empty() && line[0] == '.' && static_cast<int>(line.size()) > m) {
+            line[m - 4] = line[m - 3] = line[m - 2] = '.';
+            line.resize(m - 1);
+        }
+        int len = static_cast<int>(line.size());
+        char p = prefix_of(line);
+        if (p == 'c' || p == 'l' || p == 'r') len -= 2;
+        text_width = std::max(text_width, len);
+    }
+    if (!g_title_width_ignored) text_width = std::max(text_width, static_cast<int>(g_pending_title.size()));
+    int height = static_cast<int>(shown.size());
+
+    if (g_window_top + 1 >= kMaxWindows) window_failure(true);
+
+    int width = text_width + (frame ? 4 : 2);
+    if (frame) height += 2;
+    width = std::min(width, 80);
+
+    int top, left;
+    if (row == -1) top = (25 - height) / 2;
+    else if (row == -2) top = cur_row - 1;
+    else if (row >= 1 && row - 1 + height <= 25) top = row - 1;
+    else window_failure(false);
+    if (column == -1) left = (80 - width) / 2;
+    else if (column >= 1 && column - 1 + width <= 80) left = column - 1;
+    else window_failure(false);
+    // A cursor row that puts the window past the screen cannot be drawn either.
+    if (top < 0 || top + height > 25) window_failure(false);
+
+    WindowRecord& w = g_windows[++g_window_top];
+    w = WindowRecord{};
+    w.height = height;
+    w.width = width;
+    w.top = top;
+    w.left = left;
+    w.attr = attr;
+    w.text_col = w.text_row = 1;
+
+    if (save) {
+        w.saved.assign(static_cast<size_t>((width + 1) * (height + 1)), 0);
+        for (int r = 0; r <= height; ++r) {
+            int sr = top + r;
+            if (sr >= kScreenRows) break;
+            int count = std::min(width + 1, kScreenCols - left);
+            read_cells(sr * kScreenCols + left, count, &w.saved[static_cast<size_t>(r * (width + 1))]);
+        }
+        w.has_saved = true;
+    }
+
+    const uint8_t* fc = g_frames.popup_chars;
+    if (frame) {
+        std::string topline(static_cast<size_t>(width), static_cast<char>(fc[0]));
+        std::string bottomline = topline;
+        topline.front() = static_cast<char>(fc[2]);
+        topline.back() = static_cast<char>(fc[3]);
+        bottomline.front() = static_cast<char>(fc[4]);
+        bottomline.back() = static_cast<char>(fc[5]);
+        write_text(top * kScreenCols + left, width, topline, attr);
+        for (int i = 1; i <= height - 2; ++i)
+            draw_window_row((top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i - 1)], attr);
+        write_text((top + height - 1) * kScreenCols + left, width, bottomline, attr);
+    } else {
+        for (int i = 0; i < height; ++i)
+            draw_window_row((top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i)], attr);
+    }
+
+    if (g_frames.shadows) {
+        if (width != 80 && left + width < kScreenCols)
+            set_attr_column((top + 1) * kScreenCols + left + width, height - 1, g_attrs.shadow);
+        int below = top + height;
+        if (below < kScreenRows) {
+            int first = left + 1;
+            int end = std::min(left + width + 1 - (width == 80 ? 1 : 0), kScreenCols);
+            set_attr_run(below * kScreenCols + first, end - first, g_attrs.shadow);
+        }
+    }
+    host::flush_screen_throttled();
+}
+
+void close_window() {
+    if (g_window_top < 0) return;
+    WindowRecord& w = g_windows[g_window_top];
+    if (w.has_saved) {
+        for (int r = 0; r <= w.height; ++r) {
+            int sr = w.top + r;
+            if (sr >= kScreenRows) break;
+            int count = std::min(w.width + 1, kScreenCols - w.left);
+            write_cells(sr * kScreenCols + w.left, count, &w.saved[static_cast<size_t>(r * (w.width + 1))]);
+        }
+    }
+    w = WindowRecord{};
+    --g_window_top;
+    set_cursor_position(g_saved_cursor_col, g_saved_cursor_row);
+    host::flush_screen_throttled();
+}
+
+void close_all_windows() {
+    for (int i = 0; i < kMaxWindows; ++i) g_windows[i] = WindowRecord{};
+    g_window_top = -1;
+}
+
+void draw_title(std::string_view text) {
+    WindowRecord* w = top_window();
+    std::string title(text);
+    g_pending_title.clear();
+    if (!w || !popup_frame_present()) return;
+    int width = w->width;
+    if (static_cast<int>(title.size()) > width - 2 && width >= 6) {
+        title[width - 6] = title[width - 5] = title[width - 4] = '.';
+        title.resize(width - 3);
+    }
+    char p = prefix_of(title);
+    if (p == 'i') p = 0;  // ".I" is no title prefix
+    bool other_dot = !p && title.size() >= 2 && title[0] == '.' &&
+                     ((title[1] >= 'a' && title[1] <= 'z') || (title[1] >= 'A' && title[1] <= 'Z'));
+    if (p == 'c' || p == 'l' || p == 'r') title.erase(0, 2);
+    int n = static_cast<int>(title.size());
+    int start;
+    if (p == 'l') start = w->left + 1;
+    else if (p == 'r') start = w->left + width - n - 3;
+    else if (other_dot) start = w->left;
+    else start = w->left + (width - 2 - n) / 2 + 1;
+    int row = w->top * kScreenCols;
+    for (int i = 0; i < n; ++i) {
+        int col = start + i;
+        if (col < 0 || col >= kScreenCols) continue;
+        write_text(row + col, 1, title.substr(static_cast<size_t>(i), 1), w->attr);
+    }
+}
+
+void draw_pending_title() {
+    if (!g_pending_title.empty()) draw_title(std::string(g_pending_title));
+}
+
+void draw_indicator(std::string_view text) {
+    WindowRecord* w = top_window();
+    if (!w || !popup_frame_present()) return;
+    int n = static_cast<int>(text.size());
+    if (w->width - 4 < n) return;
+    int start = w->left + w->width - 3 - n;
+    write_text((w->top + w->height - 1) * kScreenCols + start, n, text, w->attr);
+}
+
+void draw_permanent_box(int row, int column, const LineList& lines, std::string_view attr_name) {
+    LineList shown(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
+    uint16_t attr = attribute_for_name(attr_name);
+    open_window(row, column, shown, attr, false);
+    draw_pending_title();
+    hide_cursor();
+    g_windows[g_window_top] = WindowRecord{};
+    --g_window_top;
+}
+
+namespace {
+
+struct Area {
+    int row0, col0, height, width;  // origin on the screen, size
+};
+
+Area current_area() {
+    if (WindowRecord* w = top_window()) {
+        if (popup_frame_present()) return {w->top + 1, w->left + 1, w->height - 2, w->width - 2};
+        return {w->top, w->left, w->height, w->width};
+    }
+    if (main_frame_present()) return {1, 1, 23, 78};
+    return {0, 0, 25, 80};
+}
+
+void new_line(const Area& a, int& col, int& row) {
+    col = 1;
+    if (row < a.height) {
+        ++row;
+        return;
+    }
+    // Scroll the area up one row.
+    uint16_t fill_attr = read_attr(a.row0 * kScreenCols + a.col0);
+    uint8_t fill_char = top_window() ? ' ' : g_frames.background_char;
+    std::vector<uint16_t> line(static_cast<size_t>(std::max(a.width, 0)));
+    for (int r = 1; r < a.height; ++r) {
+        read_cells((a.row0 + r) * kScreenCols + a.col0, a.width, line.data());
+        write_cells((a.row0 + r - 1) * kScreenCols + a.col0, a.width, line.data());
+    }
+    int last = (a.row0 + a.height - 1) * kScreenCols + a.col0;
+    fill_range(last, last + a.width, fill_char, fill_attr);
+}
+
+}  // namespace
+
+void teletype_write(std::string_view text) {
+    bool want_newline = !text.empty() && text.back() == '\n';
+    if (want_newline) text.remove_suffix(1);
+    Area a = current_area();
+    if (a.width <= 0 || a.height <= 0) return;
+    WindowRecord* w = top_window();
+    int col = w ? w->text_col : cursor_column();
+    int row = w ? w->text_row : cursor_row();
+    col = std::clamp(col, 1, a.width + 1);
+    row = std::clamp(row, 1, a.height);
+    int usable = a.width;
+    size_t pos = 0;
+    do {
+        std::string_view piece = text.substr(pos, static_cast<size_t>(usable));
+        pos += piece.size();
+        int len = static_cast<int>(piece.size());
+        if (usable + 1 < col + len) new_line(a, col, row);
+        int cell = (a.row0 + row - 1) * kScreenCols + a.col0 + col - 1;
+        uint16_t attr = w ? read_attr(cell) : g_attrs.screen;
+        write_text(cell, len, piece, attr);
+        col += len;
+    } while (pos < text.size());
+    if (want_newline) new_line(a, col, row);
+    if (w) {
+        w->text_col = col;
+        w->text_row = row;
+    } else {
+        host::set_cursor(std::min(a.row0 + row - 1, kScreenRows - 1), std::min(a.col0 + col - 1, kScreenCols - 1));
+    }
+    host::flush_screen_throttled();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The window stack: opening windows on line lists, closing them with the covered cells put back,
+// titles, indicators, permanent boxes and the teletype writer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A line list. A line may begin with ".C" (centred), ".L" (left), ".R" (right) or ".I"
+// (indented by two), either case; the prefix is not shown.
+using LineList = std::vector<std::string>;
+
+constexpr int kMaxWindows = 25;
+
+struct WindowRecord {
+    int height = 0, width = 0;     // frame included
+    int top = 0, left = 0;         // 0-based screen row and column
+    std::vector<uint16_t> saved;   // (width + 1) x (height + 1) cells, row-major
+    bool has_saved = false;
+    uint16_t attr = 0;
+    int text_col = 1, text_row = 1;  // teletype cursor, 1-based inside the window
+};
+
+extern WindowRecord g_windows[kMaxWindows];
+extern int g_window_top;                 // -1 when no window is open
+// Logical cursor read when the most recent window was opened; every closing puts it back.
+extern int g_saved_cursor_col, g_saved_cursor_row;
+// Logical column and row just after the "[" of the last ".c[" line drawn.
+extern int g_input_anchor_col, g_input_anchor_row;
+// While set, the pending title does not widen the next window (it stays pending).
+extern bool g_title_width_ignored;
+
+inline int window_count() { return g_window_top + 1; }
+inline WindowRecord* top_window() { return g_window_top >= 0 ? &g_windows[g_window_top] : nullptr; }
+
+// Opens a window. Row: 1..25 (top screen row counted from 1), -1 centred, -2 the cursor's
+// logical row. Column: 1..80 or -1 centred. A window that cannot be placed shows message 87 and
+// ends the engine; a 26th window ends it too.
+void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save = true);
+// Puts the covered cells back, pops the record and restores the saved cursor. No window: nothing.
+void close_window();
+void close_all_windows();
+// Title into the top frame line of the top window; empties the pending title.
+void draw_title(std::string_view text);
+void draw_pending_title();               // when one is pending
+// Into the bottom frame line, ending three columns before the right edge.
+void draw_indicator(std::string_view text);
+// A window that is never closed: at most 22 lines, nothing saved, popped at once.
+void draw_permanent_box(int row, int column, const LineList& lines, std::string_view attr_name);
+// The teletype writer: into the top window at its text cursor, or on the screen at the cursor.
+// A trailing '\n' asks for a new line after the text.
+void teletype_write(std::string_view text);
+// One window row of width `width` at cell `position`, with the prefix rules and the frame sides.
+void draw_window_row(int position, int width, std::string_view text, uint16_t attr);

@@ -11,6 +11,8 @@
 
 #include "library/crc32.h"
 #include "library/explode.h"
+#include "library/implode.h"
+#include "library/inflate_raw.h"
 
 namespace {
 
@@ -270,6 +272,176 @@ TEST(Explode, WritesComeInBoundedChunks) {
     EXPECT_EQ(explode(pipe_read, pipe_write, work.data(), &p), EXPLODE_OK);
     EXPECT_LE(p.largest_write, 4096u);
     EXPECT_EQ(p.output, read_fixture("repetitive.out"));
+}
+
+// ---- implode: round trips through explode ----------------------------------------------------
+
+std::string random_bytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+struct Sample {
+    const char* name;
+    std::string data;
+};
+
+std::vector<Sample> round_trip_samples() {
+    std::vector<Sample> v;
+    v.push_back({"empty", ""});
+    v.push_back({"one byte", "A"});
+    v.push_back({"one 0xFF", "\xFF"});
+    v.push_back({"two bytes", "ab"});
+    v.push_back({"two equal", "zz"});
+    v.push_back({"three equal", "zzz"});
+    v.push_back({"run of 10000", std::string(10000, 'x')});
+    v.push_back({"runs near 518", std::string(517, '\0') + "q" + std::string(518, '\0') + "q" + std::string(519, '\0') + "q" + std::string(1036, '\0')});
+    v.push_back({"short pairs", "abXabYabZcdcdcdcdXYXYXY"});
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += char(i);
+    v.push_back({"all bytes twice", all + all});
+    v.push_back({"text", read_fixture("text-ascii-4k.out")});
+    v.push_back({"machine code", read_fixture("elf-ascii-2k.out")});
+    v.push_back({"random", random_bytes(20000, 1)});
+    // A block repeated at distances just inside and past each dictionary size.
+    std::string block = random_bytes(700, 2);
+    for (int gap : {1024 - 700, 2048 - 700, 4096 - 700, 4097 - 700}) {
+        block += random_bytes(gap, 3 + gap) + block.substr(0, 700);
+    }
+    v.push_back({"far repeats", block});
+    std::string rep = read_fixture("repetitive.out");
+    v.push_back({"repetitive", rep + rep});
+    return v;
+}
+
+TEST(Implode, RoundTripsInEveryModeAndDictionary) {
+    const auto samples = round_trip_samples();
+    for (auto mode : {ImplodeLiterals::Binary, ImplodeLiterals::Ascii})
+        for (int dict : {1024, 2048, 4096})
+            for (const auto& s : samples) {
+                const std::string packed = implode_buffer(s.data, mode, dict);
+                ASSERT_GE(packed.size(), 4u);
+                EXPECT_EQ(uint8_t(packed[0]), mode == ImplodeLiterals::Ascii ? 1 : 0);
+                EXPECT_EQ(uint8_t(packed[1]), dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
+                ExplodeRun r = run_explode(packed, 333);
+                ASSERT_EQ(r.result, EXPLODE_OK) << s.name << " dict " << dict;
+                ASSERT_TRUE(r.output == s.data) << s.name << " dict " << dict;
+                EXPECT_EQ(r.unused, 0u) << s.name;
+            }
+}
+
+TEST(Implode, EmptyInputIsHeaderAndEndCode) {
+    EXPECT_EQ(implode_buffer("", ImplodeLiterals::Binary, 4096), std::string("\x00\x06\x01\xFF", 4));
+    EXPECT_EQ(implode_buffer("", ImplodeLiterals::Ascii, 1024), std::string("\x01\x04\x01\xFF", 4));
+    EXPECT_EQ(implode_buffer("abc", ImplodeLiterals::Ascii, 1000), "");
+}
+
+TEST(Implode, CompressesAtLeastAsWellAsTheReferenceStreams) {
+    struct {
+        const char* name;
+        ImplodeLiterals mode;
+        int dict;
+    } cases[] = {{"text-ascii-4k", ImplodeLiterals::Ascii, 4096},
+                 {"text-ascii-1k", ImplodeLiterals::Ascii, 1024},
+                 {"elf-ascii-2k", ImplodeLiterals::Ascii, 2048},
+                 {"random", ImplodeLiterals::Binary, 4096}};
+    for (const auto& c : cases) {
+        const std::string out = read_fixture(std::string(c.name) + ".out");
+        const std::string packed = implode_buffer(out, c.mode, c.dict);
+        EXPECT_LE(packed.size(), read_fixture(std::string(c.name) + ".pk").size()) << c.name;
+    }
+    // A long run costs a few bytes per 518.
+    EXPECT_LT(implode_buffer(std::string(100000, ' '), ImplodeLiterals::Ascii, 4096).size(), 600u);
+}
+
+// ---- raw inflate and deflate ----------------------------------------------------------------
+
+struct InflateRun {
+    int result;
+    std::string output;
+    size_t consumed;
+};
+
+struct InflatePipe : Pipe {
+    bool abort_on_first = false;
+};
+
+void inflate_write(char* buffer, unsigned* size, void* param) {
+    auto& p = *static_cast<InflatePipe*>(param);
+    p.largest_write = std::max(p.largest_write, *size);
+    p.output.append(buffer, *size);
+    std::memset(buffer, 0x5A, *size);
+    if (p.output.size() >= p.abort_after) inflate_abort();
+}
+
+InflateRun run_inflate(const std::string& input, uint32_t packed_size, unsigned step = 1u << 30,
+                       size_t abort_after = SIZE_MAX, bool use_work = false) {
+    InflatePipe p;
+    p.input = input;
+    p.step = step;
+    p.abort_after = abort_after;
+    std::vector<char> work(kExplodeWorkSize);
+    int r = use_work ? inflate_raw(pipe_read, inflate_write, &p, packed_size, work.data())
+                     : inflate_raw(pipe_read, inflate_write, &p, packed_size);
+    EXPECT_LE(p.max_request, 8193u);
+    EXPECT_LE(p.largest_write, unsigned(kExplodeWorkSize - 8193));
+    return {r, p.output, p.at};
+}
+
+TEST(InflateRaw, RoundTripsAtEveryLevel) {
+    const auto samples = round_trip_samples();
+    for (int level : {0, 1, 6, 9})
+        for (const auto& s : samples) {
+            const std::string packed = deflate_raw_buffer(s.data, level);
+            ASSERT_FALSE(packed.empty());
+            for (unsigned step : {1u << 30, 100u}) {
+                InflateRun r = run_inflate(packed, uint32_t(packed.size()), step, SIZE_MAX, step == 100u);
+                ASSERT_EQ(r.result, INFLATE_OK) << s.name << " level " << level;
+                ASSERT_TRUE(r.output == s.data) << s.name << " level " << level;
+            }
+        }
+    // The packed size bounds the reads; bytes after the stream are not needed.
+    const std::string packed = deflate_raw_buffer("hello hello hello", 6);
+    InflateRun r = run_inflate(packed + "trailing", uint32_t(packed.size()));
+    EXPECT_EQ(r.result, INFLATE_OK);
+    EXPECT_EQ(r.consumed, packed.size());
+    EXPECT_EQ(run_inflate(packed + "trailing", uint32_t(packed.size() + 8)).result, INFLATE_OK);
+}
+
+TEST(InflateRaw, ShortOrDamagedInputFails) {
+    const std::string text = read_fixture("text-ascii-4k.out");
+    const std::string packed = deflate_raw_buffer(text, 6);
+    for (size_t len = 0; len < packed.size(); len += (len < 64 || len + 300 >= packed.size()) ? 1 : 53) {
+        // Cut by the input running dry, and cut by the packed size.
+        InflateRun r = run_inflate(packed.substr(0, len), uint32_t(packed.size()), len % 2 ? 1u << 30 : 7u);
+        ASSERT_EQ(r.result, INFLATE_SHORT_INPUT) << len;
+        ASSERT_EQ(text.compare(0, r.output.size(), r.output), 0);
+        ASSERT_EQ(run_inflate(packed, uint32_t(len)).result, INFLATE_SHORT_INPUT) << len;
+    }
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string bad = packed;
+        bad[rng() % bad.size()] ^= static_cast<char>(1 + rng() % 255);
+        InflateRun r = run_inflate(bad, uint32_t(bad.size()), 1 + rng() % 9000);
+        if (r.result == INFLATE_OK) continue;  // some flips still make a valid stream
+        EXPECT_TRUE(r.result == INFLATE_BAD_DATA || r.result == INFLATE_SHORT_INPUT) << r.result;
+    }
+    EXPECT_EQ(run_inflate(std::string("\xFF\xFF\xFF\xFF", 4), 4).result, INFLATE_BAD_DATA);
+}
+
+TEST(InflateRaw, AbortFromTheWriteRoutineStops) {
+    const std::string text = read_fixture("text-ascii-4k.out");
+    const std::string packed = deflate_raw_buffer(text, 6);
+    for (size_t after : {size_t{1}, size_t{5000}, text.size()}) {
+        InflateRun r = run_inflate(packed, uint32_t(packed.size()), 1u << 30, after);
+        EXPECT_EQ(r.result, INFLATE_ABORTED) << after;
+        EXPECT_GE(r.output.size(), after);
+        EXPECT_LE(r.output.size(), after + kExplodeWorkSize);
+    }
+    inflate_abort();  // outside a run: no effect on the next one
+    EXPECT_EQ(run_inflate(packed, uint32_t(packed.size())).result, INFLATE_OK);
 }
 
 }  // namespace

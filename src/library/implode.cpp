@@ -108,9 +108,9 @@ public:
 
 private:
     int cost(int length, int distance) const {
-        int s = length == 2 ? 2 : k_;
-        int h = (distance - 1) >> s;
-        return 1 + kLengthCodes[length].count + kDistanceLength[h] + s;
+        unsigned s = length == 2 ? 2 : k_;
+        unsigned h = (static_cast<unsigned>(distance - 1) >> s) & 63;
+        return 1 + kLengthCodes[length].count + kDistanceLength[h] + static_cast<int>(s);
     }
 
     int literal_run_cost(int pos, int length) const {
@@ -189,10 +189,10 @@ private:
     void match(const Match& m) {
         const LengthCode& lc = kLengthCodes[m.length];
         bits_.put(1 | (lc.bits << 1), 1 + lc.count);
-        int s = m.length == 2 ? 2 : k_;
-        int h = (m.distance - 1) >> s;
-        int low = (m.distance - 1) & ((1 << s) - 1);
-        bits_.put(kDistanceCode[h] | (uint32_t(low) << kDistanceLength[h]), kDistanceLength[h] + s);
+        unsigned s = m.length == 2 ? 2 : k_;
+        unsigned h = (static_cast<unsigned>(m.distance - 1) >> s) & 63;
+        unsigned low = static_cast<unsigned>(m.distance - 1) & ((1u << s) - 1);
+        bits_.put(kDistanceCode[h] | (low << kDistanceLength[h]), kDistanceLength[h] + s);
     }
 
     const unsigned char* d_;

@@ -1,6 +1,114 @@
-// Line preparation.
+// Line preparation: the work line and the argument vector for the node about to run.
+#include <cstring>
 #include <string>
 
+#include "interp/interpreter.h"
 #include "interp/line.h"
+#include "script/keywords.h"
+#include "vars/vars.h"
 
-void expand_argument_text(std::string&) {}
+void expand_argument_text(std::string& text) { expand_segment(text); }
+
+namespace {
+
+// Commands that expand what they need themselves.
+bool skips_expansion(int token) {
+    switch (token) {
+        case TK_DecrementNumber: case TK_DecrementString: case TK_DecryptString:
+        case TK_EncryptString: case TK_If: case TK_IncrementNumber: case TK_IncrementString:
+        case TK_Dialog: case TK_While:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool clears_escaped(int token) {
+    switch (token) {
+        case TK_BrowseFile: case TK_DetermineInstallationDirectory:
+        case TK_DetermineInstallationDrive: case TK_Dialog: case TK_GetMenuChoice:
+        case TK_GetQuedFiles: case TK_PopUp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline size_t skip_spaces(const char* s, size_t i) {
+    while (s[i] && is_space(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+inline size_t skip_word(const char* s, size_t i) {
+    while (s[i] && !is_space(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+// A case label computed at run time: its value becomes the case of this node and of the
+// nodes after it up to the next EndInCase or the next case label.
+void compute_case_label(LineNode* node) {
+    size_t i = skip_spaces(g_work_line, 1);
+    std::string value(g_work_line + i);
+    expand_text(value);
+    int32_t v = text_to_number(value);
+    uint8_t c = (v >= 256) ? 0 : static_cast<uint8_t>(v & 0xFF);
+    node->case_no = c;
+    for (LineNode* n = node->next; n; n = n->next) {
+        if (n->token == TK_EndInCase || (n->flags & kNodeCaseLabel)) break;
+        n->case_no = c;
+    }
+}
+
+// Dialog: everything after the keyword and the first word is expanded.
+void expand_dialog_tail(size_t keyword_at) {
+    size_t i = skip_word(g_work_line, keyword_at);
+    i = skip_spaces(g_work_line, i);
+    i = skip_word(g_work_line, i);
+    if (!g_work_line[i]) return;
+    std::string tail(g_work_line + i);
+    expand_text(tail);
+    size_t room = kWorkLineSize - 1 - i;
+    if (tail.size() > room) tail.resize(room);
+    std::memcpy(g_work_line + i, tail.data(), tail.size());
+    g_work_line[i + tail.size()] = '\0';
+}
+
+}  // namespace
+
+void prepare_line(LineNode* node) {
+    for (auto& p : g_arg_pos) p = kNoArgument;
+    if (!node->text) return;
+    size_t n = std::strlen(node->text);
+    if (n > kWorkLineSize - 1) n = kWorkLineSize - 1;
+    std::memcpy(g_work_line, node->text, n);
+    g_work_line[n] = '\0';
+
+    int token = node->token;
+    if (clears_escaped(token)) g_builtin_state.escaped = false;
+
+    if (!skips_expansion(token) && !std::strstr(g_work_line, ":=")) {
+        if (g_work_line[0] == '=') {
+            size_t i = skip_spaces(g_work_line, 1);
+            if (!is_digit(static_cast<unsigned char>(g_work_line[i]))) compute_case_label(node);
+        }
+        expand_text(g_work_line, kWorkLineSize);
+    }
+
+    size_t i = 0;
+    if (g_work_line[0] == '=') {
+        i = skip_spaces(g_work_line, 1);
+        while (is_digit(static_cast<unsigned char>(g_work_line[i]))) ++i;
+        i = skip_spaces(g_work_line, i);
+        if (g_work_line[i]) ++i;  // the colon
+        if (!g_work_line[i]) return;
+        i = skip_spaces(g_work_line, i);
+    }
+    if (token == TK_Dialog) expand_dialog_tail(i);
+
+    i = skip_word(g_work_line, i);
+    i = skip_spaces(g_work_line, i);
+    for (int a = 0; a < kArgumentCount && g_work_line[i]; ++a) {
+        g_arg_pos[a] = static_cast<uint16_t>(i);
+        i = skip_word(g_work_line, i);
+        i = skip_spaces(g_work_line, i);
+    }
+}

@@ -6,5 +6,4 @@ int g_current_line = 0;
 LineNode* g_main_list_head = nullptr;
 uint8_t g_choice_table[256];
 uint8_t g_if_results[256];
-bool g_escaped = false;
 std::string g_pending_title;

@@ -1,0 +1,626 @@
+// Control flow: If/Else, While, labels and GoTo, procedures, key procedures, InCase, further
+// scripts, the end of a run, Delay, Beep, Speak, ForceError.
+#include "interp/control.h"
+
+#include <cstring>
+#include <string>
+
+#include "interp/handlers.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "interp/settings.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "script/reader.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+// The language module loader (keep flag clear: the old module is released first).
+void load_language_module(host::Handle file, bool keep);
+
+WhileEntry g_while_stack[kWhileEntries + 1];
+uint16_t g_while_depth = 0;
+ReturnEntry g_return_stack[kReturnEntries];
+uint16_t g_return_depth = 0;
+bool g_call_flag = false;
+bool g_in_callback = false;
+GlobalKey g_key_table[kGlobalKeys];
+int g_slots_in_use = 0;
+LevelSettings g_level_settings[10];
+
+namespace {
+
+bool g_slot_used[kScriptSlots] = {};
+bool g_nested_end = false;          // end_nested_run asked the innermost nested run to stop
+int g_nested_runs = 0;              // nested runs in progress
+LineNode* g_running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
+
+inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+
+LineNode* last_node_of(LineNode* n) {
+    if (!n) return nullptr;
+    while (n->next) n = n->next;
+    return n;
+}
+
+void pack_bits(const uint8_t* bytes, uint8_t* bits) {
+    std::memset(bits, 0, 32);
+    for (int i = 0; i < 256; ++i)
+        if (bytes[i]) bits[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
+}
+void unpack_bits(const uint8_t* bits, uint8_t* bytes) {
+    for (int i = 0; i < 256; ++i) bytes[i] = (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+void pop_return_entry() {
+    --g_return_depth;
+    ReturnEntry& e = g_return_stack[g_return_depth];
+    g_current_node = e.node;
+    unpack_bits(e.if_bits, g_if_results);
+    unpack_bits(e.choice_bits, g_choice_table);
+    g_call_flag = false;
+}
+
+// A reused buffer for conditions, so the loop commands allocate nothing per line.
+std::string& condition_buffer() {
+    static std::string buffer;
+    return buffer;
+}
+
+// Finds the Procedure node named `name` (upper-cased) as Do does. Reports 164 for a nameless
+// Procedure line and returns null after a report (165 is left to the caller).
+LineNode* find_procedure(const std::string& name, bool* reported) {
+    *reported = false;
+    for (LineNode* n = g_main_list_head; n && n->next; n = n->next) {
+        if (n->token != TK_Procedure) continue;
+        prepare_line(n);
+        if (!has_argument(1)) {
+            report_error(164, n->line + 1, true);
+            *reported = true;
+            return nullptr;
+        }
+        const char* a = argument_rest(1);
+        size_t k = 0;
+        while (k < name.size() && a[k] &&
+               ascii_upper(static_cast<unsigned char>(a[k])) ==
+                   static_cast<unsigned char>(name[k]))
+            ++k;
+        if (k == name.size() && (!a[k] || is_space(static_cast<unsigned char>(a[k])))) return n;
+    }
+    return nullptr;
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string name_part(const std::string& path) {
+    size_t p = path.find_last_of("\\:");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// Drive, directory, name and extension, no wildcard.
+bool is_full_file_path(const std::string& p) {
+    if (p.size() < 6 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\')
+        return false;
+    if (p.find_first_of("*?") != std::string::npos) return false;
+    std::string name = name_part(p);
+    size_t dot = name.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
+// The argument text from argument 1 with trailing whitespace removed.
+std::string rest_trimmed(int n) {
+    std::string s = argument_rest(n);
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+bool slot_matches(int slot, const std::string& name) {
+    std::string path = g_script_table[slot].path;
+    return equal_nocase(path.c_str(), name.c_str()) ||
+           equal_nocase(name_part(path).c_str(), name.c_str());
+}
+
+bool list_is_running(LineNode* head) {
+    if (head == g_main_list_head) return true;
+    for (int i = 0; i < g_nested_runs && i <= kScriptSlots; ++i)
+        if (g_running_lists[i] == head) return true;
+    return false;
+}
+
+void free_list(LineNode* head) {
+    while (head) {
+        LineNode* next = head->next;
+        if (head->owns_block) release(head->text);
+        release(head);
+        head = next;
+    }
+}
+
+}  // namespace
+
+// ---- shared routines ---------------------------------------------------------------------------
+
+void skip_to_token(int token) {
+    LineNode* n = g_current_node;
+    while (n && n->token != token) n = n->next;
+    g_current_node = n;
+    if (n) g_current_line = n->line;
+}
+
+bool call_procedure(LineNode* return_node) {
+    if (g_return_depth >= kReturnEntries) {
+        fatal(45);
+        return false;
+    }
+    ReturnEntry& e = g_return_stack[g_return_depth];
+    pack_bits(g_if_results, e.if_bits);
+    pack_bits(g_choice_table, e.choice_bits);
+    e.node = return_node;
+    ++g_return_depth;
+    g_call_flag = true;
+    return true;
+}
+
+void init_key_table() {
+    static const uint16_t codes[kGlobalKeys] = {host::key::F1, host::key::F2, host::key::F3,
+                                                host::key::F4, host::key::F5, host::key::F6,
+                                                host::key::F7, host::key::F8, host::key::F9,
+                                                host::key::F10, host::key::Esc, host::key::CtrlX};
+    for (int i = 0; i < kGlobalKeys; ++i) {
+        g_key_table[i] = GlobalKey{};
+        g_key_table[i].code = codes[i];
+    }
+}
+
+void save_level_settings(int level) {
+    if (level < 0 || level >= 10) return;
+    LevelSettings& s = g_level_settings[level];
+    s.check_marks = g_settings.check_marks;
+    s.one_moment = g_settings.one_moment;
+    s.escaped = g_builtin_state.escaped;
+    s.sound = g_settings.sound;
+    s.directory_inquiry = g_settings.directory_inquiry;
+    s.monochrome = g_startup.monochrome;
+    s.boot_drive = g_predefined.boot_drive;
+    s.installation_drive = g_predefined.installation_drive;
+    s.install_from_drive = g_predefined.install_from_drive;
+    s.additional_space = g_predefined.additional_space_required;
+    s.installation_directory = g_predefined.installation_directory;
+    s.install_from_directory = g_predefined.install_from_directory;
+    save_screen_level_settings(level);
+}
+
+void restore_level_settings(int level) {
+    if (level < 0 || level >= 10) return;
+    const LevelSettings& s = g_level_settings[level];
+    g_settings.check_marks = s.check_marks;
+    g_settings.one_moment = s.one_moment;
+    g_builtin_state.escaped = s.escaped;
+    g_settings.sound = s.sound;
+    g_settings.directory_inquiry = s.directory_inquiry;
+    g_startup.monochrome = s.monochrome;
+    g_predefined.boot_drive = s.boot_drive;
+    g_predefined.installation_drive = s.installation_drive;
+    g_predefined.install_from_drive = s.install_from_drive;
+    g_predefined.additional_space_required = s.additional_space;
+    g_predefined.installation_directory = s.installation_directory;
+    g_predefined.install_from_directory = s.install_from_directory;
+    restore_screen_level_settings(level);
+}
+
+void end_nested_run() {
+    if (g_nested_runs <= 0 && !g_in_callback) return;
+    g_nested_end = true;
+    g_current_node = last_node_of(g_current_node);
+}
+
+void show_closing_messages() {
+    int numbers[3];
+    int count = 0;
+    if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
+    if (files_still_queued()) numbers[count++] = 28;
+    if (reboot_needed()) numbers[count++] = 66;
+    for (int i = 0; i < count; ++i) {
+        std::string text = fetch_message_line(numbers[i]);
+        if (g_windows_open)
+            show_status_line(text.c_str());
+        else
+            host::console_printf("\n%s", text.c_str());
+    }
+    if (count && !g_windows_open) host::console_write("\n");
+}
+
+void reset_control_state() {
+    g_while_depth = 0;
+    g_return_depth = 0;
+    g_call_flag = false;
+    g_in_callback = false;
+    g_nested_end = false;
+    g_nested_runs = 0;
+    g_slots_in_use = 0;
+    for (bool& b : g_slot_used) b = false;
+    init_key_table();
+}
+
+// ---- If / Else -------------------------------------------------------------------------------
+
+void cmd_If() {
+    LineNode* node = g_current_node;
+    uint8_t k = node->if_level;
+    g_if_results[k] = 1;
+    std::string& cond = condition_buffer();
+    cond.assign(argument_rest(1));
+    if (find_text_nocase(cond.c_str(), "contains") < 0 &&
+        cond.find_first_of("=<>") == std::string::npos) {
+        cond += " = ";
+        cond += yes_char();
+    }
+    if (evaluate_condition(cond)) return;
+    g_if_results[k] = 0;
+    LineNode* n = node->next;
+    while (n && !(n->if_level == k && n->token != TK_Nothing && n->token != TK_DataLine &&
+                  (n->token == TK_Else || n->token == TK_EndIf)))
+        n = n->next;
+    g_current_node = n;
+}
+
+void cmd_Else() {
+    LineNode* node = g_current_node;
+    uint8_t k = node->if_level;
+    if (!g_if_results[k]) return;
+    LineNode* n = node->next;
+    while (n && !(n->if_level == k && n->token == TK_EndIf)) n = n->next;
+    g_current_node = n;
+}
+
+// ---- While -----------------------------------------------------------------------------------
+
+static bool while_condition_true(const char* condition) {
+    std::string& cond = condition_buffer();
+    cond.assign(condition);
+    return evaluate_condition(cond);
+}
+
+void cmd_While() {
+    if (!has_argument(1)) return fatal(116);
+    if (g_while_depth >= kWhileEntries) return fatal(116);  // nested too deep
+    LineNode* node = g_current_node;
+    const char* c = node->text;
+    size_t len = std::strlen(c);
+    c += len < 6 ? len : 6;
+    while (*c && is_space(static_cast<unsigned char>(*c))) ++c;
+    ++g_while_depth;
+    g_while_stack[g_while_depth] = WhileEntry{c, node};
+    if (while_condition_true(c)) return;
+    int nested = 0;
+    LineNode* n = node->next;
+    for (; n; n = n->next) {
+        if (n->token == TK_While) ++nested;
+        else if (n->token == TK_EndWhile && nested-- == 0) break;
+    }
+    --g_while_depth;
+    g_current_node = n;
+}
+
+void cmd_EndWhile() {
+    if (g_while_depth == 0) return;
+    const WhileEntry& top = g_while_stack[g_while_depth];
+    if (while_condition_true(top.condition)) {
+        g_current_node = top.node;
+        return;
+    }
+    --g_while_depth;
+}
+
+// ---- labels and GoTo -------------------------------------------------------------------------
+
+void cmd_GoTo() {
+    if (!has_argument(1)) return fatal(157);
+    const char* target = argument_rest(1);
+    for (LineNode* n = g_main_list_head; n; n = n->next) {
+        const char* t = n->text;
+        if (!t) continue;
+        if ((t[0] == ':' && equal_nocase(t + 1, target)) ||
+            (starts_with_nocase(t, "[Point") && equal_nocase(t, target))) {
+            g_current_node = n;
+            return;
+        }
+    }
+    fatal(158);
+}
+
+// ---- procedures ------------------------------------------------------------------------------
+
+void cmd_Procedure() {
+    if (g_call_flag) return;
+    skip_to_token(TK_EndProcedure);
+}
+
+void cmd_Do() {
+    if (!has_argument(1)) return fatal(149);
+    LineNode* do_node = g_current_node;
+    int do_line = g_current_line;
+    std::string name = upper_ascii(argument_word(1));
+    bool reported = false;
+    LineNode* proc = find_procedure(name, &reported);
+    if (reported) return;
+    if (!proc) return report_error(165, do_line + 1, true);
+    if (!call_procedure(do_node)) return;
+    g_current_node = proc;
+}
+
+void cmd_Exit() {
+    if (g_return_depth == 0) return fatal(46);
+    pop_return_entry();
+}
+
+// ---- key procedures --------------------------------------------------------------------------
+
+void cmd_LetButton() {
+    if (!has_argument(3)) return fatal(118);
+    std::string do_word = argument_word(2);
+    if (!equal_nocase(do_word.c_str(), "Do")) return fatal(118);
+    std::string key = argument_word(1);
+    static const char* const names[kGlobalKeys] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7",
+                                                   "F8", "F9", "F10", "Esc", "CtrlX"};
+    int slot = -1;
+    if (key.size() >= 3 && key.front() == '<' && key.back() == '>') {
+        std::string inner = key.substr(1, key.size() - 2);
+        for (int i = 0; i < kGlobalKeys; ++i)
+            if (equal_nocase(inner.c_str(), names[i])) slot = i;
+    }
+    if (slot < 0) return fatal(119);
+    std::string name = upper_ascii(argument_word(3));
+    if (name == "NOTHING") {
+        g_key_table[slot].procedure.clear();
+        return;
+    }
+    bool found = false;
+    for (LineNode* n = g_main_list_head; n && !found; n = n->next)
+        if (n->token == TK_Procedure && n->text &&
+            upper_ascii(n->text).find(name) != std::string::npos)
+            found = true;
+    if (!found) return fatal(120);
+    if (!g_key_table[slot].procedure.empty()) return fatal(121);
+    if (name.size() > 500) name.resize(500);
+    g_key_table[slot].procedure = name;
+}
+
+uint16_t run_key_procedure(uint16_t key) {
+    GlobalKey* k = nullptr;
+    for (auto& entry : g_key_table)
+        if (entry.code == key) k = &entry;
+    if (!k) return key;
+    if (k->jump) {
+        g_current_node = k->node;
+        return host::key::Enter;
+    }
+    if (k->procedure.empty() || g_in_callback || k->busy) return key;
+    k->busy = 1;
+
+    // The interrupted line's work line and arguments come back afterwards.
+    char saved_line[kWorkLineSize];
+    std::memcpy(saved_line, g_work_line, kWorkLineSize);
+    uint16_t saved_args[kArgumentCount];
+    std::memcpy(saved_args, g_arg_pos, sizeof saved_args);
+    LineNode* saved_node = g_current_node;
+    int saved_line_no = g_current_line;
+
+    bool reported = false;
+    LineNode* proc = find_procedure(k->procedure, &reported);
+    if (!proc && !reported) report_error(165, g_current_line + 1, true);
+    if (proc && call_procedure(saved_node)) {
+        uint16_t depth0 = g_return_depth - 1;
+        ++g_call_level;
+        save_screen_contents();
+        save_level_settings(g_call_level);
+        g_in_callback = true;
+        g_nested_end = false;
+        g_current_node = proc->next;
+        while (g_current_node && g_return_depth > depth0 && !g_nested_end) {
+            if (g_current_node->token == TK_Exit) {
+                skip_to_token(TK_EndProcedure);
+                break;
+            }
+            g_current_line = g_current_node->line;
+            prepare_line(g_current_node);
+            dispatch_line();
+            if (g_return_depth <= depth0 || g_nested_end) break;
+            if (g_current_node) g_current_node = g_current_node->next;
+        }
+        // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
+        while (g_return_depth > depth0) pop_return_entry();
+        restore_level_settings(g_call_level);
+        restore_screen_contents();
+        --g_call_level;
+        g_in_callback = false;
+        g_nested_end = false;
+    }
+    k->busy = 0;
+    g_current_node = saved_node;
+    g_current_line = saved_line_no;
+    std::memcpy(g_work_line, saved_line, kWorkLineSize);
+    std::memcpy(g_arg_pos, saved_args, sizeof saved_args);
+    return 0;
+}
+
+// ---- InCase ----------------------------------------------------------------------------------
+
+void cmd_InCase() {
+    if (!has_argument(2)) return fatal(8);
+    std::string first = argument_word(1);
+    if (!equal_nocase(first.c_str(), "choice")) {
+        if (!is_digit(static_cast<unsigned char>(first[0]))) return fatal(8);
+        int v = 0;
+        for (char c : first) {
+            if (!is_digit(static_cast<unsigned char>(c))) return fatal(8);
+            v = v * 10 + (c - '0');
+            if (v > 255) return fatal(8);
+        }
+        std::memset(g_choice_table, 0, sizeof g_choice_table);
+        g_choice_table[v] = 1;
+    }
+    if (!equal_nocase(argument_rest(2), "is")) return fatal(8);
+}
+
+// ---- further scripts -------------------------------------------------------------------------
+
+void cmd_LoadScript() {
+    if (!has_argument(1)) return fatal(116);
+    std::string path = rest_trimmed(1);
+    collapse_backslashes(path);
+    if (!is_full_file_path(path) || path.size() > 80) return fatal(116);
+    std::string name = name_part(path);
+    for (int i = 0; i < kScriptSlots; ++i)
+        if (g_slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
+            return;
+    int slot = -1;
+    for (int i = 0; i < kScriptSlots && slot < 0; ++i)
+        if (!g_slot_used[i]) slot = i;
+    if (slot < 0) return fatal(116);  // every slot holds a script
+
+    host::Handle h;
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
+        ask_continue(fetch_message_line(79), g_current_line + 1);
+        return;
+    }
+    uint32_t length = 0;
+    host::file_length(h, length);
+    uint32_t start = 0;
+    bool scrambled = false;
+    uint8_t head[20] = {};
+    size_t got = 0;
+    host::read_file(h, head, sizeof head, got);
+    if (got >= 9) {
+        char text[9];
+        for (int i = 0; i < 9; ++i) text[i] = static_cast<char>(head[i] ^ kScriptKey);
+        if (std::memcmp(text, "Encrypted", 9) == 0) {
+            scrambled = true;
+            start = 9;
+            length -= 9;
+        }
+    }
+    uint32_t position = 0;
+    host::seek_file(h, start, host::SEEK_FROM_START, position);
+
+    std::memset(g_script_table[slot].path, 0, sizeof g_script_table[slot].path);
+    std::memcpy(g_script_table[slot].path, path.data(), path.size());
+    g_script_table[slot].head = nullptr;
+    int saved_slot = g_current_script_slot;
+    g_current_script_slot = slot;
+    read_script_text(h, start, length, scrambled, false);
+    g_current_script_slot = saved_slot;
+    host::close_file(h);
+    g_slot_used[slot] = true;
+    ++g_slots_in_use;
+}
+
+void cmd_ExecuteScript() {
+    if (!has_argument(1)) return;
+    std::string name = rest_trimmed(1);
+    LineNode* saved_node = g_current_node;
+    LineNode* saved_head = g_main_list_head;
+    int saved_line = g_current_line;
+    for (int i = 0; i < kScriptSlots; ++i) {
+        if (!g_slot_used[i] || !slot_matches(i, name)) continue;
+        LineNode* head = g_script_table[i].head;
+        if (!head || g_nested_runs >= kScriptSlots || g_call_level >= 9) continue;
+        g_main_list_head = head;
+        compile_script(head);
+        ++g_call_level;
+        save_level_settings(g_call_level);
+        g_running_lists[g_nested_runs++] = head;
+        g_current_node = head;
+        run_lines();
+        --g_nested_runs;
+        g_nested_end = false;
+        restore_level_settings(g_call_level);
+        --g_call_level;
+        g_main_list_head = saved_head;
+    }
+    g_current_node = saved_node;
+    g_main_list_head = saved_head;
+    g_current_line = saved_line;
+}
+
+void cmd_UnloadScript() {
+    if (!has_argument(1)) return;
+    std::string name = rest_trimmed(1);
+    for (int i = 0; i < kScriptSlots; ++i) {
+        if (!g_slot_used[i] || !slot_matches(i, name)) continue;
+        LineNode* head = g_script_table[i].head;
+        std::memset(g_script_table[i].path, 0, sizeof g_script_table[i].path);
+        g_script_table[i].head = nullptr;
+        // A list that is being run stays in memory until the end.
+        if (!list_is_running(head)) free_list(head);
+        g_slot_used[i] = false;
+        --g_slots_in_use;
+        return;
+    }
+}
+
+// ---- ending a run ----------------------------------------------------------------------------
+
+void cmd_Return() { g_current_node = last_node_of(g_current_node); }
+
+void cmd_SoLong() {
+    bool quiet = has_argument(1) && equal_nocase(rest_trimmed(1).c_str(), "Quietly");
+    if (!quiet) show_closing_messages();
+    end_program(g_exit_code);
+}
+
+// ---- timing, sound, language, support information --------------------------------------------
+
+void cmd_Delay() {
+    if (!has_argument(1)) return fatal(147);
+    const char* a = argument_rest(1);
+    uint32_t ms = 0;
+    for (; is_digit(static_cast<unsigned char>(*a)); ++a) {
+        ms = ms * 10 + static_cast<uint32_t>(*a - '0');
+        if (ms >= 86400000u) {
+            ms = 86400000u;
+            break;
+        }
+    }
+    host::delay_ms(ms);
+}
+
+void cmd_Beep() {
+    if (g_settings.sound) host::sound_bell();
+}
+
+void cmd_Speak() {
+    if (!has_argument(1)) return fatal(116);
+    std::string name = rest_trimmed(1);
+    if (name.size() > 80) return fatal(116);
+    collapse_blanks(name);
+    if (name.size() < 4 || !equal_nocase(name.c_str() + name.size() - 4, ".LRM")) name += ".LRM";
+    host::Handle h;
+    if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(232);
+    load_language_module(h, false);
+    host::close_file(h);
+}
+
+void cmd_ForceError() {
+    if (!g_support_info_set) return fatal(172);
+    std::string lines[kSupportLines];
+    const char* ptrs[kSupportLines];
+    int count = g_support_info_count;
+    for (int i = 0; i < count; ++i) {
+        lines[i] = g_support_info[i];
+        expand_text(lines[i]);
+        if (lines[i].size() > 75) lines[i].resize(75);
+        ptrs[i] = lines[i].c_str();
+    }
+    if (g_windows_open) {
+        show_frameless_box(ptrs, count);
+    } else {
+        for (int i = 0; i < count; ++i) host::console_printf("\n%s", ptrs[i]);
+        host::console_write("\n");
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Control flow state: While stack, return stack, call level settings, script slots, key
+// procedures, support information.
+#include <cstdint>
+#include <string>
+
+#include "script/node.h"
+
+// ---- While stack -----------------------------------------------------------------------------
+constexpr int kWhileEntries = 49;            // entries 1..49 usable
+struct WhileEntry {
+    const char* condition = nullptr;         // the While node's text after "While" and blanks
+    LineNode* node = nullptr;
+};
+extern WhileEntry g_while_stack[kWhileEntries + 1];
+extern uint16_t g_while_depth;
+
+// ---- return stack ----------------------------------------------------------------------------
+constexpr int kReturnEntries = 50;
+struct ReturnEntry {
+    LineNode* node = nullptr;
+    uint8_t if_bits[32] = {};                // If results as a 256-bit set
+    uint8_t choice_bits[32] = {};            // choice table as a 256-bit set
+};
+extern ReturnEntry g_return_stack[kReturnEntries];
+extern uint16_t g_return_depth;
+extern bool g_call_flag;                     // a procedure was entered
+extern bool g_in_callback;                   // a key procedure runs
+
+// Pushes the return node with the If results and the choice table (error 45 when full).
+// Returns false when the push was refused.
+bool call_procedure(LineNode* return_node);
+// Moves the current node forward, from itself, to the first node with `token`; null when the
+// list ends first.
+void skip_to_token(int token);
+
+// ---- global key table (LetButton) -------------------------------------------------------------
+constexpr int kGlobalKeys = 12;              // F1..F10, Esc, Ctrl-X
+struct GlobalKey {
+    uint16_t code = 0;
+    std::string procedure;                   // upper-cased, at most 500 characters; empty: none
+    uint8_t busy = 0;
+    uint8_t jump = 0;
+    LineNode* node = nullptr;
+};
+extern GlobalKey g_key_table[kGlobalKeys];
+// Key codes set, names and bytes cleared (the compile pass calls it before its walk).
+void init_key_table();
+// The key reader calls this for every key it reads. A key with a procedure runs it (when no
+// key procedure is running and the key is not busy) and is reported as no key (0); a key whose
+// jump byte is set makes its node current and is reported as Enter; any other key is returned.
+uint16_t run_key_procedure(uint16_t key);
+
+// ---- nested runs -----------------------------------------------------------------------------
+// Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
+void end_nested_run();
+// The number of script slots in use.
+extern int g_slots_in_use;
+
+// Settings a nested run may change, put back when it ends.
+struct LevelSettings {
+    bool check_marks = true, one_moment = true, escaped = false, sound = true;
+    bool directory_inquiry = true;
+    uint8_t monochrome = 0;
+    char boot_drive = 0, installation_drive = 0, install_from_drive = 0;
+    int32_t additional_space = 0;
+    std::string installation_directory, install_from_directory;
+};
+extern LevelSettings g_level_settings[10];
+void save_level_settings(int level);
+void restore_level_settings(int level);
+
+// ---- ending --------------------------------------------------------------------------------
+// The closing status messages (installation not complete, files left queued, reboot needed).
+void show_closing_messages();
+
+// Resets the control state (tests).
+void reset_control_state();

@@ -1,0 +1,196 @@
+// The interpreter: set-up, the walk over the nodes, the per-line gate and dispatch, and the
+// assignments to predefined variables.
+#include "interp/interpreter.h"
+
+#include <cstring>
+#include <string>
+
+#include "interp/control.h"
+#include "interp/handlers.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+std::string g_comspec;
+
+int current_report_line() { return g_current_line + 1; }
+
+namespace {
+
+// Buffers the interpreter holds for its run (work texts of other commands).
+constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
+void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
+
+inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+
+// The value text of a predefined assignment: argument 1 is ":=" followed by whitespace and
+// argument 2 exists. Returns 0 or which part is wrong: 1 the ":=", 2 a missing argument.
+int assignment_form() {
+    if (!has_argument(1) || !has_argument(2)) return 2;
+    const char* a = argument_rest(1);
+    if (a[0] != ':' || a[1] != '=' || !is_space(static_cast<unsigned char>(a[2]))) return 1;
+    return 0;
+}
+
+bool one_letter(const std::string& v) {
+    return v.size() == 1 && is_letter(static_cast<unsigned char>(v[0]));
+}
+
+// Skips `word` and the whitespace after it when the value begins with it.
+bool take_prefix(std::string& value, const char* word) {
+    size_t n = std::strlen(word);
+    if (value.size() <= n || !starts_with_nocase(value.c_str(), word) ||
+        !is_space(static_cast<unsigned char>(value[n])))
+        return false;
+    size_t i = n;
+    while (i < value.size() && is_space(static_cast<unsigned char>(value[i]))) ++i;
+    value.erase(0, i);
+    return true;
+}
+
+}  // namespace
+
+void assign_predefined() {
+    int token = g_current_node->token;
+    int form = assignment_form();
+    int bad = 0;
+    switch (token) {
+        case TK_PvAdditionalSpaceRequired: bad = 2; break;
+        case TK_PvBootDrive: bad = 16; break;
+        case TK_PvQUILLSETExitCode: bad = 78; break;
+        case TK_PvInstallationDirectory: bad = 77; break;
+        case TK_PvInstallFromDirectory: bad = form == 2 ? 80 : 77; break;
+        case TK_PvInstallFromDrive: bad = 80; break;
+        case TK_PvWindowsDirectory: bad = form == 2 ? 223 : 77; break;
+        default: bad = 198; break;  // [CommandLine0]..[CommandLine9]
+    }
+    if (form) return fatal(bad);
+    std::string value = argument_rest(2);
+
+    switch (token) {
+        case TK_PvAdditionalSpaceRequired: {
+            expand_segment(value, true);
+            int32_t v = text_to_number(value);
+            int32_t delta = v - g_predefined.additional_space_required;
+            g_predefined.additional_space_required = v;
+            adjust_queue_size(delta);
+            return;
+        }
+        case TK_PvBootDrive:
+            expand_text(value);
+            if (!one_letter(value)) return fatal(16);
+            g_predefined.boot_drive = static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
+            return;
+        case TK_PvQUILLSETExitCode:
+            expand_text(value);
+            g_exit_code = static_cast<uint8_t>(text_to_number(value) & 0xFF);
+            return;
+        case TK_PvInstallationDirectory: {
+            expand_text(value);
+            if (value.size() > 79) value.resize(79);
+            collapse_backslashes(value);
+            g_predefined.installation_directory = value;
+            if (!check_full_path(value)) return fatal(87);
+            unsigned char c = static_cast<unsigned char>(value[0]);
+            g_predefined.installation_drive = is_letter(c) ? static_cast<char>(ascii_upper(c)) : 0;
+            g_predefined.installation_directory_set = true;
+            return;
+        }
+        case TK_PvInstallFromDirectory:
+            expand_text(value);
+            if (value.size() > 79) value.resize(79);
+            g_predefined.install_from_directory = value;
+            g_predefined.install_from_drive =
+                static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
+            return;
+        case TK_PvInstallFromDrive:
+            expand_text(value);
+            if (!one_letter(value)) return fatal(80);
+            g_predefined.install_from_drive =
+                static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
+            g_predefined.install_from_directory = std::string(1, g_predefined.install_from_drive) + ":\\";
+            return;
+        case TK_PvWindowsDirectory:
+            expand_text(value);
+            if (take_prefix(value, "FullPathTo")) full_path_to(value);
+            if (value.size() > 79) value.resize(79);
+            g_predefined.windows_directory = value;
+            return;
+        default: {
+            int n = token - TK_PvCommandLine0;
+            if (n < 0 || n > 9) return;
+            expand_text(value);
+            if (take_prefix(value, "SubStringOf")) {
+                substring_of(value);
+            } else if (take_prefix(value, "FullPathTo")) {
+                full_path_to(value);
+            } else {
+                if (value.size() > 254) value.resize(254);
+                collapse_blanks(value);
+                text_file_value_form(value);
+            }
+            if (value.size() > 254) value.resize(254);
+            g_startup.command_line[n] = value;
+            return;
+        }
+    }
+}
+
+void cmd_nothing() {}
+
+void cmd_not_carried_out() { fatal(134); }
+
+void cmd_DefineVariables() {
+    LineNode* end = define_variables(g_current_node, true);
+    if (end) g_current_node = end;
+}
+
+void dispatch_line() {
+    LineNode* node = g_current_node;
+    g_pending_title.clear();
+    int token = node->token;
+    if (token == TK_Nothing || token == TK_DataLine) return;
+    if (node->case_no && !g_choice_table[node->case_no]) return;
+    bool assignment = node->text && std::strstr(node->text, ":=");
+    if (!assignment) trace_script_line(node->text, node->line);
+    Handler h = handler_for_token(token);
+    if (h) {
+        h();
+    } else if (assignment) {
+        assign_line(g_work_line);
+    }
+}
+
+void run_lines() {
+    while (g_current_node) {
+        g_current_line = g_current_node->line;
+        prepare_line(g_current_node);
+        dispatch_line();
+        if (g_current_node) g_current_node = g_current_node->next;
+    }
+}
+
+void run_interpreter(LineNode* head) {
+    for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
+        g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    g_comspec = host::env_value("COMSPEC");
+
+    std::string dir = g_predefined.install_from_directory;
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    uint8_t attr = 0;
+    if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
+        preload_library_directory();
+
+    if (g_startup.extract_mode) {
+        if (LineNode* extract = build_extract_script()) head = extract;
+    }
+    g_main_list_head = head;
+    g_current_node = head;
+    run_lines();
+
+    for (void*& b : g_run_buffers) release(b);
+}

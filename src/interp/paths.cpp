@@ -1,0 +1,155 @@
+// Shared path routines over the host's file services.
+#include "interp/paths.h"
+
+#include <vector>
+
+#include "interp/handlers.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+
+namespace {
+
+bool is_drive_or_root(const std::string& p) {
+    if (p.size() < 2 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':') return false;
+    return p.size() == 2 || (p.size() == 3 && p[2] == '\\');
+}
+
+struct CurrentPlace {
+    int drive = 0;
+    std::string directory;
+    void save() {
+        drive = host::current_drive();
+        host::get_current_directory(0, directory);
+    }
+    void restore() const {
+        host::set_current_drive(drive);
+        std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+        host::change_directory(root + directory);
+    }
+};
+
+constexpr uint8_t kAllEntries =
+    host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY | host::ATTR_READONLY;
+
+// Deletes everything below `dir` bottom up; false when a file could not be deleted.
+bool clear_tree(const std::string& dir, int depth) {
+    if (depth > 64) return false;
+    std::vector<host::FindEntry> entries;
+    host::find_files(dir + "\\*.*", kAllEntries, entries);
+    for (const auto& e : entries) {
+        if (e.name == "." || e.name == "..") continue;
+        std::string path = dir + "\\" + e.name;
+        if (e.attr & host::ATTR_DIRECTORY) {
+            if (!clear_tree(path, depth + 1)) return false;
+            host::set_attributes(path, 0);
+            host::remove_directory(path);
+        } else {
+            host::set_attributes(path, 0);
+            if (host::delete_file(path) != host::E_OK) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_directory(const std::string& path) {
+    std::string p = path;
+    if (p.size() > 3 && p.back() == '\\') p.pop_back();
+    if (is_drive_or_root(p)) {
+        host::DriveInfo d = host::drive_info(ascii_upper(static_cast<unsigned char>(p[0])) - 'A');
+        return d.kind != host::DRV_ABSENT;
+    }
+    uint8_t attr = 0;
+    return host::get_attributes(p, attr) == host::E_OK && (attr & host::ATTR_DIRECTORY);
+}
+
+bool make_directory_path(const std::string& path) {
+    if (is_drive_or_root(path)) return true;
+    if (path.empty() || path.size() > 65) {
+        report_error(47, g_current_line + 1, true);
+        return false;
+    }
+    std::string p = path;
+    if (p.back() == '\\') p.pop_back();
+    if (is_directory(p)) return true;
+    for (size_t i = 1; i < p.size(); ++i) {
+        if (p[i] != '\\') continue;
+        std::string prefix = p.substr(0, i);
+        if (is_drive_or_root(prefix) || prefix.back() == '\\') continue;
+        if (!is_directory(prefix)) host::make_directory(prefix);
+    }
+    host::make_directory(p);
+    return true;
+}
+
+bool change_directory(const std::string& path) {
+    std::string p = path;
+    collapse_backslashes(p);
+    if (p.size() > 1 && p.back() == '\\' && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+    if (p.size() == 2 && p[1] == ':') p += '\\';
+    if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) {
+        int drive = ascii_upper(static_cast<unsigned char>(p[0])) - 'A';
+        host::set_current_drive(drive);
+        if (host::current_drive() != drive) {
+            report_error(216, g_current_line + 1, true);
+            return false;
+        }
+        host::change_directory(std::string(1, static_cast<char>('A' + drive)) + ":\\");
+    } else {
+        host::change_directory("\\");
+    }
+    if (p.empty()) return true;
+    return host::change_directory(p) == host::E_OK;
+}
+
+namespace {
+bool valid_full_path(const std::string& p) {
+    if (p.size() < 4 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\')
+        return false;
+    size_t start = 3;
+    while (start <= p.size()) {
+        size_t end = p.find('\\', start);
+        if (end == std::string::npos) end = p.size();
+        size_t len = end - start;
+        if (len == 0 || len > 12) return false;
+        start = end + 1;
+    }
+    return true;
+}
+}  // namespace
+
+void rename_checked(const std::string& old_name, const std::string& new_name) {
+    uint8_t attr = 0;
+    bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
+              host::rename_file(old_name, new_name) == host::E_OK;
+    if (!ok) ask_continue(fetch_message_line(93), g_current_line + 1);
+}
+
+void remove_directory_tree(const std::string& directory) {
+    std::string dir = directory;
+    collapse_backslashes(dir);
+    if (!is_directory(dir)) return;
+    if (is_drive_or_root(dir)) {
+        std::vector<std::string> lines =
+            fetch_message(43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
+        std::vector<const char*> ptrs;
+        for (const auto& l : lines) ptrs.push_back(l.c_str());
+        if (!ask_yes_no(ptrs.data(), static_cast<int>(ptrs.size()))) return;
+        dir = dir.substr(0, 2);
+    } else if (dir.back() == '\\') {
+        dir.pop_back();
+    }
+    CurrentPlace place;
+    place.save();
+    // The tree's own directory must not stay current while it is removed.
+    host::change_directory(dir.substr(0, 2) + "\\");
+    if (clear_tree(dir, 0) && dir.size() > 2) {
+        host::set_attributes(dir, 0);
+        host::remove_directory(dir);
+    }
+    place.restore();
+}

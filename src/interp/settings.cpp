@@ -1,0 +1,397 @@
+// Settings commands: on/off and word settings, numbers, flags, the variable commands, the file
+// and directory commands with one or two names, support information.
+#include "interp/settings.h"
+
+#include <cstring>
+#include <string>
+
+#include "interp/control.h"
+#include "interp/handlers.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/paths.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "script/reader.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+EngineSettings g_settings;
+bool g_abort_dialog = false;
+std::string g_exit_message;
+std::string g_support_info[kSupportLines];
+int g_support_info_count = 0;
+bool g_support_info_set = false;
+
+void reset_settings() {
+    g_settings = EngineSettings{};
+    g_abort_dialog = false;
+    g_exit_message.clear();
+    for (auto& s : g_support_info) s.clear();
+    g_support_info_count = 0;
+    g_support_info_set = false;
+}
+
+namespace {
+
+inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+
+// The value of a setting: argument 1 and the rest of the line, trailing whitespace removed.
+std::string value_text() {
+    std::string s = argument_rest(1);
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+// On/off: returns false after reporting `missing` or `bad`.
+bool on_off(bool& target, int missing, int bad) {
+    if (!has_argument(1)) {
+        fatal(missing);
+        return false;
+    }
+    std::string v = value_text();
+    if (equal_nocase(v.c_str(), "on")) target = true;
+    else if (equal_nocase(v.c_str(), "off")) target = false;
+    else {
+        fatal(bad);
+        return false;
+    }
+    return true;
+}
+void on_off(uint8_t& target, int missing, int bad) {
+    bool b = target != 0;
+    if (on_off(b, missing, bad)) target = b ? 1 : 0;
+}
+
+// A word out of `words`: its index, or -1 after a report.
+int word_setting(const char* const* words, int count, int missing, int bad) {
+    if (!has_argument(1)) {
+        fatal(missing);
+        return -1;
+    }
+    std::string v = value_text();
+    for (int i = 0; i < count; ++i)
+        if (equal_nocase(v.c_str(), words[i])) return i;
+    fatal(bad);
+    return -1;
+}
+
+// Hexadecimal 0..255; -1 for any other character or a larger value.
+int hex_byte(const std::string& t) {
+    if (t.empty()) return -1;
+    int v = 0;
+    for (char c : t) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else return -1;
+        v = v * 16 + d;
+        if (v > 255) return -1;
+    }
+    return v;
+}
+
+// Argument 1 is required (163); the text from argument 1 with trailing whitespace removed.
+bool required_value(std::string& out, int missing = 163) {
+    if (!has_argument(1)) {
+        fatal(missing);
+        return false;
+    }
+    out = value_text();
+    return true;
+}
+
+// "old TO new": the two names, after doubled backslashes are collapsed.
+bool two_names(std::string& first, std::string& second) {
+    if (!has_argument(1)) {
+        fatal(116);
+        return false;
+    }
+    std::string t = value_text();
+    collapse_backslashes(t);
+    size_t i = 0;
+    while (i < t.size() && !is_space(static_cast<unsigned char>(t[i]))) ++i;
+    first = t.substr(0, i);
+    size_t j = i;
+    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
+    if (j == i || j + 2 >= t.size() || ascii_upper(static_cast<unsigned char>(t[j])) != 'T' ||
+        ascii_upper(static_cast<unsigned char>(t[j + 1])) != 'O' ||
+        !is_space(static_cast<unsigned char>(t[j + 2]))) {
+        fatal(116);
+        return false;
+    }
+    j += 2;
+    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
+    second = t.substr(j);
+    if (second.empty()) {
+        fatal(116);
+        return false;
+    }
+    return true;
+}
+
+// The variable named by argument 1 (unexpanded) when its kind is `kind`; "" after a report.
+std::string variable_argument(int kind, bool allow_command_line, int* command_line) {
+    if (command_line) *command_line = -1;
+    if (!has_argument(1)) {
+        fatal(163);
+        return {};
+    }
+    std::string name = argument_word(1);
+    if (allow_command_line && name.size() == 14 && starts_with_nocase(name.c_str(), "[CommandLine") &&
+        is_digit(static_cast<unsigned char>(name[12])) && name[13] == ']') {
+        *command_line = name[12] - '0';
+        return name;
+    }
+    if (kind_of_reference(name.c_str()) != kind) {
+        report_and_end(99, name, g_current_line + 1);
+    }
+    return name;
+}
+
+std::string value_of(const std::string& name) {
+    std::string buffer = name;
+    variable_value_text(buffer);
+    return buffer;
+}
+
+void step_number(int delta) {
+    std::string name = variable_argument(VK_Number, false, nullptr);
+    if (name.empty()) return;
+    int32_t* value = nullptr;
+    if (find_number_variable(name, value) && value) {
+        *value = static_cast<int32_t>(static_cast<uint32_t>(*value) + static_cast<uint32_t>(delta));
+        return;
+    }
+    std::string text = value_of(name);
+    int32_t v = text_to_number(text);
+    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
+    set_variable_from_text(name, std::to_string(v));
+}
+
+// A character code one up or down, kept within 1..0xFF so the text is never cut by a NUL.
+char stepped(char c, int delta) {
+    int v = static_cast<unsigned char>(c) + delta;
+    if (v > 0xFF) v = 0xFF;
+    if (v < 1) v = 1;
+    return static_cast<char>(v);
+}
+
+void step_string(int delta) {
+    int cl = -1;
+    std::string name = variable_argument(VK_Text, true, &cl);
+    if (name.empty()) return;
+    if (cl >= 0) {
+        std::string& v = g_startup.command_line[cl];
+        if (!v.empty()) v[0] = stepped(v[0], delta);
+        return;
+    }
+    std::string v = value_of(name);
+    if (v.empty()) return;
+    v.back() = stepped(v.back(), delta);
+    set_variable_from_text(name, v);
+}
+
+void scramble_string() {
+    std::string name = variable_argument(VK_Text, false, nullptr);
+    if (name.empty()) return;
+    std::string v = value_of(name);
+    upper_case_text(v);
+    for (char& c : v) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
+    set_variable_from_text(name, v);
+}
+
+}  // namespace
+
+// ---- on/off settings ---------------------------------------------------------------------------
+
+void cmd_SetAllowEscape() { on_off(g_settings.allow_escape, 163, 116); }
+void cmd_SetAllowExit() { on_off(g_settings.allow_exit, 163, 116); }
+void cmd_SetCheckMarks() { on_off(g_settings.check_marks, 163, 116); }
+void cmd_SetClearScreenOnExit() { on_off(g_startup.clear_screen_on_exit, 163, 116); }
+void cmd_SetDirectVideo() {
+    if (g_startup.no_direct_video) return;  // -C: locked off
+    on_off(g_startup.direct_video, 146, 146);
+}
+void cmd_SetExitConfirmationPrompt() { on_off(g_settings.exit_confirmation, 163, 116); }
+void cmd_SetExpansionOverride() { on_off(g_expansion_override, 163, 116); }
+void cmd_SetExtendedErrorInformation() { on_off(g_critical.extended_info, 167, 173); }
+void cmd_SetReadOnlyInquiry() { on_off(g_settings.read_only_inquiry, 163, 116); }
+void cmd_SetReplacementInquiry() { on_off(g_settings.replacement_inquiry, 116, 116); }
+void cmd_SetOneMoment() { on_off(g_settings.one_moment, 116, 116); }
+void cmd_SetTraceMode() { on_off(g_startup.script_viewer, 170, 170); }
+void cmd_Logging() { on_off(g_settings.logging, 116, 116); }
+void cmd_DirectoryInquiry() {
+    bool ignored = true;
+    on_off(ignored, 163, 116);
+}
+void cmd_SetSound() { on_off(g_settings.sound, 169, 14); }
+
+// ---- word settings -----------------------------------------------------------------------------
+
+void cmd_SetBackupModeTo() {
+    static const char* const words[] = {"sequential", "bak"};
+    int i = word_setting(words, 2, 163, 116);
+    if (i < 0) return;
+    g_settings.backup_mode = static_cast<uint8_t>(i);
+    g_builtin_state.bak_backup_mode = i == 1;
+}
+void cmd_SetCompletionStatusTo() {
+    static const char* const words[] = {"dontcare", "unfinished", "finished"};
+    int i = word_setting(words, 3, 163, 116);
+    if (i >= 0) g_builtin_state.completion_status = static_cast<uint8_t>(i);
+}
+void cmd_SetDisplayModeTo() {
+    static const char* const words[] = {"Text", "CUA"};
+    int i = word_setting(words, 2, 146, 146);
+    if (i >= 0) g_settings.display_mode = static_cast<uint8_t>(i);
+}
+void cmd_SetInstallModeTo() {
+    static const char* const words[] = {"install", "uninstall", "preview"};
+    int i = word_setting(words, 3, 163, 116);
+    if (i >= 0) g_install_mode = static_cast<uint8_t>(i);
+}
+
+// ---- numbers -----------------------------------------------------------------------------------
+
+void cmd_SetRetryCountTo() {
+    std::string v;
+    if (!required_value(v)) return;
+    int32_t n = text_to_number(v);
+    g_critical.retry_limit = static_cast<uint8_t>(n < 2 ? 1 : n > 255 ? 255 : n);
+}
+void cmd_SetMaximumMenuLengthTo() {
+    std::string v;
+    if (!required_value(v)) return;
+    int32_t n = text_to_number(v);
+    g_settings.max_menu_length = static_cast<uint8_t>(n <= 0 ? 8 : n > 22 ? 22 : n);
+}
+void cmd_SetCopyAttrTo() {
+    std::string v;
+    if (!required_value(v, 116)) return;
+    if (equal_nocase(v.c_str(), "nochange")) {
+        g_settings.copy_attribute = 256;
+        return;
+    }
+    int a = hex_byte(v);
+    if (a < 0) return fatal(116);
+    g_settings.copy_attribute = static_cast<uint16_t>(a);
+}
+
+// ---- flags -------------------------------------------------------------------------------------
+
+void cmd_NoSysFileConfirmation() { g_settings.sys_file_confirmation = false; }
+void cmd_AbortDialog() { g_abort_dialog = true; }
+void cmd_FlushKeyboard() { host::flush_keys(); }
+
+// ---- screen settings and the exit message --------------------------------------------------------
+
+void cmd_screen_setting() {
+    std::string v;
+    if (!required_value(v)) return;
+    apply_screen_setting(g_current_node->token, v.c_str());
+}
+void cmd_SetExitMessageTo() {
+    std::string v;
+    if (!required_value(v)) return;
+    g_exit_message = v;
+}
+
+// ---- variable commands -------------------------------------------------------------------------
+
+void cmd_IncrementNumber() { step_number(1); }
+void cmd_DecrementNumber() { step_number(-1); }
+void cmd_IncrementString() { step_string(1); }
+void cmd_DecrementString() { step_string(-1); }
+void cmd_EncryptString() { scramble_string(); }
+void cmd_DecryptString() { scramble_string(); }
+
+// ---- files and directories ---------------------------------------------------------------------
+
+void cmd_ChangeDirectoryTo() {
+    std::string v;
+    if (required_value(v)) change_directory(v);
+}
+void cmd_CreateDirectoryIfNecessary() {
+    std::string v;
+    if (required_value(v)) make_directory_path(v);
+}
+void cmd_CreateFile() {
+    std::string v;
+    if (!required_value(v)) return;
+    collapse_backslashes(v);
+    size_t slash = v.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0) {
+        std::string dir = v.substr(0, slash);
+        if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+        if (!make_directory_path(dir)) return;
+    }
+    uint8_t attr = 0;
+    if (host::get_attributes(v, attr) == host::E_OK) host::set_attributes(v, 0);
+    host::Handle h;
+    if (host::create_file(v, 0, h) != host::E_OK) return fatal(59);
+    if (host::close_file(h) != host::E_OK) return fatal(59);
+}
+void cmd_RemoveDirectoryTree() {
+    std::string v;
+    if (required_value(v, 116)) remove_directory_tree(v);
+}
+void cmd_SetLogFileTo() {
+    std::string v;
+    if (!required_value(v)) return;
+    collapse_backslashes(v);
+    if (v.size() > 96) v.resize(96);
+    g_settings.log_file = v;
+    size_t slash = v.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0) {
+        std::string dir = v.substr(0, slash);
+        if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(dir);
+    }
+}
+void cmd_RenameDirectory() {
+    std::string from, to;
+    if (!two_names(from, to)) return;
+    if (g_startup.dos_major >= 3) host::rename_file(from, to);
+}
+void cmd_RenameFile() {
+    std::string from, to;
+    if (!two_names(from, to)) return;
+    size_t slash = from.find_last_of('\\');
+    if (slash != std::string::npos)
+        to = from.substr(0, slash + 1) + to;
+    else if (from.size() >= 2 && from[1] == ':')
+        to = from.substr(0, 2) + to;
+    rename_checked(from, to);
+}
+void cmd_SetFileAttrTo() {
+    if (!has_argument(3)) return fatal(116);
+    std::string hex = argument_word(1);
+    int a = hex_byte(hex);
+    if (a < 0) return fatal(116);
+    if (!equal_nocase(argument_word(2).c_str(), "for")) return fatal(116);
+    std::string path = argument_rest(3);
+    while (!path.empty() && is_space(static_cast<unsigned char>(path.back()))) path.pop_back();
+    collapse_backslashes(path);
+    host::set_attributes(path, static_cast<uint8_t>(a));
+}
+
+// ---- support information -------------------------------------------------------------------------
+
+void cmd_SetSupportInformation() {
+    int count = 0;
+    LineNode* n = g_current_node->next;
+    for (; n && n->token != TK_EndSetSupportInformation; n = n->next) {
+        if (count == kSupportLines) {
+            report_error(212, n->line + 1, true);
+            return;
+        }
+        g_support_info[count++] = n->text ? n->text : " ";
+    }
+    g_support_info_count = count;
+    if (count) g_support_info_set = true;
+    if (n) g_current_node = n;
+    else g_current_node = nullptr;
+}

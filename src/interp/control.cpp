@@ -15,6 +15,7 @@
 #include "script/keywords.h"
 #include "script/reader.h"
 #include "startup/startup.h"
+#include "ui/boxes.h"
 #include "vars/vars.h"
 
 // The language module loader (keep flag clear: the old module is released first).
@@ -181,36 +182,42 @@ void save_level_settings(int level) {
     if (level < 0 || level >= 10) return;
     LevelSettings& s = g_level_settings[level];
     s.check_marks = g_settings.check_marks;
-    s.one_moment = g_settings.one_moment;
+    s.one_moment = g_prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
     s.sound = g_settings.sound;
     s.directory_inquiry = g_settings.directory_inquiry;
-    s.monochrome = g_startup.monochrome;
+    s.colour = g_display.colour;
+    s.attrs = g_attrs;
+    s.background_char = g_frames.background_char;
+    s.main_style = g_frames.main_style;
+    s.popup_style = g_frames.popup_style;
     s.boot_drive = g_predefined.boot_drive;
     s.installation_drive = g_predefined.installation_drive;
     s.install_from_drive = g_predefined.install_from_drive;
     s.additional_space = g_predefined.additional_space_required;
     s.installation_directory = g_predefined.installation_directory;
     s.install_from_directory = g_predefined.install_from_directory;
-    save_screen_level_settings(level);
 }
 
 void restore_level_settings(int level) {
     if (level < 0 || level >= 10) return;
     const LevelSettings& s = g_level_settings[level];
     g_settings.check_marks = s.check_marks;
-    g_settings.one_moment = s.one_moment;
+    g_prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
     g_settings.sound = s.sound;
     g_settings.directory_inquiry = s.directory_inquiry;
-    g_startup.monochrome = s.monochrome;
+    g_display.colour = s.colour;
+    g_attrs = s.attrs;
+    g_frames.background_char = s.background_char;
+    g_frames.main_style = s.main_style;
+    set_popup_style(s.popup_style);
     g_predefined.boot_drive = s.boot_drive;
     g_predefined.installation_drive = s.installation_drive;
     g_predefined.install_from_drive = s.install_from_drive;
     g_predefined.additional_space_required = s.additional_space;
     g_predefined.installation_directory = s.installation_directory;
     g_predefined.install_from_directory = s.install_from_directory;
-    restore_screen_level_settings(level);
 }
 
 void end_nested_run() {
@@ -417,7 +424,7 @@ uint16_t run_key_procedure(uint16_t key) {
     if (proc && call_procedure(saved_node)) {
         uint16_t depth0 = g_return_depth - 1;
         ++g_call_level;
-        save_screen_contents();
+        save_screen_snapshot();
         save_level_settings(g_call_level);
         g_in_callback = true;
         g_nested_end = false;
@@ -436,7 +443,7 @@ uint16_t run_key_procedure(uint16_t key) {
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_return_depth > depth0) pop_return_entry();
         restore_level_settings(g_call_level);
-        restore_screen_contents();
+        restore_screen_snapshot();
         --g_call_level;
         g_in_callback = false;
         g_nested_end = false;

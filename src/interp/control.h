@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/node.h"
+#include "ui/screen.h"
 
 // ---- While stack -----------------------------------------------------------------------------
 constexpr int kWhileEntries = 49;            // entries 1..49 usable
@@ -61,7 +62,9 @@ extern int g_slots_in_use;
 struct LevelSettings {
     bool check_marks = true, one_moment = true, escaped = false, sound = true;
     bool directory_inquiry = true;
-    uint8_t monochrome = 0;
+    bool colour = true;
+    AttributeSet attrs;
+    uint8_t background_char = ' ', main_style = 0, popup_style = 0;
     char boot_drive = 0, installation_drive = 0, install_from_drive = 0;
     int32_t additional_space = 0;
     std::string installation_directory, install_from_directory;

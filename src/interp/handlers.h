@@ -81,6 +81,19 @@ void cmd_SetSound();
 void cmd_SetSupportInformation();
 void cmd_SetTraceMode();
 
+// screen commands handed to the screen's own routines (screen_commands.cpp)
+void cmd_DotC();
+void cmd_DotI();
+void cmd_DotL();
+void cmd_DotR();
+void cmd_DotT();
+void cmd_ClearScreen();
+void cmd_GoToXY();
+void cmd_PopUp();
+void cmd_PressAnyKey();
+void cmd_OpenCopyWindow();
+void cmd_CloseCopyWindow();
+
 // ---- other folders (stand-ins in pending_handlers.cpp) -----------------------------------------
 // drive map
 void cmd_DefineDrive();
@@ -114,22 +127,11 @@ void cmd_SetModifyModeTo();
 void cmd_ExamineTextFile();
 void cmd_ForgetTextFile();
 // screen and windows
-void cmd_DotC();
-void cmd_DotI();
-void cmd_DotL();
-void cmd_DotR();
-void cmd_DotT();
-void cmd_ClearScreen();
-void cmd_GoToXY();
 void cmd_GetMenuChoice();
 void cmd_Dialog();
 void cmd_TextBox();
 void cmd_DetermineInstallationDirectory();
 void cmd_DetermineInstallationDrive();
-void cmd_CloseCopyWindow();
-void cmd_OpenCopyWindow();
-void cmd_PopUp();
-void cmd_PressAnyKey();
 // external programs
 void cmd_OSCommand();
 void cmd_ExitToOS();
@@ -139,21 +141,12 @@ void cmd_Run();
 void cmd_PromptForModemType();
 
 // ---- hooks other folders answer (stand-ins in pending_handlers.cpp) ----------------------------
-// Colour and screen settings: `token` is the keyword (TK_SetPopupAttrTo...), `value` expanded.
-void apply_screen_setting(int token, const char* value);
 // The per-line debug hook: trace file, free-memory display, script viewer.
 void trace_script_line(const char* text, int line);
-// Level settings of the screen (background character, borders, attributes, monochrome) for
-// call level `level`: saved when a nested run starts, put back when it ends.
-void save_screen_level_settings(int level);
-void restore_screen_level_settings(int level);
 // Closing status messages of SoLong with windows open: shows `text` on the status line.
 void show_status_line(const char* text);
 // Shows lines together in a message box without frame (support information).
 void show_frameless_box(const char* const* lines, int count);
-// Screen contents around a key procedure.
-void save_screen_contents();
-void restore_screen_contents();
 // Files still queued for installation (the file queue answers).
 bool files_still_queued();
 // A boot file was changed and the machine must be restarted.
@@ -162,7 +155,5 @@ bool reboot_needed();
 LineNode* build_extract_script();
 // [AdditionalSpaceRequired] changed by `delta`: the file queue's size total follows.
 void adjust_queue_size(int32_t delta);
-// A yes/no question of several lines (the stand-in asks on the console).
-bool ask_yes_no(const char* const* lines, int count);
 // "&NOLOAD.DAT": let the library reader pre-read its directory.
 void preload_library_directory();

@@ -12,6 +12,7 @@
 #include "interp/report.h"
 #include "platform/host.h"
 #include "startup/startup.h"
+#include "ui/screen.h"
 #include "vars/vars.h"
 
 std::string g_comspec;
@@ -177,6 +178,7 @@ void run_interpreter(LineNode* head) {
     for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
         g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
     std::memset(g_choice_table, 0, sizeof g_choice_table);
+    g_startup_flag = false;  // the screen belongs to the script from now on
     g_comspec = host::env_value("COMSPEC");
 
     std::string dir = g_predefined.install_from_directory;

@@ -7,6 +7,7 @@
 #include "interp/report.h"
 
 char g_work_line[kWorkLineSize];
+uint16_t g_keyword_pos = 0;
 uint16_t g_arg_pos[kArgumentCount] = {kNoArgument, kNoArgument, kNoArgument, kNoArgument,
                                       kNoArgument, kNoArgument, kNoArgument, kNoArgument,
                                       kNoArgument, kNoArgument};

@@ -15,6 +15,7 @@ constexpr int kArgumentCount = 10;
 
 extern char g_work_line[kWorkLineSize];
 extern uint16_t g_arg_pos[kArgumentCount];   // g_arg_pos[i]: where argument i + 1 begins
+extern uint16_t g_keyword_pos;               // where the keyword begins (after a case label)
 
 inline bool has_argument(int n) {            // n = 1..10
     return g_arg_pos[n - 1] != kNoArgument;

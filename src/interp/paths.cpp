@@ -9,8 +9,22 @@
 #include "interp/messages.h"
 #include "interp/report.h"
 #include "platform/host.h"
+#include "ui/boxes.h"
 
 namespace {
+
+// A yes/no question: a box with windows open, the console before.
+bool ask_yes_no(const std::vector<std::string>& lines) {
+    if (g_windows_open) return attention_yes_no_box(lines) == 1;
+    for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
+    host::console_write("\n");
+    for (;;) {
+        uint16_t k = host::read_key();
+        char c = static_cast<char>(upper_case_char(static_cast<uint8_t>(k & 0xFF)));
+        if (c == yes_char()) return true;
+        if (c == no_char()) return false;
+    }
+}
 
 bool is_drive_or_root(const std::string& p) {
     if (p.size() < 2 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':') return false;
@@ -136,9 +150,7 @@ void remove_directory_tree(const std::string& directory) {
     if (is_drive_or_root(dir)) {
         std::vector<std::string> lines =
             fetch_message(43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
-        std::vector<const char*> ptrs;
-        for (const auto& l : lines) ptrs.push_back(l.c_str());
-        if (!ask_yes_no(ptrs.data(), static_cast<int>(ptrs.size()))) return;
+        if (!ask_yes_no(lines)) return;
         dir = dir.substr(0, 2);
     } else if (dir.back() == '\\') {
         dir.pop_back();

@@ -2,8 +2,6 @@
 // folder's own (strong) definition replaces its stand-in at link time.
 #include "interp/handlers.h"
 
-#include "interp/messages.h"
-#include "platform/host.h"
 
 #define QS_WEAK __attribute__((weak))
 
@@ -33,48 +31,22 @@ QS_WEAK void cmd_RejectActiveDevices() {}
 QS_WEAK void cmd_SetModifyModeTo() {}
 QS_WEAK void cmd_ExamineTextFile() {}
 QS_WEAK void cmd_ForgetTextFile() {}
-QS_WEAK void cmd_DotC() {}
-QS_WEAK void cmd_DotI() {}
-QS_WEAK void cmd_DotL() {}
-QS_WEAK void cmd_DotR() {}
-QS_WEAK void cmd_DotT() {}
-QS_WEAK void cmd_ClearScreen() {}
-QS_WEAK void cmd_GoToXY() {}
 QS_WEAK void cmd_GetMenuChoice() {}
 QS_WEAK void cmd_Dialog() {}
 QS_WEAK void cmd_TextBox() {}
 QS_WEAK void cmd_DetermineInstallationDirectory() {}
 QS_WEAK void cmd_DetermineInstallationDrive() {}
-QS_WEAK void cmd_CloseCopyWindow() {}
-QS_WEAK void cmd_OpenCopyWindow() {}
-QS_WEAK void cmd_PopUp() {}
-QS_WEAK void cmd_PressAnyKey() {}
 QS_WEAK void cmd_OSCommand() {}
 QS_WEAK void cmd_ExitToOS() {}
 QS_WEAK void cmd_Reboot() {}
 QS_WEAK void cmd_Run() {}
 QS_WEAK void cmd_PromptForModemType() {}
 
-QS_WEAK void apply_screen_setting(int, const char*) {}
 QS_WEAK void trace_script_line(const char*, int) {}
-QS_WEAK void save_screen_level_settings(int) {}
-QS_WEAK void restore_screen_level_settings(int) {}
 QS_WEAK void show_status_line(const char*) {}
 QS_WEAK void show_frameless_box(const char* const*, int) {}
-QS_WEAK void save_screen_contents() {}
-QS_WEAK void restore_screen_contents() {}
 QS_WEAK bool files_still_queued() { return false; }
 QS_WEAK bool reboot_needed() { return false; }
 QS_WEAK LineNode* build_extract_script() { return nullptr; }
 QS_WEAK void preload_library_directory() {}
 QS_WEAK void adjust_queue_size(int32_t) {}
-QS_WEAK bool ask_yes_no(const char* const* lines, int count) {
-    for (int i = 0; i < count; ++i) host::console_printf("\n%s", lines[i]);
-    host::console_write("\n");
-    for (;;) {
-        uint16_t k = host::read_key();
-        char c = static_cast<char>(upper_case_char(static_cast<uint8_t>(k & 0xFF)));
-        if (c == yes_char()) return true;
-        if (c == no_char()) return false;
-    }
-}

@@ -76,6 +76,7 @@ void expand_dialog_tail(size_t keyword_at) {
 
 void prepare_line(LineNode* node) {
     for (auto& p : g_arg_pos) p = kNoArgument;
+    g_keyword_pos = 0;
     if (!node->text) return;
     size_t n = std::strlen(node->text);
     if (n > kWorkLineSize - 1) n = kWorkLineSize - 1;
@@ -102,6 +103,7 @@ void prepare_line(LineNode* node) {
         if (!g_work_line[i]) return;
         i = skip_spaces(g_work_line, i);
     }
+    g_keyword_pos = static_cast<uint16_t>(i);
     if (token == TK_Dialog) expand_dialog_tail(i);
 
     i = skip_word(g_work_line, i);

@@ -16,10 +16,11 @@
 #include "script/keywords.h"
 #include "script/reader.h"
 #include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/commands.h"
 #include "vars/vars.h"
 
 EngineSettings g_settings;
-bool g_abort_dialog = false;
 std::string g_exit_message;
 std::string g_support_info[kSupportLines];
 int g_support_info_count = 0;
@@ -27,7 +28,6 @@ bool g_support_info_set = false;
 
 void reset_settings() {
     g_settings = EngineSettings{};
-    g_abort_dialog = false;
     g_exit_message.clear();
     for (auto& s : g_support_info) s.clear();
     g_support_info_count = 0;
@@ -208,20 +208,19 @@ void scramble_string() {
 
 // ---- on/off settings ---------------------------------------------------------------------------
 
-void cmd_SetAllowEscape() { on_off(g_settings.allow_escape, 163, 116); }
-void cmd_SetAllowExit() { on_off(g_settings.allow_exit, 163, 116); }
+void cmd_SetAllowEscape() { on_off(g_prompts.allow_escape, 163, 116); }
+void cmd_SetAllowExit() { on_off(g_prompts.allow_exit, 163, 116); }
 void cmd_SetCheckMarks() { on_off(g_settings.check_marks, 163, 116); }
 void cmd_SetClearScreenOnExit() { on_off(g_startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo() {
-    if (g_startup.no_direct_video) return;  // -C: locked off
-    on_off(g_startup.direct_video, 146, 146);
+    if (int e = cmd_set_direct_video(value_text())) fatal(e);
 }
-void cmd_SetExitConfirmationPrompt() { on_off(g_settings.exit_confirmation, 163, 116); }
+void cmd_SetExitConfirmationPrompt() { on_off(g_prompts.exit_confirmation_prompt, 163, 116); }
 void cmd_SetExpansionOverride() { on_off(g_expansion_override, 163, 116); }
 void cmd_SetExtendedErrorInformation() { on_off(g_critical.extended_info, 167, 173); }
 void cmd_SetReadOnlyInquiry() { on_off(g_settings.read_only_inquiry, 163, 116); }
 void cmd_SetReplacementInquiry() { on_off(g_settings.replacement_inquiry, 116, 116); }
-void cmd_SetOneMoment() { on_off(g_settings.one_moment, 116, 116); }
+void cmd_SetOneMoment() { on_off(g_prompts.one_moment, 116, 116); }
 void cmd_SetTraceMode() { on_off(g_startup.script_viewer, 170, 170); }
 void cmd_Logging() { on_off(g_settings.logging, 116, 116); }
 void cmd_DirectoryInquiry() {
@@ -284,7 +283,7 @@ void cmd_SetCopyAttrTo() {
 // ---- flags -------------------------------------------------------------------------------------
 
 void cmd_NoSysFileConfirmation() { g_settings.sys_file_confirmation = false; }
-void cmd_AbortDialog() { g_abort_dialog = true; }
+void cmd_AbortDialog() { g_abort_dialog_mark = true; }
 void cmd_FlushKeyboard() { host::flush_keys(); }
 
 // ---- screen settings and the exit message --------------------------------------------------------
@@ -292,7 +291,25 @@ void cmd_FlushKeyboard() { host::flush_keys(); }
 void cmd_screen_setting() {
     std::string v;
     if (!required_value(v)) return;
-    apply_screen_setting(g_current_node->token, v.c_str());
+    int e = 0;
+    switch (g_current_node->token) {
+        case TK_SetAttentionAttrTo: e = cmd_set_attention_attr(v); break;
+        case TK_SetBackgroundCharTo: e = cmd_set_background_char(v); break;
+        case TK_SetBottomLineAttrTo: e = cmd_set_bottom_line_attr(v); break;
+        case TK_SetBottomLineTo: e = cmd_set_bottom_line(v); break;
+        case TK_SetMainBorderTo: e = cmd_set_main_border(v); break;
+        case TK_SetMonoMenuAttrTo: e = cmd_set_mono_menu_attr(v); break;
+        case TK_SetPopupAttrTo: e = cmd_set_popup_attr(v); break;
+        case TK_SetPopupBorderTo: e = cmd_set_popup_border(v); break;
+        case TK_SetScreenAttrTo: e = cmd_set_screen_attr(v); break;
+        case TK_SetShadowAttrTo: e = cmd_set_shadow_attr(v); break;
+        case TK_SetShadows: e = cmd_set_shadows(v); break;
+        case TK_SetTextColorTo: e = cmd_set_text_color(v); break;
+        case TK_SetTopLineAttrTo: e = cmd_set_top_line_attr(v); break;
+        case TK_SetTopLineTo: e = cmd_set_top_line(v); break;
+        default: break;
+    }
+    if (e) fatal(e);
 }
 void cmd_SetExitMessageTo() {
     std::string v;

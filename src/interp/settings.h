@@ -2,14 +2,13 @@
 // Engine settings that script commands change. The retry limit, clear-screen-on-exit, direct
 // video, the script viewer and extended error information live in the start-up records
 // (g_critical, g_startup); the completion status and the escaped flag in g_builtin_state; the
-// expansion override in the variable store.
+// expansion override in the variable store; the prompt settings (allow escape, allow exit,
+// exit confirmation, one-moment box) and AbortDialog's mark in the screen's g_prompts and
+// g_abort_dialog_mark.
 #include <cstdint>
 #include <string>
 
 struct EngineSettings {
-    bool allow_escape = false;
-    bool allow_exit = true;
-    bool exit_confirmation = true;
     uint8_t backup_mode = 0;            // 0 sequential, 1 bak
     uint16_t copy_attribute = 256;      // 256: keep each source file's attributes
     bool check_marks = true;
@@ -17,7 +16,6 @@ struct EngineSettings {
     uint8_t max_menu_length = 8;
     bool read_only_inquiry = true;
     bool replacement_inquiry = true;
-    bool one_moment = true;
     bool sys_file_confirmation = true;
     bool sound = true;
     bool directory_inquiry = true;      // accepted, changes nothing
@@ -25,9 +23,6 @@ struct EngineSettings {
     std::string log_file;               // at most 96 characters
 };
 extern EngineSettings g_settings;
-
-// AbortDialog: the next key read reports Enter (the key reader clears it).
-extern bool g_abort_dialog;
 
 // SetExitMessageTo: printed by the exit clean-up when not empty.
 extern std::string g_exit_message;

@@ -1,0 +1,100 @@
+// Throughput of the implode decoder against zlib's raw inflate on the same English text, of the
+// implode encoder, and of CRC-32.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/crc32.h"
+#include "library/explode.h"
+#include "library/implode.h"
+#include "library/inflate_raw.h"
+
+namespace {
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(QS_SOURCE_DIR) + "/tests/fixtures/dcl/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// About 4 MB of English text: two different documents taking turns, so that no repeat falls
+// inside either codec's window.
+const std::string& english_text() {
+    static const std::string text = [] {
+        const std::string a = fixture("text-ascii-4k.out"), b = fixture("text-ascii-1k.out");
+        std::string t;
+        while (t.size() < (4u << 20)) t += a, t += b;
+        return t;
+    }();
+    return text;
+}
+
+struct Source {
+    const std::string* data;
+    size_t at;
+    size_t written;
+};
+
+unsigned source_read(char* buffer, unsigned* size, void* param) {
+    auto& s = *static_cast<Source*>(param);
+    size_t n = std::min<size_t>(*size, s.data->size() - s.at);
+    std::memcpy(buffer, s.data->data() + s.at, n);
+    s.at += n;
+    return static_cast<unsigned>(n);
+}
+
+void sink_write(char* buffer, unsigned* size, void* param) {
+    auto& s = *static_cast<Source*>(param);
+    benchmark::DoNotOptimize(buffer);
+    s.written += *size;
+}
+
+void BM_Explode(benchmark::State& state) {
+    const std::string& text = english_text();
+    const std::string packed = implode_buffer(text, ImplodeLiterals::Ascii, 4096);
+    std::vector<char> work(kExplodeWorkSize);
+    for (auto _ : state) {
+        Source s{&packed, 0, 0};
+        if (explode(source_read, sink_write, work.data(), &s) != EXPLODE_OK || s.written != text.size())
+            state.SkipWithError("explode failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["ratio%"] = 100.0 * double(packed.size()) / double(text.size());
+}
+BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond);
+
+void BM_InflateRaw(benchmark::State& state) {
+    const std::string& text = english_text();
+    const std::string packed = deflate_raw_buffer(text, 6);
+    std::vector<char> work(kExplodeWorkSize);
+    for (auto _ : state) {
+        Source s{&packed, 0, 0};
+        if (inflate_raw(source_read, sink_write, &s, uint32_t(packed.size()), work.data()) != INFLATE_OK ||
+            s.written != text.size())
+            state.SkipWithError("inflate failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["ratio%"] = 100.0 * double(packed.size()) / double(text.size());
+}
+BENCHMARK(BM_InflateRaw)->Unit(benchmark::kMillisecond);
+
+void BM_Implode(benchmark::State& state) {
+    const std::string text = english_text().substr(0, 1u << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(implode_buffer(text, ImplodeLiterals::Ascii, 4096));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond);
+
+void BM_Crc32(benchmark::State& state) {
+    const std::string& text = english_text();
+    for (auto _ : state) benchmark::DoNotOptimize(crc32_of(text.data(), text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Fuzz target: the implode decoder on arbitrary streams, and encoder round trips.
+// The first byte picks the read size and the encoder's mode and dictionary.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/explode.h"
+#include "library/implode.h"
+
+namespace {
+
+struct Feed {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    unsigned step;
+    std::string out;
+    char* work;
+    size_t abort_at;
+};
+
+unsigned feed_read(char* buffer, unsigned* size, void* param) {
+    auto& f = *static_cast<Feed*>(param);
+    size_t n = f.size - f.at;
+    if (n > *size) n = *size;
+    if (n > f.step) n = f.step;
+    std::memcpy(buffer, f.data + f.at, n);
+    f.at += n;
+    return static_cast<unsigned>(n);
+}
+
+void feed_write(char* buffer, unsigned* size, void* param) {
+    auto& f = *static_cast<Feed*>(param);
+    if (*size > 4096) __builtin_trap();
+    f.out.append(buffer, *size);
+    std::memset(buffer, 0xA5, *size);
+    if (f.out.size() >= f.abort_at) explode_abort(f.work);
+}
+
+int decode(const uint8_t* data, size_t size, unsigned step, size_t abort_at, std::string& out) {
+    std::vector<char> work(kExplodeWorkSize + 3);
+    Feed f{data, size, 0, step, {}, work.data() + 3, abort_at};
+    int r = explode(feed_read, feed_write, f.work, &f);
+    if (r < EXPLODE_OK || r > EXPLODE_ABORTED) __builtin_trap();
+    // No token yields more than 518 bytes, and none takes fewer than 9 bits.
+    if (f.out.size() > (size * 8 / 9 + 1) * 518) __builtin_trap();
+    out.swap(f.out);
+    return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const unsigned pick = data[0];
+    ++data;
+    --size;
+
+    std::string out;
+    decode(data, size, 1 + (pick & 0x3F) * 37, (pick & 0x80) ? 3000 : SIZE_MAX, out);
+
+    const auto mode = (pick & 1) ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary;
+    const int dict = 1024 << ((pick >> 1) % 3);
+    std::string_view plain(reinterpret_cast<const char*>(data), size);
+    const std::string packed = implode_buffer(plain, mode, dict);
+    std::string back;
+    int r = decode(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), 1 + pick * 7, SIZE_MAX, back);
+    if (r != EXPLODE_OK || back != plain) __builtin_trap();
+    return 0;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- exit --------------------------------------------------------------------------------
 extern uint8_t g_exit_code;               // initial 31; [QUILLSETExitCode] changes it
@@ -12,6 +13,8 @@ extern uint8_t g_exit_code;               // initial 31; [QUILLSETExitCode] chan
 [[noreturn]] inline void end_program() { end_program(g_exit_code); }
 // The exit clean-up; registered as the exit hook, runs once (guarded).
 void run_exit_cleanup();
+// Text set by SetExitMessageTo; printed by the exit clean-up when not empty.
+extern std::string g_exit_message;
 
 // ---- memory ------------------------------------------------------------------------------
 // Zero-filled block of `size` bytes (at most 65535). Refused when the simulated largest free
@@ -23,6 +26,15 @@ template <class T> void release(T*& p) {
     if (v) { release_block(v); p = nullptr; }
 }
 extern uint8_t g_out_of_memory[2];
+// Bytes handed out by allocate_zeroed and not yet released (diagnostics).
+extern size_t g_bytes_in_use;
+
+// Buffers allocated at start-up: the global key table (twelve records of 508 bytes, filled by
+// the compile pass) and the 4096-byte script read buffer (also used by the trailer search).
+constexpr size_t kKeyTableSize = 6096;
+constexpr size_t kReadBufferSize = 4096;
+extern uint8_t* g_key_table;
+extern uint8_t* g_read_buffer;
 
 // ---- option flags and start-up state ---------------------------------------------------------
 struct StartupState {
@@ -66,8 +78,30 @@ struct CriticalState {
     uint8_t box_allowed = 1;
     uint8_t happened = 0;
     uint8_t extended_info = 0;
-    std::string box_line1_fixed;          // prepared by the windowing start-up
+    // Prepared by the windowing start-up (or by layout_critical_box): row 1 for a drive that is
+    // not ready (message 25, the letter goes at drive_column), row 2 (message 112); both padded
+    // to one length. Other errors show the fixed text in row 1, fitted to that length.
+    std::string box_line1_fixed;
     std::string box_line2;
     int box_width = 0, box_left = 0, drive_column = 0;
+    // Box look, set by the windowing start-up (popup frame style, attention attribute).
+    // Frame characters: top-left, top-right, bottom-left, bottom-right, horizontal, vertical;
+    // all blank (or box_framed false) for plain boxes.
+    uint8_t box_attr = 0x4F;
+    bool box_framed = true;
+    uint8_t box_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 };
 extern CriticalState g_critical;
+// The critical-error handler (host::CriticalHandler): 0 ignore, 1 retry, 2 abort (it ends
+// the process itself without the exit clean-up), never 3.
+int critical_error_handler(int error_code, int drive, bool is_write);
+// Lays out the two box texts from the module (messages 25 and 112) or their fixed forms; the
+// windowing start-up calls it once the module is loaded (the handler calls it when needed).
+void layout_critical_box();
+
+// ---- entry points ----------------------------------------------------------------------------
+int engine_main(const std::vector<std::string>& args);
+// Command-line parse into g_startup (arguments after the program name). Pure: no output.
+void parse_command_line(const std::vector<std::string>& args);
+// Puts every start-up global back to its initial state (tests).
+void reset_startup_for_tests();

@@ -1,0 +1,519 @@
+// Start-up: the command line, the order of the start-up steps, the memory helpers, the exit
+// clean-up and the one way out of the process.
+#include "startup/startup.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "library/crc32.h"
+#include "platform/host.h"
+#include "script/node.h"
+#include "script/reader.h"
+#include "startup/hooks.h"
+#include "startup/payload.h"
+#include "startup/startup_internal.h"
+#include "vars/vars.h"
+
+uint8_t g_exit_code = 31;
+StartupState g_startup;
+uint8_t g_install_mode = 0;
+CriticalState g_critical;
+uint8_t g_out_of_memory[2] = {0, 0};
+std::string g_exit_message;
+size_t g_bytes_in_use = 0;
+uint8_t* g_key_table = nullptr;
+uint8_t* g_read_buffer = nullptr;
+
+namespace {
+
+uint8_t g_cleanup_guard = 0;
+uint8_t* g_library_name_block = nullptr;   // the 80-byte library name buffer
+uint8_t* g_command_line_block = nullptr;   // the ten command-line values, 2560 bytes
+bool g_install_drive_from_library = false;
+
+constexpr size_t kPathLimit = 80;
+constexpr size_t kCommandValueLimit = 255;
+constexpr size_t kSwapDirLimit = 16;
+
+// Every block carries its size in front so that release can account for it; 16 bytes keep
+// the caller's block aligned for any type.
+constexpr size_t kBlockHeader = 16;
+
+void debug_text(const char* text) {
+    if (debug_flag(1)) host::console_write(text);
+}
+
+std::string cut(std::string text, size_t limit) {
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+}  // namespace
+
+// ---- text helpers shared by the start-up files ----------------------------------------------
+
+std::string ascii_upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equal_nocase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string directory_of(const std::string& path) {
+    size_t cut_at = path.find_last_of("\\:");
+    std::string dir = cut_at == std::string::npos ? std::string() : path.substr(0, cut_at + 1);
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+std::string collapse_double_backslashes(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
+    return out;
+}
+
+// ---- memory --------------------------------------------------------------------------------
+
+void* allocate_zeroed(size_t size) {
+    if (size > host::largest_free_block()) {
+        g_out_of_memory[0] = 1;
+        end_program();
+    }
+    void* raw = std::calloc(1, size + kBlockHeader);
+    if (!raw) {
+        g_out_of_memory[0] = 1;
+        end_program();
+    }
+    std::memcpy(raw, &size, sizeof size);
+    g_bytes_in_use += size;
+    return static_cast<uint8_t*>(raw) + kBlockHeader;
+}
+
+void release_block(void* block) {
+    if (!block) return;
+    uint8_t* raw = static_cast<uint8_t*>(block) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, raw, sizeof size);
+    g_bytes_in_use -= size <= g_bytes_in_use ? size : g_bytes_in_use;
+    std::free(raw);
+}
+
+// ---- exit ------------------------------------------------------------------------------------
+
+void end_program(int code) { host::exit_process(code); }
+
+void run_exit_cleanup() {
+    // 1. The preview's simulated library and installation directory go on every way out.
+    if (g_install_mode == 2) preview_exit_cleanup();
+    // 2. Once only.
+    if (g_cleanup_guard) return;
+    g_cleanup_guard = 1;
+    // 3. Pending keys are dropped.
+    host::flush_keys();
+    // 4, 5. Screen contents, cursor and video state.
+    restore_screen_at_exit();
+    // 6. Out of memory.
+    if (g_out_of_memory[0] || g_out_of_memory[1]) {
+        if (language_module_loaded()) {
+            if (!g_payload.out_of_memory_text_fetched) {
+                g_payload.out_of_memory_text = fetch_message(39);
+                g_payload.out_of_memory_text_fetched = true;
+            }
+            for (const std::string& line : g_payload.out_of_memory_text)
+                host::console_printf("\n%s", line.c_str());
+        } else {
+            host::console_printf("\nError Code %d", 2126);
+        }
+        host::console_write("\n");
+    }
+    // 7. The script's exit message.
+    if (!g_exit_message.empty()) host::console_printf("\n\n%s\n", g_exit_message.c_str());
+    // 8.
+    host::console_write("\n");
+    // 9. Ctrl-Break needs nothing: the host keeps Ctrl-C and Ctrl-Break ordinary keys.
+    // 10. Work directory and swap file.
+    remove_work_directory();
+    // 11. The saved screen is released with the window system (restore_screen_at_exit).
+    host::console_flush();
+}
+
+// ---- command line ------------------------------------------------------------------------------
+
+namespace {
+
+void parse_option(const std::string& arg) {
+    StartupState& s = g_startup;
+    if (arg.size() < 2) return;
+    std::string_view after_first = std::string_view(arg).substr(1);
+    switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+    case '?':
+    case 'H': s.help = 1; break;
+    case 'V': s.version = 1; break;
+    case 'C':
+        s.no_direct_video = 1;
+        s.direct_video = 0;
+        break;
+    case 'D':
+        if (arg.size() < 3) break;
+        if (std::toupper(static_cast<unsigned char>(arg[2])) == 'G') {
+            if (arg.size() >= 4 && arg[3] >= '1' && arg[3] <= '5') {
+                int n = arg[3] - '0';
+                s.debug_flags |= static_cast<uint8_t>(1u << (n - 1));
+                if (n == 2) s.debug_trace_file = cut(arg.substr(4), kPathLimit);
+            }
+        } else if (std::toupper(static_cast<unsigned char>(arg[2])) == 'P') {
+            s.installer_path = cut(arg.substr(3), kPathLimit);
+            s.explicit_path = 1;
+        }
+        break;
+    case 'F': s.map_mode = 1; break;
+    case 'X': s.extract_mode = 1; break;
+    case 'J': s.plain_frames = 1; break;
+    case 'L': s.block_keyword_warning = 1; break;
+    case 'M': s.monochrome = 1; break;
+    case 'P':
+        if (starts_with_nocase(after_first, "preview")) {
+            s.preview = 1;
+            g_install_mode = 2;
+        }
+        break;
+    case 'Q': s.drive_probe_diag = 1; break;
+    case 'S':
+        if (starts_with_nocase(after_first, "scriptview")) s.script_viewer = 1;
+        break;
+    default: break;
+    }
+}
+
+std::string clean_swap_dir(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return cut(out, kSwapDirLimit);
+}
+
+}  // namespace
+
+void parse_command_line(const std::vector<std::string>& args) {
+    StartupState& s = g_startup;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+            parse_option(arg);
+            continue;
+        }
+        // ON DRIVE x: a letter forces the installation drive, anything else is remembered
+        // as the invalid drive character. Without both further words ON is a plain argument.
+        if (equal_nocase(arg, "ON") && i + 2 < args.size() && equal_nocase(args[i + 1], "DRIVE")) {
+            unsigned char c = args[i + 2].empty() ? ' ' : static_cast<unsigned char>(args[i + 2][0]);
+            if (std::isalpha(c)) {
+                s.forced_drive = static_cast<char>(std::toupper(c));
+                s.forced_drive_given = true;
+            } else {
+                s.invalid_drive_char = static_cast<char>(c);
+            }
+            i += 2;
+            continue;
+        }
+        // SPEAK name: the module file is the name as typed, ".LRM" added unless present.
+        if (equal_nocase(arg, "SPEAK") && i + 1 < args.size()) {
+            std::string name = args[i + 1];
+            if (!(name.size() >= 4 && equal_nocase(std::string_view(name).substr(name.size() - 4), ".LRM")))
+                name += ".LRM";
+            s.module_name = cut(name, kPathLimit);
+            s.module_given = 1;
+            i += 1;
+            continue;
+        }
+        if (starts_with_nocase(arg, "SwapDir=")) {
+            s.swap_dir = clean_swap_dir(std::string_view(arg).substr(8));
+            s.swap_dir_given = true;
+            continue;
+        }
+        std::string upper = ascii_upper(arg);
+        if (upper.find(".PVL") != std::string::npos || upper.find(".001") != std::string::npos) {
+            s.library_name = cut(upper, kPathLimit);
+            continue;
+        }
+        s.script_name = cut(upper, kPathLimit);
+    }
+}
+
+// ---- start-up steps --------------------------------------------------------------------------------
+
+namespace {
+
+void read_dos_version() {
+    std::string dos = host::machine_fact("dos");
+    int major = 6, minor = 22;
+    if (!dos.empty() && std::isdigit(static_cast<unsigned char>(dos[0]))) {
+        major = std::atoi(dos.c_str());
+        minor = 0;
+        size_t dot = dos.find('.');
+        if (dot != std::string::npos) {
+            std::string frac;
+            for (size_t i = dot + 1; i < dos.size() && std::isdigit(static_cast<unsigned char>(dos[i])); ++i)
+                frac += dos[i];
+            if (frac.size() == 1) frac += '0';  // "3.1" is DOS 3.10
+            if (frac.size() > 2) frac.resize(2);
+            minor = frac.empty() ? 0 : std::atoi(frac.c_str());
+        }
+    }
+    g_startup.dos_major = major;
+    g_startup.dos_minor = minor;
+    g_startup.dos_below_310 = major < 3 || (major == 3 && minor < 10);
+}
+
+// The program's own path as DOS passes it: the host answers with the installer file's DOS path.
+std::string program_path(const std::vector<std::string>& args) {
+    std::string path = host::installer_dos_path();
+    if (path.empty() && !args.empty()) path = args[0];
+    return cut(path, kPathLimit);
+}
+
+std::string base_name_of(const std::string& path) {
+    size_t slash = path.find_last_of("\\:/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return ascii_upper(name);
+}
+
+// The extract mode's own script: QueFiles, one pattern per command-line value that is not the
+// library name, "-x" or "speak" (with its name), EndQueFiles, GetQuedFiles.
+LineNode* build_extract_script() {
+    std::vector<std::string> lines{"QueFiles"};
+    for (int i = 1; i <= 9; ++i) {
+        const std::string& value = g_startup.command_line[i];
+        if (value.empty()) break;
+        if (equal_nocase(value, "speak")) {
+            ++i;
+            continue;
+        }
+        if (equal_nocase(ascii_upper(value), g_startup.library_name)) continue;
+        if (value.size() >= 2 && (value[0] == '-' || value[0] == '/') &&
+            std::toupper(static_cast<unsigned char>(value[1])) == 'X')
+            continue;
+        lines.push_back(value);
+    }
+    lines.push_back("EndQueFiles");
+    lines.push_back("GetQuedFiles");
+
+    LineNode* head = nullptr;
+    LineNode* tail = nullptr;
+    int16_t number = 0;
+    for (const std::string& text : lines) {
+        auto* node = new (allocate_zeroed(sizeof(LineNode))) LineNode();
+        node->text = static_cast<char*>(allocate_zeroed(text.size() + 1));
+        std::memcpy(node->text, text.data(), text.size());
+        node->line = number++;
+        node->owns_block = 1;
+        if (tail) tail->next = node; else head = node;
+        tail = node;
+    }
+    return head;
+}
+
+}  // namespace
+
+int engine_main(const std::vector<std::string>& args) {
+    StartupState& s = g_startup;
+
+    // The exit hook goes in before the first allocation, so that even a refusal of the very
+    // first buffer ends with its message.
+    host::set_exit_hook(run_exit_cleanup);
+
+    // 1. Start-up buffers.
+    s.drive_probe_diag = 0;
+    s.invalid_drive_char = 0;
+    g_key_table = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
+    g_read_buffer = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
+
+    // 2. DOS version.
+    read_dos_version();
+
+    // 3. Exit hook (registered above; the flags are not parsed yet, so this stays silent).
+    debug_text("Registering atexit function\n");
+
+    // 4. Library name buffer.
+    g_library_name_block = static_cast<uint8_t*>(allocate_zeroed(kPathLimit));
+
+    // 5. A screen with fewer than 25 rows: blank frames, BIOS output, plain frames, DBCS mode.
+    if (host::screen_rows() < 25) {
+        std::memset(g_critical.box_frame, ' ', sizeof g_critical.box_frame);
+        s.no_direct_video = 1;
+        s.direct_video = 0;
+        s.plain_frames = 1;
+        s.clear_screen_on_exit = 1;
+        s.dbcs_mode = 1;
+    }
+
+    // 6. Command line.
+    std::vector<std::string> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    parse_command_line(rest);
+
+    // 7. Extract mode: a library name with a drive gives the install-from drive.
+    if (s.extract_mode && s.library_name.size() >= 2 && s.library_name[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(s.library_name[0]))) {
+        s.install_from_drive = s.library_name[0];
+        g_install_drive_from_library = true;
+    }
+
+    // 8. The installer file.
+    if (!s.explicit_path) {
+        if (s.dos_major < 3) locate_installer_file();
+        else s.installer_path = program_path(args);
+    }
+    s.engine_directory = directory_of(s.installer_path);
+    s.engine_directory_fixed = s.engine_directory;
+
+    // 9. A script named without a drive is looked for in the engine directory.
+    if (!s.script_name.empty() && !(s.script_name.size() >= 2 && s.script_name[1] == ':')) {
+        size_t slash = s.script_name.find_last_of('\\');
+        std::string last = slash == std::string::npos ? s.script_name : s.script_name.substr(slash + 1);
+        s.script_name = cut(s.engine_directory + last, kPathLimit);
+    }
+
+    // 10. Program base name.
+    s.base_name = base_name_of(s.installer_path);
+
+    // 11. CRC-32 table.
+    build_crc_table();
+
+    // 12.
+    debug_text("\n");
+    debug_text("Parsing command line arguments\n");
+
+    // 13. The ten command-line values.
+    g_command_line_block = static_cast<uint8_t*>(allocate_zeroed(10 * 256));
+    s.command_line[0] = cut(s.installer_path, kCommandValueLimit);
+    for (int i = 1; i < 10; ++i)
+        s.command_line[i] = i < static_cast<int>(args.size()) ? cut(args[i], kCommandValueLimit) : std::string();
+
+    // 14. Critical-error handler.
+    debug_text("Installing critical error handler\n");
+    if (s.dos_major < 10) host::set_critical_handler(critical_error_handler);
+
+    // 15. Ctrl-C and Ctrl-Break are ordinary ignored keys in the host layer.
+    debug_text("Installing control-Break handler\n");
+
+    // 16. Machine survey.
+    debug_text("Getting hardware configuration\n");
+    run_machine_survey();
+    if (s.drive_probe_diag) end_program(255);
+
+    // 17.
+    debug_text("Initializing multilingual case handler\n");
+    prepare_case_conversion();
+
+    // 18.
+    debug_text("Setting cursor off\n");
+    host::show_cursor(false);
+
+    // 19.
+    host::console_printf("\n%s\n", s.base_name.c_str());
+
+    // 20. Payload, language module and script.
+    debug_text("Reading script\n");
+    g_current_script_slot = 0;
+    bool want_script = !(s.help || s.version);
+    open_installer_payload(want_script);
+
+    // 21.
+    debug_text("\nCompiling script\n");
+    if (want_script && !s.extract_mode && !s.map_mode) compile_script(g_script_table[0].head);
+
+    // 22. Version.
+    if (s.version) {
+        host::console_printf("\nVersion 6.05de - %s\n", s.base_name.c_str());
+        if (!s.help) end_program(255);
+    }
+    // 23. Help.
+    if (s.help) {
+        for (const std::string& line : fetch_message(114)) host::console_printf("\n%s", line.c_str());
+        host::console_write("\n");
+        end_program(255);
+    }
+    // 24. ON DRIVE with something that is no letter.
+    if (s.invalid_drive_char) {
+        std::string c(1, s.invalid_drive_char);
+        host::console_printf("\n%s\n", fetch_message_line(71, {c}).c_str());
+        end_program(255);
+    }
+
+    // 25. Screen and windows.
+    debug_text("Initializing windowing routines\n");
+    if (!s.map_mode) start_windowing();
+
+    // 26. ON DRIVE with a letter.
+    if (s.forced_drive_given) {
+        bool removable = forced_drive_question(s.forced_drive);
+        set_forced_drive_entry(s.forced_drive, removable ? 1 : 2);
+    }
+
+    // 27. Interpret (or list, or extract).
+    debug_text("Calling script interpreter\n");
+    if (s.map_mode) {
+        list_library_map();
+    } else if (s.extract_mode) {
+        std::string dir;
+        host::get_current_directory(0, dir);
+        std::string here = std::string(1, static_cast<char>('A' + host::current_drive())) + ":\\" + dir;
+        g_predefined.installation_directory = cut(here, 79);
+        g_predefined.installation_drive = here[0];
+        g_predefined.installation_directory_set = true;
+        LineNode* head = build_extract_script();
+        g_script_table[0].head = head;
+        compile_script(head);
+        run_interpreter(head);
+    } else {
+        run_interpreter(g_script_table[0].head);
+    }
+
+    // 28. Release and clean up.
+    release_library_buffers();
+    release(g_key_table);
+    release(g_read_buffer);
+    release(g_library_name_block);
+    release(g_command_line_block);
+    g_payload.out_of_memory_text.clear();
+    g_payload.out_of_memory_text_fetched = false;
+    release_variable_store();
+    g_cleanup_guard = 0;
+    run_exit_cleanup();
+    return g_exit_code;
+}
+
+void reset_startup_for_tests() {
+    g_exit_code = 31;
+    g_startup = StartupState();
+    g_install_mode = 0;
+    g_critical = CriticalState();
+    g_out_of_memory[0] = g_out_of_memory[1] = 0;
+    g_exit_message.clear();
+    g_cleanup_guard = 0;
+    g_install_drive_from_library = false;
+    g_payload = PayloadState();
+}
+
+bool install_drive_set_from_library() { return g_install_drive_from_library; }

@@ -1,0 +1,18 @@
+#pragma once
+// Helpers shared by the start-up files (not for other subsystems).
+#include <string>
+#include <string_view>
+
+std::string ascii_upper(std::string text);
+bool equal_nocase(std::string_view a, std::string_view b);
+bool starts_with_nocase(std::string_view text, std::string_view prefix);
+// The path cut after its last '\' or ':', always ending in '\'.
+std::string directory_of(const std::string& path);
+std::string collapse_double_backslashes(std::string text);
+// Set when extract mode took the install-from drive from the library name.
+bool install_drive_set_from_library();
+
+namespace host {
+// The installer file's DOS path (the running program unless --installer names another).
+std::string installer_dos_path();
+}

@@ -1,0 +1,178 @@
+// quillset-pack installer: engine + language module + script + library -> one installer file.
+//
+// Layout written: the engine's bytes, the module (its "[LRMZ]" tag first), the script part
+// (length byte 8, "[SCRIPT]", the scrambled text), the library part (length byte 5, "[PVL]",
+// then the library file as it stands), and the 48-byte trailer at the very end: module
+// position, label length and 14-byte label, 12 and the marker, then the script, library
+// trailer block, library and library directory positions. Absent parts have position 0.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "pack.h"
+#include "script/reader.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quillset-pack installer --engine ENGINE [--module MODULE.LRM] [--script SCRIPT]\n"
+    "                               [--library LIBRARY.PVL] --output OUTPUT\n"
+    "\n"
+    "Appends a payload to ENGINE and writes OUTPUT (made executable):\n"
+    "  --module   language module; its label is \"[NAME.EXT ]\" from the file name. Without it the\n"
+    "             label is \"[QSM         ]\" and the engine loads a *.LRM file beside itself.\n"
+    "  --script   script, plain text or an \"Encrypted\" file from 'quillset-pack scramble';\n"
+    "             stored scrambled. Without it the engine reads a script file beside itself.\n"
+    "  --library  a single library file (.PVL); its directory and trailer block positions are\n"
+    "             taken from its tail. Without it the engine looks for a library beside itself.\n";
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t get32(const std::string& s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+// "[ENGLISH.LRM ]": the file name upper-cased, cut or padded to 12, in brackets.
+std::string module_label(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name.resize(12, ' ');
+    return "[" + name + "]";
+}
+
+bool fail(const std::string& text) {
+    std::fprintf(stderr, "quillset-pack installer: %s\n", text.c_str());
+    return false;
+}
+
+// The script text as stored in the payload: scrambled, without the "Encrypted" header.
+std::string payload_script(const std::string& text) {
+    std::string out = text;
+    bool already = text.size() >= 9;
+    for (size_t i = 0; already && i < 9; ++i)
+        already = static_cast<char>(static_cast<uint8_t>(text[i]) ^ kScriptKey) == "Encrypted"[i];
+    if (already) return text.substr(9);
+    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
+    return out;
+}
+
+// A library file becomes the library part: the "[PVL]" tag, then the file unchanged, so that
+// member data offsets (counted from the file's start) stay valid behind the tag. The tail
+// gives the directory tag position D and the trailer block position T.
+bool library_part(const std::string& lib, const std::string& name, uint32_t base, std::string& part,
+                  uint32_t& directory, uint32_t& trailer) {
+    if (lib.size() < 16 + 6) return fail(name + ": too short for a library");
+    uint32_t t = get32(lib, lib.size() - 12);
+    uint32_t d = get32(lib, lib.size() - 4);
+    if (static_cast<uint64_t>(d) + 6 > lib.size() || t < d + 6 || t > lib.size() - 16)
+        return fail(name + ": the library tail does not point inside the file");
+    if (lib[d] != 5 || std::strncmp(lib.data() + d + 1, "[PVM]", 5) != 0) {
+        bool nocase = lib[d] == 5;
+        for (int i = 0; nocase && i < 5; ++i)
+            nocase = std::toupper(static_cast<unsigned char>(lib[d + 1 + i])) == "[PVM]"[i];
+        if (!nocase) return fail(name + ": no \"[PVM]\" directory tag where the tail points");
+    }
+    // A volume set cannot live in an installer file: the disk count must be 0 or 1.
+    size_t count_at = static_cast<size_t>(t) + 263 + 107;
+    if (count_at + 2 <= lib.size()) {
+        size_t dirs = static_cast<uint8_t>(lib[count_at]) | static_cast<uint8_t>(lib[count_at + 1]) << 8;
+        size_t disks_at = count_at + 2 + dirs * 88;
+        if (disks_at < lib.size() && static_cast<uint8_t>(lib[disks_at]) > 1)
+            return fail(name + ": a library spread over several disks cannot be put in an installer file");
+    }
+    part.assign("\x05[PVL]", 6);
+    part += lib;
+    directory = base + 6 + d;
+    trailer = base + 6 + t;
+    return true;
+}
+
+}  // namespace
+
+int pack_installer(const PackArgs& args) {
+    std::string engine, module, script, library, output;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::string* target = a == "--engine" ? &engine : a == "--module" ? &module : a == "--script" ? &script
+                            : a == "--library" ? &library : a == "--output" ? &output : nullptr;
+        if (!target || i + 1 >= args.size()) {
+            std::fprintf(stderr, "quillset-pack installer: %s '%s'\n\n%s",
+                         target ? "missing value after" : "unknown argument", a.c_str(), kUsage);
+            return 2;
+        }
+        *target = args[++i];
+    }
+    if (engine.empty() || output.empty()) {
+        std::fprintf(stderr, "quillset-pack installer: --engine and --output are required\n\n%s", kUsage);
+        return 2;
+    }
+
+    std::string out;
+    if (!pack_read_file(engine, out)) return 1;
+
+    uint32_t module_pos = 0, script_pos = 0, library_pos = 0, directory_pos = 0, trailer_pos = 0;
+    std::string label = "[QSM         ]";
+    if (!module.empty()) {
+        std::string data;
+        if (!pack_read_file(module, data)) return 1;
+        if (data.size() < 7 || data[0] != 6 || data.compare(1, 6, "[LRMZ]") != 0) {
+            fail(module + ": not a language module (no \"[LRMZ]\" tag)");
+            return 1;
+        }
+        module_pos = static_cast<uint32_t>(out.size());
+        out += data;
+        label = module_label(module);
+    }
+    if (!script.empty()) {
+        std::string text;
+        if (!pack_read_file(script, text)) return 1;
+        script_pos = static_cast<uint32_t>(out.size());
+        out.append("\x08[SCRIPT]", 9);
+        out += payload_script(text);
+    }
+    if (!library.empty()) {
+        std::string lib, part;
+        if (!pack_read_file(library, lib)) return 1;
+        library_pos = static_cast<uint32_t>(out.size());
+        if (!library_part(lib, library, library_pos, part, directory_pos, trailer_pos)) return 1;
+        out += part;
+    }
+    if (out.size() + 48 > 0xFFFFFFFFull) {
+        fail("the installer file would exceed 4 GB");
+        return 1;
+    }
+
+    // The trailer: the 19-byte module record, 12, the marker, four positions.
+    put32(out, module_pos);
+    out += static_cast<char>(14);
+    out += label;
+    out += static_cast<char>(12);
+    out += "934730434875";
+    put32(out, script_pos);
+    put32(out, trailer_pos);
+    put32(out, library_pos);
+    put32(out, directory_pos);
+
+    if (!pack_write_file(output, out)) return 1;
+    struct stat st {};
+    mode_t mode = 0755;
+    if (::stat(engine.c_str(), &st) == 0) mode = (st.st_mode & 07777) | 0111;
+    if (::chmod(output.c_str(), mode) != 0) {
+        fail("cannot make " + output + " executable");
+        return 1;
+    }
+    return 0;
+}

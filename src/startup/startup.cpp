@@ -90,8 +90,13 @@ std::string collapse_double_backslashes(std::string text) {
 
 // ---- memory --------------------------------------------------------------------------------
 
+uint32_t free_memory() {
+    uint32_t largest = host::largest_free_block();
+    return g_bytes_in_use >= largest ? 0 : largest - static_cast<uint32_t>(g_bytes_in_use);
+}
+
 void* allocate_zeroed(size_t size) {
-    if (size > host::largest_free_block()) {
+    if (size > free_memory()) {
         g_out_of_memory[0] = 1;
         end_program();
     }
@@ -443,8 +448,8 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("\nCompiling script\n");
     if (want_script && !s.extract_mode && !s.map_mode) compile_script(g_script_table[0].head);
 
-    // 22. Version.
-    if (s.version) {
+    // 22. Version (help shows the version line as well).
+    if (s.version || s.help) {
         host::console_printf("\nVersion 6.05de - %s\n", s.base_name.c_str());
         if (!s.help) end_program(255);
     }

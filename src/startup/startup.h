@@ -26,8 +26,11 @@ template <class T> void release(T*& p) {
     if (v) { release_block(v); p = nullptr; }
 }
 extern uint8_t g_out_of_memory[2];
-// Bytes handed out by allocate_zeroed and not yet released (diagnostics).
+// Bytes handed out by allocate_zeroed and not yet released.
 extern size_t g_bytes_in_use;
+// DOS's largest free block as the engine sees it: the simulated machine's free conventional
+// memory less the blocks handed out so far (what -DG3 shows).
+uint32_t free_memory();
 
 // Buffers allocated at start-up: the global key table (twelve records of 508 bytes, filled by
 // the compile pass) and the 4096-byte script read buffer (also used by the trailer search).

@@ -1,0 +1,146 @@
+#pragma once
+// Running the real engine and builder for the start-up tests: a temporary product folder, the
+// programs started with their output captured, and small byte helpers for installer files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace startup_e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string bin(const std::string& name) { return std::string(QS_BIN_DIR) + "/" + name; }
+
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void spit(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
+inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     int seconds = 60) {
+    RunResult r;
+    std::string out_file = cwd + "/.run.out", err_file = cwd + "/.run.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(120);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        unsetenv("TERM");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.err = "timed out";
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out_file);
+    r.err = slurp(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return r;
+}
+
+// A fresh temporary folder, removed at the end of the test.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "qs-startup-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        path = mkdtemp(buf.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+inline RunResult pack(const std::vector<std::string>& args, const std::string& cwd) {
+    return run(bin("quillset-pack"), args, cwd);
+}
+
+// Builds an installer file: the bare engine plus the given parts (empty = absent).
+inline RunResult make_installer(const std::string& output, const std::string& module, const std::string& script,
+                                const std::string& cwd, const std::string& library = "") {
+    std::vector<std::string> a{"installer", "--engine", bin("quillset-bare")};
+    if (!module.empty()) a.insert(a.end(), {"--module", module});
+    if (!script.empty()) a.insert(a.end(), {"--script", script});
+    if (!library.empty()) a.insert(a.end(), {"--library", library});
+    a.insert(a.end(), {"--output", output});
+    return pack(a, cwd);
+}
+
+inline uint32_t le32(const std::string& s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+inline void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 48-byte trailer as the builder writes it.
+inline std::string trailer(uint32_t module, const std::string& label, uint32_t script, uint32_t lib_trailer,
+                           uint32_t library, uint32_t directory) {
+    std::string t;
+    put32(t, module);
+    t += static_cast<char>(14);
+    std::string l = label;
+    l.resize(14, ' ');
+    t += l;
+    t += static_cast<char>(12);
+    t += "934730434875";
+    put32(t, script);
+    put32(t, lib_trailer);
+    put32(t, library);
+    put32(t, directory);
+    return t;
+}
+
+// Position of "needle" nearest the end of `s`.
+inline size_t rfind(const std::string& s, const std::string& needle) { return s.rfind(needle); }
+
+}  // namespace startup_e2e

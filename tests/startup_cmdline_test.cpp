@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
              {"\nError Code 2231\n"},
              {kVersion},
              [](Product& p) { spit(p.dir + "/BAD.LRM", std::string("\x06[XXXX]") + std::string(200, '\0')); }},
+        // The first start-up buffer is refused: no module yet, so the numeric text.
+        Case{"out_of_memory_before_module",
+             {"--machine=largest-free=1000"},
+             31,
+             {"\nError Code 2126\n"},
+             {"\nSETUP\n", "Sorry"}},
         Case{"marker_missing",
              {},
              31,

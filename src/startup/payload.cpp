@@ -155,8 +155,12 @@ void open_installer_payload(bool read_script) {
     PayloadState& p = g_payload;
 
     // 1. The installer file.
+    // The running program's own file is opened where the host keeps it (with --source it is not
+    // inside the engine directory's drive).
     host::Handle file;
-    if (host::open_file(s.installer_path, host::OPEN_READ, file) != host::E_OK) {
+    int opened = installer_is_program() ? host::open_installer(file)
+                                        : host::open_file(s.installer_path, host::OPEN_READ, file);
+    if (opened != host::E_OK) {
         host::console_printf("\nError Code %d, file %s\n", 2020, s.installer_path.c_str());
         end_program();
     }

@@ -34,6 +34,7 @@ uint8_t g_cleanup_guard = 0;
 uint8_t* g_library_name_block = nullptr;   // the 80-byte library name buffer
 uint8_t* g_command_line_block = nullptr;   // the ten command-line values, 2560 bytes
 bool g_install_drive_from_library = false;
+bool g_installer_is_program = false;
 
 constexpr size_t kPathLimit = 80;
 constexpr size_t kCommandValueLimit = 255;
@@ -90,10 +91,7 @@ std::string collapse_double_backslashes(std::string text) {
 
 // ---- memory --------------------------------------------------------------------------------
 
-uint32_t free_memory() {
-    uint32_t largest = host::largest_free_block();
-    return g_bytes_in_use >= largest ? 0 : largest - static_cast<uint32_t>(g_bytes_in_use);
-}
+uint32_t free_memory() { return host::largest_free_block(); }
 
 void* allocate_zeroed(size_t size) {
     if (size > free_memory()) {
@@ -387,7 +385,10 @@ int engine_main(const std::vector<std::string>& args) {
     // 8. The installer file.
     if (!s.explicit_path) {
         if (s.dos_major < 3) locate_installer_file();
-        else s.installer_path = program_path(args);
+        else {
+            s.installer_path = program_path(args);
+            g_installer_is_program = true;
+        }
     }
     s.engine_directory = directory_of(s.installer_path);
     s.engine_directory_fixed = s.engine_directory;
@@ -518,7 +519,9 @@ void reset_startup_for_tests() {
     g_exit_message.clear();
     g_cleanup_guard = 0;
     g_install_drive_from_library = false;
+    g_installer_is_program = false;
     g_payload = PayloadState();
 }
 
 bool install_drive_set_from_library() { return g_install_drive_from_library; }
+bool installer_is_program() { return g_installer_is_program; }

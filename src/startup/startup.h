@@ -28,8 +28,7 @@ template <class T> void release(T*& p) {
 extern uint8_t g_out_of_memory[2];
 // Bytes handed out by allocate_zeroed and not yet released.
 extern size_t g_bytes_in_use;
-// DOS's largest free block as the engine sees it: the simulated machine's free conventional
-// memory less the blocks handed out so far (what -DG3 shows).
+// DOS's largest free block (the simulated machine's; what -DG3 shows).
 uint32_t free_memory();
 
 // Buffers allocated at start-up: the global key table (twelve records of 508 bytes, filled by

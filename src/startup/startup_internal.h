@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 std::string ascii_upper(std::string text);
 bool equal_nocase(std::string_view a, std::string_view b);
 bool starts_with_nocase(std::string_view text, std::string_view prefix);
@@ -11,8 +13,12 @@ std::string directory_of(const std::string& path);
 std::string collapse_double_backslashes(std::string text);
 // Set when extract mode took the install-from drive from the library name.
 bool install_drive_set_from_library();
+// Set when the installer path is the running program's own (no -DP, no self-location).
+bool installer_is_program();
 
 namespace host {
 // The installer file's DOS path (the running program unless --installer names another).
 std::string installer_dos_path();
+// Opens the installer file for reading, wherever it lies on the host.
+int open_installer(Handle& out);
 }

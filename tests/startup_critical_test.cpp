@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interp/messages.h"
+#include "interp/settings.h"
 #include "platform/host.h"
 #include "startup/payload.h"
 #include "startup/startup.h"

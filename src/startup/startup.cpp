@@ -9,6 +9,7 @@
 
 #include "interp/interpreter.h"
 #include "interp/messages.h"
+#include "interp/settings.h"
 #include "library/crc32.h"
 #include "platform/host.h"
 #include "script/node.h"
@@ -23,14 +24,17 @@ StartupState g_startup;
 uint8_t g_install_mode = 0;
 CriticalState g_critical;
 uint8_t g_out_of_memory[2] = {0, 0};
-std::string g_exit_message;
 size_t g_bytes_in_use = 0;
-uint8_t* g_key_table = nullptr;
-uint8_t* g_read_buffer = nullptr;
 
 namespace {
 
 uint8_t g_cleanup_guard = 0;
+// Start-up buffers: their owners keep their own tables; the blocks are taken here so that the
+// start-up needs the memory it always needed.
+constexpr size_t kKeyTableSize = 6096;     // twelve global key records of 508 bytes
+constexpr size_t kReadBufferSize = 4096;   // the script read buffer
+uint8_t* g_key_table_block = nullptr;
+uint8_t* g_read_buffer_block = nullptr;
 uint8_t* g_library_name_block = nullptr;   // the 80-byte library name buffer
 uint8_t* g_command_line_block = nullptr;   // the ten command-line values, 2560 bytes
 bool g_install_drive_from_library = false;
@@ -349,8 +353,8 @@ int engine_main(const std::vector<std::string>& args) {
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;
     s.invalid_drive_char = 0;
-    g_key_table = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
-    g_read_buffer = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
+    g_key_table_block = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
+    g_read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
 
     // 2. DOS version.
     read_dos_version();
@@ -498,8 +502,8 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 28. Release and clean up.
     release_library_buffers();
-    release(g_key_table);
-    release(g_read_buffer);
+    release(g_key_table_block);
+    release(g_read_buffer_block);
     release(g_library_name_block);
     release(g_command_line_block);
     g_payload.out_of_memory_text.clear();

@@ -13,8 +13,6 @@ extern uint8_t g_exit_code;               // initial 31; [QUILLSETExitCode] chan
 [[noreturn]] inline void end_program() { end_program(g_exit_code); }
 // The exit clean-up; registered as the exit hook, runs once (guarded).
 void run_exit_cleanup();
-// Text set by SetExitMessageTo; printed by the exit clean-up when not empty.
-extern std::string g_exit_message;
 
 // ---- memory ------------------------------------------------------------------------------
 // Zero-filled block of `size` bytes (at most 65535). Refused when the simulated largest free
@@ -30,13 +28,6 @@ extern uint8_t g_out_of_memory[2];
 extern size_t g_bytes_in_use;
 // DOS's largest free block (the simulated machine's; what -DG3 shows).
 uint32_t free_memory();
-
-// Buffers allocated at start-up: the global key table (twelve records of 508 bytes, filled by
-// the compile pass) and the 4096-byte script read buffer (also used by the trailer search).
-constexpr size_t kKeyTableSize = 6096;
-constexpr size_t kReadBufferSize = 4096;
-extern uint8_t* g_key_table;
-extern uint8_t* g_read_buffer;
 
 // ---- option flags and start-up state ---------------------------------------------------------
 struct StartupState {

@@ -1,18 +1,38 @@
 // Weak stand-ins for hooks that other subsystems answer. Each owner's strong definition
 // replaces the stand-in at link time.
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
 #include "platform/host.h"
 #include "vars/vars.h"
 
 #define QS_WEAK __attribute__((weak))
 
-QS_WEAK int current_report_line() { return 0; }
 
-QS_WEAK std::string drive_builtin_value(BuiltinValue id, char) {
-    return id == BV_HOSTDRIVEOF ? "@" : id == BV_VOLUMELABELOF ? "" : "0";
+QS_WEAK std::string drive_builtin_value(BuiltinValue id, char letter) {
+    int drive = letter - 'A';
+    switch (id) {
+        case BV_HOSTDRIVEOF: return "@";
+        case BV_FREESPACEONDRIVE: case BV_TOTALSPACEONDRIVE: {
+            uint64_t free_bytes = 0, total = 0;
+            if (host::disk_space(drive, free_bytes, total) != host::E_OK) return "0";
+            return std::to_string(id == BV_FREESPACEONDRIVE ? free_bytes : total);
+        }
+        case BV_VOLUMELABELOF: {
+            std::string label;
+            host::DriveInfo info = host::drive_info(drive);
+            for (char c : info.label) if (c != '.') label += c;
+            if (label.empty())
+                ask_continue(fetch_message_line(119, {std::string(1, letter)}), g_current_line + 1);
+            return label;
+        }
+        default: return "0";
+    }
 }
 QS_WEAK std::string library_builtin_value(BuiltinValue id, const std::string&) {
     return id == BV_TEMPDIRECTORY ? "" : "0";
@@ -23,7 +43,21 @@ QS_WEAK std::string modem_builtin_value(BuiltinValue id) {
         default: return "";
     }
 }
-QS_WEAK bool drive_class_of(char, const std::string& drive_class) { return drive_class == "UNKNOWN"; }
+QS_WEAK bool drive_class_of(char letter, const std::string& drive_class) {
+    if (letter < 'A' || letter > 'Z') return false;
+    host::DriveInfo info = host::drive_info(letter - 'A');
+    if (drive_class == "FIXED") return info.kind == host::DRV_FIXED;
+    if (info.kind != host::DRV_REMOVABLE) return drive_class == "UNKNOWN" && info.kind == host::DRV_ABSENT;
+    if (letter > 'B') return drive_class == "UNKNOWN";
+    // CMOS floppy types: high nibble drive A, low nibble drive B.
+    int cmos = 0;
+    std::string nibbles = host::machine_fact("cmos-floppy");
+    if (!nibbles.empty()) cmos = (int)std::strtol(nibbles.c_str(), nullptr, 16);
+    int type = letter == 'A' ? (cmos >> 4) & 15 : cmos & 15;
+    static const char* const kTypes[5] = {"", "FLOPPY360", "FLOPPY120", "FLOPPY720", "FLOPPY144"};
+    if (drive_class == "UNKNOWN") return type == 0;
+    return type >= 1 && type <= 4 && drive_class == kTypes[type];
+}
 QS_WEAK uint64_t media_total_bytes(char letter) {
     uint64_t free_bytes = 0, total = 0;
     if (letter < 'A' || letter > 'Z') return 0;
@@ -137,49 +171,3 @@ QS_WEAK bool drive_boolean(BooleanBuiltin id, char letter) {
     }
 }
 
-// ---- entry points of this folder still being built -------------------------------------------
-QS_WEAK bool directory_exists(const std::string&) { return false; }
-QS_WEAK bool directory_allowable(const std::string&) { return false; }
-QS_WEAK LevelTables g_level_tables[kCallLevels];
-QS_WEAK int g_last_defined_level = -1;
-QS_WEAK TextArraySlot g_text_arrays[kTextArraySlots];
-QS_WEAK bool g_no_syntax_check = false;
-QS_WEAK bool g_directory_checking = false;
-QS_WEAK bool g_expansion_override = false;
-QS_WEAK PredefinedValues g_predefined;
-QS_WEAK BuiltinState g_builtin_state;
-QS_WEAK NumberedRegister g_numbered_register;
-QS_WEAK int find_text_array(const std::string&) { return -1; }
-QS_WEAK int text_array_count(int) { return 0; }
-QS_WEAK std::string text_array_element(int, int) { return ""; }
-QS_WEAK void set_text_array(int, const std::vector<std::string>&) {}
-QS_WEAK LineNode* define_variables(LineNode* head, bool) { return head; }
-QS_WEAK void check_name_collision(int, const char*, int) {}
-QS_WEAK int kind_of_reference(const char*) { return 0; }
-QS_WEAK const std::string& last_reference_address() { static std::string s; return s; }
-QS_WEAK void variable_value_text(std::string&) {}
-QS_WEAK void set_variable_from_text(const std::string&, const std::string&) {}
-QS_WEAK bool find_number_variable(const std::string&, int32_t*&) { return false; }
-QS_WEAK void assign_line(const char*) {}
-QS_WEAK std::vector<std::string> list_variables() { return {}; }
-QS_WEAK void reset_variable_store() {}
-QS_WEAK void expand_text(std::string&) {}
-QS_WEAK void expand_text(char*, size_t) {}
-QS_WEAK void expand_segment(std::string&, bool) {}
-QS_WEAK void expand_segment(char*, size_t, bool) {}
-QS_WEAK void expand_builtin_values(std::string&) {}
-QS_WEAK void evaluate_text_value(std::string&) {}
-QS_WEAK void evaluate_number_value(std::string&) {}
-QS_WEAK void assign_text_array(int, const std::string&, const std::string*) {}
-QS_WEAK void text_array_element_text(std::string&) {}
-QS_WEAK void full_path_to(std::string& text) { text.clear(); }
-QS_WEAK void substring_of(std::string&) {}
-QS_WEAK int32_t evaluate_expression(const std::string&) { return 0; }
-QS_WEAK int32_t evaluate_flat_expression(const std::string&) { return 0; }
-QS_WEAK int32_t text_to_number(const std::string&) { return 0; }
-QS_WEAK bool evaluate_condition(const std::string&) { return false; }
-QS_WEAK void replace_boolean_builtins(std::string&) {}
-QS_WEAK void evaluate_flat_condition(std::string&) {}
-QS_WEAK bool evaluate_simple_condition(const std::string&) { return false; }
-QS_WEAK bool directory_check(const std::string&) { return true; }
-QS_WEAK bool check_full_path(const std::string&) { return true; }

@@ -1,0 +1,469 @@
+// Conditions: the text is rewritten until one truth character is left. Groups first, then
+// boolean built-ins, then .NOT., .AND., .OR. and the simple comparisons.
+#include <array>
+#include <cstring>
+
+#include "interp/interpreter.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "vars/internal.h"
+
+namespace vars {
+namespace {
+
+enum BoolOperand : uint8_t { BO_NONE, BO_WORD, BO_CLASS };
+
+struct BooleanName {
+    const char* name;
+    BoolOperand operand;
+    int missing_error;
+};
+
+// In table order; indexed by BooleanBuiltin.
+constexpr BooleanName kBooleans[BB_Count] = {
+    {"808X", BO_NONE, 0}, {"8018X", BO_NONE, 0}, {"80186", BO_NONE, 0}, {"80286", BO_NONE, 0},
+    {"80386", BO_NONE, 0}, {"80486", BO_NONE, 0}, {"PENTIUM", BO_NONE, 0}, {"CGA", BO_NONE, 0},
+    {"COPYFILESINPROGRESS", BO_NONE, 0}, {"GETQUEDFILESINPROGRESS", BO_NONE, 0},
+    {"DETERMINEINSTALLATIONDRIVEINPROGRESS", BO_NONE, 0},
+    {"DETERMINEINSTALLATIONDIRECTORYINPROGRESS", BO_NONE, 0}, {"MODEMUSEDTRDISC", BO_NONE, 0},
+    {"MODEMUSEFLOWCONTROL", BO_NONE, 0}, {"MODIFYTEXTFILEINPROGRESS", BO_NONE, 0},
+    {"MODIFYAUTOEXECBATINPROGRESS", BO_NONE, 0}, {"MODIFYCONFIGSYSINPROGRESS", BO_NONE, 0},
+    {"MODIFYSTARTUPCMDINPROGRESS", BO_NONE, 0}, {"ANSILOADED", BO_NONE, 0},
+    {"AUTOEXECBATMODIFIED", BO_NONE, 0}, {"BOOTFILESMODIFIED", BO_NONE, 0},
+    {"COMPORTPRESENT", BO_WORD, 116}, {"CONFIGSYSMODIFIED", BO_NONE, 0},
+    {"TEXTFILEMODIFIED", BO_NONE, 0}, {"WININIMODIFIED", BO_NONE, 0}, {"APPENDLOADED", BO_NONE, 0},
+    {"ASSIGNLOADED", BO_NONE, 0}, {"SHARELOADED", BO_NONE, 0}, {"DIRECTORYALLOWABLE", BO_WORD, 142},
+    {"DIRECTORYEXISTS", BO_WORD, 145}, {"DIRECTORYISEMPTY", BO_WORD, 148},
+    {"DRIVECLASSOF", BO_CLASS, 148}, {"DRIVEISBERNOULLI", BO_WORD, 143},
+    {"DRIVEISCDROM", BO_WORD, 116}, {"DRIVEISDOUBLESPACE", BO_WORD, 116},
+    {"DRIVEISPRESENT", BO_WORD, 151}, {"DRIVEISRAM", BO_WORD, 152}, {"DRIVEISREADY", BO_WORD, 105},
+    {"DRIVEISREMOTE", BO_WORD, 153}, {"DRIVEISREMOVABLE", BO_WORD, 154},
+    {"DRIVEISREMOVEABLE", BO_WORD, 154}, {"EGA", BO_NONE, 0}, {"ESCAPED", BO_NONE, 0},
+    {"ENHANCEDKEYBOARD", BO_NONE, 0}, {"FILEEXISTS", BO_WORD, 61}, {"FILEISINLIBRARY", BO_WORD, 64},
+    {"HGC", BO_NONE, 0}, {"HGCPLUS", BO_NONE, 0}, {"HERCULESINCOLOR", BO_NONE, 0},
+    {"MATHCOPROCESSORPRESENT", BO_NONE, 0}, {"MCGA", BO_NONE, 0}, {"MDA", BO_NONE, 0},
+    {"MEDIACLASSOF", BO_CLASS, 125}, {"MEDIACOUNT", BO_NONE, 0}, {"MEDIAISEMPTY", BO_NONE, 0},
+    {"MEDIAISFORMATTED", BO_NONE, 0}, {"MEDIAISPRESENT", BO_WORD, 116},
+    {"MEDIAISWRITEPROTECTED", BO_WORD, 105}, {"MICROCHANNEL", BO_NONE, 0},
+    {"MOUSEDRIVERLOADED", BO_NONE, 0}, {"NETWORK", BO_NONE, 0}, {"NOVELLLOADED", BO_NONE, 0},
+    {"OS2", BO_NONE, 0}, {"PGA", BO_NONE, 0}, {"PGC", BO_NONE, 0},
+    {"PRINTERPORTPRESENT", BO_WORD, 116}, {"VGA", BO_NONE, 0}, {"WINDOWS", BO_NONE, 0},
+    {"WINDOWSDOSBOX", BO_NONE, 0}, {"DOUBLEBYTECHARACTERSET", BO_NONE, 0},
+};
+
+struct BoolBuckets {
+    std::array<std::vector<uint8_t>, 36> by_char;   // 0-9, A-Z
+    static int slot(unsigned char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'Z') return 10 + c - 'A';
+        return -1;
+    }
+    BoolBuckets() {
+        for (int i = 0; i < BB_Count; ++i) by_char[slot((unsigned char)kBooleans[i].name[0])].push_back((uint8_t)i);
+    }
+};
+const BoolBuckets& bool_buckets() {
+    static const BoolBuckets b;
+    return b;
+}
+
+char truth(bool v) { return v ? yes() : no(); }
+
+const char* const kClasses[6] = {"FLOPPY360", "FLOPPY120", "FLOPPY720", "FLOPPY144", "FIXED", "UNKNOWN"};
+
+bool is_class(const std::string& w) {
+    for (const char* c : kClasses) if (w == c) return true;
+    return false;
+}
+
+// "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
+void parse_class(std::string operand, int error, char& l, std::string& cls) {
+    expand_text_in(operand);
+    operand = upper(operand);
+    size_t p = 0;
+    while (p < operand.size() && blank(operand[p])) ++p;
+    if (p >= operand.size() || !letter(operand[p])) fail(error);
+    l = operand[p++];
+    while (p < operand.size() && blank(operand[p])) ++p;
+    if (p >= operand.size() || operand[p] != '=') fail(error);
+    ++p;
+    while (p < operand.size() && blank(operand[p])) ++p;
+    cls = operand.substr(p);
+    while (!cls.empty() && blank(cls.back())) cls.pop_back();
+    if (!is_class(cls)) fail(error);
+}
+
+bool media_class(char l, const std::string& cls) {
+    uint64_t total = media_total_bytes(l);
+    if (cls == "FLOPPY360") return total > 0 && total < 730112;
+    if (cls == "FLOPPY720") return total > 362496 && total < 1213952;
+    if (cls == "FLOPPY120") return total > 730122 && total < 1457664;
+    if (cls == "FLOPPY144") return total == 1457664;
+    if (cls == "FIXED") return total > 1457664;
+    return true;
+}
+
+bool directory_is_empty(std::string dir) {
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    std::vector<host::FindEntry> found;
+    if (host::find_files(dir + "*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY |
+                                          host::ATTR_ARCHIVE, found) != host::E_OK)
+        return true;
+    for (const auto& e : found)
+        if (e.name.empty() || e.name[0] != '.') return false;
+    return true;
+}
+
+bool file_exists_pattern(std::string pattern) {
+    collapse_bs(pattern);
+    std::vector<host::FindEntry> found;
+    if (host::find_files(pattern, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
+                         found) != host::E_OK)
+        return false;
+    for (const auto& e : found)
+        if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return true;
+    return false;
+}
+
+bool decide(BooleanBuiltin id, const std::string& word) {
+    const BuiltinState& s = g_builtin_state;
+    char l = word.empty() ? 0 : up(word[0]);
+    bool is_letter = letter(l);
+    switch (id) {
+        case BB_COPYFILESINPROGRESS: return s.copy_files_in_progress;
+        case BB_GETQUEDFILESINPROGRESS: return s.get_qued_files_in_progress;
+        case BB_DETERMINEINSTALLATIONDRIVEINPROGRESS: return s.determine_drive_in_progress;
+        case BB_DETERMINEINSTALLATIONDIRECTORYINPROGRESS: return s.determine_directory_in_progress;
+        case BB_MODEMUSEDTRDISC: return s.modem_use_dtr_disc;
+        case BB_MODEMUSEFLOWCONTROL: return s.modem_use_flow_control;
+        case BB_MODIFYTEXTFILEINPROGRESS: return s.modify_text_file_in_progress;
+        case BB_MODIFYAUTOEXECBATINPROGRESS: return s.modify_autoexec_in_progress;
+        case BB_MODIFYCONFIGSYSINPROGRESS: return s.modify_config_in_progress;
+        case BB_MODIFYSTARTUPCMDINPROGRESS: return s.modify_startup_in_progress;
+        case BB_AUTOEXECBATMODIFIED: return s.boot_file_record & 1;
+        case BB_CONFIGSYSMODIFIED: return s.boot_file_record & 2;
+        case BB_WININIMODIFIED: return s.boot_file_record & 8;
+        case BB_BOOTFILESMODIFIED: return s.boot_file_record != 0;
+        case BB_TEXTFILEMODIFIED: return s.text_file_modified;
+        case BB_ESCAPED: return g_escaped;
+        case BB_OS2: case BB_WINDOWS: return false;
+        case BB_DOUBLEBYTECHARACTERSET: return g_startup.dbcs_mode != 0;
+        case BB_MEDIACOUNT: case BB_MEDIAISEMPTY: case BB_MEDIAISFORMATTED: fail(134);
+        case BB_COMPORTPRESENT: case BB_PRINTERPORTPRESENT: {
+            int port = 0;
+            for (char c : word) {
+                if (!digit(c)) { port = 0; break; }
+                port = port * 10 + (c - '0');
+                if (port > 100) break;
+            }
+            return port >= 1 && port <= 4 && machine_boolean(id, port);
+        }
+        case BB_DIRECTORYALLOWABLE: return directory_allowable(word);
+        case BB_DIRECTORYEXISTS: return directory_exists(word);
+        case BB_DIRECTORYISEMPTY: return directory_is_empty(word);
+        case BB_FILEEXISTS: return file_exists_pattern(word);
+        case BB_FILEISINLIBRARY: return file_is_in_library(word);
+        case BB_DRIVEISREADY:
+            if (!is_letter || word.size() != 1 || !drive_boolean(BB_DRIVEISPRESENT, l)) fail(105);
+            return drive_boolean(id, l);
+        case BB_MEDIAISWRITEPROTECTED:
+            if (!is_letter) fail(116);
+            return drive_boolean(id, l);
+        case BB_DRIVEISBERNOULLI: case BB_DRIVEISCDROM: case BB_DRIVEISDOUBLESPACE: case BB_DRIVEISPRESENT:
+        case BB_DRIVEISRAM: case BB_DRIVEISREMOTE: case BB_DRIVEISREMOVABLE: case BB_DRIVEISREMOVEABLE:
+        case BB_MEDIAISPRESENT:
+            return is_letter && drive_boolean(id, l);
+        case BB_NETWORK: return drive_boolean(id, 0);
+        default: return machine_boolean(id, 0);
+    }
+}
+
+// The boolean name matching at `i` of the upper-cased text (followed by a blank or the end).
+int boolean_at(const std::string& u, size_t i) {
+    int s = BoolBuckets::slot((unsigned char)u[i]);
+    if (s < 0) return -1;
+    for (uint8_t id : bool_buckets().by_char[s]) {
+        const char* name = kBooleans[id].name;
+        size_t n = std::strlen(name);
+        if (i + n > u.size()) continue;
+        bool match = true;
+        for (size_t k = 0; k < n && match; ++k) match = u[i + k] == up(name[k]);
+        if (match && (i + n == u.size() || blank(u[i + n]))) return id;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void replace_booleans_in(std::string& t) {
+    std::string u = upper(t);
+    for (size_t i = 0; i < t.size(); ++i) {
+        int id = boolean_at(u, i);
+        if (id < 0) continue;
+        const BooleanName& b = kBooleans[id];
+        size_t end = i + std::strlen(b.name);
+        bool value = false;
+        if (b.operand == BO_NONE) {
+            value = decide((BooleanBuiltin)id, "");
+        } else if (b.operand == BO_WORD) {
+            size_t p = end;
+            while (p < t.size() && blank(t[p])) ++p;
+            if (p >= t.size()) fail(b.missing_error);
+            std::string word = word_at(t, p);
+            end = p + word.size();
+            expand_text_in(word);
+            trim(word);
+            value = decide((BooleanBuiltin)id, word);
+        } else {
+            std::string rest = t.substr(end);
+            std::string trimmed = rest;
+            trim(trimmed);
+            if (trimmed.empty()) fail(b.missing_error);
+            size_t eq = rest.find('=');
+            if (eq == std::string::npos) fail(id == BB_DRIVECLASSOF ? 116 : 125);
+            // The operand ends with the word after the "=".
+            size_t p = eq + 1;
+            while (p < rest.size() && blank(rest[p])) ++p;
+            while (p < rest.size() && !blank(rest[p])) ++p;
+            char l;
+            std::string cls;
+            parse_class(rest, id == BB_DRIVECLASSOF ? 116 : 125, l, cls);
+            value = id == BB_DRIVECLASSOF ? drive_class_of(l, cls) : media_class(l, cls);
+            end += p;
+        }
+        t.replace(i, end - i, 1, truth(value));
+        u.replace(i, end - i, 1, truth(value));
+    }
+}
+
+namespace {
+
+// ---- simple conditions -----------------------------------------------------------------------
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s) if (!digit(c)) return false;
+    return true;
+}
+
+bool numeric(const std::string& s) {
+    size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    if (i == 1 && s.size() == 1) return false;
+    for (; i < s.size(); ++i) if (!digit(s[i])) return false;
+    return true;
+}
+
+void normalise(std::string& s) {
+    if (all_digits(s)) {
+        s += '0';
+        return;
+    }
+    size_t dot = s.find('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < s.size() && all_digits(s.substr(0, dot)) &&
+        all_digits(s.substr(dot + 1)))
+        s = s.substr(0, dot) + s[dot + 1];
+}
+
+int compare_values(int op, int cmp) {
+    switch (op) {
+        case 1: return cmp == 0;
+        case 2: return cmp <= 0;
+        case 3: return cmp >= 0;
+        case 4: return cmp < 0;
+        case 5: return cmp > 0;
+        case 6: return cmp != 0;
+        default: return -1;
+    }
+}
+
+// Digit texts of any length compared as numbers.
+int compare_digit_texts(std::string a, std::string b) {
+    auto strip = [](std::string& s) {
+        size_t k = 0;
+        while (k + 1 < s.size() && s[k] == '0') ++k;
+        s.erase(0, k);
+    };
+    strip(a);
+    strip(b);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool simple_in(const std::string& input) {
+    std::string t = input;
+    trim(t);
+    if (t.size() == 1 && t[0] == yes()) return true;
+    if (t.size() == 1 && t[0] == no()) return false;
+    size_t c = find_nocase(t, "contains");
+    if (c != std::string::npos && c > 0 && blank(t[c - 1]) && c + 8 < t.size() && blank(t[c + 8])) {
+        std::string left = t.substr(0, c), right = t.substr(c + 8);
+        expand_text_in(left);
+        expand_text_in(right);
+        trim(left);
+        trim(right);
+        return find_nocase(left, right) != std::string::npos;
+    }
+    if (starts_nocase(t, "DriveClassOf")) return false;
+    size_t op = std::string::npos;
+    if (!t.empty() && t[0] == '"') {
+        size_t second = t.find('"', 1);
+        if (second == std::string::npos) return false;
+        for (size_t i = second + 1; i < t.size(); ++i) {
+            if (t[i] != '=' && t[i] != '<' && t[i] != '>') continue;
+            size_t k = i;
+            while (k > 0 && blank(t[k - 1])) --k;
+            if (k > 0 && t[k - 1] == '"') { op = i; break; }
+        }
+    } else {
+        op = t.find_first_of("=<>");
+    }
+    if (op == std::string::npos) return false;
+    size_t op_len = (op + 1 < t.size() && (t[op + 1] == '=' || t[op + 1] == '>')) ? 2 : 1;
+    std::string op_text = t.substr(op, op_len);
+    int code = op_text == "=" ? 1 : op_text == "<=" ? 2 : op_text == ">=" ? 3 : op_text == "<" ? 4
+             : op_text == ">" ? 5 : op_text == "<>" ? 6 : 0;
+    std::string left = t.substr(0, op), right = t.substr(op + op_len);
+    expand_text_in(left, true);
+    expand_text_in(right, true);
+    trim(left);
+    trim(right);
+    normalise(left);
+    normalise(right);
+    if (numeric(left) && numeric(right)) {
+        if (code == 0) return false;
+        if (!left.empty() && !right.empty() && left.back() == '0' && right.back() == '0') {
+            left.pop_back();
+            right.pop_back();
+        }
+        int cmp;
+        if (all_digits(left) && all_digits(right)) {
+            uint32_t a = 0, b = 0;
+            for (char ch : left) a = a * 10u + (uint32_t)(ch - '0');
+            for (char ch : right) b = b * 10u + (uint32_t)(ch - '0');
+            cmp = a < b ? -1 : a > b ? 1 : 0;
+        } else {
+            int32_t a = text_to_number(left), b = text_to_number(right);
+            cmp = a < b ? -1 : a > b ? 1 : 0;
+        }
+        return compare_values(code, cmp) == 1;
+    }
+    if (code == 0) fail(43);
+    if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(199);
+    collapse(left);
+    collapse(right);
+    left = upper(left);
+    right = upper(right);
+    if (right == "BLANKSTRING") right.clear();
+    int cmp;
+    if (all_digits(left) && all_digits(right)) {
+        cmp = compare_digit_texts(left, right);
+    } else {
+        int r = std::strcmp(left.c_str(), right.c_str());
+        cmp = r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    return compare_values(code, cmp) == 1;
+}
+
+namespace {
+
+// ---- operators -------------------------------------------------------------------------------
+
+size_t next_operator(const std::string& t, size_t from) {
+    size_t best = std::string::npos;
+    for (const char* op : {".NOT.", ".AND.", ".OR."}) {
+        size_t at = find_nocase(t, op, from);
+        if (at < best) best = at;
+    }
+    return best;
+}
+
+bool operand_value(const std::string& operand) {
+    std::string trimmed = operand;
+    trim(trimmed);
+    if (trimmed.empty()) fail(116);
+    if (operand.size() == 1) {
+        if (operand[0] == yes()) return true;
+        if (operand[0] == no()) return false;
+        fail(116);
+    }
+    return simple_in(operand);
+}
+
+}  // namespace
+
+void flat_condition_in(std::string& t) {
+    for (int guard = 0;; ++guard) {
+        if (guard > 2000) fail(116);
+        size_t n = find_nocase(t, ".NOT.");
+        if (n != std::string::npos) {
+            size_t s = n + 5;
+            size_t e = next_operator(t, s);
+            if (e == std::string::npos) e = t.size();
+            bool v = operand_value(t.substr(s, e - s));
+            t.replace(n, e - n, 1, truth(!v));
+            continue;
+        }
+        size_t a = find_nocase(t, ".AND.");
+        if (a != std::string::npos) {
+            size_t ls = 0;
+            for (size_t o = find_nocase(t, ".OR."); o != std::string::npos && o < a; o = find_nocase(t, ".OR.", o + 1))
+                ls = o + 4;
+            size_t rs = a + 5;
+            size_t re = next_operator(t, rs);
+            if (re == std::string::npos) re = t.size();
+            bool l = operand_value(t.substr(ls, a - ls));
+            bool r = operand_value(t.substr(rs, re - rs));
+            t.replace(ls, re - ls, 1, truth(l && r));
+            continue;
+        }
+        size_t o = find_nocase(t, ".OR.");
+        if (o != std::string::npos) {
+            size_t rs = o + 4;
+            size_t re = next_operator(t, rs);
+            if (re == std::string::npos) re = t.size();
+            bool l = operand_value(t.substr(0, o));
+            bool r = operand_value(t.substr(rs, re - rs));
+            t.replace(0, re, 1, truth(l || r));
+            continue;
+        }
+        break;
+    }
+    t = std::string(1, truth(simple_in(t)));
+}
+
+bool condition_in(const std::string& input) {
+    std::string t = upper(input);
+    expand_text_in(t);
+    for (;;) {
+        size_t open = t.find('(');
+        if (open == std::string::npos) break;
+        size_t close = t.find(')');
+        if (close == std::string::npos || close < open) fail(116);
+        size_t start = t.rfind('(', close);
+        std::string inside = t.substr(start + 1, close - start - 1);
+        replace_booleans_in(inside);
+        flat_condition_in(inside);
+        t.replace(start, close - start + 1, inside);
+    }
+    replace_booleans_in(t);
+    flat_condition_in(t);
+    return t.size() == 1 && t[0] == yes();
+}
+
+}  // namespace vars
+
+bool evaluate_condition(const std::string& text) {
+    return vars::guarded<bool>(false, [&] { return vars::condition_in(text); });
+}
+void replace_boolean_builtins(std::string& text) {
+    vars::guarded_void([&] { vars::replace_booleans_in(text); });
+}
+void evaluate_flat_condition(std::string& text) {
+    vars::guarded_void([&] { vars::flat_condition_in(text); });
+}
+bool evaluate_simple_condition(const std::string& text) {
+    return vars::guarded<bool>(false, [&] { return vars::simple_in(text); });
+}

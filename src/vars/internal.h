@@ -1,0 +1,101 @@
+#pragma once
+// Shared pieces of the variable store, the expander and the evaluators (this folder only).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "interp/line.h"
+#include "vars/vars.h"
+
+namespace vars {
+
+// A fatal report that returned (a nested run was ended instead of the program): the work in
+// progress is given up back to the outermost entry point of this folder.
+struct Abandon {};
+
+// Fatal error at the current line: reported, then the work is given up.
+[[noreturn]] void fail(int number);
+// Counted compile error with its text at `line` (1-based).
+void count_error(int number, const std::string& text, int line);
+
+// Every public entry point runs its body inside a Guard: the outermost one turns Abandon into
+// the entry point's neutral result, inner ones let it pass.
+class Guard {
+public:
+    Guard() { ++depth_; }
+    ~Guard() { --depth_; }
+    bool outermost() const { return depth_ == 1; }
+private:
+    static inline int depth_ = 0;
+};
+template <class R, class F> R guarded(R fallback, F&& body) {
+    Guard guard;
+    try {
+        return body();
+    } catch (Abandon&) {
+        if (!guard.outermost()) throw;
+        return fallback;
+    }
+}
+template <class F> void guarded_void(F&& body) {
+    Guard guard;
+    try {
+        body();
+    } catch (Abandon&) {
+        if (!guard.outermost()) throw;
+    }
+}
+
+// ---- text helpers ----------------------------------------------------------------------------
+inline char up(char c) { return (char)ascii_upper((unsigned char)c); }
+inline bool blank(char c) { return is_space((unsigned char)c); }
+inline bool digit(char c) { return is_digit((unsigned char)c); }
+inline bool letter(char c) { return is_letter((unsigned char)c); }
+std::string upper(std::string_view text);
+// Position of `wanted` in `text` from `from`, ignoring ASCII case; npos when none.
+size_t find_nocase(std::string_view text, std::string_view wanted, size_t from = 0);
+bool starts_nocase(std::string_view text, std::string_view prefix);
+bool equals_nocase(std::string_view a, std::string_view b);
+void trim(std::string& text);                       // both ends
+std::string word_at(std::string_view text, size_t pos);   // up to a blank or the end
+void collapse(std::string& text);                   // collapse_blanks
+void collapse_bs(std::string& text);                // collapse_backslashes
+void unquote(std::string& text);                    // strip_quotes
+// Text fits the work-text limit, else fatal 199.
+void check_length(const std::string& text);
+std::string decimal(int64_t value);
+
+// ---- store internals -------------------------------------------------------------------------
+struct Found {
+    int kind = VK_None;
+    int level = -1;
+    int index = -1;              // entry of that level's table, or TextArray slot
+};
+// Looks `name` up (stored name compared over the searched name's length, ignoring case).
+Found lookup(std::string_view name, bool text_arrays = true);
+int32_t* number_at(const Found& f);
+std::string* text_at(const Found& f);      // Directory and Text
+uint8_t* logical_at(const Found& f);
+std::string value_text(const Found& f);
+
+// Truth characters.
+char yes();
+char no();
+
+// The internal (throwing) forms of the public entry points.
+void expand_segment_in(std::string& text, bool arithmetic);
+void expand_text_in(std::string& text);
+void expand_text_in(std::string& text, bool arithmetic);
+std::string text_for_number(const std::string& digits);
+void builtins_in(std::string& text);
+int32_t expression_in(const std::string& text);
+int32_t flat_expression_in(const std::string& text);
+bool condition_in(const std::string& text);
+void text_value_in(std::string& text);
+void number_value_in(std::string& text);
+void element_text_in(std::string& text);
+void substring_in(std::string& text);
+void full_path_in(std::string& text);
+void assign_array_in(int slot, const std::string& value, const std::string* index);
+
+}  // namespace vars

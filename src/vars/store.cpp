@@ -1,0 +1,603 @@
+// The variable store: numbered register, level tables, TextArrays, DefineVariables blocks,
+// lookup, conversion to and from text, assignment lines and the listing.
+#include <cstdio>
+#include <cstring>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/startup.h"
+#include "vars/internal.h"
+#include "vars/register.h"
+
+LevelTables g_level_tables[kCallLevels];
+int g_last_defined_level = -1;
+TextArraySlot g_text_arrays[kTextArraySlots];
+bool g_no_syntax_check = false;
+bool g_directory_checking = false;
+bool g_expansion_override = false;
+PredefinedValues g_predefined;
+BuiltinState g_builtin_state;
+NumberedRegister g_numbered_register;
+
+namespace vars {
+namespace {
+
+std::string g_address_text;
+
+struct NumberedKind {
+    const char* prefix;       // upper case, as searched while reading
+    const char* spelling;     // as the generated name spells it
+    int limit;
+};
+constexpr NumberedKind kNumbered[4] = {
+    {"[NUMBER", "[Number", 20}, {"[DIR", "[Dir", 20}, {"[STRING", "[String", 50}, {"[YESORNO", "[YesOrNo", 20},
+};
+// Reading scans the prefixes in this order: Dir, Number, String, YesOrNo.
+constexpr int kScanOrder[4] = {1, 0, 2, 3};
+
+int current_level() {
+    int level = g_call_level;
+    if (level < 0) level = 0;
+    if (level >= kCallLevels) level = kCallLevels - 1;
+    return level;
+}
+
+bool name_matches(const std::string& stored, std::string_view searched) {
+    if (searched.empty() || stored.empty() || searched.size() > stored.size()) return false;
+    return starts_nocase(stored, searched);
+}
+
+// The generated name of numbered variable `n` of kind `k`, padded to 11 characters.
+std::string numbered_name(int k, int n) {
+    std::string name = std::string(kNumbered[k].spelling) + std::to_string(n) + "]";
+    while (name.size() < 11) name += ' ';
+    return name;
+}
+
+}  // namespace
+
+Found lookup(std::string_view name, bool text_arrays) {
+    Found f;
+    if (text_arrays) {
+        for (int s = 0; s < kTextArraySlots; ++s)
+            if (name_matches(g_text_arrays[s].name, name)) return {VK_TextArray, -1, s};
+    }
+    int top = current_level();
+    for (int level = 0; level <= top; ++level) {
+        const LevelTables& t = g_level_tables[level];
+        for (size_t i = 0; i < t.numbers.size(); ++i)
+            if (name_matches(t.numbers[i].name, name)) return {VK_Number, level, (int)i};
+        for (size_t i = 0; i < t.directories.size(); ++i)
+            if (name_matches(t.directories[i].name, name)) return {VK_Directory, level, (int)i};
+        for (size_t i = 0; i < t.texts.size(); ++i)
+            if (name_matches(t.texts[i].name, name)) return {VK_Text, level, (int)i};
+        for (size_t i = 0; i < t.logicals.size(); ++i)
+            if (name_matches(t.logicals[i].name, name)) return {VK_Logical, level, (int)i};
+    }
+    return f;
+}
+
+int32_t* number_at(const Found& f) { return &g_level_tables[f.level].numbers[f.index].value; }
+std::string* text_at(const Found& f) {
+    LevelTables& t = g_level_tables[f.level];
+    return f.kind == VK_Directory ? &t.directories[f.index].value : &t.texts[f.index].value;
+}
+uint8_t* logical_at(const Found& f) { return &g_level_tables[f.level].logicals[f.index].value; }
+
+std::string value_text(const Found& f) {
+    switch (f.kind) {
+        case VK_Number: return decimal(*number_at(f));
+        case VK_Directory: case VK_Text: return *text_at(f);
+        case VK_Logical: return std::string(1, *logical_at(f) ? yes() : no());
+        default: return "";
+    }
+}
+
+namespace {
+
+// ---- DefineVariables -------------------------------------------------------------------------
+
+bool is_word(const char* text, const char* word) {
+    if (!text) return false;
+    while (blank(*text)) ++text;
+    size_t n = std::strlen(word);
+    return starts_nocase(text, word) && (text[n] == 0 || blank(text[n]));
+}
+
+const char* kReservedPrefixes[] = {
+    "[Dir", "[Number", "[String", "[YesOrNo", "[AdditionalSpaceRequired]", "[BootDrive]",
+    "[CommandLine", "[InstallationDirectory]", "[QUILLSETExitCode]", "[InstallFromDirectory]",
+    "[InstallFromDrive]", "[Point", "[WindowsDirectory]",
+};
+
+// Name syntax check: false (after counting the error) when the definition is to be skipped.
+bool check_variable_name(const std::string& name, int line) {
+    if (g_no_syntax_check) return true;
+    if (name.empty() || name[0] != '[') { count_error(92, name, line); return false; }
+    if (name.back() != ']') { count_error(93, name, line); return false; }
+    if (name.size() < 2 || !letter(name[1])) { count_error(98, name, line); return false; }
+    for (const char* p : kReservedPrefixes)
+        if (starts_nocase(name, p)) { count_error(98, p, line); return false; }
+    for (int t = 1; t <= kKeywordCount && g_keyword_table[t].name; ++t)
+        if (starts_nocase(name, g_keyword_table[t].name)) {
+            count_error(98, g_keyword_table[t].name, line);
+            return false;
+        }
+    return true;
+}
+
+void name_numbered_variables(LevelTables& t) {
+    const auto& reg = g_numbered_register;
+    for (int n : reg.numbers[0]) t.numbers.push_back({numbered_name(0, n), 0});
+    for (int n : reg.numbers[1]) t.directories.push_back({numbered_name(1, n), ""});
+    for (int n : reg.numbers[2]) t.texts.push_back({numbered_name(2, n), ""});
+    for (int n : reg.numbers[3]) t.logicals.push_back({numbered_name(3, n), 0});
+}
+
+void set_up_level0_numbered() {
+    LevelTables& t = g_level_tables[0];
+    t = LevelTables{};
+    t.created = true;
+    name_numbered_variables(t);
+}
+
+[[noreturn]] void end_with_count() {
+    host::console_printf("\n     %i Variable definition error(s) during compile\n", (int)g_compile_error_count);
+    end_program(31);
+}
+
+void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) {
+    std::string text = node->text;
+    int line = node->line + 1;
+    size_t p = 0;
+    while (p < text.size() && blank(text[p])) ++p;
+    std::string rest = text.substr(p);
+    int kind;
+    size_t skip;
+    if (starts_nocase(rest, "Number")) { kind = VK_Number; skip = 6; }
+    else if (starts_nocase(rest, "TextArray")) { kind = VK_TextArray; skip = 9; }
+    else if (starts_nocase(rest, "Text")) { kind = VK_Text; skip = 4; }
+    else if (starts_nocase(rest, "Directory")) { kind = VK_Directory; skip = 9; }
+    else if (starts_nocase(rest, "Logical")) { kind = VK_Logical; skip = 7; }
+    else { count_error(85, "*", line); return; }
+    size_t q = skip;
+    while (q < rest.size() && blank(rest[q])) ++q;
+    std::string name = word_at(rest, q);
+    q += name.size();
+    if (!check_variable_name(name, line)) return;
+    if (kind == VK_TextArray) collapse(name);
+    Found existing = lookup(name);
+    if (existing.kind != VK_None) {
+        // A block run again at a level whose tables it filled before finds its variables again.
+        if (at_run_time && existing.level == level && existing.kind != VK_TextArray) return;
+        if (at_run_time && existing.kind == VK_TextArray) return;
+        count_error(100, name, line);
+        return;
+    }
+    if (kind == VK_TextArray) {
+        for (auto& slot : g_text_arrays)
+            if (slot.name.empty()) {
+                slot.name = name;
+                slot.elements.clear();
+                return;
+            }
+        count_error(90, name, line);   // all ten slots in use
+        return;
+    }
+    LevelTables& t = g_level_tables[level];
+    // The entry gets its name now; its value follows.
+    Found f{kind, level, 0};
+    switch (kind) {
+        case VK_Number: f.index = (int)t.numbers.size(); t.numbers.push_back({name, 0}); break;
+        case VK_Directory: f.index = (int)t.directories.size(); t.directories.push_back({name, ""}); break;
+        case VK_Text: f.index = (int)t.texts.size(); t.texts.push_back({name, ""}); break;
+        default: f.index = (int)t.logicals.size(); t.logicals.push_back({name, 0}); break;
+    }
+    std::string after = rest.substr(q);
+    size_t r = 0;
+    while (r < after.size() && blank(after[r])) ++r;
+    if (r == after.size()) return;             // no initial value
+    size_t assign = after.find(":=");
+    if (assign == std::string::npos) { count_error(83, name, line); return; }
+    std::string value = after.substr(assign + 2);
+    trim_leading(value);
+    if (kind == VK_Text || kind == VK_Directory) unquote(value);
+    if (!no_expansion) expand_text_in(value);
+    switch (kind) {
+        case VK_Number: {
+            collapse(value);
+            std::string digits = value;
+            bool negative = !digits.empty() && digits[0] == '-';
+            if (negative) digits.erase(0, 1);
+            bool ok = true;
+            for (char c : digits) if (!digit(c)) ok = false;
+            if (!ok) count_error(84, value, line);
+            uint32_t v = 0;
+            for (char c : digits) {
+                if (!digit(c)) break;
+                v = v * 10u + (uint32_t)(c - '0');
+            }
+            *number_at(f) = (int32_t)(negative ? 0u - v : v);
+            break;
+        }
+        case VK_Text: *text_at(f) = value; break;
+        case VK_Directory:
+            *text_at(f) = value;
+            if (g_directory_checking && !directory_check(value)) count_error(87, name, line);
+            break;
+        default: {
+            collapse(value);
+            char c = value.empty() ? 0 : up(value[0]);
+            if (c && c == up(yes())) *logical_at(f) = 1;
+            else if (c && c == up(no())) *logical_at(f) = 0;
+            else count_error(88, name, line);
+            break;
+        }
+    }
+}
+
+LineNode* define_block(LineNode* first, bool at_run_time) {
+    int level = current_level();
+    LineNode* block = first;
+    if (!at_run_time) {
+        while (block && (!block->text || !*block->text)) block = block->next;
+        if (!block || !is_word(block->text, "DefineVariables")) {
+            set_up_level0_numbered();
+            g_last_defined_level = level;
+            return first;
+        }
+    } else {
+        if (level == g_last_defined_level) {
+            LineNode* n = block->next;
+            while (n && !is_word(n->text, "EndDefineVariables")) n = n->next;
+            return n ? n : block;
+        }
+    }
+    g_last_defined_level = level;
+    // The option word.
+    bool no_expansion = false;
+    {
+        const char* t = block->text;
+        while (blank(*t)) ++t;
+        t += std::strlen("DefineVariables");
+        while (blank(*t)) ++t;
+        std::string option = word_at(t, 0);
+        if (equals_nocase(option, "NoSyntaxCheck")) g_no_syntax_check = true;
+        else if (equals_nocase(option, "NoExpansion")) no_expansion = true;
+    }
+    // Counting pass (also finds the end of the block).
+    LineNode* end = nullptr;
+    for (LineNode* n = block->next; n; n = n->next) {
+        if (!n->text) continue;
+        if (is_word(n->text, "EndDefineVariables")) { end = n; break; }
+        if (std::strncmp(n->text, "sdf", 3) == 0) {
+            size_t k = 3;
+            while (n->text[k] && blank(n->text[k])) ++k;
+            std::memmove(n->text, n->text + k, std::strlen(n->text + k) + 1);
+        }
+    }
+    if (!end) {
+        count_error(94, "%d", block->line + 1);
+        end_program(31);
+    }
+    if (!at_run_time) {
+        set_up_level0_numbered();
+    } else {
+        g_level_tables[level].created = true;
+    }
+    for (LineNode* n = block->next; n && n != end; n = n->next) {
+        if (!n->text || !*n->text) continue;
+        g_current_line = n->line;
+        define_one(n, no_expansion, at_run_time, level);
+    }
+    g_current_line = end->line;
+    if (g_compile_error_count) end_with_count();
+    return at_run_time ? end : end->next;
+}
+
+}  // namespace
+}  // namespace vars
+
+using namespace vars;
+
+// ---- reading time ----------------------------------------------------------------------------
+
+void register_line_variables(const char* text, int line) {
+    guarded_void([&] {
+        if (!text) return;
+        std::string u = upper(text);
+        for (int order = 0; order < 4; ++order) {
+            int k = kScanOrder[order];
+            std::string_view prefix = kNumbered[k].prefix;
+            for (size_t at = u.find(prefix); at != std::string::npos; at = u.find(prefix, at + 1)) {
+                size_t p = at + prefix.size();
+                int n = -1;
+                if (p + 1 < u.size() + 1 && p < u.size() && digit(u[p])) {
+                    if (p + 1 < u.size() && u[p + 1] == ']') n = u[p] - '0';
+                    else if (p + 2 < u.size() && digit(u[p + 1]) && u[p + 2] == ']')
+                        n = (u[p] - '0') * 10 + (u[p + 1] - '0');
+                }
+                if (n < 1 || n > kNumbered[k].limit) {
+                    count_error(90, "*", line);
+                    continue;
+                }
+                auto& list = g_numbered_register.numbers[k];
+                bool known = false;
+                for (int m : list) if (m == n) known = true;
+                if (known) continue;
+                if ((int)list.size() >= kNumbered[k].limit) { count_error(90, "*", line); continue; }
+                list.push_back(n);
+                ++g_numbered_register.total;
+            }
+        }
+    });
+}
+
+// ---- DefineVariables and name checks ---------------------------------------------------------
+
+LineNode* define_variables(LineNode* head, bool at_run_time) {
+    return guarded<LineNode*>(head, [&] { return define_block(head, at_run_time); });
+}
+
+void check_name_collision(int number, const char* text, int line) {
+    if (g_no_syntax_check || !text) return;
+    while (blank(*text)) ++text;
+    std::string word = word_at(text, 0);
+    if (word.empty()) return;
+    bool clash = false;
+    auto test = [&](const std::string& name) { if (name_matches(name, word)) clash = true; };
+    for (const auto& t : g_level_tables) {
+        for (const auto& e : t.numbers) test(e.name);
+        for (const auto& e : t.directories) test(e.name);
+        for (const auto& e : t.texts) test(e.name);
+        for (const auto& e : t.logicals) test(e.name);
+    }
+    for (const auto& s : g_text_arrays) test(s.name);
+    if (!clash) return;
+    if (g_vars_error_hook) {
+        g_vars_error_hook(number, word, false);
+        return;
+    }
+    report_name_clash(number, word, line);
+}
+
+// ---- lookup ----------------------------------------------------------------------------------
+
+int kind_of_reference(const char* text) {
+    if (!text) return VK_None;
+    std::string_view t(text);
+    size_t close = t.find(']');
+    std::string_view name = close == std::string_view::npos ? t : t.substr(0, close + 1);
+    Found f = lookup(name);
+    if (f.kind == VK_Text) {
+        auto address = reinterpret_cast<uintptr_t>(text_at(f)->c_str());
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%04X:%04X", (unsigned)((address >> 16) & 0xFFFF),
+                      (unsigned)(address & 0xFFFF));
+        g_address_text = buffer;
+    }
+    return f.kind;
+}
+
+const std::string& last_reference_address() { return g_address_text; }
+
+void variable_value_text(std::string& buffer) {
+    size_t p = 0;
+    while (p < buffer.size() && blank(buffer[p])) ++p;
+    std::string name = word_at(buffer, p);
+    Found f = lookup(name, false);
+    if (f.kind == VK_None) return;
+    buffer = value_text(f);
+}
+
+void set_variable_from_text(const std::string& name_text, const std::string& text) {
+    guarded_void([&] {
+        size_t p = 0;
+        while (p < name_text.size() && blank(name_text[p])) ++p;
+        std::string name = word_at(name_text, p);
+        Found f = lookup(name, false);
+        if (f.kind == VK_None) return;
+        std::string value = text;
+        trim_leading(value);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        switch (f.kind) {
+            case VK_Number: {
+                size_t i = 0;
+                bool negative = false;
+                if (i < value.size() && value[i] == '-') { negative = true; ++i; }
+                while (i < value.size() && blank(value[i])) ++i;
+                if (i == value.size()) fail(84);
+                uint32_t v = 0;
+                for (; i < value.size(); ++i) {
+                    if (!digit(value[i])) fail(84);
+                    v = v * 10u + (uint32_t)(value[i] - '0');
+                }
+                *number_at(f) = (int32_t)(negative ? 0u - v : v);
+                break;
+            }
+            case VK_Directory:
+                if (g_directory_checking && !directory_check(value)) fail(87);
+                *text_at(f) = value;
+                break;
+            case VK_Text: *text_at(f) = value; break;
+            default: {
+                char c = value.empty() ? 0 : up(value[0]);
+                if (c && c == up(yes())) *logical_at(f) = 1;
+                else if (c && c == up(no())) *logical_at(f) = 0;
+                else fail(88);
+                break;
+            }
+        }
+    });
+}
+
+bool find_number_variable(const std::string& name_text, int32_t*& value) {
+    size_t p = 0;
+    while (p < name_text.size() && blank(name_text[p])) ++p;
+    Found f = lookup(word_at(name_text, p), false);
+    if (f.kind != VK_Number) return false;
+    value = number_at(f);
+    return true;
+}
+
+// ---- assignment lines ------------------------------------------------------------------------
+
+void assign_line(const char* line) {
+    guarded_void([&] {
+        std::string text = line ? line : "";
+        size_t p = 0;
+        if (!text.empty() && text[0] == '=') {
+            size_t colon = text.find(':');
+            p = colon == std::string::npos ? text.size() : colon + 1;
+        }
+        while (p < text.size() && blank(text[p])) ++p;
+        if (p >= text.size()) fail(86);
+        size_t e = p + 1;
+        while (e < text.size() && !blank(text[e]) && text[e] != '[') ++e;
+        std::string name = text.substr(p, e - p);
+        size_t assign = text.find(":=", e);
+        if (assign == std::string::npos) fail(86);
+        std::string value = text.substr(assign + 2);
+        trim_leading(value);
+        if (value.empty()) fail(86);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        int slot = find_text_array(name);
+        if (slot >= 0) {
+            std::string index;
+            bool has_index = e < assign && text[e] == '[';
+            if (has_index) {
+                index = text.substr(e, assign - e);
+                trim(index);
+            }
+            assign_array_in(slot, value, has_index ? &index : nullptr);
+            return;
+        }
+        Found f = lookup(name, false);
+        switch (f.kind) {
+            case VK_Number:
+                number_value_in(value);
+                *number_at(f) = text_to_number(value);
+                break;
+            case VK_Directory:
+                text_value_in(value);
+                collapse_bs(value);
+                if (g_directory_checking && !directory_check(value)) fail(87);
+                *text_at(f) = value;
+                break;
+            case VK_Text:
+                text_value_in(value);
+                *text_at(f) = value;
+                break;
+            case VK_Logical:
+                text_value_in(value);
+                *logical_at(f) = condition_in(value) ? 1 : 0;
+                break;
+            default: fail(99);
+        }
+    });
+}
+
+// ---- TextArrays ------------------------------------------------------------------------------
+
+int find_text_array(const std::string& name_text) {
+    std::string name = name_text;
+    if (name.empty() || blank(name[0])) return -1;
+    collapse(name);
+    if (name.empty()) return -1;
+    for (int s = 0; s < kTextArraySlots; ++s)
+        if (!g_text_arrays[s].name.empty() && equals_nocase(g_text_arrays[s].name, name)) return s;
+    return -1;
+}
+
+int text_array_count(int slot) {
+    if (slot < 0 || slot >= kTextArraySlots) return 0;
+    int n = 0;
+    for (const auto& e : g_text_arrays[slot].elements) {
+        if (!e.present) break;
+        ++n;
+    }
+    return n;
+}
+
+std::string text_array_element(int slot, int index) {
+    if (slot < 0 || slot >= kTextArraySlots || index < 1) return "";
+    const auto& list = g_text_arrays[slot].elements;
+    if ((size_t)index > list.size() || !list[index - 1].present) return "";
+    return list[index - 1].text;
+}
+
+void set_text_array(int slot, const std::vector<std::string>& elements) {
+    if (slot < 0 || slot >= kTextArraySlots) return;
+    auto& list = g_text_arrays[slot].elements;
+    list.clear();
+    for (const auto& e : elements) list.push_back({true, e});
+}
+
+// ---- listing and release ---------------------------------------------------------------------
+
+std::vector<std::string> list_variables() {
+    std::vector<std::string> out;
+    char buffer[160];
+    auto add = [&] { out.emplace_back(buffer); };
+    std::snprintf(buffer, sizeof buffer, "FreeRunMemory = %6ld", (long)host::largest_free_block());
+    add();
+    const auto& pv = g_predefined;
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-12li", "[AdditionalSpaceRequired]",
+                  (long)pv.additional_space_required);
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[BootDrive]", pv.boot_drive ? pv.boot_drive : ' ');
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[InstallFromDrive]",
+                  pv.install_from_drive ? pv.install_from_drive : ' ');
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallationDirectory]",
+                  pv.installation_directory.c_str());
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallFromDirectory]",
+                  pv.install_from_directory.c_str());
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[WindowsDirectory]", pv.windows_directory.c_str());
+    add();
+    int top = g_call_level < 0 ? 0 : g_call_level >= kCallLevels ? kCallLevels - 1 : g_call_level;
+    for (int level = 0; level <= top; ++level) {
+        const LevelTables& t = g_level_tables[level];
+        for (const auto& e : t.numbers) {
+            std::snprintf(buffer, sizeof buffer, "N %-12.12s = %-12li", e.name.c_str(), (long)e.value);
+            add();
+        }
+        for (const auto& e : t.directories) {
+            std::snprintf(buffer, sizeof buffer, "D %-12.12s = %-60.60s", e.name.c_str(), e.value.c_str());
+            add();
+        }
+        for (const auto& e : t.texts) {
+            std::snprintf(buffer, sizeof buffer, "S %-12.12s = %-60.60s", e.name.c_str(), e.value.c_str());
+            add();
+        }
+        for (const auto& e : t.logicals) {
+            std::snprintf(buffer, sizeof buffer, "L %-12.12s = %c", e.name.c_str(), e.value ? yes() : no());
+            add();
+        }
+    }
+    return out;
+}
+
+void reset_variable_store() {
+    for (auto& t : g_level_tables) t = LevelTables{};
+    for (auto& s : g_text_arrays) s = TextArraySlot{};
+    g_numbered_register = NumberedRegister{};
+    g_last_defined_level = -1;
+    g_no_syntax_check = false;
+    g_directory_checking = false;
+    g_expansion_override = false;
+    g_predefined = PredefinedValues{};
+    g_builtin_state = BuiltinState{};
+    g_address_text.clear();
+}
+
+void release_variable_store() {
+    for (auto& t : g_level_tables) t = LevelTables{};
+    for (auto& s : g_text_arrays) s = TextArraySlot{};
+}

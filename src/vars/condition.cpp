@@ -145,7 +145,7 @@ bool decide(BooleanBuiltin id, const std::string& word) {
         case BB_WININIMODIFIED: return s.boot_file_record & 8;
         case BB_BOOTFILESMODIFIED: return s.boot_file_record != 0;
         case BB_TEXTFILEMODIFIED: return s.text_file_modified;
-        case BB_ESCAPED: return g_escaped;
+        case BB_ESCAPED: return s.escaped;
         case BB_OS2: case BB_WINDOWS: return false;
         case BB_DOUBLEBYTECHARACTERSET: return g_startup.dbcs_mode != 0;
         case BB_MEDIACOUNT: case BB_MEDIAISEMPTY: case BB_MEDIAISFORMATTED: fail(134);

@@ -82,6 +82,7 @@ struct BuiltinState {
     int32_t dos_error_code = 0;          // external programs: error code of the last run
     int32_t dos_exit_code = 0;           // external programs: exit code of the last run
     int country_code = 0;                // machine survey; 0 = not known yet (then the machine fact)
+    bool escaped = false;                // prompts, menus, dialogs: user left with Esc (g_escaped)
     uint8_t boot_file_record = 0;        // boot files: 1 AUTOEXEC, 2 CONFIG, 4 STARTUP, 8 WIN.INI, 16-128 backups
     bool text_file_modified = false;     // text file editing: last edit changed a file
     bool bak_backup_mode = false;        // text file editing: backups named .BAK
@@ -99,7 +100,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at g_current_line + 1 (interp/interpreter.h); ESCAPED reads g_escaped.
+// Errors are reported at g_current_line + 1 (interp/interpreter.h).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).

@@ -1,0 +1,78 @@
+#pragma once
+// Shared set-up for the variable store tests: a fresh store, errors caught by number, scripts
+// built from lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/interpreter.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/node.h"
+#include "startup/startup.h"
+#include "vars/register.h"
+#include "vars/vars.h"
+
+struct VarsExit {
+    int code;
+};
+
+class VarsTest : public ::testing::Test {
+protected:
+    static inline std::vector<std::pair<int, std::string>> errors;
+
+    void SetUp() override {
+        reset_variable_store();
+        errors.clear();
+        g_call_level = 0;
+        g_compile_error_count = 0;
+        g_vars_error_hook = [](int number, const std::string& text, bool) { errors.push_back({number, text}); };
+        host::set_exit_interceptor([](int code) { throw VarsExit{code}; });
+    }
+    void TearDown() override {
+        g_vars_error_hook = nullptr;
+        g_call_level = 0;
+        reset_variable_store();
+    }
+    static int last_error() { return errors.empty() ? 0 : errors.back().first; }
+
+    // A script as a node list; empty strings become empty lines.
+    struct Script {
+        std::vector<std::unique_ptr<char[]>> texts;
+        std::vector<std::unique_ptr<LineNode>> nodes;
+        LineNode* head() { return nodes.empty() ? nullptr : nodes.front().get(); }
+        LineNode* at(size_t i) { return nodes[i].get(); }
+    };
+    static Script script(const std::vector<std::string>& lines, bool register_lines = true) {
+        Script s;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            auto node = std::make_unique<LineNode>();
+            node->line = (int16_t)i;
+            if (!lines[i].empty()) {
+                auto text = std::make_unique<char[]>(lines[i].size() + 1);
+                std::memcpy(text.get(), lines[i].c_str(), lines[i].size() + 1);
+                node->text = text.get();
+                s.texts.push_back(std::move(text));
+                if (register_lines) register_line_variables(node->text, (int)i + 1);
+            }
+            if (!s.nodes.empty()) s.nodes.back()->next = node.get();
+            s.nodes.push_back(std::move(node));
+        }
+        return s;
+    }
+    // Compiles the DefineVariables block of `lines`; returns the first node to interpret.
+    LineNode* define(Script& s) { return define_variables(s.head(), false); }
+
+    static std::string value_of(const std::string& name) {
+        std::string buffer = name;
+        variable_value_text(buffer);
+        return buffer;
+    }
+    static std::string expanded(std::string text) {
+        expand_text(text);
+        return text;
+    }
+};

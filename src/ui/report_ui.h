@@ -1,0 +1,14 @@
+#pragma once
+// The window side of error reporting: what the reporter shows while windows are open.
+#include <string_view>
+
+#include "ui/window.h"
+
+// The error window: centred, attention attribute; waits for a key (key procedures run), closes.
+void show_error_window(const LineList& lines);
+// The continue box: a Yes/No box in the attention attribute. Returns true for Yes.
+bool show_continue_box(const LineList& lines);
+// A status-line message: one text in a notice box, waiting for a key.
+void show_status_message(std::string_view text);
+// Support information: a press-a-key box without frame in the attention attribute.
+void show_support_box(const LineList& lines);

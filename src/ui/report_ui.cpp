@@ -27,3 +27,13 @@ void show_support_box(const LineList& lines) {
     g_frames.popup_style = style;
     std::memcpy(g_frames.popup_chars, chars, 6);
 }
+
+#include "interp/messages.h"
+#include "startup/hooks.h"
+
+bool forced_drive_question(char letter) {
+    g_display.screen_used = true;
+    char drive[2] = {letter, 0};
+    LineList lines = fetch_message(31, {drive});
+    return attention_yes_no_box(lines) == 1;
+}

@@ -21,6 +21,7 @@ QS_WEAK void ask_continue(const std::string&, int) {}
 QS_WEAK void report_and_end(int, const std::string&, int) { end_program(); }
 QS_WEAK int g_call_level = 0;
 QS_WEAK uint16_t g_script_error_code = 0;
+QS_WEAK uint16_t g_compile_error_count = 0;
 
 // Language module.
 QS_WEAK void load_language_module(host::Handle, bool) {}

@@ -86,20 +86,27 @@ void prepare_line(LineNode* node) {
     int token = node->token;
     if (clears_escaped(token)) g_builtin_state.escaped = false;
 
-    if (!skips_expansion(token) && !std::strstr(g_work_line, ":=")) {
-        if (g_work_line[0] == '=') {
-            size_t i = skip_spaces(g_work_line, 1);
-            if (!is_digit(static_cast<unsigned char>(g_work_line[i]))) compute_case_label(node);
-        }
-        expand_text(g_work_line, kWorkLineSize);
+    bool assignment = std::strstr(g_work_line, ":=") != nullptr;
+    // A computed case label is evaluated on every line that carries one, also on the lines of
+    // the commands that expand for themselves (their case would never be computed otherwise).
+    if (!assignment && g_work_line[0] == '=') {
+        size_t i = skip_spaces(g_work_line, 1);
+        if (!is_digit(static_cast<unsigned char>(g_work_line[i]))) compute_case_label(node);
     }
+    if (!skips_expansion(token) && !assignment) expand_text(g_work_line, kWorkLineSize);
 
     size_t i = 0;
     if (g_work_line[0] == '=') {
         i = skip_spaces(g_work_line, 1);
         while (is_digit(static_cast<unsigned char>(g_work_line[i]))) ++i;
         i = skip_spaces(g_work_line, i);
-        if (g_work_line[i]) ++i;  // the colon
+        if (g_work_line[i] == ':') {
+            ++i;
+        } else {
+            // A label left unexpanded: it runs up to its colon.
+            const char* colon = std::strchr(g_work_line + i, ':');
+            i = colon ? static_cast<size_t>(colon - g_work_line) + 1 : i + (g_work_line[i] ? 1 : 0);
+        }
         if (!g_work_line[i]) return;
         i = skip_spaces(g_work_line, i);
     }

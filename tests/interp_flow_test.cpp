@@ -1,0 +1,420 @@
+// Control flow in-process: small scripts built into line nodes and walked by run_lines.
+// The lines count their runs with IncrementString on [CommandLine1]..[CommandLine9], which
+// needs nothing but the interpreter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "interp/control.h"
+#include "interp/handlers.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/settings.h"
+#include "script/keywords.h"
+#include "startup/startup.h"
+#include "vars/register.h"
+#include "vars/vars.h"
+
+namespace {
+
+int keyword_token(const std::string& word) {
+    for (int t = 1; t < TK_Assignment; ++t)
+        if (equal_nocase(g_keyword_table[t].name, word.c_str())) return t;
+    return -1;
+}
+
+// A list of nodes with the tokens, if levels and case numbers the compile pass gives them
+// (enough of it for these scripts: If levels, labels, InCase labels, one kind of block).
+class Script {
+public:
+    explicit Script(std::initializer_list<const char*> lines) {
+        int if_depth = 0, incase_depth = 0, current_case = 0, line_no = 0;
+        bool in_block = false;
+        for (const char* l : lines) {
+            std::string text = l;
+            while (!text.empty() && text[0] == ' ') text.erase(0, 1);  // as the reader does
+            texts_.emplace_back(text);
+            nodes_.emplace_back();
+            LineNode& n = nodes_.back();
+            n.line = static_cast<int16_t>(line_no++);
+            std::string& t = texts_.back();
+            if (t.empty()) {
+                n.token = in_block ? TK_DataLine : TK_Nothing;
+                continue;
+            }
+            n.text = t.data();
+            register_line_variables(n.text, n.line);
+            std::string rest = t;
+            if (incase_depth && rest[0] == '=') {
+                size_t colon = rest.find(':');
+                current_case = std::atoi(rest.c_str() + 1);
+                n.flags |= kNodeCaseLabel;
+                rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+                while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            }
+            n.case_no = static_cast<uint8_t>(incase_depth ? current_case : 0);
+            std::string word = first_word(rest.c_str());
+            int token;
+            if (rest.empty()) token = TK_Nothing;
+            else if (rest[0] == ':' || starts_with_nocase(rest.c_str(), "[Point")) token = TK_PvPoint;
+            else token = keyword_token(word);
+            if (in_block) {
+                if (token == TK_EndSetSupportInformation) in_block = false;
+                else token = TK_DataLine;
+            } else if (token == TK_SetSupportInformation) {
+                in_block = true;
+            } else if (token < 0 && t.find(":=") != std::string::npos) {
+                token = TK_Assignment;
+            }
+            if (token == TK_If) ++if_depth;
+            n.if_level = static_cast<uint8_t>(if_depth);
+            if (token == TK_EndIf) --if_depth;
+            if (token == TK_InCase) ++incase_depth;
+            if (token == TK_EndInCase) { --incase_depth; current_case = 0; }
+            n.token = static_cast<int16_t>(token);
+        }
+        for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].next = &nodes_[i + 1];
+    }
+    LineNode* head() { return nodes_.empty() ? nullptr : &nodes_.front(); }
+    void run() {
+        define_variables(head(), false);  // the compile pass names the numbered variables
+        g_main_list_head = head();
+        g_current_node = head();
+        run_lines();
+    }
+
+private:
+    std::deque<std::string> texts_;
+    std::deque<LineNode> nodes_;
+};
+
+class InterpFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_variable_store();
+        reset_control_state();
+        reset_settings();
+        std::memset(g_choice_table, 0, sizeof g_choice_table);
+        std::memset(g_if_results, 0, sizeof g_if_results);
+        for (int i = 1; i <= 9; ++i) g_startup.command_line[i] = "A";
+    }
+    // How many times the counter line of [CommandLineN] ran.
+    static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
+};
+
+TEST_F(InterpFlow, GoToFindsLabelsAsWholeNames) {
+    Script s{
+        "GoTo Target",
+        "IncrementString [CommandLine1]",
+        ":target",
+        "IncrementString [CommandLine2]",
+        "GoTo [Point7]",
+        "IncrementString [CommandLine3]",
+        "[Point7]",
+        "GoTo Other",
+        "IncrementString [CommandLine4]",
+        ":Other trailing",   // trailing text: not the label "Other"
+        ":other",
+        "IncrementString [CommandLine5]",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(2), 1);
+    EXPECT_EQ(runs(3), 0);
+    EXPECT_EQ(runs(4), 0);
+    EXPECT_EQ(runs(5), 1);
+}
+
+TEST_F(InterpFlow, ProceduresReturnAfterTheirDoLine) {
+    Script s{
+        "Do Outer",
+        "IncrementString [CommandLine1]",
+        "Return",
+        "Procedure Outer",
+        "  IncrementString [CommandLine2]",
+        "  Do inner",
+        "  IncrementString [CommandLine3]",
+        "Exit",
+        "IncrementString [CommandLine4]",
+        "EndProcedure",
+        "Procedure Inner",
+        "  IncrementString [CommandLine5]",
+        "EndProcedure",
+        "IncrementString [CommandLine6]",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 1);
+    EXPECT_EQ(runs(2), 1);
+    EXPECT_EQ(runs(3), 1);
+    EXPECT_EQ(runs(4), 0);
+    EXPECT_EQ(runs(5), 1);
+    EXPECT_EQ(runs(6), 0);  // Return ended the walk at the last node
+    EXPECT_EQ(g_return_depth, 0);
+}
+
+TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
+    Script s{
+        "InCase 3 is",
+        "Do P",
+        "EndInCase",
+        "Return",
+        "Procedure P",
+        "InCase 5 is",
+        "EndInCase",
+        "EndProcedure",
+    };
+    g_if_results[2] = 1;
+    s.run();
+    EXPECT_EQ(g_choice_table[3], 1);  // put back by EndProcedure
+    EXPECT_EQ(g_choice_table[5], 0);
+    EXPECT_EQ(g_if_results[2], 1);
+}
+
+TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
+    Script s{
+        "InCase 2 is",
+        "=1: IncrementString [CommandLine1]",
+        "IncrementString [CommandLine1]",
+        "=2: IncrementString [CommandLine2]",
+        "IncrementString [CommandLine2]",
+        "=3:",
+        "IncrementString [CommandLine3]",
+        "EndInCase",
+        "IncrementString [CommandLine4]",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(2), 2);
+    EXPECT_EQ(runs(3), 0);
+    EXPECT_EQ(runs(4), 1);
+}
+
+TEST_F(InterpFlow, InCaseChoiceKeepsTheMenuChoices) {
+    Script s{
+        "InCase choice is",
+        "=1: IncrementString [CommandLine1]",
+        "=4: IncrementString [CommandLine4]",
+        "EndInCase",
+    };
+    g_choice_table[4] = 1;
+    s.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(4), 1);
+}
+
+TEST_F(InterpFlow, ProcedureDefinitionsAreSkippedByTheWalk) {
+    Script s{
+        "Procedure P",
+        "IncrementString [CommandLine1]",
+        "EndProcedure",
+        "IncrementString [CommandLine2]",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(2), 1);
+}
+
+TEST_F(InterpFlow, IncrementAndDecrementStringOnCommandLineValues) {
+    g_startup.command_line[3] = "\xFF" "x";
+    g_startup.command_line[4] = "";
+    Script s{
+        "IncrementString [CommandLine3]",
+        "IncrementString [CommandLine4]",
+        "DecrementString [CommandLine5]",
+        "DecrementString [CommandLine5]",
+    };
+    s.run();
+    EXPECT_EQ(g_startup.command_line[3], "\xFF" "x");  // not raised beyond 0xFF
+    EXPECT_EQ(g_startup.command_line[4], "");          // empty stays empty
+    EXPECT_EQ(g_startup.command_line[5], "?");          // 'A' lowered twice
+}
+
+TEST_F(InterpFlow, SettingsWordsAndNumbers) {
+    Script s{
+        "SetRetryCountTo 0",
+        "SetMaximumMenuLengthTo 30",
+        "SetCopyAttrTo 20",
+        "SetSound OFF",
+        "SetCheckMarks off",
+        "SetBackupModeTo BAK",
+        "SetDisplayModeTo cua",
+        "SetExitMessageTo Thanks for installing",
+        "NoSysFileConfirmation",
+        "Beep",
+    };
+    s.run();
+    EXPECT_EQ(g_critical.retry_limit, 1);
+    EXPECT_EQ(g_settings.max_menu_length, 22);
+    EXPECT_EQ(g_settings.copy_attribute, 0x20);
+    EXPECT_FALSE(g_settings.sound);
+    EXPECT_FALSE(g_settings.check_marks);
+    EXPECT_EQ(g_settings.backup_mode, 1);
+    EXPECT_EQ(g_settings.display_mode, 1);
+    EXPECT_EQ(g_exit_message, "Thanks for installing");
+    EXPECT_FALSE(g_settings.sys_file_confirmation);
+
+    Script t{"SetRetryCountTo 1000", "SetMaximumMenuLengthTo 0", "SetCopyAttrTo NoChange"};
+    t.run();
+    EXPECT_EQ(g_critical.retry_limit, 255);
+    EXPECT_EQ(g_settings.max_menu_length, 8);
+    EXPECT_EQ(g_settings.copy_attribute, 256);
+}
+
+TEST_F(InterpFlow, SupportInformationBlock) {
+    Script s{
+        "SetSupportInformation",
+        "Call us",
+        "",
+        "EndSetSupportInformation",
+        "IncrementString [CommandLine1]",
+    };
+    s.run();
+    EXPECT_TRUE(g_support_info_set);
+    ASSERT_EQ(g_support_info_count, 2);
+    EXPECT_EQ(g_support_info[0], "Call us");
+    EXPECT_EQ(g_support_info[1], " ");
+    EXPECT_EQ(runs(1), 1);
+}
+
+TEST_F(InterpFlow, IfElseIfElse) {
+    Script no{
+        "If 1 = 2",
+        "IncrementString [CommandLine1]",
+        "ElseIf 1 = 1",
+        "IncrementString [CommandLine2]",
+        "Else",
+        "IncrementString [CommandLine3]",
+        "EndIf",
+        "IncrementString [CommandLine4]",
+    };
+    no.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(2), 0);  // the ElseIf part is skipped with the then-part
+    EXPECT_EQ(runs(3), 1);
+    EXPECT_EQ(runs(4), 1);
+
+    Script yes{
+        "If 1 = 1",
+        "IncrementString [CommandLine5]",
+        "ElseIf 1 = 2",
+        "IncrementString [CommandLine6]",
+        "Else",
+        "IncrementString [CommandLine7]",
+        "EndIf",
+    };
+    yes.run();
+    EXPECT_EQ(runs(5), 1);
+    EXPECT_EQ(runs(6), 1);  // ElseIf does nothing: its part runs with the then-part
+    EXPECT_EQ(runs(7), 0);
+}
+
+TEST_F(InterpFlow, NestedIfSkipsInnerBlocks) {
+    Script s{
+        "If 1 = 2",
+        "If 1 = 1",
+        "IncrementString [CommandLine1]",
+        "Else",
+        "IncrementString [CommandLine2]",
+        "EndIf",
+        "Else",
+        "IncrementString [CommandLine3]",
+        "If 2 = 2",
+        "IncrementString [CommandLine4]",
+        "Else",
+        "IncrementString [CommandLine5]",
+        "EndIf",
+        "EndIf",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(runs(2), 0);
+    EXPECT_EQ(runs(3), 1);
+    EXPECT_EQ(runs(4), 1);
+    EXPECT_EQ(runs(5), 0);
+}
+
+TEST_F(InterpFlow, BareLogicalConditionTestsForYes) {
+    Script s{
+        "[YesOrNo1] := Y",
+        "[YesOrNo2] := N",
+        "If [YesOrNo1]",
+        "IncrementString [CommandLine1]",
+        "EndIf",
+        "If [YesOrNo2]",
+        "IncrementString [CommandLine2]",
+        "EndIf",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 1);
+    EXPECT_EQ(runs(2), 0);
+}
+
+TEST_F(InterpFlow, WhileLoops) {
+    Script s{
+        "[Number1] := 0",
+        "While [Number1] < 5",
+        "IncrementNumber [Number1]",
+        "IncrementString [CommandLine1]",
+        "[Number2] := 0",
+        "While [Number2] < 2",
+        "IncrementNumber [Number2]",
+        "IncrementString [CommandLine2]",
+        "EndWhile",
+        "EndWhile",
+        "While 1 = 2",
+        "IncrementString [CommandLine3]",
+        "While 1 = 1",
+        "IncrementString [CommandLine3]",
+        "EndWhile",
+        "IncrementString [CommandLine3]",
+        "EndWhile",
+        "IncrementString [CommandLine4]",
+    };
+    s.run();
+    EXPECT_EQ(runs(1), 5);
+    EXPECT_EQ(runs(2), 10);
+    EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
+    EXPECT_EQ(runs(4), 1);
+    EXPECT_EQ(g_while_depth, 0);
+}
+
+TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
+    Script s{
+        "[Number1] := 0",
+        "DecrementNumber [Number1]",
+        "[Number3] := 2",
+        "InCase 2 is",
+        "=[Number3]: IncrementString [CommandLine1]",
+        "IncrementString [CommandLine1]",
+        "=1: IncrementString [CommandLine2]",
+        "EndInCase",
+    };
+    s.run();
+    int32_t* v = nullptr;
+    ASSERT_TRUE(find_number_variable("[Number1]", v));
+    EXPECT_EQ(*v, -1);
+    EXPECT_EQ(runs(1), 2);
+    EXPECT_EQ(runs(2), 0);
+}
+
+TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
+    // Keywords that are not carried out all go to the one handler reporting 134.
+    const int not_carried_out[] = {TK_AddFiles, TK_CallDLL, TK_ShowBitmap, TK_WriteProfileString,
+                                   TK_SizeOfGroup, TK_TextOut};
+    for (int t : not_carried_out) EXPECT_EQ(handler_for_token(t), &cmd_not_carried_out);
+    EXPECT_EQ(handler_for_token(TK_EndProcedure), &cmd_Exit);
+    EXPECT_EQ(handler_for_token(TK_EndScript), &cmd_SoLong);
+    EXPECT_EQ(handler_for_token(TK_SetBetaTestMode), &cmd_SetExtendedErrorInformation);
+    EXPECT_EQ(handler_for_token(TK_DOSCommand), handler_for_token(TK_OSCommand));
+    EXPECT_EQ(handler_for_token(TK_ExitToDOS), handler_for_token(TK_ExitToOS));
+    EXPECT_EQ(handler_for_token(TK_PvBootDrive), &assign_predefined);
+    EXPECT_EQ(handler_for_token(TK_PvScriptName), nullptr);  // the store's assignment
+    EXPECT_EQ(handler_for_token(TK_EndIf), nullptr);
+    EXPECT_EQ(handler_for_token(TK_Assignment), nullptr);
+    EXPECT_EQ(handler_for_token(TK_NotCompiled), nullptr);
+}
+
+}  // namespace

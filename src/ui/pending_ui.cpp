@@ -27,10 +27,3 @@ QS_WEAK char no_char() { return 'N'; }
 QS_WEAK bool g_main_border_drawn = false;
 QS_WEAK bool g_popup_border_drawn = false;
 QS_WEAK bool g_windows_open = false;
-
-// Start-up state and the way out.
-QS_WEAK uint8_t g_exit_code = 31;
-QS_WEAK uint8_t g_out_of_memory[2] = {0, 0};
-QS_WEAK StartupState g_startup;
-QS_WEAK CriticalState g_critical;
-QS_WEAK void end_program(int code) { host::exit_process(code); }

@@ -296,22 +296,15 @@ bool adapter_monochrome() {
     return video == "MDA" || video == "HGC" || video == "HGCPLUS";
 }
 
+// The critical-error box takes the popup frame style and the attention attribute; its texts are
+// laid out by the start-up code from messages 25 and 112.
 void prepare_critical_box() {
-    std::string one = fetch_message_line(25, {"%"});
-    std::string two = fetch_message_line(112);
-    if (one.size() > 79) one.resize(79);
-    if (two.size() > 79) two.resize(79);
-    std::string& shorter = one.size() < two.size() ? one : two;
-    size_t longer = std::max(one.size(), two.size());
-    shorter.insert(0, (longer - shorter.size()) / 2, ' ');
-    one.resize(longer, ' ');
-    two.resize(longer, ' ');
-    g_critical.box_line1_fixed = one;
-    g_critical.box_line2 = two;
-    size_t percent = one.find('%');
-    g_critical.drive_column = percent == std::string::npos ? -1 : static_cast<int>(percent);
-    g_critical.box_width = static_cast<int>(longer) + (popup_frame_present() ? 2 : 0);
-    g_critical.box_left = 40 - g_critical.box_width / 2;
+    const uint8_t* f = g_frames.popup_chars;
+    g_critical.box_framed = popup_frame_present();
+    g_critical.box_attr = static_cast<uint8_t>(g_attrs.attention >> 8);
+    const uint8_t frame[6] = {f[2], f[3], f[4], f[5], f[0], f[1]};
+    std::memcpy(g_critical.box_frame, frame, 6);
+    layout_critical_box();
 }
 }  // namespace
 

@@ -1,0 +1,292 @@
+// The variable store: numbered register, DefineVariables blocks, kinds, lookup over levels,
+// TextArrays, conversions, assignment lines, name checks and the directory check.
+#include "vars_test_support.h"
+
+namespace {
+
+TEST_F(VarsTest, NumberedVariablesExistWithoutADefinitionBlock) {
+    Script s = script({"", "Beep [Number3] [Dir2] [String12] [YesOrNo1]", "[number3] again"});
+    EXPECT_EQ(define(s), s.head());
+    EXPECT_EQ(g_numbered_register.total, 4);
+    EXPECT_EQ(kind_of_reference("[Number3]"), VK_Number);
+    EXPECT_EQ(kind_of_reference("[DIR2] rest"), VK_Directory);
+    EXPECT_EQ(kind_of_reference("[String12]"), VK_Text);
+    EXPECT_EQ(kind_of_reference("[YesOrNo1]"), VK_Logical);
+    EXPECT_EQ(kind_of_reference("[Number4]"), VK_None);
+    EXPECT_EQ(value_of("[Number3]"), "0");
+    EXPECT_EQ(value_of("[String12]"), "");
+    EXPECT_EQ(value_of("[YesOrNo1]"), "N");
+    EXPECT_EQ(value_of("  [Dir2] tail"), "");
+    EXPECT_EQ(value_of("[Nothing] x"), "[Nothing] x");
+    EXPECT_EQ(last_error(), 0);
+}
+
+TEST_F(VarsTest, MalformedNumberedReferencesAreCountedWhileReading) {
+    struct { const char* line; bool bad; } cases[] = {
+        {"[Number20]", false}, {"[String50]", false}, {"[Number21]", true}, {"[String51]", true},
+        {"[Dir0]", true}, {"[StringList]", true}, {"[Number]", true}, {"[Number123]", true},
+        {"[YesOrNo7]", false}, {"[DIRECTORY]", true},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        register_line_variables(c.line, 7);
+        EXPECT_EQ(!errors.empty(), c.bad) << c.line;
+        if (c.bad) {
+            EXPECT_EQ(errors[0].first, 90);
+            EXPECT_EQ(errors[0].second, "*");
+        }
+    }
+}
+
+TEST_F(VarsTest, DefinitionsOfEveryKind) {
+    Script s = script({
+        "",
+        "DefineVariables",
+        "Number [Count] := -12",
+        "Number [Plain]",
+        "sdf Text [Title] := \"Hello there\"",
+        "Directory [Target] := C:\\GAMES",
+        "Logical [Ready] := y",
+        "Logical [Later] := N",
+        "TextArray [Names] ignored words",
+        "EndDefineVariables",
+        "[Number1] := 1",
+    });
+    LineNode* first = define(s);
+    EXPECT_EQ(first, s.at(10));
+    EXPECT_EQ(last_error(), 0);
+    EXPECT_STREQ(s.at(4)->text, "Text [Title] := \"Hello there\"");   // "sdf" removed for good
+    EXPECT_EQ(value_of("[Count]"), "-12");
+    EXPECT_EQ(value_of("[Plain]"), "0");
+    EXPECT_EQ(value_of("[Title]"), "Hello there");
+    EXPECT_EQ(value_of("[Target]"), "C:\\GAMES");
+    EXPECT_EQ(value_of("[Ready]"), "Y");
+    EXPECT_EQ(value_of("[Later]"), "N");
+    EXPECT_EQ(kind_of_reference("[Names]"), VK_TextArray);
+    EXPECT_EQ(find_text_array("[NAMES]"), 0);
+    EXPECT_EQ(find_text_array(" [Names]"), -1);
+    EXPECT_EQ(find_text_array(""), -1);
+    // Numbered variables come first at level 0.
+    EXPECT_EQ(g_level_tables[0].numbers.size(), 3u);
+    EXPECT_EQ(g_level_tables[0].numbers[0].name, "[Number1]  ");
+}
+
+TEST_F(VarsTest, ExpansionOfInitialValues) {
+    Script a = script({"DefineVariables", "Text [T] := [Number1]", "EndDefineVariables", "[Number1]"});
+    define(a);
+    EXPECT_EQ(value_of("[T]"), "0");
+    reset_variable_store();
+    Script b = script({"DefineVariables NoExpansion", "Text [T] := [Number1]", "EndDefineVariables", "[Number1]"});
+    define(b);
+    EXPECT_EQ(value_of("[T]"), "[Number1]");
+    EXPECT_EQ(last_error(), 0);
+}
+
+struct DefinitionError {
+    const char* line;
+    int error;
+    const char* text;
+};
+
+class DefinitionErrors : public VarsTest, public ::testing::WithParamInterface<DefinitionError> {};
+
+TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
+    const DefinitionError& c = GetParam();
+    Script s = script({"DefineVariables", "Number [Taken]", c.line, "EndDefineVariables"});
+    try {
+        define(s);
+        ADD_FAILURE() << "the compile went on: " << c.line;
+    } catch (const VarsExit& e) {
+        EXPECT_EQ(e.code, 31);
+    }
+    ASSERT_FALSE(errors.empty()) << c.line;
+    EXPECT_EQ(errors.back().first, c.error) << c.line;
+    EXPECT_EQ(errors.back().second, c.text) << c.line;
+    EXPECT_EQ(g_compile_error_count, 1);
+}
+
+const DefinitionError kDefinitionErrors[] = {
+    {"Number [Bad] := 1x", 84, "1x"},
+    {"Number [Bad] 5", 83, "[Bad]"},
+    {"Logical [Bad] := maybe", 88, "[Bad]"},
+    {"Counter [Bad]", 85, "*"},
+    {"Number Bad]", 92, "Bad]"},
+    {"Number [Bad", 93, "[Bad"},
+    {"Number [1Bad]", 98, "[1Bad]"},
+    {"Number [CommandLineX]", 98, "[CommandLine"},
+    {"Number [PointX]", 98, "[Point"},
+    {"Number [ScriptName]", 98, "[ScriptName]"},
+    {"Number [Taken]", 100, "[Taken]"},
+    {"Text [taken]", 100, "[taken]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefinitionErrors, ::testing::ValuesIn(kDefinitionErrors));
+
+TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
+    Script s = script({"DefineVariables", "Text [StringList]", "EndDefineVariables"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, 90);
+    EXPECT_THROW(define(s), VarsExit);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].first, 98);
+    EXPECT_EQ(errors[1].second, "[String");
+}
+
+TEST_F(VarsTest, MissingEndOfBlock) {
+    Script s = script({"DefineVariables", "Number [A]"});
+    EXPECT_THROW(define(s), VarsExit);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().first, 94);
+    EXPECT_EQ(errors.back().second, "%d");
+}
+
+TEST_F(VarsTest, NoSyntaxCheckLetsAnyNameThrough) {
+    Script s = script({"DefineVariables NoSyntaxCheck", "Number Plain", "EndDefineVariables"});
+    define(s);
+    EXPECT_EQ(last_error(), 0);
+    EXPECT_TRUE(g_no_syntax_check);
+    EXPECT_EQ(kind_of_reference("Plain"), VK_Number);
+    check_name_collision(96, "Plain", 3);   // skipped while the check is off
+    EXPECT_EQ(last_error(), 0);
+}
+
+TEST_F(VarsTest, EleventhTextArrayIsRefused) {
+    std::vector<std::string> lines = {"DefineVariables"};
+    for (int i = 0; i < 11; ++i) lines.push_back("TextArray [A" + std::to_string(i) + "]");
+    lines.push_back("EndDefineVariables");
+    Script s = script(lines);
+    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_EQ(last_error(), 90);
+    EXPECT_EQ(errors.back().second, "[A10]");
+}
+
+TEST_F(VarsTest, NameCollisions) {
+    Script s = script({"DefineVariables", "Number [Count]", "EndDefineVariables", "[Number1]"});
+    define(s);
+    check_name_collision(96, "[Other]", 4);
+    check_name_collision(97, "Install", 5);
+    EXPECT_EQ(last_error(), 0);
+    check_name_collision(96, "[Count] rest", 6);
+    EXPECT_EQ(last_error(), 96);
+    EXPECT_EQ(errors.back().second, "[Count]");
+    check_name_collision(97, "[Num", 7);               // a prefix of a variable name clashes
+    EXPECT_EQ(last_error(), 97);
+}
+
+TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
+    Script main_script = script({"DefineVariables", "Number [Top]", "EndDefineVariables"});
+    define(main_script);
+    // The same block reached again at the level defined last is skipped.
+    EXPECT_EQ(define_variables(main_script.head(), true), main_script.at(2));
+    EXPECT_EQ(g_level_tables[0].numbers.size(), 1u);
+
+    Script nested = script({"DefineVariables", "Number [Inner] := 5", "EndDefineVariables"}, false);
+    g_call_level = 1;
+    EXPECT_EQ(define_variables(nested.head(), true), nested.at(2));
+    EXPECT_EQ(value_of("[Inner]"), "5");
+    EXPECT_EQ(value_of("[Top]"), "0");
+    assign_line("[Inner] := 9");
+    g_call_level = 0;
+    EXPECT_EQ(kind_of_reference("[Inner]"), VK_None);   // not seen from the main script
+    assign_line("[Inner] := 1");
+    EXPECT_EQ(last_error(), 99);
+    errors.clear();
+    // Back at level 1 the variables are found again with their last values.
+    g_call_level = 1;
+    EXPECT_EQ(value_of("[Inner]"), "9");
+    g_call_level = 2;
+    EXPECT_THROW(define_variables(nested.head(), true), VarsExit);   // a block run again elsewhere
+    EXPECT_EQ(last_error(), 100);
+    g_call_level = 0;
+}
+
+TEST_F(VarsTest, SettingFromText) {
+    Script s = script({"[Number1] [Dir1] [String1] [YesOrNo1]"});
+    define(s);
+    struct { const char* name; const char* text; const char* value; int error; } cases[] = {
+        {"[Number1]", "42", "42", 0},
+        {"[Number1] trailing", "- 12", "-12", 0},
+        {"[Number1]", "  \"7\"", "7", 0},
+        {"[Number1]", "4294967297", "1", 0},
+        {"[Number1]", "12a", "1", 84},
+        {"[Number1]", "", "1", 84},
+        {"[String1]", "  \"quoted\"", "quoted", 0},
+        {"[Dir1]", "GAMES\\DOOM", "GAMES\\DOOM", 0},
+        {"[YesOrNo1]", "yes", "Y", 0},
+        {"[YesOrNo1]", "n", "N", 0},
+        {"[YesOrNo1]", "x", "N", 88},
+        {"[Unknown]", "1", "[Unknown]", 0},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        set_variable_from_text(c.name, c.text);
+        EXPECT_EQ(last_error(), c.error) << c.name << " " << c.text;
+        EXPECT_EQ(value_of(c.name), c.value) << c.name << " " << c.text;
+    }
+    int32_t* n = nullptr;
+    ASSERT_TRUE(find_number_variable("[number1]", n));
+    EXPECT_EQ(*n, 1);
+    EXPECT_FALSE(find_number_variable("[String1]", n));
+}
+
+TEST_F(VarsTest, AssignmentLines) {
+    Script s = script({"[Number1] [String1] [Dir1]"});
+    define(s);
+    assign_line("=3: [Number1] := 6");                 // a case label in front
+    EXPECT_EQ(value_of("[Number1]"), "6");
+    assign_line("   [String1]   :=   value here");
+    EXPECT_EQ(value_of("[String1]"), "value here");
+    struct { const char* line; int error; } failing[] = {
+        {"", 86}, {"   ", 86}, {"[String1] :=", 86}, {"[String1] = x", 86},
+        {"[Nowhere] := 1", 99}, {"[ScriptName] := X", 99},
+    };
+    for (const auto& c : failing) {
+        errors.clear();
+        assign_line(c.line);
+        EXPECT_EQ(last_error(), c.error) << c.line;
+    }
+}
+
+TEST_F(VarsTest, DirectoryChecking) {
+    Script s = script({"[Dir1]"});
+    define(s);
+    g_directory_checking = true;
+    struct { const char* value; bool ok; } cases[] = {
+        {"", true}, {"C:\\", true}, {"C:\\GAMES\\DOOM", true}, {"C:\\GAMES\\", true},
+        {"GAMES\\DOOM", true}, {"\\GAMES", true}, {"\\", false}, {"C:\\TOOLONGNAME", false},
+{"C:\\A.B.C", false}, {"C:\\NAME.TOOL", false},
+        {"C:\\.HIDDEN", false}, {"C:\\BAD*", false}, {"C:\\MY DIR", false},
+        {"C:\\FILE12.TXT", true}, {"1:\\X", false}, {"C:", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(directory_check(c.value), c.ok) << c.value;
+        errors.clear();
+        std::string line = std::string("[Dir1] := ") + (c.value[0] ? c.value : "BlankString");
+        assign_line(line.c_str());
+        EXPECT_EQ(last_error(), c.ok ? 0 : 87) << c.value;
+    }
+    // Assignment lines collapse runs of backslashes before the check.
+    errors.clear();
+    EXPECT_FALSE(directory_check("C:\\GAMES\\\\DOOM"));
+    assign_line("[Dir1] := C:\\GAMES\\\\DOOM");
+    EXPECT_EQ(last_error(), 0);
+    g_directory_checking = false;
+}
+
+TEST_F(VarsTest, Listing) {
+    Script s = script({"DefineVariables", "Text [Name] := Quill", "Logical [Ok] := Y", "EndDefineVariables",
+                       "[Number1]"});
+    define(s);
+    assign_line("[Number1] := -5");
+    g_predefined.boot_drive = 'C';
+    std::vector<std::string> lines = list_variables();
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[0].rfind("FreeRunMemory = ", 0), 0u);
+    EXPECT_EQ(lines[1], "P [AdditionalSpaceRequire = 0           ");
+    EXPECT_EQ(lines[2], "P [BootDrive]             = C");
+    EXPECT_EQ(lines[7], "N [Number1]    = -5          ");
+    EXPECT_EQ(lines[8], "S [Name]       = Quill" + std::string(55, ' '));
+    EXPECT_EQ(lines[9], "L [Ok]         = Y");
+}
+
+}  // namespace

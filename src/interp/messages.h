@@ -1,17 +1,21 @@
 #pragma once
 // Language module: loading, message fetching with %1..%9, wrapping, yes/no, upper-casing.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 using MessageArgs = std::initializer_list<std::string_view>;
 
 // Lines of message `number`, %n substituted (n-th argument), wrapped to the current width
 // (76, 78 or 80). A number beyond the index gives message 90. A %n without argument: error 999.
+// At most 27 lines; each source line is substituted into at most 499 characters.
 std::vector<std::string> fetch_message(int number, MessageArgs args = {});
-// First line only, substituted, not wrapped (at most 500 characters).
+// First line only, substituted, not wrapped (at most 499 characters).
 std::string fetch_message_line(int number, MessageArgs args = {});
 bool language_module_loaded();
 int message_count();
@@ -26,3 +30,22 @@ void prepare_case_conversion();
 uint8_t upper_case_char(uint8_t c);
 void upper_case_text(std::string& text);
 void upper_case_text(char* text);
+
+// ---- loading ---------------------------------------------------------------------------------
+// Loads the module that starts at `position` of the open file (0 for a separate .LRM file,
+// the module record's position inside an installer file). With `keep` clear the module in use
+// is released first. A bad module prints "\nError Code %d\n" (2231 tag, 2232 index or
+// decompression, 2233 CRC) and ends the program with code 255.
+void load_language_module(host::Handle file, uint32_t position, bool keep);
+// The same from the file's current position (Speak opens the file and loads from its start).
+void load_language_module(host::Handle file, bool keep);
+// Frees the index and the text; afterwards no module is loaded.
+void release_language_module();
+
+// The loader over any byte source (tests, fuzzing): `read` places up to `count` bytes of the
+// module, in order, into `buffer`, sets `got`, and returns false when the read failed.
+using ModuleRead = bool (*)(void* buffer, size_t count, size_t& got, void* param);
+void load_language_module_from(ModuleRead read, void* param, bool keep);
+
+// The upper-case table in use: true for the engine's own, false for the DOS country table.
+bool using_own_case_table();

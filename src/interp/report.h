@@ -1,7 +1,10 @@
 #pragma once
 // Error reporting by number: code = 2000 + number.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 void report_error(int number, int line, bool fatal);
 void ask_continue(const std::string& text, int line);
@@ -15,3 +18,35 @@ extern bool g_windows_open;
 extern uint16_t g_script_error_code;
 extern uint16_t g_compile_error_count;
 extern int g_call_level;                 // 0 = main script
+
+// The description of error `number` from "listerrs.idx" in the engine directory; false when the
+// file cannot be opened or holds no record for the number.
+bool error_description(int number, std::string& out);
+// The lines report_error shows (before any window or console output).
+std::vector<std::string> error_report_lines(int number, int line);
+
+// ---- entry points of other subsystems called from here ----------------------------------
+// Ends the nested run in progress (ExecuteScript or a key procedure) as Return does (interpreter).
+void end_nested_run();
+// The closing status messages of SoLong (interpreter).
+void show_closing_messages();
+
+// ---- window forms (provided by the screen code) -------------------------------------------
+// Shows the lines of an error report in a centred window in the attention attribute, waits for
+// a key (with LetButton handling) and closes the window.
+void ui_report_error_window(const std::vector<std::string>& lines);
+// The continue box: a centred Yes/No box, attribute name "NONE" with the attention attribute in
+// place of the popup attribute for the call. True for Yes.
+bool ui_continue_box(const std::vector<std::string>& lines);
+// Shows a text on the status line (screen code).
+void show_status_line(const char* text);
+// Shows the support information (when set) in a frameless box in the attention attribute.
+void ui_show_support_info();
+// True while files are still queued for installation (file queue).
+bool files_still_queued();
+
+// ---- console seam (tests) ------------------------------------------------------------------
+// Console output and key reading of the reports; empty functions restore host::console_write
+// and host::read_key.
+void set_report_console_for_tests(std::function<void(std::string_view)> write,
+                                  std::function<uint16_t()> read_key);

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "interp/messages.h"
+#include "interp/settings.h"
 #include "platform/host.h"
 #include "startup/startup.h"
+#include "ui/report_ui.h"
 
 uint16_t g_script_error_code = 0;
 uint16_t g_compile_error_count = 0;
@@ -50,6 +52,13 @@ void print_lines(const std::vector<std::string>& lines) {
 }
 
 bool in_nested_run_with_windows() { return g_call_level > 0 && g_windows_open; }
+
+// The support information, when set, in its frameless box.
+void show_support_information() {
+    if (!g_support_info_set) return;
+    LineList lines(g_support_info, g_support_info + (g_support_info_count < kSupportLines ? g_support_info_count : kSupportLines));
+    show_support_box(lines);
+}
 
 std::string without_leading_newline(const std::string& text) {
     return !text.empty() && text[0] == '\n' ? text.substr(1) : text;
@@ -102,9 +111,9 @@ std::vector<std::string> error_report_lines(int number, int line) {
 void report_error(int number, int line, bool fatal) {
     std::vector<std::string> lines = error_report_lines(number, line);
     if (g_windows_open) {
-        ui_report_error_window(lines);
-        if (files_still_queued()) show_status_line(fetch_message_line(28).c_str());
-        ui_show_support_info();
+        show_error_window(lines);
+        if (files_still_queued()) show_status_message(fetch_message_line(28));
+        show_support_information();
     } else {
         print_lines(lines);
         console_key();
@@ -128,8 +137,8 @@ void ask_continue(const std::string& text, int line) {
     lines.push_back(text);
     append_lines(lines, fetch_message(60));
     if (g_windows_open) {
-        if (ui_continue_box(lines)) return;
-        ui_show_support_info();
+        if (show_continue_box(lines)) return;
+        show_support_information();
         if (g_call_level > 0) {
             g_script_error_code = kNestedNoAnswer;
             end_nested_run();
@@ -150,7 +159,7 @@ void ask_continue(const std::string& text, int line) {
 void report_name_clash(int number, const std::string& name, int line) {
     std::string text = "\nError line " + std::to_string(line) + ": (" + name + "): " + std::to_string(kCodeBase + number);
     if (g_windows_open) {
-        show_status_line(without_leading_newline(text).c_str());
+        show_status_message(without_leading_newline(text));
         end_installation(false);
     }
     console_out(text);

@@ -30,18 +30,6 @@ std::vector<std::string> error_report_lines(int number, int line);
 void end_nested_run();
 // The closing status messages of SoLong (interpreter).
 void show_closing_messages();
-
-// ---- window forms (provided by the screen code) -------------------------------------------
-// Shows the lines of an error report in a centred window in the attention attribute, waits for
-// a key (with LetButton handling) and closes the window.
-void ui_report_error_window(const std::vector<std::string>& lines);
-// The continue box: a centred Yes/No box, attribute name "NONE" with the attention attribute in
-// place of the popup attribute for the call. True for Yes.
-bool ui_continue_box(const std::vector<std::string>& lines);
-// Shows a text on the status line (screen code).
-void show_status_line(const char* text);
-// Shows the support information (when set) in a frameless box in the attention attribute.
-void ui_show_support_info();
 // True while files are still queued for installation (file queue).
 bool files_still_queued();
 

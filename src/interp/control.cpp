@@ -408,6 +408,7 @@ uint16_t run_key_procedure(uint16_t key) {
         return host::key::Enter;
     }
     if (k->procedure.empty() || g_in_callback || k->busy) return key;
+    if (g_call_level >= 9) return key;  // no call level left for the procedure
     k->busy = 1;
 
     // The interrupted line's work line and arguments come back afterwards.

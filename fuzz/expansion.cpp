@@ -1,0 +1,61 @@
+// Fuzz target: expansion, assignment lines and the string functions over a small store.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "vars/register.h"
+#include "vars/vars.h"
+
+namespace {
+struct Ended {};
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    g_vars_error_hook = [](int, const std::string&, bool) {};
+    register_line_variables("[Number1] [Number2] [String1] [String2] [String3] [YesOrNo1] [Dir1]", 1);
+    static char line0[] = "DefineVariables";
+    static char line1[] = "TextArray [List]";
+    static char line2[] = "EndDefineVariables";
+    static LineNode n2{line2}, n1{line1}, n0{line0};
+    n0.next = &n1;
+    n1.next = &n2;
+    define_variables(&n0, false);
+    set_variable_from_text("[Number1]", "2");
+    set_variable_from_text("[String1]", "[Number1] and [String3]");
+    set_variable_from_text("[String2]", "[String2]");
+    assign_line("[List][1] := one");
+    assign_line("[List][2] := [String1]");
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    if (size > 700 || size < 1) return 0;
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        g_expansion_override = data[0] & 1;
+        switch ((data[0] >> 1) % 4) {
+            case 0: expand_text(text); break;
+            case 1: expand_segment(text, true); break;
+            case 2: {
+                // Right-hand sides, without the file-searching forms.
+                if (text.find("FullPathTo") != std::string::npos || text.find("GetFileNames") != std::string::npos)
+                    break;
+                std::string line = "[String3] := " + text;
+                assign_line(line.c_str());
+                line = "[Number2] := " + text;
+                assign_line(line.c_str());
+                line = "[List][2] := " + text;
+                assign_line(line.c_str());
+                break;
+            }
+            default: text_array_element_text(text); break;
+        }
+        set_variable_from_text("[String3]", "");
+    } catch (const Ended&) {
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Fuzz target: integer expressions. Errors are caught by number; nothing may end the process.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "vars/vars.h"
+
+namespace {
+struct Ended {};
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    g_vars_error_hook = [](int, const std::string&, bool) {};
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    if (size > 600) return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        (void)evaluate_expression(text);
+        (void)evaluate_flat_expression(text);
+    } catch (const Ended&) {
+    }
+    return 0;
+}

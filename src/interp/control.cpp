@@ -16,10 +16,8 @@
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
+#include "ui/report_ui.h"
 #include "vars/vars.h"
-
-// The language module loader (keep flag clear: the old module is released first).
-void load_language_module(host::Handle file, bool keep);
 
 WhileEntry g_while_stack[kWhileEntries + 1];
 uint16_t g_while_depth = 0;
@@ -235,7 +233,7 @@ void show_closing_messages() {
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
         if (g_windows_open)
-            show_status_line(text.c_str());
+            show_status_message(text);
         else
             host::console_printf("\n%s", text.c_str());
     }
@@ -616,19 +614,17 @@ void cmd_Speak() {
 
 void cmd_ForceError() {
     if (!g_support_info_set) return fatal(172);
-    std::string lines[kSupportLines];
-    const char* ptrs[kSupportLines];
-    int count = g_support_info_count;
-    for (int i = 0; i < count; ++i) {
-        lines[i] = g_support_info[i];
-        expand_text(lines[i]);
-        if (lines[i].size() > 75) lines[i].resize(75);
-        ptrs[i] = lines[i].c_str();
+    LineList lines;
+    for (int i = 0; i < g_support_info_count && i < kSupportLines; ++i) {
+        std::string line = g_support_info[i];
+        expand_text(line);
+        if (line.size() > 75) line.resize(75);
+        lines.push_back(line);
     }
     if (g_windows_open) {
-        show_frameless_box(ptrs, count);
+        show_support_box(lines);
     } else {
-        for (int i = 0; i < count; ++i) host::console_printf("\n%s", ptrs[i]);
+        for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
         host::console_write("\n");
     }
 }

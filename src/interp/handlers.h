@@ -143,10 +143,6 @@ void cmd_PromptForModemType();
 // ---- hooks other folders answer (stand-ins in pending_handlers.cpp) ----------------------------
 // The per-line debug hook: trace file, free-memory display, script viewer.
 void trace_script_line(const char* text, int line);
-// Closing status messages of SoLong with windows open: shows `text` on the status line.
-void show_status_line(const char* text);
-// Shows lines together in a message box without frame (support information).
-void show_frameless_box(const char* const* lines, int count);
 // Files still queued for installation (the file queue answers).
 bool files_still_queued();
 // A boot file was changed and the machine must be restarted.

@@ -43,8 +43,6 @@ QS_WEAK void cmd_Run() {}
 QS_WEAK void cmd_PromptForModemType() {}
 
 QS_WEAK void trace_script_line(const char*, int) {}
-QS_WEAK void show_status_line(const char*) {}
-QS_WEAK void show_frameless_box(const char* const*, int) {}
 QS_WEAK bool files_still_queued() { return false; }
 QS_WEAK bool reboot_needed() { return false; }
 QS_WEAK LineNode* build_extract_script() { return nullptr; }

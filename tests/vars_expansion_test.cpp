@@ -1,5 +1,6 @@
 // Expansion of references, predefined variables and built-in values; string functions and the
 // right-hand sides of assignments.
+#include "interp/messages.h"
 #include "vars_test_support.h"
 
 namespace {
@@ -222,7 +223,6 @@ TEST_F(Expansion, BuiltInValues) {
         {"PATHNAMEOF C:\\DOS\\EDIT.COM", "C:\\DOS\\"},
         {"DOSVERSION", "6.20"},
         {"OSVERSION", "6.20"},
-        {"YESWORD and YESWORD", "message 1 and message 1"},
         {"YESCHARACTER/NOCHARACTER", "Y/N"},
         {"COMPLETIONSTATUS", "unfinished"},
         {"INSTALLMODE", "Install"},
@@ -236,6 +236,8 @@ TEST_F(Expansion, BuiltInValues) {
         {"DOSERRORCODE OSERRORCODE", "0 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
+    EXPECT_EQ(expanded("YESWORD and YESWORD"), fetch_message_line(1) + " and " + fetch_message_line(1));
+    EXPECT_EQ(expanded("NOWORD"), fetch_message_line(3));
     EXPECT_EQ(last_error(), 0);
     struct { const char* in; int error; } failing[] = {
         {"ENVIRONMENTSTRINGFOR", 51}, {"FILENAMEOF", 51}, {"CRCOFFILE", 116},

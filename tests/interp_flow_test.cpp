@@ -400,6 +400,31 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
     EXPECT_EQ(runs(2), 0);
 }
 
+TEST_F(InterpFlow, PredefinedAssignments) {
+    Script s{
+        "[QUILLSETExitCode] := 300",
+        "[BootDrive] := d",
+        "[InstallFromDrive] := e",
+        "[CommandLine2] := one   two\tthree",
+        "[InstallationDirectory] := C:\\APP\\\\SUB",
+        "[AdditionalSpaceRequired] := 10 + 5",
+        "[WindowsDirectory] := C:\\WINDOWS",
+    };
+    uint8_t saved = g_exit_code;
+    s.run();
+    EXPECT_EQ(g_exit_code, 44);
+    g_exit_code = saved;
+    EXPECT_EQ(g_predefined.boot_drive, 'D');
+    EXPECT_EQ(g_predefined.install_from_drive, 'E');
+    EXPECT_EQ(g_predefined.install_from_directory, "E:\\");
+    EXPECT_EQ(g_startup.command_line[2], "one two three");
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\SUB");
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_TRUE(g_predefined.installation_directory_set);
+    EXPECT_EQ(g_predefined.additional_space_required, 15);
+    EXPECT_EQ(g_predefined.windows_directory, "C:\\WINDOWS");
+}
+
 TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
     // Keywords that are not carried out all go to the one handler reporting 134.
     const int not_carried_out[] = {TK_AddFiles, TK_CallDLL, TK_ShowBitmap, TK_WriteProfileString,

@@ -28,11 +28,11 @@ bool g_in_callback = false;
 GlobalKey g_key_table[kGlobalKeys];
 int g_slots_in_use = 0;
 LevelSettings g_level_settings[10];
+bool g_nested_end = false;
 
 namespace {
 
 bool g_slot_used[kScriptSlots] = {};
-bool g_nested_end = false;          // end_nested_run asked the innermost nested run to stop
 int g_nested_runs = 0;              // nested runs in progress
 LineNode* g_running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
 
@@ -420,7 +420,9 @@ uint16_t run_key_procedure(uint16_t key) {
     bool reported = false;
     LineNode* proc = find_procedure(k->procedure, &reported);
     if (!proc && !reported) report_error(165, g_current_line + 1, true);
-    if (proc && call_procedure(saved_node)) {
+    // A report above may have ended an outer nested run: that end stands.
+    bool outer_ended = g_nested_end;
+    if (proc && !outer_ended && call_procedure(saved_node)) {
         uint16_t depth0 = g_return_depth - 1;
         ++g_call_level;
         save_screen_snapshot();
@@ -448,6 +450,7 @@ uint16_t run_key_procedure(uint16_t key) {
         g_nested_end = false;
     }
     k->busy = 0;
+    if (outer_ended) return 0;
     g_current_node = saved_node;
     g_current_line = saved_line_no;
     std::memcpy(g_work_line, saved_line, kWorkLineSize);
@@ -532,6 +535,8 @@ void cmd_ExecuteScript() {
     LineNode* saved_node = g_current_node;
     LineNode* saved_head = g_main_list_head;
     int saved_line = g_current_line;
+    uint16_t saved_while = g_while_depth, saved_return = g_return_depth;
+    bool saved_call_flag = g_call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
         if (!g_slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
@@ -545,6 +550,10 @@ void cmd_ExecuteScript() {
         run_lines();
         --g_nested_runs;
         g_nested_end = false;
+        // Loops and procedure calls the script left open point into its own list: dropped.
+        g_while_depth = saved_while;
+        g_return_depth = saved_return;
+        g_call_flag = saved_call_flag;
         restore_level_settings(g_call_level);
         --g_call_level;
         g_main_list_head = saved_head;

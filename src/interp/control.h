@@ -55,6 +55,8 @@ uint16_t run_key_procedure(uint16_t key);
 // ---- nested runs -----------------------------------------------------------------------------
 // Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
 void end_nested_run();
+// Set by end_nested_run until the nested run in progress has stopped.
+extern bool g_nested_end;
 // The number of script slots in use.
 extern int g_slots_in_use;
 

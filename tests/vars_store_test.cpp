@@ -200,6 +200,21 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     g_call_level = 0;
 }
 
+TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
+    Script main_script = script({"DefineVariables", "Number [Top] := 3", "EndDefineVariables", "[Number1]"});
+    define(main_script);
+    assign_line("[Number1] := 8");
+    Script executed = script({"DefineVariables", "Number [Nested]", "EndDefineVariables"}, false);
+    EXPECT_EQ(define_variables(executed.head(), false), executed.head());
+    EXPECT_EQ(value_of("[Number1]"), "8");
+    EXPECT_EQ(value_of("[Top]"), "3");
+    EXPECT_EQ(kind_of_reference("[Nested]"), VK_None);
+    g_call_level = 1;                                     // its block runs at the raised level
+    define_variables(executed.head(), true);
+    EXPECT_EQ(kind_of_reference("[Nested]"), VK_Number);
+    g_call_level = 0;
+}
+
 TEST_F(VarsTest, SettingFromText) {
     Script s = script({"[Number1] [Dir1] [String1] [YesOrNo1]"});
     define(s);

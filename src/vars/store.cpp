@@ -243,6 +243,9 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
     int level = current_level();
     LineNode* block = first;
     if (!at_run_time) {
+        // The main script's compile sets level 0 up once; a script compiled later for
+        // ExecuteScript keeps the values (its own block is processed when it runs).
+        if (g_level_tables[0].created) return first;
         while (block && (!block->text || !*block->text)) block = block->next;
         if (!block || !is_word(block->text, "DefineVariables")) {
             set_up_level0_numbered();
@@ -257,6 +260,7 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
         }
     }
     g_last_defined_level = level;
+    const int line_before = g_current_line;
     // The option word.
     bool no_expansion = false;
     {
@@ -295,6 +299,7 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
     }
     g_current_line = end->line;
     if (g_compile_error_count) end_with_count();
+    if (at_run_time) g_current_line = line_before;
     return at_run_time ? end : end->next;
 }
 

@@ -212,7 +212,7 @@ private:
 
 std::string implode_buffer(std::string_view data, ImplodeLiterals mode, int dictionary_size) {
     int dict_bits = dictionary_size == 1024 ? 4 : dictionary_size == 2048 ? 5 : dictionary_size == 4096 ? 6 : 0;
-    if (!dict_bits) return {};
+    if (!dict_bits || data.size() > 0x7FFF0000u) return {};
     std::string out;
     out.reserve(data.size() / 2 + 16);
     out.push_back(static_cast<char>(mode == ImplodeLiterals::Ascii ? 1 : 0));

@@ -12,6 +12,7 @@
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "interp/line.h"
+#include "interp/report.h"
 #include "interp/settings.h"
 #include "script/keywords.h"
 #include "startup/startup.h"
@@ -423,6 +424,42 @@ TEST_F(InterpFlow, PredefinedAssignments) {
     EXPECT_TRUE(g_predefined.installation_directory_set);
     EXPECT_EQ(g_predefined.additional_space_required, 15);
     EXPECT_EQ(g_predefined.windows_directory, "C:\\WINDOWS");
+}
+
+TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
+    Script s{
+        "LetButton <f2> Do Help",
+        "LetButton <CtrlX> Do help",
+        "LetButton <CtrlX> Do NOTHING",
+        "Return",
+        "Procedure Help",
+        "IncrementString [CommandLine1]",
+        "Exit",
+        "IncrementString [CommandLine2]",
+        "EndProcedure",
+    };
+    s.run();
+    EXPECT_EQ(g_key_table[1].procedure, "HELP");
+    EXPECT_TRUE(g_key_table[11].procedure.empty());
+
+    // The key reader hands the key over while a line waits: the procedure runs, the
+    // interrupted line's state comes back, and the key counts as no key.
+    LineNode* waiting = s.head();
+    g_current_node = waiting;
+    std::strcpy(g_work_line, "PressAnyKey now");
+    record_arguments();
+    EXPECT_EQ(run_key_procedure(0x3C00), 0);
+    EXPECT_EQ(runs(1), 1);
+    EXPECT_EQ(runs(2), 0);
+    EXPECT_EQ(g_current_node, waiting);
+    EXPECT_STREQ(g_work_line, "PressAnyKey now");
+    EXPECT_EQ(argument_word(1), "now");
+    EXPECT_EQ(g_return_depth, 0);
+    EXPECT_EQ(g_call_level, 0);
+    EXPECT_FALSE(g_in_callback);
+    // Keys without a procedure pass through.
+    EXPECT_EQ(run_key_procedure(0x3B00), 0x3B00);
+    EXPECT_EQ(run_key_procedure(0x1C0D), 0x1C0D);
 }
 
 TEST_F(InterpFlow, DispatchCoversEveryKeyword) {

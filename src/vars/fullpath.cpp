@@ -42,7 +42,8 @@ std::string current_dir_path() {
     return out;
 }
 
-std::string walk(const std::string& dir, const std::string& name, int depth) {
+std::string walk(const std::string& dir, const std::string& name, int depth, bool quietly) {
+    if (!quietly) full_path_search_status(dir);
     std::string hit = find_in(dir, name);
     if (!hit.empty() || depth >= kMaxDepth) return hit;
     std::vector<host::FindEntry> entries;
@@ -50,7 +51,7 @@ std::string walk(const std::string& dir, const std::string& name, int depth) {
         return "";
     for (const auto& e : entries) {
         if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.name.empty() || e.name[0] == '.') continue;
-        hit = walk(dir + upper(e.name) + "\\", name, depth + 1);
+        hit = walk(dir + upper(e.name) + "\\", name, depth + 1, quietly);
         if (!hit.empty()) return hit;
     }
     return "";
@@ -64,7 +65,7 @@ void full_path_in(std::string& arg) {
     collapse(t);
     t = upper(t);
     bool path_only = remove_option(t, "PATHONLY");
-    remove_option(t, "QUIETLY");
+    bool quietly = remove_option(t, "QUIETLY");
     bool drive_search = remove_option(t, "SEARCH ALLFIXED");
     bool disallow_network = remove_option(t, "DISALLOWNETWORK");
     remove_option(t, "ALLOWCDROM");
@@ -115,7 +116,7 @@ void full_path_in(std::string& arg) {
         std::string dir = std::string(1, l) + ":\\" + root_dir;
         if (dir.back() != '\\') dir += '\\';
         collapse_bs(dir);
-        arg = walk(dir, name, 0);
+        arg = walk(dir, name, 0, quietly);
         if (!arg.empty()) return;
     }
 }

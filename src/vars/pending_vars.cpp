@@ -67,6 +67,7 @@ QS_WEAK uint64_t media_total_bytes(char letter) {
 QS_WEAK bool file_is_in_library(const std::string&) { return false; }
 QS_WEAK std::vector<std::string> library_file_list() { return {}; }
 QS_WEAK bool text_file_value_form(std::string&) { return false; }
+QS_WEAK void full_path_search_status(const std::string&) {}
 
 // ---- machine facts (the machine survey replaces these with its own answers) ------------------
 namespace {

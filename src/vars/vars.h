@@ -258,5 +258,7 @@ bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
 // FileListFromLibrary: members of the current library formatted as file-list entries.
 std::vector<std::string> library_file_list();
+// FullPathTo without Quietly: shows the directory being searched in a status line.
+void full_path_search_status(const std::string& directory);
 // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
 bool text_file_value_form(std::string& text);

@@ -120,6 +120,10 @@ TEST_F(VarsTest, EngineStateBooleans) {
     g_builtin_state.boot_file_record = 2;
     EXPECT_TRUE(evaluate_condition("BOOTFILESMODIFIED .AND. CONFIGSYSMODIFIED = Y"));
     EXPECT_FALSE(evaluate_condition("AUTOEXECBATMODIFIED = Y"));
+    g_predefined.installation_drive = 'C';
+    EXPECT_FALSE(evaluate_condition("DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
+    g_builtin_state.determine_drive_in_progress = true;
+    EXPECT_TRUE(evaluate_condition("DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
     g_builtin_state.get_qued_files_in_progress = true;
     EXPECT_TRUE(evaluate_condition("GETQUEDFILESINPROGRESS = Y"));
     EXPECT_EQ(last_error(), 0);

@@ -308,6 +308,12 @@ std::string value_of(BuiltinValue id, const std::string& operand, char letter) {
     }
 }
 
+// INSTALLATIONDRIVE inside DETERMINEINSTALLATIONDRIVE (the keyword and the boolean name built
+// on it) is left alone, so that the boolean can still be tested.
+bool inside_keyword(const std::string& u, size_t i, int id) {
+    return id == BV_INSTALLATIONDRIVE && i >= 9 && u.compare(i - 9, 9, "DETERMINE") == 0;
+}
+
 // The first name of the table order occurring in `u` (upper-cased text), with its position.
 bool find_first_builtin(const std::string& u, int& id, size_t& at) {
     const auto& b = buckets();
@@ -319,7 +325,7 @@ bool find_first_builtin(const std::string& u, int& id, size_t& at) {
             if (candidate >= id) break;
             const char* name = kBuiltins[candidate].name;
             size_t n = std::strlen(name);
-            if (u.compare(i, n, name) == 0) {
+            if (u.compare(i, n, name) == 0 && !inside_keyword(u, i, candidate)) {
                 id = candidate;
                 at = i;
                 break;

@@ -90,8 +90,12 @@ constexpr BuiltinName kBuiltins[BV_Count] = {
 // First-letter buckets over the upper-cased names, each in table order.
 struct Buckets {
     std::array<std::vector<uint8_t>, 26> by_letter;
+    std::array<uint8_t, BV_Count> length{};
     Buckets() {
-        for (int i = 0; i < BV_Count; ++i) by_letter[kBuiltins[i].name[0] - 'A'].push_back((uint8_t)i);
+        for (int i = 0; i < BV_Count; ++i) {
+            by_letter[kBuiltins[i].name[0] - 'A'].push_back((uint8_t)i);
+            length[i] = (uint8_t)std::strlen(kBuiltins[i].name);
+        }
     }
 };
 const Buckets& buckets() {
@@ -324,8 +328,9 @@ bool find_first_builtin(const std::string& u, int& id, size_t& at) {
         for (uint8_t candidate : b.by_letter[c - 'A']) {
             if (candidate >= id) break;
             const char* name = kBuiltins[candidate].name;
-            size_t n = std::strlen(name);
-            if (u.compare(i, n, name) == 0 && !inside_keyword(u, i, candidate)) {
+            size_t n = b.length[candidate];
+            if (i + n > u.size() || u[i + 1] != name[1]) continue;
+            if (std::memcmp(u.data() + i, name, n) == 0 && !inside_keyword(u, i, candidate)) {
                 id = candidate;
                 at = i;
                 break;

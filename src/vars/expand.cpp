@@ -71,6 +71,7 @@ void expand_references(std::string& t) {
 
 // Phase 3: predefined variables; inserted values are not scanned again.
 void expand_predefined(std::string& t) {
+    if (t.find('[') == std::string::npos) return;
     std::string out;
     out.reserve(t.size());
     const PredefinedValues& p = g_predefined;

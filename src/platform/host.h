@@ -11,6 +11,8 @@
 
 namespace host {
 
+using Handle = int;
+
 // ---- DOS error codes returned by file services (0 = success) -------------------------------
 enum DosError : int {
     E_OK = 0,
@@ -38,12 +40,37 @@ enum DosError : int {
 // ---- options and start --------------------------------------------------------------------
 // Takes the "--" host options out of argv (they never reach the engine's own parse), sets up
 // mounts, machine facts, the environment, headless mode and the clock. Returns the remaining
-// arguments, argv[0] first. On a bad host option prints a message and exits with code 2.
+// arguments, argv[0] first; argv[0] is replaced by installer_dos_path() (the program path as DOS
+// passes it) when a drive holds the engine directory. With --help the host help text is printed
+// here and "-?" is added to the arguments, so the engine's own help follows.
+// On a bad host option prints a message on stderr and exits with code 2.
 std::vector<std::string> init(int argc, char** argv);
 // Text printed for --help before the engine's own help.
 std::string host_help_text();
 // Resets every piece of host state (for tests); then init may be called again.
 void reset_for_tests();
+
+// ---- the installer file and the engine directory ----------------------------------------------
+// Host path of the installer file (--installer, else the running executable).
+std::string installer_host_path();
+// DOS path of the installer file, e.g. "A:\QUILLSET" or "D:\SETUP\QUILLSET" (with --source=DIR,
+// the path it would have if copied into DIR). "" when no mounted drive holds the engine directory.
+std::string installer_dos_path();
+// Drive that holds the engine directory (0 = A:), -1 when none: the install-from drive.
+int engine_drive();
+// DOS directory of the engine, ending in '\' ("A:\", "C:\BUILD\"); "" when no drive holds it.
+std::string engine_dos_directory();
+// Opens the installer file for reading, wherever it lies on the host (also with --source).
+int open_installer(Handle& out);
+
+// ---- code page 437 ---------------------------------------------------------------------------
+uint32_t cp437_glyph(uint8_t c);                  // Unicode glyph of a cell character (0 -> blank)
+int cp437_from_unicode(uint32_t code_point);      // -1 when code page 437 has no such character
+// glyphs=false keeps bytes 0x00-0x1F and 0x7F as control characters (console text);
+// glyphs=true shows them as their pictures (screen cells).
+std::string cp437_to_utf8(std::string_view text, bool glyphs = false);
+// Characters without a code page 437 form become '?'; *exact tells whether all converted.
+std::string utf8_to_cp437(std::string_view text, bool* exact = nullptr);
 
 // ---- process exit -------------------------------------------------------------------------
 // The engine's exit clean-up; run once by exit_process (and on fatal signals, terminal part).
@@ -63,7 +90,6 @@ void console_flush();
 
 // ---- files on mounted drives --------------------------------------------------------------
 // Paths are DOS paths: "C:\DIR\FILE.EXT", "\DIR\FILE", "FILE" (current drive and directory).
-using Handle = int;
 enum OpenMode : int { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_READWRITE = 2 };
 enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
@@ -109,6 +135,10 @@ struct FindEntry {
 // `attr_mask` (hidden, system, directory, volume) are left out, as DOS find-first does.
 int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out);
 
+// DOS find-first matching of one name: '*' ends a part, '?' matches one character or none at
+// the end; name and extension (after the last '.') match separately; "*" matches no extension.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
 // Host path of a DOS path (for diagnostics and tests); empty when it cannot resolve.
 std::string host_path_of(std::string_view dos_path);
 
@@ -130,6 +160,10 @@ int insert_medium(int drive, int index);  // 0 ejects
 // ---- critical errors -------------------------------------------------------------------------
 // Called for DOS-style critical errors (drive not ready, write protect). Returns 0 ignore,
 // 1 retry, 2 abort (the handler ends the process itself), 3 fail. Installed by start-up.
+// error_code is the INT 24h code: 0 write protect, 2 drive not ready. Retry repeats the
+// operation (a medium inserted meanwhile, e.g. by a key script's {Disk} event, is seen);
+// Ignore and Fail make the service return E_FAIL_ON_INT24 (disk_space: E_NOT_READY).
+// Without a handler the service returns E_WRITE_PROTECT or E_NOT_READY at once.
 using CriticalHandler = int (*)(int error_code, int drive, bool is_write);
 void set_critical_handler(CriticalHandler handler);
 

@@ -1,0 +1,1047 @@
+// File services on mounted drives: DOS paths resolved beneath the drive's root, case-insensitive
+// lookup, handles, attributes, dates and find.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "platform/host_internal.h"
+
+namespace host {
+using namespace detail;
+
+namespace detail {
+bool g_force_walk_for_tests = false;
+}
+
+namespace {
+
+constexpr int kFirstHandle = 5;    // 0 to 4 are the standard devices under DOS
+constexpr int kMaxHandles = 64;
+constexpr const char* kTempPrefix = ".~qs";
+constexpr const char* kAttrName = "user.DOSATTRIB";
+
+struct OpenFile {
+    bool used = false;
+    int fd = -1;
+    int drive = -1;
+    bool writable = false;
+    bool created = false;       // made by create_file: lives under tmp_name until closed
+    int parent_fd = -1;         // created files: the directory they go in
+    std::string tmp_name, real_name;
+    uint8_t attributes = 0;
+    mode_t mode = 0666;
+    bool keep_mode = false;
+    bool time_set = false;
+    uint16_t date = 0, time = 0;
+};
+
+OpenFile g_files[kMaxHandles];
+std::map<std::string, int> g_root_fds;
+std::map<std::pair<dev_t, ino_t>, uint8_t> g_attr_memory;  // where user.DOSATTRIB cannot be kept
+unsigned g_temp_counter = 0;
+int g_openat2_state = 0;  // 0 unknown, 1 works, -1 missing
+
+int close_keep_errno(int fd) {
+    int e = errno;
+    int r = fd >= 0 ? close(fd) : 0;
+    errno = e;
+    return r;
+}
+
+int errno_to_dos(int e, int not_found = E_FILE_NOT_FOUND) {
+    switch (e) {
+        case 0: return E_OK;
+        case ENOENT: return not_found;
+        case ENOTDIR: case EXDEV: case ELOOP: case ENAMETOOLONG: return E_PATH_NOT_FOUND;
+        case EACCES: case EPERM: case EISDIR: case ENOTEMPTY: case EBUSY: case ETXTBSY: return E_ACCESS_DENIED;
+        case EEXIST: return E_FILE_EXISTS;
+        case EROFS: return E_WRITE_PROTECT;
+        case ENOSPC: case EDQUOT: case EFBIG: return E_DISK_FULL;
+        case EMFILE: case ENFILE: return E_TOO_MANY_OPEN;
+        case EBADF: return E_INVALID_HANDLE;
+        default: return E_GENERAL_FAILURE;
+    }
+}
+
+int root_fd(const std::string& root) {
+    auto it = g_root_fds.find(root);
+    if (it != g_root_fds.end()) return it->second;
+    int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) g_root_fds[root] = fd;
+    return fd;
+}
+
+// Opens `rel` (relative, '/'-separated, "" = the root itself) so that no step of its resolution,
+// symbolic links included, leaves the directory `rootfd`. Fails with EXDEV when it would.
+int walk_beneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
+    std::vector<std::string> todo;
+    {
+        size_t s = 0;
+        while (s <= rel.size()) {
+            size_t e = rel.find('/', s);
+            if (e == std::string::npos) e = rel.size();
+            if (e > s) todo.push_back(rel.substr(s, e - s));
+            s = e + 1;
+        }
+        std::reverse(todo.begin(), todo.end());  // a stack: back() is the next component
+    }
+    std::vector<int> stack;  // directory fds from the root down; stack.back() is the current one
+    auto cleanup = [&] {
+        for (int fd : stack)
+            if (fd != rootfd) close_keep_errno(fd);
+    };
+    stack.push_back(rootfd);
+    int hops = 0;
+    while (!todo.empty()) {
+        std::string comp = todo.back();
+        todo.pop_back();
+        bool last = todo.empty();
+        if (comp == ".") {
+            if (last) break;
+            continue;
+        }
+        if (comp == "..") {
+            if (stack.size() == 1) {
+                cleanup();
+                errno = EXDEV;
+                return -1;
+            }
+            close_keep_errno(stack.back());
+            stack.pop_back();
+            if (last) break;
+            continue;
+        }
+        int cur = stack.back();
+        {
+            struct stat st;
+            if (fstatat(cur, comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (++hops > 40) {
+                    cleanup();
+                    errno = ELOOP;
+                    return -1;
+                }
+                char target[4096];
+                ssize_t n = readlinkat(cur, comp.c_str(), target, sizeof target - 1);
+                if (n <= 0) {
+                    cleanup();
+                    errno = ENOENT;
+                    return -1;
+                }
+                target[n] = 0;
+                if (target[0] == '/') {  // absolute links are never followed beneath a root
+                    cleanup();
+                    errno = EXDEV;
+                    return -1;
+                }
+                std::string t = target;
+                std::vector<std::string> parts;
+                size_t s = 0;
+                while (s <= t.size()) {
+                    size_t e = t.find('/', s);
+                    if (e == std::string::npos) e = t.size();
+                    if (e > s) parts.push_back(t.substr(s, e - s));
+                    s = e + 1;
+                }
+                if (parts.empty()) parts.push_back(".");
+                for (auto it = parts.rbegin(); it != parts.rend(); ++it) todo.push_back(*it);
+                continue;
+            }
+        }
+        int fd;
+        if (last)
+            fd = openat(cur, comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        else
+            fd = openat(cur, comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            cleanup();
+            return -1;
+        }
+        if (last) {
+            cleanup();
+            return fd;
+        }
+        stack.push_back(fd);
+    }
+    // The path ended on a directory already open as O_PATH: reopen it with the wanted flags.
+    int cur = stack.back();
+    int fd = openat(cur, ".", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC, mode);
+    cleanup();
+    return fd;
+}
+
+int open_beneath(int rootfd, const std::string& rel, int flags, mode_t mode = 0) {
+    if (!g_force_walk_for_tests && g_openat2_state >= 0) {
+        struct open_how how;
+        std::memset(&how, 0, sizeof how);
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const char* p = rel.empty() ? "." : rel.c_str();
+        long fd = syscall(SYS_openat2, rootfd, p, &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) {
+            g_openat2_state = 1;
+            return static_cast<int>(fd);
+        }
+        g_openat2_state = -1;
+    }
+    return walk_beneath(rootfd, rel, flags, mode);
+}
+
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// ---- DOS paths ----------------------------------------------------------------------------------
+bool bad_name_char(unsigned char c) { return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|'; }
+bool has_wild(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+struct Resolved {
+    int drive = -1;
+    std::vector<std::string> dos;  // normalised DOS components (caller's spelling)
+    int rootfd = -1;
+    std::string root;
+    std::string parent_rel;        // host path of the parent directory below the root
+    std::string name;              // host name of the last component ("" = the root)
+    bool exists = false;
+    std::string rel() const { return parent_rel.empty() ? name : name.empty() ? parent_rel : parent_rel + "/" + name; }
+};
+
+// Looks up `dos_name` in the directory `dirfd` ignoring case; returns the host spelling.
+bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
+    std::string utf8 = cp437_to_utf8(dos_name, false);
+    struct stat st;
+    if (fstatat(dirfd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        host_name = utf8;
+        return true;
+    }
+    int dup_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup_fd < 0) return false;
+    DIR* dir = fdopendir(dup_fd);
+    if (!dir) {
+        close(dup_fd);
+        return false;
+    }
+    bool found = false;
+    while (struct dirent* e = readdir(dir)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
+        if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
+            if (!found || n < host_name) host_name = std::string(n);
+            found = true;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// Splits and normalises a DOS path; `wild_last` allows '*' and '?' in the last component.
+int parse_dos_path(std::string_view path, bool wild_last, int& drive, std::vector<std::string>& parts) {
+    drive = g.current_drive;
+    if (path.size() >= 2 && path[1] == ':') {
+        unsigned char l = static_cast<unsigned char>(path[0]);
+        if (!std::isalpha(l)) return E_PATH_NOT_FOUND;
+        drive = std::toupper(l) - 'A';
+        path.remove_prefix(2);
+    }
+    if (drive < 0 || drive >= 26 || g.drives[drive].kind == DRV_ABSENT) return E_PATH_NOT_FOUND;
+    parts.clear();
+    bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    if (!absolute) {
+        const std::string& cwd = g.drives[drive].cwd;
+        size_t s = 0;
+        while (s < cwd.size()) {
+            size_t e = cwd.find('\\', s);
+            if (e == std::string::npos) e = cwd.size();
+            if (e > s) parts.push_back(cwd.substr(s, e - s));
+            s = e + 1;
+        }
+    }
+    std::vector<std::string> given;
+    size_t s = 0;
+    while (s <= path.size()) {
+        size_t e = path.find_first_of("\\/", s);
+        if (e == std::string_view::npos) e = path.size();
+        if (e > s) given.emplace_back(path.substr(s, e - s));
+        s = e + 1;
+    }
+    for (size_t i = 0; i < given.size(); ++i) {
+        std::string c = given[i];
+        bool last = i + 1 == given.size();
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();  // never above the root
+            continue;
+        }
+        for (unsigned char ch : c)
+            if (bad_name_char(ch)) return E_PATH_NOT_FOUND;
+        if (has_wild(c) && !(last && wild_last)) return E_PATH_NOT_FOUND;
+        // "NAME." is NAME without an extension.
+        while (c.size() > 1 && c.back() == '.' && !has_wild(c)) c.pop_back();
+        if (c.find_first_not_of('.') == std::string::npos) return E_PATH_NOT_FOUND;
+        parts.push_back(c);
+    }
+    return E_OK;
+}
+
+// Checks that the drive has a medium (and may be written), going through the critical-error path.
+int ready_drive(int drive, bool write) {
+    for (;;) {
+        Drive& d = g.drives[drive];
+        if (d.kind == DRV_ABSENT) return E_PATH_NOT_FOUND;
+        if (!d.medium()) {
+            int e = critical_error(drive, 2, write, E_FAIL_ON_INT24);
+            if (e != E_OK) return e;
+            continue;
+        }
+        if (write && d.read_only) {
+            if (d.kind == DRV_CDROM) return E_ACCESS_DENIED;
+            int e = critical_error(drive, 0, true, E_FAIL_ON_INT24);
+            if (e != E_OK) return e;
+            continue;
+        }
+        return E_OK;
+    }
+}
+
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+    int e = ready_drive(drive, write);
+    if (e != E_OK) return e;
+    r = Resolved{};
+    r.drive = drive;
+    r.dos = parts;
+    r.root = g.drives[drive].medium()->root;
+    r.rootfd = root_fd(r.root);
+    if (r.rootfd < 0) return E_PATH_NOT_FOUND;
+    if (parts.empty()) {
+        r.exists = true;
+        return E_OK;
+    }
+    std::string rel;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        int dfd = open_beneath(r.rootfd, rel, O_RDONLY | O_DIRECTORY);
+        if (dfd < 0) return E_PATH_NOT_FOUND;
+        std::string host_name;
+        bool found = !has_wild(parts[i]) && lookup(dfd, parts[i], host_name);
+        close(dfd);
+        bool last = i + 1 == parts.size();
+        if (last) {
+            r.parent_rel = rel;
+            r.exists = found;
+            r.name = found ? host_name : cp437_to_utf8(parts[i], false);
+            return E_OK;
+        }
+        if (!found) return E_PATH_NOT_FOUND;
+        rel = rel.empty() ? host_name : rel + "/" + host_name;
+    }
+    return E_OK;
+}
+
+int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = false) {
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, wild_last, drive, parts);
+    if (e != E_OK) return e;
+    return resolve_parts(drive, parts, write, r);
+}
+
+// Opens the resolved object itself (O_PATH), beneath its root.
+int open_object(const Resolved& r) { return open_beneath(r.rootfd, r.rel(), O_PATH); }
+
+int open_parent(const Resolved& r) { return open_beneath(r.rootfd, r.parent_rel, O_RDONLY | O_DIRECTORY); }
+
+// ---- attributes -----------------------------------------------------------------------------------
+uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
+    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != g_attr_memory.end()) return mem->second;
+    char buf[64];
+    ssize_t n = getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        const char* p = buf;
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+        unsigned long v = std::strtoul(p, nullptr, 16);
+        return static_cast<uint8_t>(v & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
+    }
+    return S_ISDIR(st.st_mode) ? 0 : ATTR_ARCHIVE;  // files count as changed since the last backup
+}
+
+uint8_t attr_of(int opath_fd, const struct stat& st) {
+    uint8_t a = stored_attr_bits(opath_fd, st);
+    if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
+    if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
+    return a;
+}
+
+void store_attr_bits(int opath_fd, const struct stat& st, uint8_t bits) {
+    bits &= ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    uint8_t fallback = S_ISDIR(st.st_mode) ? 0 : ATTR_ARCHIVE;
+    std::string p = proc_path(opath_fd);
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", bits);
+    if (bits == fallback) {
+        char buf[64];
+        if (getxattr(p.c_str(), kAttrName, buf, sizeof buf) < 0 && errno == ENODATA) {
+            g_attr_memory.erase({st.st_dev, st.st_ino});
+            return;  // nothing stored and nothing to store
+        }
+    }
+    if (setxattr(p.c_str(), kAttrName, text, std::strlen(text), 0) == 0)
+        g_attr_memory.erase({st.st_dev, st.st_ino});
+    else
+        g_attr_memory[{st.st_dev, st.st_ino}] = bits;
+}
+
+int apply_attributes(int opath_fd, uint8_t attr) {
+    struct stat st;
+    if (fstat(opath_fd, &st) != 0) return errno_to_dos(errno);
+    mode_t mode = st.st_mode & 07777;
+    mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if (want != mode && chmod(proc_path(opath_fd).c_str(), want) != 0) return errno_to_dos(errno);
+    store_attr_bits(opath_fd, st, attr);
+    return E_OK;
+}
+
+// ---- dates ------------------------------------------------------------------------------------------
+void to_dos_datetime(time_t t, uint16_t& date, uint16_t& time) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {
+        date = (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) {
+        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+time_t from_dos_datetime(uint16_t date, uint16_t time) {
+    struct tm tm {};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = std::max(1, (date >> 5) & 15) - 1;
+    tm.tm_mday = std::max(1, date & 31);
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 63;
+    tm.tm_sec = (time & 31) * 2;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
+int set_mtime(const std::string& path_or_proc, int fd, uint16_t date, uint16_t time) {
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = from_dos_datetime(date, time);
+    ts[1].tv_nsec = 0;
+    int r = fd >= 0 ? futimens(fd, ts) : utimensat(AT_FDCWD, path_or_proc.c_str(), ts, 0);
+    return r == 0 ? E_OK : errno_to_dos(errno);
+}
+
+// ---- handles ----------------------------------------------------------------------------------------
+OpenFile* file_of(Handle h) {
+    int i = h - kFirstHandle;
+    if (i < 0 || i >= kMaxHandles || !g_files[i].used) return nullptr;
+    return &g_files[i];
+}
+
+int new_handle(Handle& out) {
+    for (int i = 0; i < kMaxHandles; ++i)
+        if (!g_files[i].used) {
+            g_files[i] = OpenFile{};
+            g_files[i].used = true;
+            out = kFirstHandle + i;
+            return E_OK;
+        }
+    return E_TOO_MANY_OPEN;
+}
+
+std::string canonical_dos(int drive, const std::vector<std::string>& parts) {
+    std::string s(1, static_cast<char>('A' + drive));
+    s += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) s += '\\';
+        s += parts[i];
+    }
+    return upper_ascii(s);
+}
+
+}  // namespace
+
+namespace detail {
+void reset_files() {
+    for (auto& f : g_files) {
+        if (!f.used) continue;
+        if (f.fd >= 0) close(f.fd);
+        if (f.created && f.parent_fd >= 0) unlinkat(f.parent_fd, f.tmp_name.c_str(), 0);
+        if (f.parent_fd >= 0) close(f.parent_fd);
+        f = OpenFile{};
+    }
+    for (auto& [root, fd] : g_root_fds) close(fd);
+    g_root_fds.clear();
+    g_attr_memory.clear();
+}
+}  // namespace detail
+
+// ---- open, create, read, write ---------------------------------------------------------------------
+int open_installer(Handle& out) {
+    int fd = open(g.installer_host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_to_dos(errno);
+    int e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    return E_OK;
+}
+
+int open_file(std::string_view path, OpenMode mode, Handle& out) {
+    out = -1;
+    bool write = mode != OPEN_READ;
+    Resolved r;
+    int e = resolve(path, write, r);
+    if (e != E_OK) return e;
+    if (!r.exists) {
+        if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) return open_installer(out);
+        return E_FILE_NOT_FOUND;
+    }
+    int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
+    int fd = open_beneath(r.rootfd, r.rel(), flags);
+    if (fd < 0) return errno_to_dos(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return E_ACCESS_DENIED;
+    }
+    e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    f.drive = r.drive;
+    f.writable = write;
+    return E_OK;
+}
+
+int create_file(std::string_view path, uint8_t attributes, Handle& out) {
+    out = -1;
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (r.name.empty()) return E_ACCESS_DENIED;
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    mode_t mode = 0666;
+    bool keep_mode = false;
+    if (r.exists) {
+        struct stat st;
+        int ofd = open_object(r);
+        if (ofd < 0 || fstat(ofd, &st) != 0) {
+            int err = errno_to_dos(errno);
+            close_keep_errno(ofd);
+            close(pfd);
+            return err == E_PATH_NOT_FOUND ? E_ACCESS_DENIED : err;
+        }
+        close(ofd);
+        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+            close(pfd);
+            return E_ACCESS_DENIED;  // a directory, a device, or a read-only file
+        }
+        mode = st.st_mode & 07777;
+        keep_mode = true;
+    }
+    std::string tmp;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, static_cast<long>(getpid()), ++g_temp_counter);
+        tmp = buf;
+        fd = openat(pfd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        e = errno_to_dos(errno, E_PATH_NOT_FOUND);
+        close(pfd);
+        return e == E_FILE_EXISTS ? E_CANNOT_MAKE : e;
+    }
+    e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        unlinkat(pfd, tmp.c_str(), 0);
+        close(pfd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    f.drive = r.drive;
+    f.writable = true;
+    f.created = true;
+    f.parent_fd = pfd;
+    f.tmp_name = tmp;
+    f.real_name = r.name;
+    f.attributes = attributes;
+    f.mode = mode;
+    f.keep_mode = keep_mode;
+    return E_OK;
+}
+
+int read_file(Handle h, void* buffer, size_t count, size_t& got) {
+    got = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    char* p = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = read(f->fd, p + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
+int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
+    put = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    if (!f->writable) return E_ACCESS_DENIED;
+    if (count == 0) {  // a write of nothing sets the file's end at the current position
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return errno_to_dos(errno);
+        return E_OK;
+    }
+    const char* p = static_cast<const char*>(buffer);
+    while (put < count) {
+        ssize_t n = write(f->fd, p + put, count - put);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) return E_DISK_FULL;
+        put += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
+int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    int whence = from == SEEK_FROM_START ? SEEK_SET : from == SEEK_FROM_CURRENT ? SEEK_CUR : SEEK_END;
+    off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
+    if (base < 0) return errno_to_dos(errno);
+    int64_t target = static_cast<int64_t>(base) + offset;
+    if (target < 0 || target > 0xFFFFFFFFll) return E_INVALID_FUNCTION;
+    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return errno_to_dos(errno);
+    position = static_cast<uint32_t>(target);
+    return E_OK;
+}
+
+int file_length(Handle h, uint32_t& length) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return E_OK;
+}
+
+int close_file(Handle h) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    int result = E_OK;
+    if (f->time_set) set_mtime("", f->fd, f->date, f->time);
+    if (f->created) {
+        if (fchmod(f->fd, f->mode) != 0) result = errno_to_dos(errno);
+        if (close(f->fd) != 0 && result == E_OK) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        f->fd = -1;
+        if (result == E_OK && renameat(f->parent_fd, f->tmp_name.c_str(), f->parent_fd, f->real_name.c_str()) != 0)
+            result = errno_to_dos(errno);
+        if (result != E_OK) {
+            unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
+        } else {
+            int ofd = openat(f->parent_fd, f->real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (ofd >= 0) {
+                apply_attributes(ofd, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
+                close(ofd);
+            }
+        }
+        close(f->parent_fd);
+    } else {
+        if (close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    }
+    *f = OpenFile{};
+    return result;
+}
+
+int discard_file(Handle h) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    close(f->fd);
+    if (f->created) {
+        unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
+        close(f->parent_fd);
+    }
+    *f = OpenFile{};
+    return E_OK;
+}
+
+// ---- names ---------------------------------------------------------------------------------------
+int delete_file(std::string_view path) {
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_FILE_NOT_FOUND;
+    if (r.name.empty()) return E_ACCESS_DENIED;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    struct stat st;
+    bool ok = fstat(ofd, &st) == 0;
+    close(ofd);
+    if (!ok) return E_ACCESS_DENIED;
+    if (S_ISDIR(st.st_mode)) return E_ACCESS_DENIED;
+    if (!(st.st_mode & S_IWUSR)) return E_ACCESS_DENIED;
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    int rc = unlinkat(pfd, r.name.c_str(), 0);
+    e = rc == 0 ? E_OK : errno_to_dos(errno);
+    close(pfd);
+    return e;
+}
+
+int rename_file(std::string_view from, std::string_view to) {
+    Resolved a, b;
+    int e = resolve(from, true, a);
+    if (e != E_OK) return e;
+    if (!a.exists) return E_FILE_NOT_FOUND;
+    if (a.name.empty()) return E_ACCESS_DENIED;
+    e = resolve(to, true, b);
+    if (e != E_OK) return e;
+    if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
+    if (b.name.empty()) return E_ACCESS_DENIED;
+    if (b.exists) {
+        // Only the same file under another spelling of its name may be "renamed over".
+        if (!(a.parent_rel == b.parent_rel && a.name == b.name)) return E_ACCESS_DENIED;
+        b.name = cp437_to_utf8(b.dos.back(), false);
+    }
+    int pa = open_parent(a);
+    int pb = open_parent(b);
+    if (pa < 0 || pb < 0) {
+        close_keep_errno(pa);
+        close_keep_errno(pb);
+        return E_PATH_NOT_FOUND;
+    }
+    int rc = renameat(pa, a.name.c_str(), pb, b.name.c_str());
+    e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
+    close(pa);
+    close(pb);
+    return e;
+}
+
+int make_directory(std::string_view path) {
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (r.exists || r.name.empty()) return E_ACCESS_DENIED;
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    int rc = mkdirat(pfd, r.name.c_str(), 0777);
+    e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
+    close(pfd);
+    return e == E_FILE_EXISTS ? E_ACCESS_DENIED : e;
+}
+
+int remove_directory(std::string_view path) {
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e != E_OK) return e;
+    Resolved r;
+    e = resolve_parts(drive, parts, true, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_PATH_NOT_FOUND;
+    if (r.name.empty()) return E_ACCESS_DENIED;
+    if (equal_nocase(canonical_dos(drive, parts), canonical_dos(drive, {})  + g.drives[drive].cwd) ) return E_CURRENT_DIRECTORY;
+    int ofd = open_object(r);
+    struct stat st;
+    bool is_dir = ofd >= 0 && fstat(ofd, &st) == 0 && S_ISDIR(st.st_mode);
+    close_keep_errno(ofd);
+    if (!is_dir) return E_PATH_NOT_FOUND;
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    int rc = unlinkat(pfd, r.name.c_str(), AT_REMOVEDIR);
+    e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
+    close(pfd);
+    return e;
+}
+
+int change_directory(std::string_view path) {
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e != E_OK) return e;
+    Resolved r;
+    e = resolve_parts(drive, parts, false, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_PATH_NOT_FOUND;
+    int fd = open_beneath(r.rootfd, r.rel(), O_PATH | O_DIRECTORY);
+    if (fd < 0) return E_PATH_NOT_FOUND;
+    close(fd);
+    std::string cwd;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) cwd += '\\';
+        cwd += upper_ascii(parts[i]);
+    }
+    g.drives[drive].cwd = cwd;
+    return E_OK;
+}
+
+int get_current_directory(int drive, std::string& out) {
+    int d = drive == 0 ? g.current_drive : drive - 1;
+    if (d < 0 || d >= 26 || g.drives[d].kind == DRV_ABSENT) return E_INVALID_DRIVE;
+    out = g.drives[d].cwd;
+    return E_OK;
+}
+
+int current_drive() { return g.current_drive; }
+
+int set_current_drive(int drive) {
+    if (drive < 0 || drive >= 26 || g.drives[drive].kind == DRV_ABSENT) return E_INVALID_DRIVE;
+    g.current_drive = drive;
+    return E_OK;
+}
+
+// ---- attributes and dates ------------------------------------------------------------------------
+int get_attributes(std::string_view path, uint8_t& attr) {
+    attr = 0;
+    Resolved r;
+    int e = resolve(path, false, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_FILE_NOT_FOUND;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    struct stat st;
+    e = fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
+    if (e == E_OK) attr = attr_of(ofd, st);
+    close(ofd);
+    return e;
+}
+
+int set_attributes(std::string_view path, uint8_t attr) {
+    if (attr & (ATTR_VOLUME | ATTR_DIRECTORY)) return E_ACCESS_DENIED;
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_FILE_NOT_FOUND;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    e = apply_attributes(ofd, attr);
+    close(ofd);
+    return e;
+}
+
+int get_file_datetime(Handle h, uint16_t& date, uint16_t& time) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    if (f->time_set) {
+        date = f->date;
+        time = f->time;
+        return E_OK;
+    }
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    to_dos_datetime(st.st_mtime, date, time);
+    return E_OK;
+}
+
+int set_file_datetime(Handle h, uint16_t date, uint16_t time) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    f->time_set = true;  // kept until close, so later writes do not move it
+    f->date = date;
+    f->time = time;
+    return f->writable || f->created ? set_mtime("", f->fd, date, time) : E_OK;
+}
+
+int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {
+    Resolved r;
+    int e = resolve(path, false, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_FILE_NOT_FOUND;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    struct stat st;
+    e = fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
+    close(ofd);
+    if (e == E_OK) to_dos_datetime(st.st_mtime, date, time);
+    return e;
+}
+
+int set_path_datetime(std::string_view path, uint16_t date, uint16_t time) {
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_FILE_NOT_FOUND;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    e = set_mtime(proc_path(ofd), -1, date, time);
+    close(ofd);
+    return e;
+}
+
+// ---- find ----------------------------------------------------------------------------------------
+namespace {
+bool match_part(std::string_view pat, std::string_view name) {
+    size_t i = 0;
+    for (char p : pat) {
+        if (p == '*') return true;
+        if (p == '?') {
+            if (i < name.size()) ++i;
+            continue;
+        }
+        if (i >= name.size() || !equal_nocase(std::string_view(&p, 1), name.substr(i, 1))) return false;
+        ++i;
+    }
+    return i == name.size();
+}
+void split_name(std::string_view n, std::string_view& base, std::string_view& ext) {
+    if (n == "." || n == "..") {
+        base = n;
+        ext = {};
+        return;
+    }
+    auto dot = n.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = n;
+        ext = {};
+    } else {
+        base = n.substr(0, dot);
+        ext = n.substr(dot + 1);
+    }
+}
+}  // namespace
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+    std::string_view pb, pe, nb, ne;
+    split_name(pattern, pb, pe);
+    split_name(name, nb, ne);
+    return match_part(pb, nb) && match_part(pe, ne);
+}
+
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out) {
+    out.clear();
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(pattern, true, drive, parts);
+    if (e != E_OK) return e;
+    std::string pat = "*.*";
+    bool ends_in_sep = !pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/');
+    if (!parts.empty() && !ends_in_sep) {
+        pat = parts.back();
+        parts.pop_back();
+    }
+    Resolved r;
+    e = resolve_parts(drive, parts, false, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_PATH_NOT_FOUND;
+    int dfd = open_beneath(r.rootfd, r.rel(), O_RDONLY | O_DIRECTORY);
+    if (dfd < 0) return E_PATH_NOT_FOUND;
+
+    if ((attr_mask & ATTR_VOLUME) && parts.empty()) {
+        const Medium* m = g.drives[drive].medium();
+        if (m && !m->label.empty()) {
+            FindEntry v;
+            v.name = m->label.size() > 8 ? m->label.substr(0, 8) + "." + m->label.substr(8) : m->label;
+            v.attr = ATTR_VOLUME;
+            out.push_back(v);
+        }
+    }
+    if (attr_mask == ATTR_VOLUME) {
+        close(dfd);
+        return out.empty() ? E_NO_MORE_FILES : E_OK;
+    }
+    std::vector<FindEntry> found;
+    int list_fd = dup(dfd);
+    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (!dir) {
+        close_keep_errno(list_fd);
+        close(dfd);
+        return E_PATH_NOT_FOUND;
+    }
+    while (struct dirent* de = readdir(dir)) {
+        std::string host_name = de->d_name;
+        bool dots = host_name == "." || host_name == "..";
+        if (dots && parts.empty()) continue;  // the root has no "." and ".."
+        if (host_name.compare(0, 4, kTempPrefix) == 0) continue;
+        bool exact = true;
+        std::string name = utf8_to_cp437(host_name, &exact);
+        if (!exact) name = host_name;  // not a DOS name: visible as the host spells it
+        if (!dos_wildcard_match(pat, name)) continue;
+        int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
+                       : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
+        if (ofd < 0) continue;  // a link that leads outside the drive, or nowhere
+        struct stat st;
+        if (fstat(ofd, &st) != 0) {
+            close(ofd);
+            continue;
+        }
+        FindEntry f;
+        f.name = name;
+        f.attr = attr_of(ofd, st);
+        close(ofd);
+        if ((f.attr & ATTR_HIDDEN) && !(attr_mask & ATTR_HIDDEN)) continue;
+        if ((f.attr & ATTR_SYSTEM) && !(attr_mask & ATTR_SYSTEM)) continue;
+        if ((f.attr & ATTR_DIRECTORY) && !(attr_mask & ATTR_DIRECTORY)) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        f.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        to_dos_datetime(st.st_mtime, f.date, f.time);
+        found.push_back(f);
+    }
+    closedir(dir);
+    close(dfd);
+    std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
+        bool ad = a.name == "." || a.name == "..", bd = b.name == "." || b.name == "..";
+        if (ad != bd) return ad;
+        return a.name < b.name;
+    });
+    out.insert(out.end(), found.begin(), found.end());
+    return out.empty() ? E_NO_MORE_FILES : E_OK;
+}
+
+std::string host_path_of(std::string_view dos_path) {
+    int drive;
+    std::vector<std::string> parts;
+    if (parse_dos_path(dos_path, false, drive, parts) != E_OK) return "";
+    const Drive& d = g.drives[drive];
+    if (!d.medium()) return "";
+    Resolved r;
+    // Resolution without the critical-error path: a diagnostic never asks for a disk.
+    if (resolve_parts(drive, parts, false, r) != E_OK) return "";
+    std::string rel = r.rel();
+    if (r.exists) {
+        int fd = open_beneath(r.rootfd, rel, O_PATH);
+        if (fd < 0) return "";
+        close(fd);
+    }
+    return rel.empty() ? r.root : r.root == "/" ? "/" + rel : r.root + "/" + rel;
+}
+
+}  // namespace host

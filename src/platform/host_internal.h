@@ -1,0 +1,98 @@
+#pragma once
+// State shared by the host layer's own files. Nothing outside src/platform/ includes this.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace host::detail {
+
+struct Medium {
+    std::string root;      // canonical host directory (realpath)
+    std::string label;
+};
+
+struct Drive {
+    DriveKind kind = DRV_ABSENT;
+    std::vector<Medium> media;
+    int current = 0;                 // 1-based index into media, 0 = no medium
+    bool read_only = false;          // --readonly (and CD-ROMs, which cannot be written)
+    bool free_given = false;
+    uint64_t free_bytes = 0;
+    bool by_option = false;          // mounted by an option, not a default mount
+    std::vector<std::string> labels; // --label, one per medium
+    std::string cwd;                 // DOS directory below the root, no leading '\', upper case
+    const Medium* medium() const {
+        return current >= 1 && current <= static_cast<int>(media.size()) ? &media[current - 1] : nullptr;
+    }
+};
+
+enum class ClockMode { Virtual, Real };
+enum class ExecMode { Host, Off };
+
+struct State {
+    bool initialised = false;
+    Drive drives[26];
+    int current_drive = 2;
+
+    std::map<std::string, std::string> machine;   // facts given with --machine
+    std::vector<std::string> env;                  // DOS environment block
+    std::vector<KeyEvent> keys;
+    size_t key_pos = 0;
+    bool headless = false;
+    std::string screen_log;
+    ClockMode clock = ClockMode::Real;
+    bool clock_given = false;
+    ExecMode exec = ExecMode::Host;
+
+    std::string installer_host;    // host path of the installer file
+    std::string engine_dir_host;   // canonical host directory of the engine ("as if" with --source)
+    bool source_mode = false;
+    int engine_drive = -1;
+    std::string engine_dos_dir;    // "A:\" or "D:\SETUP\"
+    std::string installer_dos;     // engine_dos_dir + upper-cased file name
+
+    bool largest_free_override = false;
+    uint32_t largest_free = 0;
+
+    void (*exit_hook)() = nullptr;
+    bool exit_hook_ran = false;
+    bool exiting = false;
+    std::function<void(int)> interceptor;
+    CriticalHandler critical = nullptr;
+
+    uint64_t virtual_ms = 0;
+    int64_t clock_start_epoch = 0;   // seconds (local wall clock as the machine shows it)
+    bool clock_start_fixed = false;
+};
+
+extern State g;
+
+// ---- shared helpers ----------------------------------------------------------------------
+[[noreturn]] void option_error(const std::string& message);  // prints and exits with 2
+int decode_utf8(std::string_view text, size_t& pos, uint32_t& code_point);  // bytes used, -1 bad, 0 end
+void append_utf8_code_point(std::string& out, uint32_t code_point);
+std::string upper_ascii(std::string_view s);
+bool equal_nocase(std::string_view a, std::string_view b);
+
+// Files: closes every handle and forgets the in-memory attribute table.
+void reset_files();
+// Drives: runs the critical-error path for `drive`; returns E_OK to retry, otherwise the error
+// the service must return. `error_code` is the INT 24h code (0 write protect, 2 not ready).
+int critical_error(int drive, int error_code, bool is_write, int fail_error);
+
+// Screen and keys.
+void reset_screen();
+void reset_keys();
+void terminal_restore_for_exit();   // safe to call more than once
+void install_terminal_signal_handlers();
+uint64_t real_ms();
+
+}  // namespace host::detail

@@ -1,0 +1,477 @@
+// The 80 x 25 cell screen: snapshots, and the terminal renderer over ncursesw.
+#define _XOPEN_SOURCE_EXTENDED 1
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/host_internal.h"
+
+#undef timeout  // ncurses macros that clash with ordinary names
+#undef clear
+#undef erase
+
+namespace host {
+using namespace detail;
+
+namespace detail {
+uint16_t char_key(uint8_t c);  // keys.cpp
+}
+
+namespace {
+
+uint16_t g_cells[kCols * kRows];
+uint16_t g_shadow[kCols * kRows];
+bool g_shadow_valid = false;
+int g_cur_row = 0, g_cur_col = 0;
+bool g_cursor_on = true;
+uint64_t g_last_flush = 0;
+bool g_ever_flushed = false;
+
+// Terminal state.
+enum class Term { None, Curses, Dumb };
+Term g_term = Term::None;
+bool g_active = false;           // the alternate screen is in use now
+SCREEN* g_screen = nullptr;
+int g_colour_mode = 0;           // 0 monochrome, 1 eight colours, 2 sixteen colours
+bool g_pairs_made[257];
+struct termios g_saved_termios;
+bool g_termios_saved = false;
+std::deque<uint16_t> g_pending;
+std::string g_dumb_last;
+
+// Escape strings for restoring the terminal from a signal handler (no ncurses calls there).
+char g_restore_seq[256];
+size_t g_restore_len = 0;
+volatile sig_atomic_t g_in_signal = 0;
+
+void init_cells() {
+    for (auto& c : g_cells) c = 0x0720;
+    g_shadow_valid = false;
+    g_cur_row = g_cur_col = 0;
+    g_cursor_on = true;
+}
+struct CellInit {
+    CellInit() { init_cells(); }
+} g_cell_init;
+
+void append_cap(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    size_t n = std::strlen(s);
+    if (g_restore_len + n >= sizeof g_restore_seq) return;
+    std::memcpy(g_restore_seq + g_restore_len, s, n);
+    g_restore_len += n;
+}
+
+void signal_restore() {
+    if (!g_active) return;
+    if (g_restore_len) {
+        ssize_t r = write(STDOUT_FILENO, g_restore_seq, g_restore_len);
+        (void)r;
+    }
+    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    g_active = false;
+}
+
+void on_signal(int sig) {
+    if (!g_in_signal) {
+        g_in_signal = 1;
+        signal_restore();
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+bool g_signals_installed = false;
+
+constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Luminance of the 16 colours (VGA palette), for the monochrome rendering.
+constexpr int kLuma[16] = {0, 20, 98, 118, 49, 69, 102, 170, 85, 105, 183, 203, 134, 154, 226, 255};
+
+void cell_style(uint8_t attr, attr_t& a, short& pair) {
+    int fg = attr & 15, bg = (attr >> 4) & 15;
+    a = A_NORMAL;
+    pair = 0;
+    if (g_colour_mode == 0) {
+        if (kLuma[bg] > kLuma[fg]) a |= A_REVERSE;
+        else if (fg >= 8) a |= A_BOLD;
+        return;
+    }
+    if (g_colour_mode == 2) {
+        pair = static_cast<short>(1 + fg + bg * 16);
+        if (!g_pairs_made[pair]) {
+            short cf = static_cast<short>(kDosToCurses[fg & 7] + (fg >= 8 ? 8 : 0));
+            short cb = static_cast<short>(kDosToCurses[bg & 7] + (bg >= 8 ? 8 : 0));
+            init_pair(pair, cf, cb);
+            g_pairs_made[pair] = true;
+        }
+        return;
+    }
+    pair = static_cast<short>(1 + (fg & 7) + (bg & 7) * 8);
+    if (!g_pairs_made[pair]) {
+        init_pair(pair, kDosToCurses[fg & 7], kDosToCurses[bg & 7]);
+        g_pairs_made[pair] = true;
+    }
+    if (fg >= 8) a |= A_BOLD;
+    if (bg >= 8) a |= A_BLINK;
+}
+
+bool too_small() {
+    int h, w;
+    getmaxyx(stdscr, h, w);
+    return h < kRows || w < kCols;
+}
+
+void show_enlarge_request() {
+    int h, w;
+    getmaxyx(stdscr, h, w);
+    ::erase();
+    char line1[96], line2[96];
+    std::snprintf(line1, sizeof line1, "Please enlarge the terminal to at least 80 x 25 (it is %d x %d).", w, h);
+    std::snprintf(line2, sizeof line2, "The installer goes on when it is large enough.");
+    int y = h / 2 - 1;
+    if (y < 0) y = 0;
+    mvaddnstr(y, 0, line1, w);
+    if (y + 1 < h) mvaddnstr(y + 1, 0, line2, w);
+    ::refresh();
+}
+
+uint16_t map_curses_key(int r, wint_t ch);
+
+void wait_until_large_enough() {
+    if (!too_small()) return;
+    while (too_small()) {
+        show_enlarge_request();
+        wint_t ch;
+        wtimeout(stdscr, -1);
+        int r = wget_wch(stdscr, &ch);
+        if (r == ERR) continue;
+        // Keys typed over the request are dropped: the user cannot see what they would answer.
+    }
+    ::erase();
+    clearok(stdscr, TRUE);
+    g_shadow_valid = false;
+}
+
+void curses_draw() {
+    wait_until_large_enough();
+    bool any = false;
+    for (int i = 0; i < kCols * kRows; ++i) {
+        if (g_shadow_valid && g_shadow[i] == g_cells[i]) continue;
+        uint16_t cell = g_cells[i];
+        attr_t a;
+        short pair;
+        cell_style(static_cast<uint8_t>(cell >> 8), a, pair);
+        wchar_t wc[2] = {static_cast<wchar_t>(cp437_glyph(static_cast<uint8_t>(cell & 0xFF))), 0};
+        cchar_t cc;
+        setcchar(&cc, wc, a, pair, nullptr);
+        mvadd_wch(i / kCols, i % kCols, &cc);
+        g_shadow[i] = cell;
+        any = true;
+    }
+    g_shadow_valid = true;
+    curs_set(g_cursor_on ? 1 : 0);
+    move(g_cur_row, g_cur_col);
+    (void)any;
+    ::refresh();
+}
+
+void dumb_draw() {
+    std::string text = screen_text();
+    if (text == g_dumb_last) return;
+    g_dumb_last = text;
+    std::string out = text + std::string(kCols, '=') + "\n";
+    ssize_t r = write(STDOUT_FILENO, out.data(), out.size());
+    (void)r;
+}
+
+void handle_resize() {
+    if (g_term != Term::Curses) return;
+    ::erase();
+    clearok(stdscr, TRUE);
+    g_shadow_valid = false;
+    curses_draw();
+}
+
+uint16_t map_curses_key(int r, wint_t ch) {
+    if (r == KEY_CODE_YES) {
+        switch (ch) {
+            case KEY_UP: return key::Up;
+            case KEY_DOWN: return key::Down;
+            case KEY_LEFT: return key::Left;
+            case KEY_RIGHT: return key::Right;
+            case KEY_HOME: return key::Home;
+            case KEY_END: return key::End;
+            case KEY_PPAGE: return key::PgUp;
+            case KEY_NPAGE: return key::PgDn;
+            case KEY_IC: return key::Ins;
+            case KEY_DC: return key::Del;
+            case KEY_BACKSPACE: return key::Backspace;
+            case KEY_ENTER: return key::Enter;
+            case KEY_BTAB: return 0x0F00;  // Shift-Tab
+            default: break;
+        }
+        for (int f = 1; f <= 10; ++f)
+            if (static_cast<int>(ch) == KEY_F(f)) return static_cast<uint16_t>((0x3A + f) << 8);
+        return 0;
+    }
+    switch (ch) {
+        case 13: return key::Enter;
+        case 10: return key::CtrlEnter;
+        case 9: return key::Tab;
+        case 8: case 127: return key::Backspace;
+        case 27: return key::Esc;
+        default: break;
+    }
+    if (ch >= 1 && ch <= 26) {  // Ctrl and a letter: the letter's scan code, the control character
+        uint16_t letter = char_key(static_cast<uint8_t>('a' + ch - 1));
+        return static_cast<uint16_t>((letter & 0xFF00) | ch);
+    }
+    if (ch < 32) return 0;
+    int c = cp437_from_unicode(static_cast<uint32_t>(ch));
+    if (c < 32 || c > 230) return 0;
+    return char_key(static_cast<uint8_t>(c));
+}
+
+// Reads one key from the terminal; `wait` blocks. 0 when nothing usable came.
+uint16_t term_get(bool wait) {
+    if (g_term == Term::Curses) {
+        for (;;) {
+            wtimeout(stdscr, wait ? -1 : 0);
+            wint_t ch;
+            int r = wget_wch(stdscr, &ch);
+            if (r == ERR) return 0;
+            if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+                handle_resize();
+                if (!wait) return 0;
+                continue;
+            }
+            uint16_t k = map_curses_key(r, ch);
+            if (k || !wait) return k;
+        }
+    }
+    if (g_term == Term::Dumb) {
+        for (;;) {
+            struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+            if (poll(&p, 1, wait ? -1 : 0) <= 0) return 0;
+            unsigned char buf[4];
+            if (read(STDIN_FILENO, buf, 1) != 1) return 0;
+            uint32_t cp = buf[0];
+            int len = buf[0] < 0x80 ? 1 : (buf[0] >> 5) == 6 ? 2 : (buf[0] >> 4) == 14 ? 3 : (buf[0] >> 3) == 30 ? 4 : 1;
+            if (len > 1) {
+                if (read(STDIN_FILENO, buf + 1, static_cast<size_t>(len - 1)) != len - 1) return 0;
+                size_t pos = 0;
+                if (decode_utf8(std::string_view(reinterpret_cast<char*>(buf), static_cast<size_t>(len)), pos, cp) <= 0)
+                    cp = 0;
+            }
+            uint16_t k = map_curses_key(OK, static_cast<wint_t>(cp));
+            if (k || !wait) return k;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace detail {
+void reset_screen() {
+    terminal_restore_for_exit();
+    init_cells();
+    g_pending.clear();
+    g_dumb_last.clear();
+    g_ever_flushed = false;
+}
+
+void terminal_restore_for_exit() {
+    if (!g_active) return;
+    if (g_term == Term::Curses) {
+        curs_set(1);
+        endwin();
+    }
+    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    std::fflush(stdout);
+    g_active = false;
+}
+
+void install_terminal_signal_handlers() {
+    if (g_signals_installed) return;
+    g_signals_installed = true;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+uint16_t terminal_read_key() {
+    if (!g_pending.empty()) {
+        uint16_t k = g_pending.front();
+        g_pending.pop_front();
+        return k;
+    }
+    if (g_term == Term::None) take_over_screen();
+    if (g_term == Term::None) {  // no terminal after all: behave as an exhausted key script
+        std::fputs("no more keys\n", stderr);
+        exit_process(254);
+    }
+    return term_get(true);
+}
+
+bool terminal_key_pending() {
+    if (!g_pending.empty()) return true;
+    if (!g_active) return false;
+    uint16_t k = term_get(false);
+    if (k) g_pending.push_back(k);
+    return k != 0;
+}
+
+void terminal_flush_keys() {
+    g_pending.clear();
+    if (!g_active) return;
+    while (term_get(false)) {
+    }
+}
+}  // namespace detail
+
+// ---- cells -----------------------------------------------------------------------------------
+uint16_t* screen_cells() { return g_cells; }
+int screen_rows() { return machine_fact_int("rows", 25); }
+
+void set_cursor(int row, int col) {
+    g_cur_row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+    g_cur_col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
+}
+void get_cursor(int& row, int& col) {
+    row = g_cur_row;
+    col = g_cur_col;
+}
+void show_cursor(bool on) { g_cursor_on = on; }
+bool cursor_visible() { return g_cursor_on; }
+bool headless() { return g.headless; }
+
+void take_over_screen() {
+    if (g.headless || g_active) return;
+    if (g_term == Term::None) {
+        if (tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) g_termios_saved = true;
+        const char* term = std::getenv("TERM");
+        const char* no_colour = std::getenv("NO_COLOR");
+        bool dumb = !term || !*term || std::strcmp(term, "dumb") == 0;
+        bool mono = dumb || (no_colour && *no_colour);
+        if (!dumb) {
+            g_screen = newterm(nullptr, stdout, stdin);
+            if (g_screen) {
+                g_term = Term::Curses;
+                g_restore_len = 0;
+                append_cap("sgr0");
+                append_cap("cnorm");
+                append_cap("rmcup");
+            }
+        }
+        if (g_term == Term::None) {
+            if (!g_termios_saved) return;  // not a terminal at all
+            g_term = Term::Dumb;
+        }
+        if (g_term == Term::Curses) {
+            raw();
+            noecho();
+            nonl();
+            keypad(stdscr, TRUE);
+            set_escdelay(50);
+            g_colour_mode = 0;
+            if (!mono && has_colors() && start_color() == OK) {
+                g_colour_mode = (COLORS >= 16 && COLOR_PAIRS > 256) ? 2 : 1;
+            }
+            std::memset(g_pairs_made, 0, sizeof g_pairs_made);
+        } else {
+            struct termios raw_mode = g_saved_termios;
+            cfmakeraw(&raw_mode);
+            raw_mode.c_oflag |= OPOST | ONLCR;
+            tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+            g_restore_len = 0;
+        }
+    } else if (g_term == Term::Curses) {
+        reset_prog_mode();
+        ::refresh();
+    } else if (g_term == Term::Dumb) {
+        struct termios raw_mode = g_saved_termios;
+        cfmakeraw(&raw_mode);
+        raw_mode.c_oflag |= OPOST | ONLCR;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    }
+    g_active = true;
+    g_shadow_valid = false;
+    g_dumb_last.clear();
+    install_terminal_signal_handlers();
+}
+
+void release_screen() {
+    if (!g_active) return;
+    if (g_term == Term::Curses) {
+        curs_set(1);
+        endwin();
+    }
+    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    std::fflush(stdout);
+    g_active = false;
+}
+
+void flush_screen() {
+    g_ever_flushed = true;
+    if (g.headless) return;
+    if (!g_active) take_over_screen();
+    if (!g_active) return;
+    if (g_term == Term::Curses) curses_draw();
+    else dumb_draw();
+    g_last_flush = real_ms();
+}
+
+void flush_screen_throttled() {
+    if (g.headless) return;
+    uint64_t t = real_ms();
+    if (g_ever_flushed && t - g_last_flush < 50) return;
+    flush_screen();
+}
+
+std::string screen_text() {
+    std::string out;
+    out.reserve(kRows * (kCols + 1) * 2);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c)
+            append_utf8_code_point(out, cp437_glyph(static_cast<uint8_t>(g_cells[r * kCols + c] & 0xFF)));
+        out += '\n';
+    }
+    return out;
+}
+
+void snapshot_screen() {
+    if (g.screen_log.empty()) return;
+    FILE* f = std::fopen(g.screen_log.c_str(), "a");
+    if (!f) return;
+    std::string text = screen_text() + std::string(kCols, '=') + "\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void sound_bell() {
+    if (g.headless || !g_active) return;
+    if (g_term == Term::Curses) beep();
+    else {
+        ssize_t r = write(STDOUT_FILENO, "\a", 1);
+        (void)r;
+    }
+}
+
+}  // namespace host

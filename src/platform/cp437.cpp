@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/host.h"
+#include "platform/host_internal.h"
 
 namespace host {
 namespace {
@@ -103,6 +103,7 @@ std::string cp437_to_utf8(std::string_view text, bool glyphs) {
     return out;
 }
 
+namespace detail {
 void append_utf8_code_point(std::string& out, uint32_t code_point) { append_utf8(out, code_point); }
 
 int decode_utf8(std::string_view text, size_t& pos, uint32_t& code_point) {
@@ -122,6 +123,7 @@ int decode_utf8(std::string_view text, size_t& pos, uint32_t& code_point) {
     code_point = cp;
     return len;
 }
+}  // namespace detail
 
 std::string utf8_to_cp437(std::string_view text, bool* exact) {
     std::string out;
@@ -129,7 +131,7 @@ std::string utf8_to_cp437(std::string_view text, bool* exact) {
     size_t pos = 0;
     while (pos < text.size()) {
         uint32_t cp = 0;
-        if (decode_utf8(text, pos, cp) <= 0) {
+        if (detail::decode_utf8(text, pos, cp) <= 0) {
             out += text[pos++];  // not UTF-8: the byte stays as it is
             ok = false;
             continue;

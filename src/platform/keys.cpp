@@ -93,7 +93,6 @@ bool parse_key_script(std::string_view text, std::vector<KeyEvent>& out, std::st
         }
         if (cp == '{') {
             size_t close = text.find('}', pos);
-            if (close == pos && close + 1 < text.size() && text[close + 1] == '}') close = pos;  // "{}}" is no name
             if (close == std::string_view::npos) {
                 error = "'{' at character " + std::to_string(chars) + " has no closing '}'";
                 out.clear();

@@ -567,8 +567,6 @@ void reset_for_tests() {
     reset_files();
     reset_screen();
     reset_keys();
-    CriticalHandler keep_critical = nullptr;
-    (void)keep_critical;
     auto interceptor = std::move(g.interceptor);
     g = State{};
     g.interceptor = std::move(interceptor);

@@ -1,0 +1,388 @@
+// File services: containment beneath the drive root, case-insensitive lookup, attributes, dates,
+// find, the create-and-rename rule and DOS error codes.
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <ctime>
+
+#include "platform_test_support.h"
+
+using namespace platform_test;
+
+namespace host::detail {
+extern bool g_force_walk_for_tests;
+}
+
+namespace {
+
+uint16_t dos_date(int y, int m, int d) { return static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
+uint16_t dos_time(int h, int mi, int s) { return static_cast<uint16_t>((h << 11) | (mi << 5) | (s / 2)); }
+
+std::string read_dos(const std::string& dos) {
+    host::Handle h;
+    if (host::open_file(dos, host::OPEN_READ, h) != host::E_OK) return "<none>";
+    std::string out;
+    char buf[256];
+    size_t got = 0;
+    while (host::read_file(h, buf, sizeof buf, got) == host::E_OK && got > 0) out.append(buf, got);
+    host::close_file(h);
+    return out;
+}
+
+int write_dos(const std::string& dos, const std::string& data, uint8_t attr = 0) {
+    host::Handle h;
+    int e = host::create_file(dos, attr, h);
+    if (e != host::E_OK) return e;
+    size_t put = 0;
+    e = host::write_file(h, data.data(), data.size(), put);
+    int c = host::close_file(h);
+    return e != host::E_OK ? e : c;
+}
+
+class Files : public HostTest {
+protected:
+    std::string root, outside;
+    void SetUp() override {
+        HostTest::SetUp();
+        root = mkdir("root");
+        outside = mkdir("outside");
+        spit(outside + "/SECRET.TXT", "secret");
+        spit(root + "/SUB/IN.TXT", "inside");
+        spit(root + "/readme.txt", "lower");
+        symlink("../outside", (root + "/ESC").c_str());
+        symlink(outside.c_str(), (root + "/ABS").c_str());
+        symlink("../../outside/SECRET.TXT", (root + "/SUB/UP").c_str());
+        symlink("SUB", (root + "/INLINK").c_str());
+        symlink("IN.TXT", (root + "/SUB/SAME").c_str());
+        start({"--drive=D:" + root, "--drive=E:" + mkdir("other"), "--keys-text="});
+        ASSERT_EQ(host::set_current_drive(3), host::E_OK);
+    }
+    void TearDown() override {
+        host::detail::g_force_walk_for_tests = false;
+        HostTest::TearDown();
+    }
+};
+
+// Every way of naming something outside D:'s root fails, and nothing outside is touched; with
+// the kernel's resolver and with the hand walk used where it is missing.
+TEST_F(Files, NoPathReachesOutsideTheDrive) {
+    for (bool walk : {false, true}) {
+        host::detail::g_force_walk_for_tests = walk;
+        struct {
+            const char* path;
+            std::string want;  // content, or "<none>" when the open must fail
+        } reads[] = {
+            {"D:\\..\\..\\SECRET.TXT", "<none>"},       // ".." stops at the root
+            {"D:\\..\\outside\\SECRET.TXT", "<none>"},
+            {"D:\\ESC\\SECRET.TXT", "<none>"},          // relative link out of the root
+            {"D:\\ABS\\SECRET.TXT", "<none>"},          // absolute link
+            {"D:\\SUB\\UP", "<none>"},                  // link to a file outside
+            {"D:/etc/passwd", "<none>"},                // host-style absolute names stay inside
+            {"D:\\SUB\\..\\..\\..\\SUB\\IN.TXT", "inside"},
+            {"D:\\INLINK\\IN.TXT", "inside"},           // links inside the root work
+            {"D:\\SUB\\SAME", "inside"},
+            {"D:SUB\\IN.TXT", "inside"},
+        };
+        for (const auto& r : reads) EXPECT_EQ(read_dos(r.path), r.want) << r.path << " walk=" << walk;
+
+        host::Handle h = -1;
+        EXPECT_EQ(host::open_file("D:\\ESC\\SECRET.TXT", host::OPEN_READ, h), host::E_PATH_NOT_FOUND);
+        EXPECT_NE(write_dos("D:\\ESC\\NEW.TXT", "x"), host::E_OK);
+        EXPECT_NE(write_dos("D:\\SUB\\UP", "x"), host::E_OK);
+        EXPECT_NE(host::delete_file("D:\\ESC\\SECRET.TXT"), host::E_OK);
+        EXPECT_NE(host::make_directory("D:\\ESC\\NEWDIR"), host::E_OK);
+        EXPECT_NE(host::rename_file("D:\\ESC\\SECRET.TXT", "D:\\GOT.TXT"), host::E_OK);
+        EXPECT_NE(host::set_attributes("D:\\ABS\\SECRET.TXT", host::ATTR_READONLY), host::E_OK);
+        EXPECT_NE(host::change_directory("D:\\ESC"), host::E_OK);
+        std::vector<host::FindEntry> found;
+        EXPECT_EQ(host::find_files("D:\\ESC\\*.*", 0x16, found), host::E_PATH_NOT_FOUND);
+        EXPECT_EQ(host::host_path_of("D:\\ESC\\SECRET.TXT"), "");
+    }
+    EXPECT_EQ(slurp(outside + "/SECRET.TXT"), "secret");
+    EXPECT_FALSE(fs::exists(outside + "/NEW.TXT"));
+    EXPECT_FALSE(fs::exists(outside + "/NEWDIR"));
+    EXPECT_TRUE(fs::exists(outside + "/SECRET.TXT"));
+    EXPECT_FALSE(fs::exists(root + "/GOT.TXT"));
+    // Links leading out are not listed either.
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\*.*", 0x16, found), host::E_OK);
+    for (const auto& f : found) {
+        EXPECT_NE(f.name, "ESC");
+        EXPECT_NE(f.name, "ABS");
+    }
+}
+
+TEST_F(Files, LookupIgnoresCaseAndNewNamesKeepTheirSpelling) {
+    EXPECT_EQ(read_dos("D:\\README.TXT"), "lower");
+    EXPECT_EQ(read_dos("d:\\ReadMe.Txt"), "lower");
+    EXPECT_EQ(read_dos("D:\\sub\\in.txt"), "inside");
+    // Rewriting an existing file keeps the host's spelling: no second file appears.
+    ASSERT_EQ(write_dos("D:\\README.TXT", "upper"), host::E_OK);
+    EXPECT_EQ(slurp(root + "/readme.txt"), "upper");
+    EXPECT_FALSE(fs::exists(root + "/README.TXT"));
+    ASSERT_EQ(write_dos("D:\\SUB\\NewFile.Txt", "n"), host::E_OK);
+    EXPECT_TRUE(fs::exists(root + "/SUB/NewFile.Txt"));
+    ASSERT_EQ(host::make_directory("D:\\MixedDir"), host::E_OK);
+    EXPECT_TRUE(fs::is_directory(root + "/MixedDir"));
+    EXPECT_EQ(host::make_directory("D:\\MIXEDDIR"), host::E_ACCESS_DENIED);
+    // A file name with a trailing dot is the name without an extension.
+    spit(root + "/NOEXT", "bare");
+    EXPECT_EQ(read_dos("D:\\NOEXT."), "bare");
+    // Renaming to another spelling of the same name is allowed.
+    ASSERT_EQ(host::rename_file("D:\\README.TXT", "D:\\ReadMe.TXT"), host::E_OK);
+    EXPECT_TRUE(fs::exists(root + "/ReadMe.TXT"));
+    EXPECT_FALSE(fs::exists(root + "/readme.txt"));
+}
+
+TEST_F(Files, CurrentDirectoriesPerDrive) {
+    ASSERT_EQ(host::change_directory("D:\\sub"), host::E_OK);
+    std::string cwd;
+    ASSERT_EQ(host::get_current_directory(4, cwd), host::E_OK);
+    EXPECT_EQ(cwd, "SUB");
+    EXPECT_EQ(read_dos("IN.TXT"), "inside");
+    EXPECT_EQ(read_dos("..\\SUB\\IN.TXT"), "inside");
+    EXPECT_EQ(host::change_directory("D:\\NOPE"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::change_directory("D:\\readme.txt"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::remove_directory("D:\\SUB"), host::E_CURRENT_DIRECTORY);
+    ASSERT_EQ(host::change_directory("E:\\"), host::E_OK);
+    EXPECT_EQ(host::current_drive(), 3);  // changing E:'s directory leaves the current drive
+    ASSERT_EQ(host::get_current_directory(0, cwd), host::E_OK);
+    EXPECT_EQ(cwd, "SUB");
+    EXPECT_EQ(host::get_current_directory(26, cwd), host::E_INVALID_DRIVE);
+    EXPECT_EQ(host::set_current_drive(7), host::E_INVALID_DRIVE);
+    EXPECT_EQ(host::host_path_of("."), root + "/SUB");
+}
+
+TEST_F(Files, ErrorCodes) {
+    host::Handle h;
+    EXPECT_EQ(host::open_file("D:\\MISSING.TXT", host::OPEN_READ, h), host::E_FILE_NOT_FOUND);
+    EXPECT_EQ(host::open_file("D:\\NODIR\\X.TXT", host::OPEN_READ, h), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::open_file("Q:\\X.TXT", host::OPEN_READ, h), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::open_file("D:\\SUB", host::OPEN_READ, h), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::open_file("D:\\*.TXT", host::OPEN_READ, h), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::create_file("D:\\SUB", 0, h), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::delete_file("D:\\MISSING.TXT"), host::E_FILE_NOT_FOUND);
+    EXPECT_EQ(host::delete_file("D:\\SUB"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::make_directory("D:\\SUB"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::make_directory("D:\\NODIR\\NEW"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::remove_directory("D:\\SUB"), host::E_ACCESS_DENIED);  // not empty
+    EXPECT_EQ(host::remove_directory("D:\\NOPE"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::remove_directory("D:\\readme.txt"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::rename_file("D:\\readme.txt", "D:\\SUB\\IN.TXT"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::rename_file("D:\\readme.txt", "E:\\readme.txt"), host::E_NOT_SAME_DEVICE);
+    EXPECT_EQ(host::rename_file("D:\\MISSING", "D:\\X"), host::E_FILE_NOT_FOUND);
+    size_t got = 0;
+    EXPECT_EQ(host::read_file(99, nullptr, 0, got), host::E_INVALID_HANDLE);
+    EXPECT_EQ(host::close_file(99), host::E_INVALID_HANDLE);
+
+    ASSERT_EQ(host::set_attributes("D:\\readme.txt", host::ATTR_READONLY), host::E_OK);
+    EXPECT_EQ(host::delete_file("D:\\readme.txt"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::create_file("D:\\readme.txt", 0, h), host::E_ACCESS_DENIED);
+    ASSERT_EQ(host::set_attributes("D:\\readme.txt", 0), host::E_OK);
+    EXPECT_EQ(host::delete_file("D:\\readme.txt"), host::E_OK);
+    EXPECT_FALSE(fs::exists(root + "/readme.txt"));
+    EXPECT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_DIRECTORY), host::E_ACCESS_DENIED);
+
+    // Handles: a read handle cannot write; seeking before the start fails.
+    ASSERT_EQ(host::open_file("D:\\SUB\\IN.TXT", host::OPEN_READ, h), host::E_OK);
+    size_t put = 0;
+    EXPECT_EQ(host::write_file(h, "x", 1, put), host::E_ACCESS_DENIED);
+    uint32_t pos = 0;
+    EXPECT_EQ(host::seek_file(h, -1, host::SEEK_FROM_START, pos), host::E_INVALID_FUNCTION);
+    EXPECT_EQ(host::seek_file(h, -2, host::SEEK_FROM_END, pos), host::E_OK);
+    EXPECT_EQ(pos, 4u);
+    uint32_t len = 0;
+    EXPECT_EQ(host::file_length(h, len), host::E_OK);
+    EXPECT_EQ(len, 6u);
+    host::close_file(h);
+}
+
+TEST_F(Files, WriteAndTruncateInPlace) {
+    host::Handle h;
+    ASSERT_EQ(host::open_file("D:\\SUB\\IN.TXT", host::OPEN_READWRITE, h), host::E_OK);
+    uint32_t pos;
+    ASSERT_EQ(host::seek_file(h, 2, host::SEEK_FROM_START, pos), host::E_OK);
+    size_t put = 0;
+    ASSERT_EQ(host::write_file(h, "XY", 2, put), host::E_OK);
+    EXPECT_EQ(put, 2u);
+    ASSERT_EQ(host::write_file(h, "", 0, put), host::E_OK);  // nothing written: the file ends here
+    host::close_file(h);
+    EXPECT_EQ(slurp(root + "/SUB/IN.TXT"), "inXY");
+}
+
+TEST_F(Files, AttributesRoundTrip) {
+    const uint8_t cases[] = {0x00, host::ATTR_ARCHIVE, host::ATTR_READONLY, host::ATTR_HIDDEN | host::ATTR_SYSTEM,
+                             host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE};
+    for (uint8_t a : cases) {
+        ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", a), host::E_OK);
+        uint8_t got = 0xFF;
+        ASSERT_EQ(host::get_attributes("D:\\SUB\\IN.TXT", got), host::E_OK);
+        EXPECT_EQ(got, a) << int(a);
+        struct stat st;
+        ASSERT_EQ(stat((root + "/SUB/IN.TXT").c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IWUSR) == 0, (a & host::ATTR_READONLY) != 0) << int(a);
+    }
+    // Where the file system keeps user xattrs, they hold the "0xNN" text.
+    ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_HIDDEN), host::E_OK);
+    char buf[32];
+    ssize_t n = getxattr((root + "/SUB/IN.TXT").c_str(), "user.DOSATTRIB", buf, sizeof buf);
+    if (n > 0) {
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "0x02");
+    }
+    // A fresh file counts as archived; a directory as a directory.
+    uint8_t got = 0;
+    ASSERT_EQ(host::get_attributes("D:\\readme.txt", got), host::E_OK);
+    EXPECT_EQ(got, host::ATTR_ARCHIVE);
+    ASSERT_EQ(host::get_attributes("D:\\SUB", got), host::E_OK);
+    EXPECT_EQ(got, host::ATTR_DIRECTORY);
+    // A created file takes the attributes it was created with, archive added.
+    ASSERT_EQ(write_dos("D:\\HID.SYS", "h", host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_READONLY), host::E_OK);
+    ASSERT_EQ(host::get_attributes("D:\\HID.SYS", got), host::E_OK);
+    EXPECT_EQ(got, host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_READONLY | host::ATTR_ARCHIVE);
+    // find leaves hidden and system files out unless asked for them.
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\*.SYS", 0, found), host::E_NO_MORE_FILES);
+    ASSERT_EQ(host::find_files("D:\\*.SYS", host::ATTR_HIDDEN | host::ATTR_SYSTEM, found), host::E_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "HID.SYS");
+}
+
+TEST_F(Files, DatesRoundTripInTwoSecondSteps) {
+    uint16_t d = dos_date(1995, 3, 5), t = dos_time(14, 5, 10);
+    ASSERT_EQ(host::set_path_datetime("D:\\SUB\\IN.TXT", d, t), host::E_OK);
+    uint16_t gd = 0, gt = 0;
+    ASSERT_EQ(host::get_path_datetime("D:\\SUB\\IN.TXT", gd, gt), host::E_OK);
+    EXPECT_EQ(gd, d);
+    EXPECT_EQ(gt, t);
+    struct stat st;
+    ASSERT_EQ(stat((root + "/SUB/IN.TXT").c_str(), &st), 0);
+    struct tm tm {};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ(tm.tm_year, 95);
+    EXPECT_EQ(tm.tm_hour, 14);
+    EXPECT_EQ(tm.tm_sec, 10);
+    // A date set on a handle stays although more is written before the close.
+    host::Handle h;
+    ASSERT_EQ(host::create_file("D:\\DATED.TXT", 0, h), host::E_OK);
+    size_t put;
+    host::write_file(h, "a", 1, put);
+    ASSERT_EQ(host::set_file_datetime(h, dos_date(2001, 12, 31), dos_time(23, 59, 58)), host::E_OK);
+    host::write_file(h, "b", 1, put);
+    ASSERT_EQ(host::close_file(h), host::E_OK);
+    ASSERT_EQ(host::get_path_datetime("D:\\DATED.TXT", gd, gt), host::E_OK);
+    EXPECT_EQ(gd, dos_date(2001, 12, 31));
+    EXPECT_EQ(gt, dos_time(23, 59, 58));
+    // Find reports the same date.
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\DATED.TXT", 0, found), host::E_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].date, dos_date(2001, 12, 31));
+    EXPECT_EQ(found[0].size, 2u);
+}
+
+TEST(DosWildcards, MatchTable) {
+    struct {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.EXE", "SETUP.EXE", true},   {"*.EXE", "setup.exe", true},  {"*.EXE", "SETUP.EX", false},
+        {"*.EXE", "SETUP", false},      {"S?TUP.*", "SETUP.TXT", true}, {"S?TUP.*", "STUP.TXT", false},
+        {"SETUP.??", "SETUP.C", true},  {"SETUP.??", "SETUP.CPP", false}, {"*", "README", true},
+        {"*", "README.TXT", false},     {"*.*", "README", true},       {"*.*", "A.B", true},
+        {"A*.B", "ABC.B", true},        {"A*.B", "BAC.B", false},      {"???.TXT", "ABCD.TXT", false},
+        {"???.TXT", "AB.TXT", true},    {"README", "readme", true},    {"*.", "README", true},
+        {"*.", "README.TXT", false},    {"*.*", ".", true},            {"*.*", "..", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(Files, FindListsMatchesInOrder) {
+    spit(root + "/B.EXE", "bb");
+    spit(root + "/a.exe", "a");
+    spit(root + "/C.TXT", "c");
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\*.EXE", 0, found), host::E_OK);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "B.EXE");  // sorted by the host spelling
+    EXPECT_EQ(found[1].name, "a.exe");
+    EXPECT_EQ(found[0].size, 2u);
+    ASSERT_EQ(host::find_files("D:\\S*.*", host::ATTR_DIRECTORY, found), host::E_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "SUB");
+    EXPECT_EQ(found[0].attr, host::ATTR_DIRECTORY);
+    ASSERT_EQ(host::find_files("D:\\SUB\\*.*", host::ATTR_DIRECTORY, found), host::E_OK);
+    ASSERT_GE(found.size(), 3u);
+    EXPECT_EQ(found[0].name, ".");
+    EXPECT_EQ(found[1].name, "..");
+    ASSERT_EQ(host::find_files("D:\\SUB\\", 0, found), host::E_OK);  // a directory means all in it
+    EXPECT_EQ(host::find_files("D:\\*.ZZZ", 0, found), host::E_NO_MORE_FILES);
+    EXPECT_EQ(host::find_files("D:\\NODIR\\*.*", 0, found), host::E_PATH_NOT_FOUND);
+}
+
+TEST_F(Files, VolumeLabelIsFoundWithTheVolumeAttribute) {
+    std::vector<host::FindEntry> found;
+    host::reset_for_tests();
+    ASSERT_EQ(start_code({"--floppy=A:" + root, "--label=A:INSTALLDISK1", "--keys-text="}), 2);  // 12 > 11
+    host::reset_for_tests();
+    start({"--floppy=A:" + root, "--label=A:INSTALLDISK", "--keys-text="});
+    ASSERT_EQ(host::find_files("A:\\*.*", host::ATTR_VOLUME, found), host::E_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "INSTALLD.ISK");
+    EXPECT_EQ(found[0].attr, host::ATTR_VOLUME);
+    EXPECT_EQ(host::drive_info(0).label, "INSTALLDISK");
+    ASSERT_EQ(host::find_files("C:\\*.*", host::ATTR_VOLUME, found), host::E_NO_MORE_FILES);
+}
+
+// A process killed while it writes a file leaves the real name absent, or with its old content.
+TEST_F(Files, KilledWriterLeavesNoHalfWrittenFile) {
+    spit(root + "/OLD.DAT", "old content");
+    for (const char* name : {"D:\\NEW.DAT", "D:\\OLD.DAT"}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            host::Handle h;
+            if (host::create_file(name, 0, h) != host::E_OK) _exit(3);
+            std::string half(100000, 'x');
+            size_t put;
+            host::write_file(h, half.data(), half.size(), put);
+            kill(getpid(), SIGKILL);
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << name;
+    }
+    EXPECT_FALSE(fs::exists(root + "/NEW.DAT"));
+    EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
+    // The half-written temporaries are never seen through the drive.
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\*.*", 0x16, found), host::E_OK);
+    for (const auto& f : found) EXPECT_EQ(f.name.find(".~qs"), std::string::npos) << f.name;
+    // Discarding a created file keeps the old one as well; closing puts the new one in place.
+    host::Handle h;
+    ASSERT_EQ(host::create_file("D:\\OLD.DAT", 0, h), host::E_OK);
+    size_t put;
+    host::write_file(h, "new", 3, put);
+    EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
+    ASSERT_EQ(host::discard_file(h), host::E_OK);
+    EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
+    ASSERT_EQ(write_dos("D:\\OLD.DAT", "new"), host::E_OK);
+    EXPECT_EQ(slurp(root + "/OLD.DAT"), "new");
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(root)) entries += e.path().filename().string().rfind(".~qs", 0) == 0;
+    EXPECT_EQ(entries, 2u);  // only the two the killed writers left behind
+}
+
+TEST_F(Files, RemoveDirectoryAndRename) {
+    ASSERT_EQ(host::make_directory("D:\\EMPTY"), host::E_OK);
+    ASSERT_EQ(host::rename_file("D:\\EMPTY", "D:\\VACANT"), host::E_OK);
+    ASSERT_EQ(host::rename_file("D:\\readme.txt", "D:\\SUB\\MOVED.TXT"), host::E_OK);
+    EXPECT_EQ(slurp(root + "/SUB/MOVED.TXT"), "lower");
+    ASSERT_EQ(host::remove_directory("D:\\vacant"), host::E_OK);
+    EXPECT_FALSE(fs::exists(root + "/VACANT"));
+    EXPECT_EQ(host::remove_directory("D:\\"), host::E_ACCESS_DENIED);
+}
+
+}  // namespace

@@ -274,6 +274,37 @@ TEST(Explode, WritesComeInBoundedChunks) {
     EXPECT_EQ(p.output, read_fixture("repetitive.out"));
 }
 
+// A write routine that runs a second decoder on its own work area: the two runs share nothing.
+struct Nested {
+    Pipe outer;
+    std::string inner_pk;
+    std::vector<std::string> inner_outs;
+};
+
+unsigned nested_read(char* buffer, unsigned* size, void* param) {
+    return pipe_read(buffer, size, &static_cast<Nested*>(param)->outer);
+}
+
+void nested_write(char* buffer, unsigned* size, void* param) {
+    auto& n = *static_cast<Nested*>(param);
+    pipe_write(buffer, size, &n.outer);
+    ExplodeRun inner = run_explode(n.inner_pk, 100);
+    EXPECT_EQ(inner.result, EXPLODE_OK);
+    n.inner_outs.push_back(inner.output);
+}
+
+TEST(Explode, RunsInsideAWriteRoutineDoNotDisturbEachOther) {
+    std::vector<char> work(kExplodeWorkSize);
+    Nested n;
+    n.outer.input = read_fixture("text-ascii-4k.pk");
+    n.outer.work = work.data();
+    n.inner_pk = read_fixture("elf-ascii-2k.pk");
+    EXPECT_EQ(explode(nested_read, nested_write, work.data(), &n), EXPLODE_OK);
+    EXPECT_TRUE(n.outer.output == read_fixture("text-ascii-4k.out"));
+    ASSERT_FALSE(n.inner_outs.empty());
+    for (const auto& o : n.inner_outs) EXPECT_TRUE(o == read_fixture("elf-ascii-2k.out"));
+}
+
 // ---- implode: round trips through explode ----------------------------------------------------
 
 std::string random_bytes(size_t n, unsigned seed) {
@@ -440,6 +471,40 @@ TEST(InflateRaw, AbortFromTheWriteRoutineStops) {
         EXPECT_GE(r.output.size(), after);
         EXPECT_LE(r.output.size(), after + kExplodeWorkSize);
     }
+}
+
+// An abort inside a run nested in another run's write routine stops only the inner run.
+struct NestedInflate {
+    InflatePipe outer;
+    std::string inner_packed;
+    std::vector<int> inner_results;
+};
+
+unsigned nested_inflate_read(char* buffer, unsigned* size, void* param) {
+    return pipe_read(buffer, size, &static_cast<NestedInflate*>(param)->outer);
+}
+
+void nested_inflate_write(char* buffer, unsigned* size, void* param) {
+    auto& n = *static_cast<NestedInflate*>(param);
+    n.outer.output.append(buffer, *size);
+    n.inner_results.push_back(
+        run_inflate(n.inner_packed, uint32_t(n.inner_packed.size()), 1u << 30, 10).result);
+}
+
+TEST(InflateRaw, AbortStopsOnlyTheInnermostRun) {
+    const std::string text = read_fixture("text-ascii-4k.out");
+    NestedInflate n;
+    n.outer.input = deflate_raw_buffer(text, 6);
+    n.inner_packed = deflate_raw_buffer("some text some text some text", 6);
+    EXPECT_EQ(inflate_raw(nested_inflate_read, nested_inflate_write, &n, uint32_t(n.outer.input.size())),
+              INFLATE_OK);
+    EXPECT_TRUE(n.outer.output == text);
+    ASSERT_FALSE(n.inner_results.empty());
+    for (int r : n.inner_results) EXPECT_EQ(r, INFLATE_ABORTED);
+}
+
+TEST(InflateRaw, AbortOutsideARunDoesNothing) {
+    const std::string packed = deflate_raw_buffer(read_fixture("text-ascii-4k.out"), 6);
     inflate_abort();  // outside a run: no effect on the next one
     EXPECT_EQ(run_inflate(packed, uint32_t(packed.size())).result, INFLATE_OK);
 }

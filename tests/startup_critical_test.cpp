@@ -168,8 +168,9 @@ TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
     run_exit_cleanup();   // guarded: nothing more
     host::console_flush();
     std::string out = ::testing::internal::GetCapturedStdout();
-    if (!language_module_loaded())   // (an earlier test in this process may have loaded one)
+    if (!language_module_loaded()) {  // (an earlier test in this process may have loaded one)
         EXPECT_EQ(out, "\nError Code 2126\n\n\nBye now\n\n");
+    }
 
     // With the module loaded: message 39, line by line.
     reset_startup_for_tests();

@@ -42,7 +42,7 @@ constexpr uint8_t kOwnCaseTable[38] = {
 // ---- loading -----------------------------------------------------------------------------
 
 [[noreturn]] void module_failure(int code) {
-    host::console_printf("\nError Code %d\n", code);
+    report_console_write("\nError Code " + std::to_string(code) + "\n");
     end_program(255);
 }
 
@@ -149,9 +149,12 @@ std::string substitute(std::string_view line, MessageArgs args) {
                 std::string_view value = args.begin()[n];
                 out.append(value.substr(0, limit - out.size()));
             } else if (!g_reporting_missing_argument) {
-                g_reporting_missing_argument = true;
+                // The report fetches messages itself; a broken module must not loop here.
+                struct Reporting {
+                    Reporting() { g_reporting_missing_argument = true; }
+                    ~Reporting() { g_reporting_missing_argument = false; }
+                } reporting;
                 report_error(999, 0, true);
-                g_reporting_missing_argument = false;
             }
             continue;
         }

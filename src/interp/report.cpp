@@ -24,12 +24,7 @@ constexpr uint8_t kCtrlX = 0x18;
 std::function<void(std::string_view)> g_console_write;
 std::function<uint16_t()> g_console_read_key;
 
-void console_out(std::string_view text) {
-    if (g_console_write)
-        g_console_write(text);
-    else
-        host::console_write(text);
-}
+void console_out(std::string_view text) { report_console_write(text); }
 
 uint16_t console_key() { return g_console_read_key ? g_console_read_key() : host::read_key(); }
 
@@ -65,6 +60,13 @@ std::string without_leading_newline(const std::string& text) {
 }
 
 }  // namespace
+
+void report_console_write(std::string_view text) {
+    if (g_console_write)
+        g_console_write(text);
+    else
+        host::console_write(text);
+}
 
 void set_report_console_for_tests(std::function<void(std::string_view)> write, std::function<uint16_t()> read_key) {
     g_console_write = std::move(write);

@@ -33,8 +33,11 @@ void show_closing_messages();
 // True while files are still queued for installation (file queue).
 bool files_still_queued();
 
-// ---- console seam (tests) ------------------------------------------------------------------
-// Console output and key reading of the reports; empty functions restore host::console_write
+// ---- console -------------------------------------------------------------------------------
+// Console output of the reports and of the module loader's failures (host::console_write unless
+// a test seam is set).
+void report_console_write(std::string_view text);
+// Tests: console output and key reading of the reports; empty functions restore host::console_write
 // and host::read_key.
 void set_report_console_for_tests(std::function<void(std::string_view)> write,
                                   std::function<uint16_t()> read_key);

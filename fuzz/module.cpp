@@ -1,0 +1,68 @@
+// Fuzz target: a language module from arbitrary bytes, read from memory, then every message
+// fetched with arguments at each wrap width. Loader failures end through the exit interceptor.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+
+namespace {
+
+struct Ended {};
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+};
+
+bool input_read(void* buffer, size_t count, size_t& got, void* param) {
+    auto& in = *static_cast<Input*>(param);
+    got = count < in.size - in.at ? count : in.size - in.at;
+    std::memcpy(buffer, in.data + in.at, got);
+    in.at += got;
+    return true;
+}
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static char arg0[] = "fuzz_module", arg1[] = "--keys-text=";
+    char* argv[] = {arg0, arg1, nullptr};
+    host::init(2, argv);
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    Input in{data, size};
+    try {
+        load_language_module_from(input_read, &in, false);
+    } catch (const Ended&) {
+        return 0;
+    }
+    int count = message_count();
+    if (count > 400) count = 400;
+    for (int borders = 0; borders < 3; ++borders) {
+        g_main_border_drawn = borders > 0;
+        g_popup_border_drawn = borders > 1;
+        for (int n = 0; n <= count; ++n) {
+            try {
+                (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});
+                (void)fetch_message_line(n, {"x"});
+            } catch (const Ended&) {
+            }
+        }
+    }
+    (void)yes_char();
+    (void)no_char();
+    release_language_module();
+    return 0;
+}

@@ -1,0 +1,267 @@
+// The error reporter on the console: report lines, the description file, the continue prompt's
+// keys, the counted, name-clash and ending forms, and the description file builder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "interp/lrm_format.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "startup_e2e.h"
+
+namespace {
+
+struct Ended : std::runtime_error {
+    int code;
+    explicit Ended(int c) : std::runtime_error("ended"), code(c) {}
+};
+struct OutOfKeys : std::runtime_error {
+    OutOfKeys() : std::runtime_error("no more keys") {}
+};
+
+struct Bytes {
+    std::string data;
+    size_t at = 0;
+};
+bool bytes_read(void* buffer, size_t count, size_t& got, void* param) {
+    auto& b = *static_cast<Bytes*>(param);
+    got = std::min(count, b.data.size() - b.at);
+    std::memcpy(buffer, b.data.data() + b.at, got);
+    b.at += got;
+    return true;
+}
+
+class Report : public ::testing::Test {
+protected:
+    startup_e2e::TempDir tmp;
+    std::string console;
+    std::deque<uint16_t> keys;
+    int keys_read = 0;
+
+    void SetUp() override {
+        host::reset_for_tests();
+        std::vector<std::string> a{"quillset", "--keys-text=", "--drive=C:" + tmp.path};
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(a.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        set_report_console_for_tests([this](std::string_view t) { console += t; },
+                                     [this]() -> uint16_t {
+                                         if (keys.empty()) throw OutOfKeys();
+                                         ++keys_read;
+                                         uint16_t k = keys.front();
+                                         keys.pop_front();
+                                         return k;
+                                     });
+        lrm::Source src;
+        std::string error;
+        ASSERT_TRUE(lrm::parse_source(startup_e2e::slurp(std::string(QS_SOURCE_DIR) + "/lang/english.msg"), src, error));
+        std::string module;
+        ASSERT_TRUE(lrm::build_module(src, module, error)) << error;
+        Bytes b{module};
+        load_language_module_from(bytes_read, &b, false);
+        g_windows_open = false;
+        g_call_level = 0;
+        g_exit_code = 31;
+        g_compile_error_count = 0;
+        g_startup.engine_directory_fixed = "C:\\";
+    }
+    void TearDown() override {
+        release_language_module();
+        set_report_console_for_tests(nullptr, nullptr);
+        host::set_exit_interceptor(nullptr);
+        host::reset_for_tests();
+        g_startup.engine_directory_fixed.clear();
+        g_exit_code = 31;
+    }
+    // Runs `fn`, expecting the program to end; returns the exit code.
+    template <class Fn>
+    int ends(Fn fn) {
+        try {
+            fn();
+        } catch (const Ended& e) {
+            return e.code;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+    void build_descriptions(const std::string& source) {
+        startup_e2e::spit(tmp / "errors.txt", source);
+        auto r = startup_e2e::pack({"errors", tmp / "errors.txt", tmp / "listerrs.idx"}, tmp.path);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+};
+
+const char* const kReport134 =
+    "\n \nOn script line 12 we had a problem:\nError Code 2134\n \n Press a key to continue.\n";
+
+TEST_F(Report, FatalErrorWithoutDescriptionFile) {
+    keys = {'x'};
+    g_exit_code = 7;
+    EXPECT_EQ(ends([] { report_error(134, 12, true); }), 7);
+    EXPECT_EQ(console, kReport134);
+    EXPECT_EQ(keys_read, 1);  // ends after the key
+}
+
+TEST_F(Report, NonFatalErrorReturnsAfterTheKey) {
+    keys = {host::key::Enter};
+    report_error(25, 3, false);
+    EXPECT_EQ(console, "\n \nOn script line 3 we had a problem:\nError Code 2025\n \n Press a key to continue.\n");
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(Report, NestedRunWithoutWindowsStillEnds) {
+    g_call_level = 2;
+    keys = {'x'};
+    EXPECT_EQ(ends([] { report_error(116, 4, true); }), 31);
+}
+
+TEST_F(Report, DescriptionLineFromTheFile) {
+    build_descriptions("134 Keyword not supported here\n2 First\n");
+    keys = {'x'};
+    EXPECT_EQ(ends([] { report_error(134, 12, true); }), 31);
+    EXPECT_EQ(console,
+              "\n \nOn script line 12 we had a problem:\nError Code 2134\nKeyword not supported here\n \n"
+              " Press a key to continue.\n");
+    // A number beyond the file's last record: no description line.
+    console.clear();
+    keys = {'x'};
+    report_error(999, 0, false);
+    EXPECT_EQ(console.find("\n\n"), std::string::npos);
+    EXPECT_EQ(console, "\n \nOn script line 0 we had a problem:\nError Code 2999\n \n Press a key to continue.\n");
+}
+
+TEST_F(Report, DescriptionRecords) {
+    // Records written by hand: first five characters dropped, up to the first CR, at most 76
+    // bytes, trailing whitespace removed.
+    std::string file(77 * 4, ' ');
+    auto put = [&](int n, const std::string& text) { file.replace(static_cast<size_t>(n) * 77, text.size(), text); };
+    put(0, "XXXXXzero\r");
+    put(1, "2001 one  \t   \rignored after the CR");
+    put(2, "2002 " + std::string(80, 'w'));
+    put(3, "abc\r");
+    startup_e2e::spit(tmp / "listerrs.idx", file.substr(0, 77 * 3 + 30));
+    std::string d;
+    ASSERT_TRUE(error_description(0, d));
+    EXPECT_EQ(d, "zero");
+    ASSERT_TRUE(error_description(1, d));
+    EXPECT_EQ(d, "one");
+    ASSERT_TRUE(error_description(2, d));
+    EXPECT_EQ(d, std::string(71, 'w'));
+    ASSERT_TRUE(error_description(3, d));  // a partial last record
+    EXPECT_EQ(d, "");
+    EXPECT_FALSE(error_description(4, d));
+    EXPECT_FALSE(error_description(-1, d));
+
+    g_startup.engine_directory_fixed = "C:\\NOWHERE\\";
+    EXPECT_FALSE(error_description(0, d));
+}
+
+TEST_F(Report, ShippedDescriptionsCoverEveryReportedNumber) {
+    build_descriptions(startup_e2e::slurp(std::string(QS_SOURCE_DIR) + "/lang/errors.txt"));
+    const int numbers[] = {2,   5,   6,   8,   9,   10,  11,  12,  13,  14,  15,  16,  19,  24,  25,  43,  45,
+                           46,  47,  48,  49,  51,  53,  59,  60,  61,  64,  73,  77,  78,  80,  82,  83,  84,
+                           85,  86,  87,  88,  90,  92,  93,  94,  95,  96,  97,  98,  99,  100, 102, 104, 105,
+                           106, 107, 109, 110, 111, 113, 116, 117, 118, 119, 120, 121, 125, 126, 134, 135, 137,
+                           138, 142, 143, 144, 145, 146, 147, 148, 149, 151, 152, 153, 154, 155, 156, 157, 158,
+                           163, 164, 165, 166, 167, 169, 170, 172, 173, 198, 199, 200, 201, 204, 205, 206, 207,
+                           208, 209, 212, 216, 217, 218, 219, 220, 223, 232, 234, 235, 239, 244, 245, 246, 247,
+                           249, 999, 20,  189, 229, 230, 231, 233, 242};
+    std::string d;
+    for (int n : numbers) {
+        ASSERT_TRUE(error_description(n, d)) << n;
+        EXPECT_FALSE(d.empty()) << n;
+    }
+    ASSERT_TRUE(error_description(3, d));  // not described: a blank record
+    EXPECT_EQ(d, "");
+    EXPECT_EQ(std::filesystem::file_size(tmp / "listerrs.idx"), 1000u * 77u);
+    std::string raw = startup_e2e::slurp(tmp / "listerrs.idx");
+    EXPECT_EQ(raw.substr(134 * 77, 5), "2134 ");
+    EXPECT_EQ(raw[134 * 77 + 76], '\r');
+}
+
+TEST_F(Report, ContinuePromptKeys) {
+    const char* const lines =
+        "\nWe've encountered an error as follows:\nOn script line 9 we had a problem:\nreading a file X\n"
+        "Continue installing?\n";
+    // Other keys are ignored; a lower-case yes answers.
+    keys = {'q', host::key::Enter, host::key::Esc, 'y'};
+    ask_continue("reading a file X", 9);
+    EXPECT_EQ(console, lines);
+    EXPECT_TRUE(keys.empty());
+
+    keys = {'a', 'N'};
+    g_exit_code = 12;
+    EXPECT_EQ(ends([] { ask_continue("reading a file X", 9); }), 12);
+
+    keys = {'z', host::key::CtrlX, 'y'};
+    EXPECT_EQ(ends([] { ask_continue("reading a file X", 9); }), 255);
+    EXPECT_EQ(keys.size(), 1u);
+}
+
+TEST_F(Report, CountedNameClashAndEnding) {
+    report_counted(84, "[Number1]", 17);
+    EXPECT_EQ(console, "\n([Number1]): 2084 on line 17");
+    EXPECT_EQ(g_compile_error_count, 1);
+    report_counted(90, "*", 18);
+    EXPECT_EQ(g_compile_error_count, 2);
+
+    console.clear();
+    g_exit_code = 3;
+    EXPECT_EQ(ends([] { report_name_clash(96, "MyLabel", 5); }), 31);
+    EXPECT_EQ(console, "\nError line 5: (MyLabel): 2096");
+
+    console.clear();
+    keys = {'Y'};
+    EXPECT_EQ(ends([] { report_and_end(19, "TEST.PVL could not be written", 40); }), 3);
+    EXPECT_NE(console.find("\nError (TEST.PVL): 2019\n"), std::string::npos) << console;
+}
+
+TEST_F(Report, EndInstallationEndsWithTheExitCode) {
+    g_exit_code = 44;
+    EXPECT_EQ(ends([] { end_installation(true); }), 44);
+}
+
+TEST_F(Report, MissingMessageArgumentReports999) {
+    keys = {'x'};
+    EXPECT_EQ(ends([] { fetch_message(76); }), 31);
+    EXPECT_NE(console.find("Error Code 2999"), std::string::npos) << console;
+}
+
+TEST_F(Report, DescriptionBuilderErrors) {
+    using startup_e2e::pack;
+    struct Case {
+        const char* source;
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"1000 too big\n", "above 999"},
+        {"12 fine\n12 again\n", "described twice"},
+        {"x12 text\n", "expected an error number"},
+        {"12text\n", "expected a blank"},
+        {"# only comments\n\n", "no error descriptions"},
+    };
+    for (const Case& c : cases) {
+        startup_e2e::spit(tmp / "bad.txt", c.source);
+        auto r = pack({"errors", tmp / "bad.txt", tmp / "bad.idx"}, tmp.path);
+        EXPECT_EQ(r.code, 1) << c.source;
+        EXPECT_NE(r.err.find(c.error_part), std::string::npos) << c.source << " -> " << r.err;
+    }
+    startup_e2e::spit(tmp / "long.txt", "5 " + std::string(72, 'x') + "\n");
+    auto r = pack({"errors", tmp / "long.txt", tmp / "long.idx"}, tmp.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("at most 71"), std::string::npos) << r.err;
+    startup_e2e::spit(tmp / "ok.txt", "5 " + std::string(71, 'x') + "\n");
+    EXPECT_EQ(pack({"errors", tmp / "ok.txt", tmp / "ok.idx"}, tmp.path).code, 0);
+    EXPECT_EQ(pack({"errors", "--help"}, tmp.path).code, 0);
+    EXPECT_EQ(pack({"errors", tmp / "ok.txt"}, tmp.path).code, 2);
+}
+
+}  // namespace

@@ -345,9 +345,9 @@ TEST_F(Messages, Substitution) {
 }
 
 TEST_F(Messages, MissingArgumentReportsError999) {
-    load(build(small_source({{"%1 then %3"}})));
+    load(build(parse_or_fail(english_source())));
     try {
-        fetch_message(5, {"a", "b"});
+        fetch_message(67, {"a"});  // "Please insert the %1" / "disk into drive %2."
         ADD_FAILURE();
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, -1);  // waiting for the key of the report

@@ -24,15 +24,28 @@ class VarsTest : public ::testing::Test {
 protected:
     static inline std::vector<std::pair<int, std::string>> errors;
 
+    // A fresh host: headless, fixed clock, the host's current directory as drive C:, plus `options`.
+    static void start_host(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> args = {"quillset", "--keys-text=", "--machine=date=1995-03-05",
+                                          "--machine=time=14:05:10"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        host::reset_for_tests();
+        host::init((int)argv.size(), argv.data());
+        host::set_exit_interceptor([](int code) { throw VarsExit{code}; });
+    }
+
     void SetUp() override {
+        start_host();
         reset_variable_store();
         errors.clear();
         g_call_level = 0;
         g_compile_error_count = 0;
         g_vars_error_hook = [](int number, const std::string& text, bool) { errors.push_back({number, text}); };
-        host::set_exit_interceptor([](int code) { throw VarsExit{code}; });
     }
     void TearDown() override {
+        host::reset_for_tests();
         g_vars_error_hook = nullptr;
         g_call_level = 0;
         reset_variable_store();

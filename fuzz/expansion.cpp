@@ -1,7 +1,9 @@
 // Fuzz target: expansion, assignment lines and the string functions over a small store.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "vars/register.h"
@@ -13,6 +15,13 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Drive C: is an empty scratch directory, so file tests never reach anything else.
+    static char scratch[] = "/tmp/qs_fuzz_vars_XXXXXX";
+    if (!mkdtemp(scratch)) std::abort();
+    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=A:", "--exec=off"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    host::init((int)argv.size(), argv.data());
     host::set_exit_interceptor([](int) { throw Ended{}; });
     g_vars_error_hook = [](int, const std::string&, bool) {};
     register_line_variables("[Number1] [Number2] [String1] [String2] [String3] [YesOrNo1] [Dir1]", 1);
@@ -41,9 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: expand_text(text); break;
             case 1: expand_segment(text, true); break;
             case 2: {
-                // Right-hand sides, without the file-searching forms.
-                if (text.find("FullPathTo") != std::string::npos || text.find("GetFileNames") != std::string::npos)
-                    break;
                 std::string line = "[String3] := " + text;
                 assign_line(line.c_str());
                 line = "[Number2] := " + text;

@@ -1,7 +1,9 @@
 // Fuzz target: integer expressions. Errors are caught by number; nothing may end the process.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "vars/vars.h"
@@ -12,6 +14,13 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Drive C: is an empty scratch directory, so file tests never reach anything else.
+    static char scratch[] = "/tmp/qs_fuzz_vars_XXXXXX";
+    if (!mkdtemp(scratch)) std::abort();
+    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=A:", "--exec=off"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    host::init((int)argv.size(), argv.data());
     host::set_exit_interceptor([](int) { throw Ended{}; });
     g_vars_error_hook = [](int, const std::string&, bool) {};
 }

@@ -92,6 +92,9 @@ int critical_error(int drive, int error_code, bool is_write, int fail_error);
 void reset_screen();
 void reset_keys();
 void terminal_restore_for_exit();   // safe to call more than once
+// Console text (UTF-8): held back while the terminal shows the cell screen, written when the
+// terminal is given back (release_screen, exit), so it is not lost with the alternate screen.
+void console_output(std::string_view utf8);
 void install_terminal_signal_handlers();
 uint64_t real_ms();
 

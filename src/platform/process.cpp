@@ -52,8 +52,7 @@ void abort_process(int code) {
 
 // ---- console ----------------------------------------------------------------------------------
 void console_write(std::string_view text) {
-    std::string out = cp437_to_utf8(text, false);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    console_output(cp437_to_utf8(text, false));
 }
 
 void console_printf(const char* fmt, ...) {

@@ -1,6 +1,8 @@
 // The 80 x 25 cell screen: snapshots, and the terminal renderer over ncursesw.
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <ncursesw/curses.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -46,6 +48,14 @@ struct termios g_saved_termios;
 bool g_termios_saved = false;
 std::deque<uint16_t> g_pending;
 std::string g_dumb_last;
+std::string g_deferred;          // console output while the terminal shows the cell screen
+
+void write_deferred() {
+    if (g_deferred.empty()) return;
+    std::fwrite(g_deferred.data(), 1, g_deferred.size(), stdout);
+    g_deferred.clear();
+    std::fflush(stdout);
+}
 
 // Escape strings for restoring the terminal from a signal handler (no ncurses calls there).
 char g_restore_seq[256];
@@ -136,13 +146,17 @@ void show_enlarge_request() {
     int h, w;
     getmaxyx(stdscr, h, w);
     ::erase();
-    char line1[96], line2[96];
-    std::snprintf(line1, sizeof line1, "Please enlarge the terminal to at least 80 x 25 (it is %d x %d).", w, h);
-    std::snprintf(line2, sizeof line2, "The installer goes on when it is large enough.");
-    int y = h / 2 - 1;
+    char size[48];
+    std::snprintf(size, sizeof size, "(it is %d x %d now).", w, h);
+    const char* lines[] = {"Please enlarge the terminal", "to at least 80 x 25", size,
+                           "The installer goes on", "when it is large enough."};
+    int y = h / 2 - 2;
     if (y < 0) y = 0;
-    mvaddnstr(y, 0, line1, w);
-    if (y + 1 < h) mvaddnstr(y + 1, 0, line2, w);
+    for (const char* line : lines) {
+        if (y >= h) break;
+        int len = static_cast<int>(std::strlen(line));
+        mvaddnstr(y++, len < w ? (w - len) / 2 : 0, line, w);
+    }
     ::refresh();
 }
 
@@ -289,6 +303,7 @@ void reset_screen() {
     init_cells();
     g_pending.clear();
     g_dumb_last.clear();
+    g_deferred.clear();
     g_ever_flushed = false;
 }
 
@@ -301,6 +316,15 @@ void terminal_restore_for_exit() {
     if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
     std::fflush(stdout);
     g_active = false;
+    write_deferred();
+}
+
+void console_output(std::string_view utf8) {
+    if (g_active && g_term == Term::Curses) {
+        g_deferred.append(utf8);  // shown when the terminal is given back
+        return;
+    }
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
 void install_terminal_signal_handlers() {
@@ -371,6 +395,10 @@ void take_over_screen() {
         bool dumb = !term || !*term || std::strcmp(term, "dumb") == 0;
         bool mono = dumb || (no_colour && *no_colour);
         if (!dumb) {
+            // The glyphs go out as UTF-8: take the user's locale, or a UTF-8 one when that is not.
+            setlocale(LC_CTYPE, "");
+            if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+            std::fflush(stdout);
             g_screen = newterm(nullptr, stdout, stdin);
             if (g_screen) {
                 g_term = Term::Curses;
@@ -426,6 +454,7 @@ void release_screen() {
     if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
     std::fflush(stdout);
     g_active = false;
+    write_deferred();
 }
 
 void flush_screen() {

@@ -368,16 +368,6 @@ void number_value_in(std::string& t) {
 
 // ---- TextArray right-hand side ---------------------------------------------------------------
 
-namespace {
-
-std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%-13s    %-7ld    %2i-%02i-%2i    %2i:%02i:%02i", name.c_str(), (long)size,
-                  (date >> 5) & 15, date & 31, 1980 + (date >> 9), time >> 11, (time >> 5) & 63, (time & 31) * 2);
-    return line;
-}
-
-}  // namespace
 
 void assign_array_in(int slot, const std::string& value_in, const std::string* index) {
     std::string value = value_in;
@@ -425,6 +415,13 @@ void assign_array_in(int slot, const std::string& value_in, const std::string* i
 }  // namespace vars
 
 using namespace vars;
+
+std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%-13s    %-7ld    %2i-%02i-%2i    %2i:%02i:%02i", name.c_str(), (long)size,
+                  (date >> 5) & 15, date & 31, 1980 + (date >> 9), time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return line;
+}
 
 void expand_text(std::string& text) { guarded_void([&] { expand_text_in(text, false); }); }
 

@@ -258,6 +258,8 @@ bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
 // FileListFromLibrary: members of the current library formatted as file-list entries.
 std::vector<std::string> library_file_list();
+// One file-list entry: name, size, DOS date and time in the list's columns.
+std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time);
 // FullPathTo without Quietly: shows the directory being searched in a status line.
 void full_path_search_status(const std::string& directory);
 // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.

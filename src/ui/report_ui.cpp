@@ -2,8 +2,14 @@
 #include "ui/report_ui.h"
 
 #include <cstring>
+#include <string>
 
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
 #include "platform/host.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 
@@ -28,12 +34,34 @@ void show_support_box(const LineList& lines) {
     std::memcpy(g_frames.popup_chars, chars, 6);
 }
 
-#include "interp/messages.h"
-#include "startup/hooks.h"
-
 bool forced_drive_question(char letter) {
     g_display.screen_used = true;
     char drive[2] = {letter, 0};
     LineList lines = fetch_message(31, {drive});
     return attention_yes_no_box(lines) == 1;
+}
+
+void show_message_and_end(int message) {
+    LineList lines{" "};
+    if (language_module_loaded()) {
+        lines.push_back(fetch_message_line(76, {std::to_string(g_current_line + 1)}));
+        for (std::string& l : fetch_message(message)) lines.push_back(std::move(l));
+        lines.push_back(" ");
+        for (std::string& l : fetch_message(73)) lines.push_back(std::move(l));
+    } else {
+        lines.push_back("Error Code " + std::to_string(2000 + message));
+    }
+    // The window stack may be what failed: the console when there is no room for one more.
+    if (g_windows_open && window_count() < kMaxWindows) {
+        open_window(-1, -1, lines, g_attrs.attention);
+        while (next_key() == 0) {
+        }
+        close_window();
+    } else {
+        for (const std::string& l : lines)
+            host::console_printf("\n%s", l.size() >= 2 && l[0] == '.' ? l.c_str() + 2 : l.c_str());
+        host::console_write("\n");
+        if (language_module_loaded()) host::read_key();
+    }
+    end_program();
 }

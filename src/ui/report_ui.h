@@ -12,3 +12,6 @@ bool show_continue_box(const LineList& lines);
 void show_status_message(std::string_view text);
 // Support information: a press-a-key box without frame in the attention attribute.
 void show_support_box(const LineList& lines);
+// A message that ends the engine (87 "Unable to set up window.", 34 "Can't display menu
+// properly."): shown with the script line like an error report, then the exit code.
+[[noreturn]] void show_message_and_end(int message);

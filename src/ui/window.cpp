@@ -7,6 +7,7 @@
 #include "interp/report.h"
 #include "platform/host.h"
 #include "startup/startup.h"
+#include "ui/report_ui.h"
 #include "ui/screen.h"
 
 WindowRecord g_windows[kMaxWindows];
@@ -30,10 +31,9 @@ char prefix_of(std::string_view text) {
 [[noreturn]] void window_failure(bool overflow) {
     if (overflow) {
         g_out_of_memory[1] = 1;
-    } else {
-        report_error(87, g_current_line + 1, true);
+        end_program();
     }
-    end_program();
+    show_message_and_end(87);
 }
 
 }  // namespace

@@ -1,0 +1,465 @@
+// The menu engine and the GetMenuChoice block.
+#include "ui/menu.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "interp/settings.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+int g_menu_chosen = 0;
+
+namespace {
+
+bool is_search_key(uint16_t k) { return k > 0x20 && k < 0x7F; }
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+struct Menu {
+    const std::vector<MenuItem>& items;
+    const MenuOptions& opt;
+    uint8_t* selection;
+    int n = 0, R = 0, W = 0, D = 0, B = 0;
+    int T = 1, h = 1;
+    bool marks_column = false, cua = false;
+    int row_param = -1;
+    uint16_t attr = 0;
+    bool desc_open = false;
+    bool first_has_desc = false;
+
+    Menu(const std::vector<MenuItem>& i, const MenuOptions& o, uint8_t* s) : items(i), opt(o), selection(s) {}
+
+    bool marked(int item) const { return selection && selection[item]; }
+
+    void close_description() {
+        if (desc_open) {
+            close_window();
+            desc_open = false;
+        }
+    }
+
+    void open_description() {
+        const MenuItem& it = items[static_cast<size_t>(h - 1)];
+        if (!first_has_desc || it.descriptions.empty()) return;
+        LineList lines = it.descriptions;
+        if (lines[0].size() < 25) lines[0].resize(25, ' ');
+        int text_width = 0;
+        for (const std::string& l : lines) text_width = std::max(text_width, static_cast<int>(l.size()));
+        int offset = (text_width - W) / 2;
+        if (offset <= 0 || offset >= opt.column) offset = 0;
+        int column = opt.column == -1 ? -1 : opt.column - offset;
+        std::string title = fetch_message_line(121);
+        g_pending_title = title;
+        open_window(row_param + R + (B ? 4 : 2), column, lines, attr);
+        draw_title(title);
+        desc_open = true;
+    }
+
+    void draw() {
+        close_description();
+        WindowRecord& w = *top_window();
+        const int inner_left = w.left + B;
+        const int inner_width = w.width - 2 * B;
+        for (int i = 0; i < R; ++i) {
+            int item = T + i;
+            int pos = (w.top + B + i) * kScreenCols + w.left;
+            std::string text;
+            if (item <= n) {
+                if (marks_column) text += ' ';
+                if (cua) text += "[ ] ";
+                text += items[static_cast<size_t>(item - 1)].text;
+            }
+            draw_window_row(pos, w.width, text, attr);
+            int row_start = (w.top + B + i) * kScreenCols;
+            if (item <= n && opt.allow_multiple) {
+                uint8_t mark = ' ';
+                if (marked(item)) mark = cua ? 0xFE : (g_display.plain_frames ? 'x' : 0xFB);
+                write_text(row_start + inner_left + (cua ? 3 : 0), std::string(1, static_cast<char>(mark)), attr);
+            } else if (item == h && opt.script && g_settings.check_marks) {
+                char mark = g_display.plain_frames ? 'x' : static_cast<char>(0xFB);
+                write_text(row_start + inner_left, std::string(1, mark), attr);
+            }
+            if (item == h) set_attr_run(row_start + inner_left, inner_width, highlight(attr));
+        }
+        if (n > R) {
+            if (T == 1) draw_indicator("  \x19 ");
+            else if (T >= n - R + 1) draw_indicator("  \x18 ");
+            else draw_indicator(" \x19\x18 ");
+        }
+        open_description();
+        host::flush_screen_throttled();
+    }
+
+    int last_top() const { return std::max(1, n - R + 1); }
+};
+
+}  // namespace
+
+int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t* selection) {
+    Menu m(items, opt, opt.script ? selection : nullptr);
+    m.n = static_cast<int>(items.size());
+    if (m.n == 0) return 0;
+    m.B = popup_frame_present() ? 1 : 0;
+    for (const MenuItem& it : items)
+        if (!it.descriptions.empty()) m.D = 1;
+    m.first_has_desc = !items[0].descriptions.empty();
+    int max_length = g_settings.max_menu_length;
+    if (max_length <= 0) max_length = 8;
+    int available = 25 - m.D * (m.B ? 8 : 6) - 2 * m.B - 4;
+    m.R = std::max(1, std::min({m.n, available, max_length}));
+    m.cua = opt.allow_multiple && g_settings.display_mode == 1;
+    m.marks_column = opt.script && (g_settings.check_marks || opt.allow_multiple);
+    int longest = 0;
+    for (const MenuItem& it : items) longest = std::max(longest, static_cast<int>(it.text.size()));
+    m.W = longest + (m.cua ? 4 : 0) + (m.marks_column ? 1 : 0);
+    m.attr = attribute_for_name(opt.attr_name);
+    m.row_param = opt.row == -1 ? (25 - m.R - m.D * (m.B ? 8 : 6)) / 2 : opt.row;
+
+    m.h = std::clamp(opt.highlight, 1, m.n);
+    m.T = std::min(((m.h - 1) / m.R) * m.R + 1, m.last_top());
+
+    open_window(m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
+                m.attr);
+    draw_pending_title();
+    m.draw();
+
+    bool f10_sets = !opt.preselect_all;
+    int search_offset = -1, found_last = 0;
+    int chosen = 0;
+    for (;;) {
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        if (!is_search_key(k)) {
+            search_offset = -1;
+            found_last = 0;
+        }
+        bool redraw = true;
+        if (k == host::key::Enter) {
+            if (!opt.allow_multiple) {
+                chosen = m.h;
+                break;
+            }
+            bool any = false;
+            for (int i = 1; i <= m.n; ++i) any = any || (selection && selection[i]);
+            if (any) {
+                chosen = m.h;
+                break;
+            }
+            m.close_description();
+            if (opt.disallow_if_none) {
+                if (attention_yes_no_box(fetch_message(35)) == 0) {
+                    chosen = 0;
+                    break;
+                }
+            } else if (opt.confirm_if_none) {
+                if (attention_yes_no_box(fetch_message(36)) == 1) {
+                    chosen = 0;
+                    break;
+                }
+            } else {
+                chosen = m.h;
+                break;
+            }
+        } else if (k == host::key::Up || k == host::key::Left) {
+            if (m.h > 1) {
+                --m.h;
+                if (m.h < m.T) m.T = m.h;
+            } else redraw = false;
+        } else if (k == host::key::Down || k == host::key::Right) {
+            if (m.h < m.n) {
+                ++m.h;
+                if (m.h > m.T + m.R - 1) ++m.T;
+            } else redraw = false;
+        } else if (k == host::key::PgUp) {
+            if (m.T > 1) {
+                int row = m.h - m.T;
+                m.T = std::max(1, m.T - m.R);
+                m.h = m.T + row;
+            } else redraw = false;
+        } else if (k == host::key::PgDn) {
+            if (m.T < m.last_top()) {
+                int row = m.h - m.T;
+                m.T = std::min(m.T + m.R, m.last_top());
+                m.h = std::min(m.T + row, m.n);
+            } else redraw = false;
+        } else if (k == host::key::Home) {
+            m.T = m.h = 1;
+        } else if (k == host::key::End) {
+            m.T = m.h = m.last_top();
+        } else if (k == 0x20 && opt.allow_multiple && selection) {
+            selection[m.h] = selection[m.h] ? 0 : 1;
+        } else if (k == host::key::F10 && opt.allow_multiple && selection) {
+            for (int i = m.T; i <= m.n; ++i) selection[i] = f10_sets ? 1 : 0;
+            f10_sets = !f10_sets;
+        } else if (k == host::key::Esc) {
+            if (g_prompts.allow_escape) {
+                g_escaped = true;
+                chosen = 255;
+                break;
+            }
+            redraw = false;
+        } else if (k == host::key::CtrlX) {
+            if (g_prompts.allow_exit) {
+                m.close_description();
+                confirm_exit();
+            } else redraw = false;
+        } else if (is_search_key(k)) {
+            if (search_offset < 0) {
+                const std::string& t = items[static_cast<size_t>(m.h - 1)].text;
+                search_offset = static_cast<int>(t.find_first_not_of(' '));
+                if (search_offset < 0) search_offset = static_cast<int>(t.size());
+            }
+            char up = upper_ascii(static_cast<char>(k)), low = lower_ascii(static_cast<char>(k));
+            auto matches = [&](int item) {
+                const std::string& t = items[static_cast<size_t>(item - 1)].text;
+                if (search_offset >= static_cast<int>(t.size())) return false;
+                char c = t[static_cast<size_t>(search_offset)];
+                return c == up || c == low;
+            };
+            int start = found_last ? found_last : 1;
+            int hit = 0;
+            bool self = false;
+            for (int step = 0; step < m.n && !hit; ++step) {
+                int item = (start - 1 + step) % m.n + 1;
+                if (!matches(item)) continue;
+                if (item == m.h) self = true;
+                else hit = item;
+            }
+            if (!hit && matches(m.h)) self = true;
+            if (hit) {
+                found_last = hit;
+                m.h = hit;
+                if (hit > m.T + m.R - 1) {
+                    m.T = hit;
+                    if (m.T + m.R > m.n) m.T = m.n - m.R;
+                    if (hit - m.T == m.R) ++m.T;
+                } else if (hit < m.T) {
+                    m.T = hit;
+                }
+                m.T = std::max(m.T, 1);
+            } else {
+                if (!self && g_settings.sound) host::sound_bell();
+                redraw = false;
+            }
+        } else {
+            redraw = false;
+        }
+        if (redraw) m.draw();
+    }
+    m.close_description();
+    close_window();
+    if (opt.script && selection && !opt.allow_multiple && chosen >= 1 && chosen < 255)
+        selection[chosen] = 1;
+    std::string text;
+    if (chosen >= 1 && chosen <= m.n && chosen < 255) {
+        for (char c : items[static_cast<size_t>(chosen - 1)].text) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0xB0 || u > 0xDF) text += c;
+        }
+    }
+    g_builtin_state.choice_text = text;
+    g_menu_chosen = chosen;
+    return chosen;
+}
+
+int show_menu(int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
+              int default_item) {
+    MenuOptions opt;
+    opt.attr_name = std::string(attr_name);
+    opt.column = column;
+    opt.row = row;
+    opt.highlight = default_item;
+    return run_menu(items, opt, nullptr);
+}
+
+// ---- GetMenuChoice -----------------------------------------------------------------------------
+
+namespace {
+
+bool starts_nocase(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
+    return true;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// One coordinate of "@xy(": one or two digits, CENTER or WHERENOW, then blanks and `term`.
+bool coordinate(std::string_view t, size_t& i, char term, int low, int high, int where_now, int& out) {
+    while (i < t.size() && blank(t[i])) ++i;
+    int value = 0;
+    auto word_ends = [&](size_t at) { return at < t.size() && (t[at] == term || blank(t[at])); };
+    if (starts_nocase(t.substr(i), "CENTER") && word_ends(i + 6)) {
+        value = -1;
+        i += 6;
+    } else if (starts_nocase(t.substr(i), "WHERENOW") && word_ends(i + 8)) {
+        value = where_now;
+        i += 8;
+    } else {
+        int digits = 0;
+        while (i < t.size() && digits < 2 && t[i] >= '0' && t[i] <= '9') {
+            value = value * 10 + (t[i++] - '0');
+            ++digits;
+        }
+        if (digits == 0) return false;
+        if (value < low || value > high) return false;
+    }
+    while (i < t.size() && blank(t[i])) ++i;
+    if (i >= t.size() || t[i] != term) return false;
+    ++i;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title) {
+    size_t i = 0;
+    auto skip = [&] {
+        while (i < t.size() && (blank(t[i]) || t[i] == '\r' || t[i] == '\n')) ++i;
+    };
+    skip();
+    while (i < t.size()) {
+        size_t before = i;
+        std::string_view rest = t.substr(i);
+        size_t spec = colour_spec_prefix(rest);
+        auto word_end = [&](size_t len) { return len == rest.size() || blank(rest[len]); };
+        if (spec && word_end(spec)) {
+            opt.attr_name = std::string(rest.substr(0, spec));
+            i += spec;
+        } else if (starts_nocase(rest, "@xy(")) {
+            i += 4;
+            int x = 0, y = 0;
+            if (!coordinate(t, i, ',', 1, 80, cursor_column(), x) || !coordinate(t, i, ')', 1, 25, cursor_row(), y))
+                return 13;
+            opt.column = x;
+            opt.row = y;
+        } else if (starts_nocase(rest, "highlight") && rest.size() > 9 && blank(rest[9])) {
+            i += 9;
+            skip();
+            size_t start = i;
+            while (i < t.size() && !blank(t[i])) ++i;
+            std::string word(t.substr(start, i - start));
+            bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+            opt.highlight = number && word.size() < 9 ? std::stoi(word) : 1;
+        } else if (starts_nocase(rest, "UseHeader") && rest.size() > 9 && blank(rest[9])) {
+            i += 9;
+            skip();
+            if (i >= t.size() || t[i] != '"') return 220;
+            size_t close = t.find('"', i + 1);
+            if (close == std::string_view::npos) return 220;
+            title = std::string(t.substr(i + 1, close - i - 1));  // the line is expanded already
+            if (title.size() > 80) title.resize(80);
+            i = close + 1;
+        } else if (starts_nocase(rest, "SpecialKeys")) {
+            opt.special_keys = true;
+            i += 11;
+        } else if (starts_nocase(rest, "AllowMultiple")) {
+            opt.allow_multiple = true;
+            i += 13;
+        } else if (starts_nocase(rest, "ConfirmIfNone")) {
+            opt.confirm_if_none = true;
+            i += 13;
+        } else if (starts_nocase(rest, "AllowIfNone")) {
+            opt.confirm_if_none = false;
+            opt.disallow_if_none = false;
+            i += 11;
+        } else if (starts_nocase(rest, "DisallowIfNone")) {
+            opt.disallow_if_none = true;
+            i += 14;
+        } else if (starts_nocase(rest, "PreselectAll")) {
+            opt.preselect_all = true;
+            opt.allow_multiple = true;
+            i += 12;
+        }
+        if (i == before) return 116;
+        skip();
+    }
+    return 0;
+}
+
+namespace {
+
+void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
+    if (!line.empty() && line[0] == ';') {
+        if (!items.empty() && items.back().descriptions.size() < 4) items.back().descriptions.push_back(line.substr(1));
+        return;
+    }
+    if (!line.empty() && line[0] == '!') {
+        if (!items.empty() && items.back().extra.size() < 16) items.back().extra.push_back(line);
+        return;
+    }
+    if (items.size() >= 256) return;
+    if (!plain) {
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        strip_quotes(buf.data());
+        line = buf.data();
+        expand_text(line);
+    }
+    if (line.size() > 78) {
+        line.resize(70);
+        line[67] = line[68] = line[69] = '.';
+    }
+    items.push_back(MenuItem{line, {}, {}});
+}
+
+
+}  // namespace
+
+void cmd_GetMenuChoice() {
+    LineNode* start = g_current_node;
+    MenuOptions opt;
+    opt.script = true;
+    std::string title;
+    int e = parse_menu_options(argument_rest(1), opt, title);
+    // The block ends at EndGetMenuChoice.
+    LineNode* end = start->next;
+    while (end && end->token != TK_EndGetMenuChoice) end = end->next;
+    if (e) {
+        report_error(e, g_current_line + 1, true);
+        if (end) g_current_node = end;
+        return;
+    }
+    std::vector<MenuItem> items;
+    int lines = 0;
+    for (LineNode* node = start->next; node && node != end; node = node->next) {
+        ++lines;
+        if (!node->text) continue;
+        std::string line = node->text;
+        int slot = find_text_array(line);
+        if (slot >= 0) {
+            int count = text_array_count(slot);
+            for (int k = 1; k <= count; ++k) add_item_line(items, text_array_element(slot, k), true);
+            continue;
+        }
+        add_item_line(items, line, false);
+    }
+    if (lines == 0) {
+        report_error(156, g_current_line + 1, true);
+        if (end) g_current_node = end;
+        return;
+    }
+    if (items.empty()) show_message_and_end(87);
+    if (items.size() > 255) show_message_and_end(34);
+
+    if (opt.preselect_all) std::memset(g_choice_table, 1, sizeof g_choice_table);
+    else std::memset(g_choice_table, 0, sizeof g_choice_table);
+    g_pending_title = title;
+    run_menu(items, opt, g_choice_table);
+    g_pending_title.clear();
+    if (end) g_current_node = end;
+}

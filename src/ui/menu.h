@@ -1,0 +1,39 @@
+#pragma once
+// Menus: the GetMenuChoice block and the engine's own single-choice menus.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MenuItem {
+    std::string text;
+    std::vector<std::string> descriptions;  // ";" lines, without the ";" (at most four)
+    std::vector<std::string> extra;         // "!" lines, kept, not shown (at most sixteen)
+};
+
+// Per-menu options of GetMenuChoice (reset before and after every menu).
+struct MenuOptions {
+    bool allow_multiple = false;
+    bool confirm_if_none = true;
+    bool disallow_if_none = false;
+    bool preselect_all = false;
+    bool special_keys = false;
+    std::string attr_name = "NONE";
+    int column = -1, row = -1;             // screen column and row from 1, -1 centred
+    int highlight = 1;
+    bool script = false;                   // GetMenuChoice: check marks, the selection array
+};
+
+// Chosen number of the last menu (0 nothing, 255 Esc).
+extern int g_menu_chosen;
+
+// A plain single-choice menu (drive menu, boot-file menu): no marks, no selection array.
+int show_menu(int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
+              int default_item);
+// The menu engine. With `options.script` the check marks and `selection` (256 flags) are used.
+int run_menu(const std::vector<MenuItem>& items, const MenuOptions& options, uint8_t* selection);
+
+// Parses GetMenuChoice's option text into `options`. Returns 0, or 116, 13 or 220.
+int parse_menu_options(std::string_view text, MenuOptions& options, std::string& title);
+// The GetMenuChoice handler (the interpreter's dispatch table calls it).
+void cmd_GetMenuChoice();

@@ -82,7 +82,7 @@ void timed_box(int row, int column, std::string_view attr_name, const LineList& 
     LineList list = first_lines(lines, 24);
     open_window(row, column, list, attribute_for_name(attr_name));
     draw_pending_title();
-    host::flush_screen();
+    flush_output();
     host::delay_ms(ms);
     close_window();
 }
@@ -198,7 +198,7 @@ void one_moment_box(int show) {
     if (g_startup_flag || !g_prompts.one_moment) return;
     if (show) {
         open_window(-1, -1, LineList{fetch_message_line(32)}, g_attrs.popup);
-        host::flush_screen();
+        flush_output();
         host::delay_ms(750);
     } else {
         close_window();
@@ -228,12 +228,12 @@ void draw_long_bar(int32_t done, int32_t total, int row, int column) {
     int k = bar_cells(done, total, 60);
     fill_range(row * kScreenCols + column, row * kScreenCols + column + k,
                g_display.plain_frames ? 0xDB : 0xDC, g_attrs.popup);
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void blank_long_bar(int row, int column) {
     fill_range(row * kScreenCols + column, row * kScreenCols + column + 60, ' ', g_attrs.popup);
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void draw_short_bar(int32_t done, int32_t total, int row, int column) {
@@ -242,7 +242,7 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column) {
     fill_range(start, start + 40, g_display.plain_frames ? '-' : 0xB0, g_attrs.popup);
     int k = bar_cells(done, total, 40);
     fill_range(start, start + k, g_display.plain_frames ? 0xDB : 0xB2, g_attrs.popup);
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void attention_press_a_key_box(const LineList& lines) {

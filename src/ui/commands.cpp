@@ -97,7 +97,7 @@ int cmd_set_main_border(std::string_view text) {
     g_frames.main_style = static_cast<uint8_t>(style);
     draw_main_frame_and_lines();
     set_cursor_position(col, row);
-    host::flush_screen_throttled();
+    flush_output_throttled();
     return 0;
 }
 
@@ -118,14 +118,14 @@ int cmd_set_shadows(std::string_view text) {
 int cmd_set_top_line(std::string_view text) {
     g_frames.top_line = line_text(text);
     draw_main_frame_and_lines();
-    host::flush_screen_throttled();
+    flush_output_throttled();
     return 0;
 }
 
 int cmd_set_bottom_line(std::string_view text) {
     g_frames.bottom_line = line_text(text);
     draw_main_frame_and_lines();
-    host::flush_screen_throttled();
+    flush_output_throttled();
     return 0;
 }
 
@@ -211,7 +211,7 @@ int cmd_text_line(std::string_view line) {
     g_display.direct_video = true;  // the cursor is not moved
     write_text(row * kScreenCols + col, text, attr);
     g_display.direct_video = direct;
-    host::flush_screen_throttled();
+    flush_output_throttled();
     return 0;
 }
 

@@ -99,7 +99,7 @@ struct Menu {
             else draw_indicator(" \x19\x18 ");
         }
         open_description();
-        host::flush_screen_throttled();
+        flush_output_throttled();
     }
 
     int last_top() const { return std::max(1, n - R + 1); }

@@ -80,6 +80,14 @@ void note_borders() {
 
 }  // namespace
 
+void flush_output() {
+    if (g_display.initialised) host::flush_screen();
+}
+
+void flush_output_throttled() {
+    if (g_display.initialised) host::flush_screen_throttled();
+}
+
 // ---- cell primitives -------------------------------------------------------------------------
 
 void fill_range(int first, int end, uint8_t ch, uint16_t attr) {
@@ -273,7 +281,7 @@ void clear_screen() {
     draw_main_frame_and_lines();
     set_cursor_position(1, 1);
     g_display.screen_used = true;
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void set_popup_style(uint8_t style) {
@@ -403,7 +411,7 @@ void restore_screen_snapshot() {
     host::show_cursor(g_snapshot.cursor_visible);
     g_snapshot.cells.clear();
     note_borders();
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 bool screen_snapshot_held() { return g_snapshot.held; }

@@ -56,6 +56,11 @@ extern bool g_startup_flag;
 // The script holds DelayScreenDraw: the first clear screen is skipped (set while loading).
 extern bool g_delay_screen_draw;
 
+// Output to the terminal: only once the window system has taken the screen over. The throttled
+// form draws at most about 20 times a second (while work runs); key waits flush by themselves.
+void flush_output();
+void flush_output_throttled();
+
 inline bool main_frame_present() { return g_frames.main_style != FRAME_NONE; }
 inline bool popup_frame_present() { return g_frames.popup_style != FRAME_NONE; }
 

@@ -158,7 +158,7 @@ void open_window(int row, int column, const LineList& lines, uint16_t attr, bool
             set_attr_run(below * kScreenCols + first, end - first, g_attrs.shadow);
         }
     }
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void close_window() {
@@ -175,7 +175,7 @@ void close_window() {
     w = WindowRecord{};
     --g_window_top;
     set_cursor_position(g_saved_cursor_col, g_saved_cursor_row);
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }
 
 void close_all_windows() {
@@ -299,5 +299,5 @@ void teletype_write(std::string_view text) {
     } else {
         host::set_cursor(std::min(a.row0 + row - 1, kScreenRows - 1), std::min(a.col0 + col - 1, kScreenCols - 1));
     }
-    host::flush_screen_throttled();
+    flush_output_throttled();
 }

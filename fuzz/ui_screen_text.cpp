@@ -1,0 +1,70 @@
+// Script texts reaching the screen: colour specifications, GoToXY, text lines, frame and line
+// settings, window line lists, titles and the teletype writer. Nothing may crash or overrun.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "ui/commands.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace {
+struct Ended {};
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string a0 = "quillset", a1 = "--keys-text=";
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    host::init(2, argv);
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    reset_ui_for_tests();
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= input.size(); ++i)
+        if (i == input.size() || input[i] == '\n') {
+            parts.push_back(input.substr(start, i - start));
+            start = i + 1;
+        }
+    try {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string& p = parts[i];
+            uint8_t sel = p.empty() ? 0 : static_cast<uint8_t>(p[0]);
+            std::string rest = p.empty() ? "" : p.substr(1);
+            uint16_t attr = 0;
+            switch (sel % 12) {
+                case 0: parse_colour_spec(rest, attr); colour_spec_prefix(rest); break;
+                case 1: cmd_go_to_xy(rest); break;
+                case 2: cmd_text_line(rest); break;
+                case 3: cmd_set_background_char(rest); break;
+                case 4: cmd_set_top_line(rest); cmd_set_bottom_line(rest); break;
+                case 5: cmd_set_main_border(rest); break;
+                case 6: cmd_set_popup_border(rest); break;
+                case 7: {
+                    LineList lines;
+                    for (size_t j = 0; j < rest.size(); j += 7) lines.push_back(rest.substr(j, 90));
+                    int row = rest.empty() ? -1 : static_cast<int8_t>(rest[0]) % 27;
+                    int col = rest.size() < 2 ? -1 : static_cast<int8_t>(rest[1]) % 82;
+                    open_window(row, col, lines, 0x3F00);
+                    break;
+                }
+                case 8: draw_title(rest); draw_indicator(rest); break;
+                case 9: teletype_write(rest); break;
+                case 10: close_window(); break;
+                case 11: cmd_set_shadows(rest); cmd_open_copy_window(rest); break;
+            }
+        }
+    } catch (const Ended&) {
+    }
+    close_all_windows();
+    return 0;
+}

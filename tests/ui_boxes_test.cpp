@@ -1,0 +1,505 @@
+// Key reading, boxes and progress bars driven by headless key scripts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/commands.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace {
+
+struct ExitCalled {
+    int code;
+};
+
+// The English module the build makes, so that the boxes show their real texts.
+void load_english() {
+    if (language_module_loaded()) return;
+    static std::ifstream in;
+    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    load_language_module_from(
+        [](void* buffer, size_t count, size_t& got, void*) {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            got = static_cast<size_t>(in.gcount());
+            return true;
+        },
+        nullptr, false);
+    in.close();
+    ASSERT_TRUE(language_module_loaded());
+}
+
+class UiBoxes : public ::testing::Test {
+protected:
+    std::string log_path;
+
+    void SetUp() override {
+        log_path = (std::filesystem::temp_directory_path() /
+                    ("qs_ui_boxes_" + std::to_string(::getpid()) + ".log")).string();
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        reset_ui_for_tests();
+        g_windows_open = false;
+        release_language_module();
+        g_prompts = PromptSettings{};
+        g_viewer_height_limit = 0;
+        g_abort_dialog_mark = false;
+        std::filesystem::remove(log_path);
+    }
+
+    void start(const std::string& keys) {
+        std::filesystem::remove(log_path);
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(args.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        load_english();
+        reset_ui_for_tests();
+        g_startup = StartupState{};
+        g_prompts = PromptSettings{};
+        g_escaped = false;
+        g_pending_title.clear();
+        start_windowing();
+        g_startup_flag = false;
+    }
+
+    // Every screen snapshot in the log: 25 text lines before each line of 80 '='.
+    std::vector<std::vector<std::string>> snapshots() const {
+        std::ifstream in(log_path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::vector<std::vector<std::string>> out;
+        for (size_t i = 25; i < lines.size(); ++i)
+            if (lines[i] == std::string(80, '='))
+                out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
+        return out;
+    }
+    static bool contains(const std::vector<std::string>& screen, const std::string& text) {
+        for (const std::string& line : screen)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static int row_of(const std::vector<std::string>& screen, const std::string& text) {
+        for (size_t i = 0; i < screen.size(); ++i)
+            if (screen[i].find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    }
+    // The key script is used up: the next read ends the run (exit code 254).
+    static void expect_keys_used_up() {
+        try {
+            host::read_key();
+            ADD_FAILURE() << "a key was left";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 254);
+        }
+    }
+    static std::string yes() { return std::string(1, yes_char()); }
+    static std::string no() { return std::string(1, no_char()); }
+    static std::string lower(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    static std::vector<uint16_t> all_cells() {
+        return std::vector<uint16_t>(host::screen_cells(), host::screen_cells() + 2000);
+    }
+    // The shown text of a message line (its ".c " prefix left out).
+    static std::string shown(std::string line) {
+        if (line.size() >= 2 && line[0] == '.') line.erase(0, 2);
+        while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    }
+};
+
+TEST_F(UiBoxes, NextKeyCodes) {
+    start("a{Enter}{F1}{Esc}{Ctrl-X}");
+    EXPECT_EQ(next_key(), 'a');
+    g_abort_dialog_mark = true;
+    EXPECT_EQ(next_key(), host::key::Enter);  // without reading
+    EXPECT_FALSE(g_abort_dialog_mark);
+    EXPECT_EQ(next_key(), host::key::Enter);
+    EXPECT_EQ(next_key(), host::key::F1);
+    EXPECT_EQ(next_key(), host::key::Esc);
+    EXPECT_EQ(next_key(), host::key::CtrlX);
+    EXPECT_EQ(reduce_key('y'), 'Y');
+    EXPECT_EQ(reduce_key(host::key::CtrlX), 0x18);
+    EXPECT_EQ(reduce_key(host::key::F1), 0);
+}
+
+TEST_F(UiBoxes, YesNoAnswers) {
+    struct Case {
+        std::string keys;
+        bool allow_escape;
+        int answer;
+        bool escaped;
+    } cases[] = {
+        {yes(), false, 1, false},
+        {lower(yes()), false, 1, false},
+        {lower(no()), false, 0, false},
+        {"xq1{Enter}" + no(), false, 0, false},
+        {"{Esc}" + yes(), false, 1, false},  // Esc ignored without allow escape
+        {"{Esc}", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        start(c.keys);
+        g_prompts.allow_escape = c.allow_escape;
+        auto before = all_cells();
+        EXPECT_EQ(yes_no_box(-1, -1, "NONE", {"Install now?"}), c.answer) << c.keys;
+        EXPECT_EQ(g_escaped, c.escaped) << c.keys;
+        EXPECT_EQ(all_cells(), before) << c.keys;
+        EXPECT_EQ(window_count(), 0);
+        expect_keys_used_up();
+    }
+}
+
+TEST_F(UiBoxes, YesNoPromptNamesCtrlXOnlyWhenItCanQuit) {
+    struct Case {
+        bool allow_exit;
+        const char* name;
+        bool names_key;
+    } cases[] = {{true, "NONE", true}, {false, "NONE", false}, {true, "attn", false}, {true, "ATTN", false}};
+    for (const Case& c : cases) {
+        start(yes());
+        std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
+        std::string without = shown(fetch_message_line(74));
+        ASSERT_FALSE(without.empty());
+        g_prompts.allow_exit = c.allow_exit;
+        yes_no_box(-1, -1, c.name, {"Question"});
+        auto shots = snapshots();
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_EQ(contains(shots[0], with_exit), c.names_key) << c.name << c.allow_exit;
+        EXPECT_EQ(contains(shots[0], without), !c.names_key) << c.name << c.allow_exit;
+    }
+}
+
+TEST_F(UiBoxes, YesNoWithCtrlXPromptNamesTheKey) {
+    start(yes());
+    yes_no_box(-1, -1, "NONE", {"Question"});
+    auto shots = snapshots();
+    ASSERT_FALSE(shots.empty());
+    std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
+    EXPECT_TRUE(contains(shots.back(), with_exit)) << with_exit;
+    int q = row_of(shots.back(), "Question");
+    int p = row_of(shots.back(), with_exit);
+    EXPECT_EQ(p, q + 2);  // an empty line between
+}
+
+TEST_F(UiBoxes, CtrlXAsksTheExitConfirmationAndTheBoxGoesOn) {
+    start("{Ctrl-X}" + no() + yes());
+    EXPECT_EQ(yes_no_box(2, -1, "NONE", {"Question"}), 1);
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 3u);
+    std::string confirm = shown(fetch_message_line(26));
+    EXPECT_FALSE(contains(shots[0], confirm));
+    EXPECT_TRUE(contains(shots[1], confirm));
+    EXPECT_TRUE(contains(shots[1], "Question"));  // drawn over the asking box
+    EXPECT_FALSE(contains(shots[2], confirm));
+    EXPECT_TRUE(contains(shots[2], "Question"));
+
+    // The same on an "ATTN" box, whose prompt does not name the key.
+    start("{Ctrl-X}" + no() + no());
+    EXPECT_EQ(yes_no_box(-1, -1, "ATTN", {"Question"}), 0);
+    EXPECT_TRUE(contains(snapshots()[1], confirm));
+}
+
+TEST_F(UiBoxes, CtrlXIgnoredWithoutAllowExit) {
+    start("{Ctrl-X}a");
+    g_prompts.allow_exit = false;
+    press_a_key_box(-1, -1, "NONE", {"Read this"});
+    EXPECT_EQ(snapshots().size(), 2u);
+    expect_keys_used_up();
+    start("{Ctrl-X}" + yes());
+    g_prompts.allow_exit = false;
+    EXPECT_EQ(yes_no_box(-1, -1, "NONE", {"Q"}), 1);
+    EXPECT_EQ(snapshots().size(), 2u);
+}
+
+TEST_F(UiBoxes, ExitConfirmationYesQuits) {
+    start("{Ctrl-X}" + yes() + "          ");
+    g_exit_code = 31;
+    EXPECT_THROW(yes_no_box(-1, -1, "NONE", {"Q"}), ExitCalled);
+}
+
+TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
+    start("{Ctrl-X}          ");
+    g_prompts.exit_confirmation_prompt = false;
+    EXPECT_THROW(press_a_key_box(-1, -1, "NONE", {"Q"}), ExitCalled);
+    std::string confirm = shown(fetch_message_line(26));
+    for (auto& shot : snapshots()) EXPECT_FALSE(contains(shot, confirm));
+}
+
+TEST_F(UiBoxes, ExitConfirmationEscWithAllowEscape) {
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    confirm_exit();  // returns
+    EXPECT_EQ(window_count(), 0);
+    start("{Esc}" + no());
+    confirm_exit();  // Esc ignored without allow escape, then No
+    expect_keys_used_up();
+}
+
+TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
+    // Without a popup frame (25 rows): with one, at most 23 rows fit and the prompt is cut.
+    start("a");
+    set_popup_style(FRAME_NONE);
+    LineList lines;
+    for (int i = 1; i <= 30; ++i) lines.push_back("Line " + std::to_string(100 + i));
+    auto before = all_cells();
+    press_a_key_box(-1, -1, "NONE", lines);
+    EXPECT_EQ(all_cells(), before);
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 1u);
+    const auto& s = shots[0];
+    EXPECT_TRUE(contains(s, "Line 122"));
+    EXPECT_FALSE(contains(s, "Line 123"));
+    std::string prompt = shown(fetch_message_line(73));
+    int last = row_of(s, "Line 122"), p = row_of(s, prompt);
+    EXPECT_EQ(p, last + 2);
+}
+
+TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
+    start("{Esc}");
+    press_a_key_box(-1, -1, "NONE", {"x"});
+    EXPECT_FALSE(g_escaped);
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    press_a_key_box(-1, -1, "NONE", {"x"});
+    EXPECT_TRUE(g_escaped);
+}
+
+TEST_F(UiBoxes, PendingTitleIsDrawnOnTheBox) {
+    start("a");
+    g_pending_title = "My Title";
+    press_a_key_box(-1, -1, "NONE", {"Body text of the box"});
+    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(contains(snapshots()[0], "My Title"));
+}
+
+TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
+    start("a");
+    g_pending_title = "A title much longer than the notice text itself";
+    notice_box("Notice");
+    EXPECT_EQ(g_pending_title, "A title much longer than the notice text itself");
+    auto s = snapshots()[0];
+    EXPECT_FALSE(contains(s, "A title"));
+    int r = row_of(s, "Notice");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(row_of(s, shown(fetch_message_line(73))), r + 1);  // no empty line between
+}
+
+TEST_F(UiBoxes, TimedBoxWaitsOnTheClockAndLeavesKeys) {
+    start("k");
+    uint64_t t0 = host::ticks_ms();
+    timed_box(-1, -1, "NONE", {"Just a moment"}, 1500);
+    EXPECT_GE(host::ticks_ms() - t0, 1500u);
+    EXPECT_EQ(next_key(), 'k');  // the key stayed for the next reader
+    EXPECT_EQ(window_count(), 0);
+}
+
+TEST_F(UiBoxes, OneMomentBox) {
+    start("");
+    auto before = all_cells();
+    g_startup_flag = true;
+    one_moment_box(1);
+    EXPECT_EQ(window_count(), 0);
+    g_startup_flag = false;
+    uint64_t t0 = host::ticks_ms();
+    one_moment_box(1);
+    EXPECT_EQ(window_count(), 1);
+    EXPECT_GE(host::ticks_ms() - t0, 750u);
+    EXPECT_EQ(top_window()->attr, g_attrs.popup);
+    one_moment_box(0);
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(all_cells(), before);
+    g_prompts.one_moment = false;
+    open_window(2, 2, {"keep"}, 0x3F00);
+    one_moment_box(1);
+    one_moment_box(0);
+    EXPECT_EQ(window_count(), 1);
+    close_window();
+}
+
+TEST_F(UiBoxes, ScrollingViewerPaging) {
+    LineList lines;
+    for (int i = 1; i <= 100; ++i) lines.push_back("row " + std::to_string(1000 + i));
+    // H = 10: End shows 91..100; Up six times gives 85; PgDn goes to 91, not 95.
+    start("{End}{Up}{Up}{Up}{Up}{Up}{Up}{PgDn}{Esc}");
+    g_viewer_height_limit = 10;
+    auto before = all_cells();
+    scrolling_viewer(-1, -1, "NONE", lines, 0);
+    EXPECT_EQ(all_cells(), before);
+    EXPECT_FALSE(g_escaped);
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 9u);
+    auto first_shown = [&](const std::vector<std::string>& s) {
+        for (const std::string& line : s) {
+            size_t p = line.find("row 1");
+            if (p != std::string::npos) return std::stoi(line.substr(p + 4, 4)) - 1000;
+        }
+        return -1;
+    };
+    EXPECT_EQ(first_shown(shots[0]), 1);
+    EXPECT_FALSE(contains(shots[0], "row 1011"));
+    EXPECT_EQ(first_shown(shots[1]), 91);
+    EXPECT_EQ(first_shown(shots[7]), 85);
+    EXPECT_EQ(first_shown(shots[8]), 91);
+    // indicator: down arrow only on the first page, up arrow only on the last, both between
+    auto has = [&](const std::vector<std::string>& s, const char* utf8) { return contains(s, utf8); };
+    EXPECT_TRUE(has(shots[0], "\u2193"));
+    EXPECT_FALSE(has(shots[0], "\u2191"));
+    EXPECT_TRUE(has(shots[1], "\u2191"));
+    EXPECT_FALSE(has(shots[1], "\u2193"));
+    EXPECT_TRUE(has(shots[7], "\u2193\u2191"));
+}
+
+TEST_F(UiBoxes, ScrollingViewerHeights) {
+    start("{PgDn}{Esc}");
+    scrolling_viewer(2, 2, "NONE", {"one", "two", "three"}, 0);
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0], shots[1]);  // PgDn does nothing
+    EXPECT_EQ(row_of(shots[0], "one"), 2);
+    EXPECT_EQ(row_of(shots[0], "three"), 4);
+    EXPECT_FALSE(contains(shots[0], "\u2193"));
+
+    LineList lines;
+    for (int i = 1; i <= 100; ++i) lines.push_back("row " + std::to_string(1000 + i));
+    start("{Ctrl-X}" + no() + "{Esc}");
+    ASSERT_EQ(cmd_set_main_border("single"), 0);
+    scrolling_viewer(-1, -1, "NONE", lines, 0);
+    shots = snapshots();
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_TRUE(contains(shots[0], "row 1021"));
+    EXPECT_FALSE(contains(shots[0], "row 1022"));
+    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(26))));
+}
+
+TEST_F(UiBoxes, PercentOfAndBars) {
+    start("");
+    struct P {
+        int32_t part, total, percent;
+    } cases[] = {{0, 0, 0}, {1, 3, 33}, {3, 3, 100}, {30000000, 60000000, 50}, {21000000, 42000000, 50},
+                 {2000000000, 2000000000, 100}, {-5, 10, -50}};
+    for (const P& c : cases) EXPECT_EQ(percent_of(c.part, c.total), c.percent) << c.part << "/" << c.total;
+
+    auto row = [](int r, int from, int n) {
+        std::string s;
+        for (int c = from; c < from + n; ++c) s += static_cast<char>(host::screen_cells()[r * 80 + c] & 0xFF);
+        return s;
+    };
+    auto before = all_cells();
+    draw_long_bar(5, 0, 10, 5);
+    draw_short_bar(5, 0, 11, 5);
+    EXPECT_EQ(all_cells(), before);
+
+    draw_long_bar(1, 3, 10, 5);
+    EXPECT_EQ(row(10, 5, 20), std::string(19, '\xDC') + " ");
+    EXPECT_EQ(host::screen_cells()[10 * 80 + 5] & 0xFF00, g_attrs.popup);
+    draw_long_bar(9, 3, 10, 5);  // more than the total: full
+    EXPECT_EQ(row(10, 5, 61), std::string(60, '\xDC') + " ");
+    blank_long_bar(10, 5);
+    EXPECT_EQ(row(10, 5, 60), std::string(60, ' '));
+    EXPECT_EQ(host::screen_cells()[10 * 80 + 64] & 0xFF00, g_attrs.popup);
+
+    draw_short_bar(1, 3, 11, 5);
+    EXPECT_EQ(row(11, 5, 40), std::string(13, '\xB2') + std::string(27, '\xB0'));
+    g_display.plain_frames = true;
+    draw_short_bar(1, 3, 12, 5);
+    EXPECT_EQ(row(12, 5, 40), std::string(13, '\xDB') + std::string(27, '-'));
+    draw_long_bar(1, 2, 13, 5);
+    EXPECT_EQ(row(13, 5, 31), std::string(30, '\xDB') + " ");
+}
+
+TEST_F(UiBoxes, PopUpWrapsAndCentres) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "abcdefghi ";  // blanks at 9, 19, ...
+    text += "end";
+    start("a");
+    uint16_t popup = g_attrs.popup;
+    EXPECT_EQ(cmd_pop_up(text), 0);
+    EXPECT_EQ(g_attrs.popup, popup);
+    auto s = snapshots()[0];
+    // W = 78: the first piece is cut at the blank at index 69 (searching left from 72)
+    int r = row_of(s, text.substr(0, 69));
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(s[static_cast<size_t>(r + 1)].find(text.substr(70, 50)) != std::string::npos, true);
+}
+
+TEST_F(UiBoxes, PopUpLayout) {
+    start("a");
+    cmd_pop_up("Attention please");
+    auto s = snapshots()[0];
+    int r = row_of(s, "Attention please");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(row_of(s, shown(fetch_message_line(73))), r + 2);
+}
+
+TEST_F(UiBoxes, PopUpWithoutTextShowsAnEmptyLine) {
+    start("a");
+    cmd_pop_up("");
+    auto s = snapshots()[0];
+    int p = row_of(s, shown(fetch_message_line(73)));
+    ASSERT_GE(p, 3);
+    // frame, empty text line, empty line, prompt
+    EXPECT_EQ(s[static_cast<size_t>(p - 1)].find_first_not_of(" \u2502"), std::string::npos);
+}
+
+TEST_F(UiBoxes, PressAnyKeyWritesThePromptAndAsksOnCtrlX) {
+    start("{Ctrl-X}" + no());
+    g_prompts.allow_exit = false;  // asked all the same
+    set_cursor_position(5, 3);
+    EXPECT_EQ(cmd_press_any_key(""), 0);
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    std::string prompt = fetch_message_line(73);
+    prompt.erase(0, 3);
+    EXPECT_EQ(shots[0][2].substr(4, prompt.size()), prompt);
+    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(26))));
+    expect_keys_used_up();
+}
+
+TEST_F(UiBoxes, CopyWindow) {
+    struct Case {
+        const char* arg;
+        uint16_t attr;
+    } cases[] = {{"", 0x0700}, {"none", 0x0700}, {"NONEsuch", 0x0700}, {"WhiteOnBlue", 0x1F00},
+                 {"yellowonred extra", 0x4E00}, {"White On Blue", 0x0700}};
+    for (const Case& c : cases) {
+        start("");
+        auto before = all_cells();
+        EXPECT_EQ(cmd_open_copy_window(c.arg), 0);
+        WindowRecord* w = top_window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->attr, c.attr) << c.arg;
+        EXPECT_EQ(w->top, 13);
+        EXPECT_EQ(w->width, 73);
+        EXPECT_EQ(w->height, 9);
+        EXPECT_EQ(w->left, (80 - 73) / 2);
+        teletype_write("FILE.EXE\n");
+        EXPECT_EQ(host::screen_cells()[14 * 80 + w->left + 1] & 0xFF, 'F');
+        EXPECT_EQ(cmd_close_copy_window(""), 0);
+        EXPECT_EQ(window_count(), 0);
+        EXPECT_EQ(all_cells(), before);
+        EXPECT_EQ(cmd_close_copy_window(""), 0);
+    }
+}
+
+}  // namespace

@@ -60,3 +60,4 @@ void open_installer_payload(bool read_script);
 
 // The language module loader (messages): reads the module starting at `position` of `file`.
 void load_language_module(host::Handle file, uint32_t position, bool keep);
+void release_language_module();

@@ -22,6 +22,7 @@ QS_WEAK int host::open_installer(host::Handle& out) {
 
 // Language module and messages.
 QS_WEAK void load_language_module(host::Handle, uint32_t, bool) {}
+QS_WEAK void release_language_module() {}
 QS_WEAK std::vector<std::string> fetch_message(int number, MessageArgs) {
     return {"message " + std::to_string(number)};
 }

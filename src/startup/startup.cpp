@@ -506,6 +506,7 @@ int engine_main(const std::vector<std::string>& args) {
     release(g_read_buffer_block);
     release(g_library_name_block);
     release(g_command_line_block);
+    release_language_module();
     g_payload.out_of_memory_text.clear();
     g_payload.out_of_memory_text_fetched = false;
     release_variable_store();

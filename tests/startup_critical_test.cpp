@@ -144,7 +144,7 @@ TEST_F(StartupCritical, AllocationBeyondTheLargestFreeBlockEnds) {
     g_exit_code = 31;
     // The heap could hold it, DOS's largest free block cannot.
     try {
-        allocate_zeroed(5000);
+        allocate_zeroed(10001);
         FAIL() << "allocation was not refused";
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, 31);

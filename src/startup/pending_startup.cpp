@@ -14,11 +14,6 @@
 
 #define QS_WEAK __attribute__((weak))
 
-// Platform: the installer file's DOS path (empty: start-up falls back to argv[0]).
-QS_WEAK std::string host::installer_dos_path() { return std::string(); }
-QS_WEAK int host::open_installer(host::Handle& out) {
-    return host::open_file(host::installer_dos_path(), host::OPEN_READ, out);
-}
 
 // Language module and messages.
 QS_WEAK void load_language_module(host::Handle, uint32_t, bool) {}

@@ -15,10 +15,3 @@ std::string collapse_double_backslashes(std::string text);
 bool install_drive_set_from_library();
 // Set when the installer path is the running program's own (no -DP, no self-location).
 bool installer_is_program();
-
-namespace host {
-// The installer file's DOS path (the running program unless --installer names another).
-std::string installer_dos_path();
-// Opens the installer file for reading, wherever it lies on the host.
-int open_installer(Handle& out);
-}

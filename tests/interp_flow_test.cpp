@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interp/control.h"
+#include "platform/host.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "interp/line.h"
@@ -35,9 +36,9 @@ public:
         int if_depth = 0, incase_depth = 0, current_case = 0, line_no = 0;
         bool in_block = false;
         for (const char* l : lines) {
-            std::string text = l;
-            while (!text.empty() && text[0] == ' ') text.erase(0, 1);  // as the reader does
-            texts_.emplace_back(text);
+            const char* start = l;
+            while (*start == ' ') ++start;  // as the reader does
+            texts_.emplace_back(start);
             nodes_.emplace_back();
             LineNode& n = nodes_.back();
             n.line = static_cast<int16_t>(line_no++);
@@ -53,8 +54,8 @@ public:
                 size_t colon = rest.find(':');
                 current_case = std::atoi(rest.c_str() + 1);
                 n.flags |= kNodeCaseLabel;
-                rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-                while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+                size_t from = colon == std::string::npos ? rest.size() : rest.find_first_not_of(' ', colon + 1);
+                rest = from == std::string::npos ? std::string() : rest.substr(from);
             }
             n.case_no = static_cast<uint8_t>(incase_depth ? current_case : 0);
             std::string word = first_word(rest.c_str());
@@ -92,15 +93,30 @@ private:
     std::deque<LineNode> nodes_;
 };
 
+struct Ended {
+    int code;
+};
+
 class InterpFlow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Headless with an empty key script: nothing touches the terminal, and a run that
+        // ends the program or waits for a key ends the test instead.
+        host::reset_for_tests();
+        char arg0[] = "quillset", arg1[] = "--keys-text=";
+        char* argv[] = {arg0, arg1, nullptr};
+        host::init(2, argv);
+        host::set_exit_interceptor([](int code) { throw Ended{code}; });
         reset_variable_store();
         reset_control_state();
         reset_settings();
         std::memset(g_choice_table, 0, sizeof g_choice_table);
         std::memset(g_if_results, 0, sizeof g_if_results);
-        for (int i = 1; i <= 9; ++i) g_startup.command_line[i] = "A";
+        for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        host::reset_for_tests();
     }
     // How many times the counter line of [CommandLineN] ran.
     static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }

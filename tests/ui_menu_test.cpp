@@ -1,0 +1,382 @@
+// Menus: layout, keys, type-ahead, multiple selection, results, option words and the block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "interp/settings.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct ExitCalled {
+    int code;
+};
+
+void load_english() {
+    if (language_module_loaded()) return;
+    static std::ifstream in;
+    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    load_language_module_from(
+        [](void* buffer, size_t count, size_t& got, void*) {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            got = static_cast<size_t>(in.gcount());
+            return true;
+        },
+        nullptr, false);
+    in.close();
+}
+
+class UiMenu : public ::testing::Test {
+protected:
+    std::string log_path;
+
+    void SetUp() override {
+        log_path = (std::filesystem::temp_directory_path() / ("qs_ui_menu_" + std::to_string(::getpid()) + ".log")).string();
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        reset_ui_for_tests();
+        g_windows_open = false;
+        release_language_module();
+        g_prompts = PromptSettings{};
+        g_settings = EngineSettings{};
+        std::filesystem::remove(log_path);
+    }
+    void start(const std::string& keys) {
+        std::filesystem::remove(log_path);
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(args.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        load_english();
+        reset_ui_for_tests();
+        g_startup = StartupState{};
+        g_prompts = PromptSettings{};
+        g_settings = EngineSettings{};
+        g_escaped = false;
+        g_pending_title.clear();
+        start_windowing();
+        g_startup_flag = false;
+        std::memset(g_choice_table, 0, sizeof g_choice_table);
+    }
+    std::vector<std::vector<std::string>> snapshots() const {
+        std::ifstream in(log_path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::vector<std::vector<std::string>> out;
+        for (size_t i = 25; i < lines.size(); ++i)
+            if (lines[i] == std::string(80, '='))
+                out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
+        return out;
+    }
+    static bool contains(const std::vector<std::string>& s, const std::string& text) {
+        for (const std::string& line : s)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static std::vector<MenuItem> items(std::initializer_list<const char*> texts) {
+        std::vector<MenuItem> out;
+        for (const char* t : texts) out.push_back(MenuItem{t, {}, {}});
+        return out;
+    }
+    static std::vector<MenuItem> numbered(int n) {
+        std::vector<MenuItem> out;
+        for (int i = 1; i <= n; ++i) out.push_back(MenuItem{"Item " + std::to_string(100 + i), {}, {}});
+        return out;
+    }
+    static MenuOptions script_options() {
+        MenuOptions o;
+        o.script = true;
+        return o;
+    }
+    static std::string yes() { return std::string(1, yes_char()); }
+    static std::string no() { return std::string(1, no_char()); }
+};
+
+TEST_F(UiMenu, RowsAndIndicator) {
+    start("{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(8), 1), 1);
+    auto s = snapshots()[0];
+    EXPECT_TRUE(contains(s, "Item 108"));
+    EXPECT_FALSE(contains(s, "\u2193"));
+
+    start("{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(9), 1), 1);
+    s = snapshots()[0];
+    EXPECT_TRUE(contains(s, "Item 108"));
+    EXPECT_FALSE(contains(s, "Item 109"));
+    EXPECT_TRUE(contains(s, "\u2193"));
+}
+
+TEST_F(UiMenu, EndPutsTheLastPageOnTop) {
+    start("{End}{Enter}");
+    auto before = std::vector<uint16_t>(host::screen_cells(), host::screen_cells() + 2000);
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(12), 1), 5);
+    auto s = snapshots()[1];
+    EXPECT_TRUE(contains(s, "Item 105"));
+    EXPECT_FALSE(contains(s, "Item 104"));
+    EXPECT_TRUE(contains(s, "\u2191"));
+    EXPECT_EQ(std::vector<uint16_t>(host::screen_cells(), host::screen_cells() + 2000), before);
+    EXPECT_EQ(g_builtin_state.choice_text, "Item 105");
+}
+
+TEST_F(UiMenu, MovingKeys) {
+    struct Case {
+        const char* keys;
+        int chosen;
+    } cases[] = {
+        {"{Down}{Down}{Enter}", 3},   {"{Up}{Enter}", 1},          {"{Right}{Left}{Left}{Enter}", 1},
+        {"{PgDn}{Enter}", 5},         {"{Down}{PgDn}{Enter}", 6},  {"{PgDn}{PgDn}{Enter}", 5},
+        {"{End}{PgUp}{Enter}", 1},    {"{End}{Up}{Enter}", 4},     {"{End}{Home}{Enter}", 1},
+        {"{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}", 12},
+    };
+    for (const Case& c : cases) {
+        start(c.keys);
+        EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(12), 1), c.chosen) << c.keys;
+    }
+}
+
+TEST_F(UiMenu, TypeAheadStepsThroughMatches) {
+    struct Case {
+        const char* keys;
+        int chosen;
+    } cases[] = {{"b{Enter}", 2}, {"bb{Enter}", 3}, {"bbb{Enter}", 2}, {"B{Enter}", 2}, {"a{Enter}", 1},
+                 {"z{Enter}", 1}, {"bB{Down}{Up}b{Enter}", 3}};
+    for (const Case& c : cases) {
+        start(c.keys);
+        EXPECT_EQ(show_menu(-1, -1, "NONE", items({"Apple", "Blue", "Brown"}), 1), c.chosen) << c.keys;
+    }
+    // The offset is the highlighted item's leading blanks.
+    start("c{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", items({"  a", "  b", "  c"}), 1), 3);
+    // A match below the view scrolls it.
+    start("{End}{Home}x{Enter}");
+    auto list = numbered(12);
+    list[10].text = "xylophone";
+    EXPECT_EQ(show_menu(-1, -1, "NONE", list, 1), 11);
+}
+
+TEST_F(UiMenu, EscapeAndCtrlX) {
+    start("{Esc}{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 2), 2);
+    EXPECT_FALSE(g_escaped);
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 2), 255);
+    EXPECT_TRUE(g_escaped);
+    EXPECT_EQ(g_builtin_state.choice_text, "");
+    start("{Ctrl-X}" + no() + "{Down}{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 1), 2);
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(26).substr(3)));
+}
+
+TEST_F(UiMenu, HighlightOptionLimits) {
+    MenuOptions o;
+    std::string title;
+    ASSERT_EQ(parse_menu_options("highlight 99", o, title), 0);
+    start("{Enter}");
+    o.script = true;
+    EXPECT_EQ(run_menu(numbered(5), o, g_choice_table), 5);
+    EXPECT_EQ(g_choice_table[5], 1);
+    MenuOptions p;
+    ASSERT_EQ(parse_menu_options("highlight seven", p, title), 0);
+    EXPECT_EQ(p.highlight, 1);
+}
+
+TEST_F(UiMenu, SingleChoiceShowsTheCheckMark) {
+    start("{Down}{Enter}");
+    EXPECT_EQ(run_menu(items({"One", "Two"}), script_options(), g_choice_table), 2);
+    auto s = snapshots();
+    EXPECT_TRUE(contains(s[0], "\u221a One"));  // 0xFB in the first inner column
+    EXPECT_TRUE(contains(s[1], "\u221a Two"));
+    EXPECT_FALSE(contains(s[1], "\u221a One"));
+    EXPECT_EQ(g_choice_table[2], 1);
+    EXPECT_EQ(g_choice_table[1], 0);
+}
+
+TEST_F(UiMenu, MultipleSelection) {
+    MenuOptions o = script_options();
+    o.allow_multiple = true;
+    start(" {Down}{Down} {Enter}");
+    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 3);
+    EXPECT_EQ(g_choice_table[1], 1);
+    EXPECT_EQ(g_choice_table[2], 0);
+    EXPECT_EQ(g_choice_table[3], 1);
+    EXPECT_TRUE(contains(snapshots()[3], "\u221a Item 101"));
+
+    // Nothing marked: message 36; Yes gives 0 and an empty text.
+    start("{Enter}" + yes());
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 0);
+    EXPECT_EQ(g_builtin_state.choice_text, "");
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(36)));
+    // No returns to the menu; the marks then end it.
+    start("{Enter}" + no() + " {Enter}");
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 1);
+
+    // DisallowIfNone: message 35, Yes returns to the menu, No ends with 0.
+    o.disallow_if_none = true;
+    start("{Enter}" + yes() + "{Enter}" + no());
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 0);
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(35).substr(0, 30)));
+
+    // AllowIfNone: no question.
+    MenuOptions a = script_options();
+    std::string title;
+    ASSERT_EQ(parse_menu_options("AllowMultiple AllowIfNone", a, title), 0);
+    start("{Down}{Enter}");
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    EXPECT_EQ(run_menu(numbered(4), a, g_choice_table), 2);
+}
+
+TEST_F(UiMenu, F10MarksFromTheTopOfTheView) {
+    MenuOptions o = script_options();
+    o.allow_multiple = true;
+    start("{PgDn}{F10}{Enter}");
+    EXPECT_EQ(run_menu(numbered(12), o, g_choice_table), 5);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(g_choice_table[i], 0) << i;
+    for (int i = 5; i <= 12; ++i) EXPECT_EQ(g_choice_table[i], 1) << i;
+    start("{F10}{F10} {Enter}");
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    EXPECT_EQ(run_menu(numbered(3), o, g_choice_table), 1);
+    EXPECT_EQ(g_choice_table[1], 1);
+    EXPECT_EQ(g_choice_table[2], 0);
+}
+
+TEST_F(UiMenu, CuaMarksInsideBrackets) {
+    MenuOptions o = script_options();
+    o.allow_multiple = true;
+    start(" {Enter}");
+    g_settings.display_mode = 1;
+    run_menu(items({"One", "Two"}), o, g_choice_table);
+    auto s = snapshots();
+    EXPECT_TRUE(contains(s[0], "[ ] One"));
+    EXPECT_TRUE(contains(s[1], "[\u25a0] One"));
+}
+
+TEST_F(UiMenu, DescriptionBoxes) {
+    std::vector<MenuItem> list = items({"First", "Second", "Third"});
+    list[0].descriptions = {"About the first"};
+    list[2].descriptions = {"About the third", "More"};
+    start("{Down}{Down}{Enter}");
+    EXPECT_EQ(show_menu(-1, -1, "NONE", list, 1), 3);
+    auto s = snapshots();
+    std::string title = fetch_message_line(121);
+    EXPECT_TRUE(contains(s[0], "About the first"));
+    EXPECT_TRUE(contains(s[0], title));
+    EXPECT_FALSE(contains(s[1], title));  // Second has none
+    EXPECT_TRUE(contains(s[2], "About the third"));
+    EXPECT_EQ(window_count(), 0);
+
+    list[0].descriptions.clear();  // the first item decides
+    start("{Down}{Down}{Enter}");
+    show_menu(-1, -1, "NONE", list, 1);
+    EXPECT_FALSE(contains(snapshots()[2], "About the third"));
+}
+
+TEST_F(UiMenu, ChosenTextLosesBoxCharacters) {
+    start("{Enter}");
+    show_menu(-1, -1, "NONE", items({"\xC4\xC4 Drive C: \xB3 fixed"}), 1);
+    EXPECT_EQ(g_builtin_state.choice_text, " Drive C:  fixed");
+}
+
+TEST_F(UiMenu, OptionWords) {
+    struct Case {
+        const char* text;
+        int error;
+    } cases[] = {
+        {"", 0},
+        {"WhiteOnBlue AllowMultiple", 0},
+        {"allowmultiple disallowifnone specialkeys", 0},
+        {"UseHeader \"Choose one\"", 0},
+        {"UseHeader Choose", 220},
+        {"UseHeader \"Choose", 220},
+        {"@xy(10,5)", 0},
+        {"@XY( CENTER , wherenow )", 0},
+        {"@xy(0,5)", 13},
+        {"@xy(10,26)", 13},
+        {"@xy(CENTERX,5)", 13},
+        {"Bogus", 116},
+        {"WhiteOnBlueX", 116},
+        {"highlight", 116},
+    };
+    for (const Case& c : cases) {
+        start("");
+        MenuOptions o;
+        std::string title;
+        EXPECT_EQ(parse_menu_options(c.text, o, title), c.error) << c.text;
+    }
+    start("");
+    MenuOptions o;
+    std::string title;
+    ASSERT_EQ(parse_menu_options("YellowOnRed UseHeader \"My title\" PreselectAll @xy(5,CENTER)", o, title), 0);
+    EXPECT_EQ(o.attr_name, "YellowOnRed");
+    EXPECT_EQ(title, "My title");
+    EXPECT_TRUE(o.preselect_all);
+    EXPECT_TRUE(o.allow_multiple);
+    EXPECT_EQ(o.column, 5);
+    EXPECT_EQ(o.row, -1);
+}
+
+TEST_F(UiMenu, GetMenuChoiceBlock) {
+    // GetMenuChoice UseHeader "Pick", three item lines (one quoted, one with a description).
+    std::vector<std::string> texts = {"GetMenuChoice UseHeader \"Pick\"", "\"Full install\"", ";All the files",
+                                      "Minimal", "!hidden", "Custom", "EndGetMenuChoice"};
+    std::vector<LineNode> nodes(texts.size());
+    std::vector<std::vector<char>> storage;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        storage.emplace_back(texts[i].begin(), texts[i].end());
+        storage.back().push_back('\0');
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        nodes[i].text = storage[i].data();
+        nodes[i].token = TK_DataLine;
+        nodes[i].line = static_cast<int16_t>(i);
+        nodes[i].next = i + 1 < texts.size() ? &nodes[i + 1] : nullptr;
+    }
+    nodes.front().token = TK_GetMenuChoice;
+    nodes.back().token = TK_EndGetMenuChoice;
+    start("{Down}{Enter}");
+    g_current_node = &nodes[0];
+    prepare_line(&nodes[0]);
+    g_choice_table[7] = 1;
+    cmd_GetMenuChoice();
+    EXPECT_EQ(g_current_node, &nodes.back());
+    EXPECT_EQ(g_menu_chosen, 2);
+    EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
+    EXPECT_EQ(g_choice_table[2], 1);
+    EXPECT_EQ(g_choice_table[7], 0);  // cleared before the menu
+    EXPECT_TRUE(g_pending_title.empty());
+    auto s = snapshots()[0];
+    EXPECT_TRUE(contains(s, "Pick"));
+    EXPECT_TRUE(contains(s, "Full install"));
+    EXPECT_FALSE(contains(s, "\"Full install\""));
+    EXPECT_FALSE(contains(s, "hidden"));
+    EXPECT_TRUE(contains(s, "All the files"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// File and directory commands and the shared path routines on a mounted drive C:.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "interp/paths.h"
+#include "interp/settings.h"
+#include "interp_test_support.h"
+#include "platform/host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using interp_test::Ended;
+using interp_test::Script;
+
+class InterpFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qs_interp_files_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = fs::canonical(tmpl);
+        interp_test::start_headless_host({"--drive=C:" + root_.string()});
+        interp_test::reset_interpreter_state();
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        host::reset_for_tests();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void touch(const std::string& rel, const std::string& text = "x") {
+        fs::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel) << text;
+    }
+    bool has(const std::string& rel) { return fs::exists(root_ / rel); }
+
+    fs::path root_;
+};
+
+TEST_F(InterpFiles, DirectoriesAndFiles) {
+    touch("OLD.TXT", "old");
+    Script s{
+        "CreateDirectoryIfNecessary C:\\APP\\BIN\\TOOLS\\",
+        "CreateFile C:\\\\DATA\\\\SUB\\\\NEW.DAT",
+        "RenameFile C:\\OLD.TXT to NEWER.TXT",
+        "SetLogFileTo C:\\LOGS\\DEEP\\INSTALL.LOG",
+        "SetFileAttrTo 21 for C:\\NEWER.TXT",
+        "ChangeDirectoryTo C:\\APP\\BIN",
+    };
+    s.run();
+    EXPECT_TRUE(fs::is_directory(root_ / "APP" / "BIN" / "TOOLS"));
+    EXPECT_TRUE(has("DATA/SUB/NEW.DAT"));
+    EXPECT_EQ(fs::file_size(root_ / "DATA" / "SUB" / "NEW.DAT"), 0u);
+    EXPECT_FALSE(has("OLD.TXT"));
+    EXPECT_TRUE(has("NEWER.TXT"));
+    EXPECT_TRUE(fs::is_directory(root_ / "LOGS" / "DEEP"));
+    EXPECT_EQ(g_settings.log_file, "C:\\LOGS\\DEEP\\INSTALL.LOG");
+    uint8_t attr = 0;
+    ASSERT_EQ(host::get_attributes("C:\\NEWER.TXT", attr), host::E_OK);
+    EXPECT_EQ(attr & 0x21, 0x21);
+    std::string cwd;
+    host::get_current_directory(0, cwd);
+    EXPECT_EQ(cwd, "APP\\BIN");
+    host::set_attributes("C:\\NEWER.TXT", 0);
+}
+
+TEST_F(InterpFiles, RemoveDirectoryTreeKeepsTheCurrentDirectory) {
+    touch("TREE/A.TXT");
+    touch("TREE/SUB/B.TXT");
+    touch("TREE/SUB/DEEP/C.TXT");
+    touch("KEEP/K.TXT");
+    host::set_attributes("C:\\TREE\\SUB\\B.TXT", host::ATTR_READONLY | host::ATTR_HIDDEN);
+    host::change_directory("C:\\KEEP");
+    remove_directory_tree("C:\\TREE");
+    EXPECT_FALSE(has("TREE"));
+    EXPECT_TRUE(has("KEEP/K.TXT"));
+    std::string cwd;
+    host::get_current_directory(0, cwd);
+    EXPECT_EQ(cwd, "KEEP");
+    remove_directory_tree("C:\\MISSING");  // nothing there: nothing happens
+}
+
+TEST_F(InterpFiles, MakeDirectoryPathLimits) {
+    EXPECT_TRUE(make_directory_path("C:\\"));
+    EXPECT_TRUE(make_directory_path("C:"));
+    EXPECT_TRUE(make_directory_path("C:\\ONE\\TWO"));
+    EXPECT_TRUE(is_directory("C:\\ONE\\TWO"));
+    // Longer than 65 characters: error 47, which ends the program.
+    EXPECT_THROW(make_directory_path("C:\\" + std::string(70, 'A')), Ended);
+}
+
+TEST_F(InterpFiles, RenameWithoutTheWordToIsRefused) {
+    touch("A.TXT");
+    Script s{"RenameFile C:\\A.TXT B.TXT"};
+    EXPECT_THROW(s.run(), Ended);
+    EXPECT_TRUE(has("A.TXT"));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// Interpreter test support: small scripts built into line nodes (with the tokens, if levels and
+// case numbers the compile pass gives them) and walked by run_lines, on a headless host.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "interp/control.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/settings.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "vars/register.h"
+#include "vars/vars.h"
+
+namespace interp_test {
+
+inline int keyword_token(const std::string& word) {
+    for (int t = 1; t < TK_Assignment; ++t)
+        if (equal_nocase(g_keyword_table[t].name, word.c_str())) return t;
+    return -1;
+}
+
+// A list of nodes with the tokens, if levels and case numbers the compile pass gives them
+// (enough of it for these scripts: If levels, labels, InCase labels, one kind of block).
+class Script {
+public:
+    explicit Script(std::initializer_list<const char*> lines) {
+        int if_depth = 0, incase_depth = 0, current_case = 0, line_no = 0;
+        bool in_block = false;
+        for (const char* l : lines) {
+            const char* start = l;
+            while (*start == ' ') ++start;  // as the reader does
+            texts_.emplace_back(start);
+            nodes_.emplace_back();
+            LineNode& n = nodes_.back();
+            n.line = static_cast<int16_t>(line_no++);
+            std::string& t = texts_.back();
+            if (t.empty()) {
+                n.token = in_block ? TK_DataLine : TK_Nothing;
+                continue;
+            }
+            n.text = t.data();
+            register_line_variables(n.text, n.line);
+            std::string rest = t;
+            if (incase_depth && rest[0] == '=') {
+                size_t colon = rest.find(':');
+                current_case = std::atoi(rest.c_str() + 1);
+                n.flags |= kNodeCaseLabel;
+                size_t from = colon == std::string::npos ? rest.size() : rest.find_first_not_of(' ', colon + 1);
+                rest = from == std::string::npos ? std::string() : rest.substr(from);
+            }
+            n.case_no = static_cast<uint8_t>(incase_depth ? current_case : 0);
+            std::string word = first_word(rest.c_str());
+            int token;
+            if (rest.empty()) token = TK_Nothing;
+            else if (rest[0] == ':' || starts_with_nocase(rest.c_str(), "[Point")) token = TK_PvPoint;
+            else token = keyword_token(word);
+            if (in_block) {
+                if (token == TK_EndSetSupportInformation) in_block = false;
+                else token = TK_DataLine;
+            } else if (token == TK_SetSupportInformation) {
+                in_block = true;
+            } else if (token < 0 && t.find(":=") != std::string::npos) {
+                token = TK_Assignment;
+            }
+            if (token == TK_If) ++if_depth;
+            n.if_level = static_cast<uint8_t>(if_depth);
+            if (token == TK_EndIf) --if_depth;
+            if (token == TK_InCase) ++incase_depth;
+            if (token == TK_EndInCase) { --incase_depth; current_case = 0; }
+            n.token = static_cast<int16_t>(token);
+        }
+        for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].next = &nodes_[i + 1];
+    }
+    LineNode* head() { return nodes_.empty() ? nullptr : &nodes_.front(); }
+    void run() {
+        define_variables(head(), false);  // the compile pass names the numbered variables
+        g_main_list_head = head();
+        g_current_node = head();
+        run_lines();
+    }
+
+private:
+    std::deque<std::string> texts_;
+    std::deque<LineNode> nodes_;
+};
+
+struct Ended {
+    int code;
+};
+
+// Headless host with an empty key script; `options` are further host options. A run that ends
+// the program or waits for a key throws Ended instead.
+inline void start_headless_host(const std::vector<std::string>& options = {}) {
+    host::reset_for_tests();
+    std::vector<std::string> args = {"quillset", "--keys-text="};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    host::init(static_cast<int>(args.size()), argv.data());
+    host::set_exit_interceptor([](int code) { throw Ended{code}; });
+}
+
+inline void reset_interpreter_state() {
+    reset_variable_store();
+    reset_control_state();
+    reset_settings();
+    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    std::memset(g_if_results, 0, sizeof g_if_results);
+}
+
+}  // namespace interp_test

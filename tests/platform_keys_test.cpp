@@ -157,3 +157,18 @@ TEST_F(Headless, SnapshotFormat) {
 }
 
 }  // namespace
+
+namespace {
+// Code that never ran host::init (unit tests of other parts) must not touch the terminal.
+TEST(HostWithoutInit, DrawsNothingAndWaitsForNothing) {
+    host::reset_for_tests();
+    EXPECT_TRUE(host::headless());
+    host::flush_screen();
+    host::flush_screen_throttled();
+    host::take_over_screen();
+    uint64_t t0 = host::ticks_ms();
+    host::delay_ms(100000);  // virtual: returns at once
+    EXPECT_GE(host::ticks_ms() - t0, 100000u);
+    EXPECT_FALSE(host::key_pending());
+}
+}  // namespace

@@ -46,9 +46,9 @@ struct State {
     std::vector<std::string> env;                  // DOS environment block
     std::vector<KeyEvent> keys;
     size_t key_pos = 0;
-    bool headless = false;
+    bool headless = true;      // until init finds a terminal: code that never ran init draws nothing
     std::string screen_log;
-    ClockMode clock = ClockMode::Real;
+    ClockMode clock = ClockMode::Virtual;
     bool clock_given = false;
     ExecMode exec = ExecMode::Host;
 

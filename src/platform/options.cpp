@@ -521,8 +521,9 @@ std::vector<std::string> init(int argc, char** argv) {
                 option_error("key script: " + which + ": the drive's set has " + std::to_string(drv.media.size()) +
                              " media");
         }
-    } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        g.headless = true;  // nothing to draw on and nobody to type: an empty key script
+    } else {
+        // Nothing to draw on or nobody to type: headless with an empty key script.
+        g.headless = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     }
     if (!g.clock_given) g.clock = g.headless ? ClockMode::Virtual : ClockMode::Real;
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ void setup() {
     // Drive C: is an empty scratch directory, so file tests never reach anything else.
     static char scratch[] = "/tmp/qs_fuzz_vars_XXXXXX";
     if (!mkdtemp(scratch)) std::abort();
+    std::atexit([] { std::filesystem::remove_all(scratch); });
     std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=A:", "--exec=off"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -1,0 +1,79 @@
+// Fetching messages from the English module: a short line with a value, a long wrapped message,
+// the module load itself, and upper-casing a path.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "interp/lrm_format.h"
+#include "interp/messages.h"
+
+namespace {
+
+struct Bytes {
+    std::string data;
+    size_t at = 0;
+};
+
+bool bytes_read(void* buffer, size_t count, size_t& got, void* param) {
+    auto& b = *static_cast<Bytes*>(param);
+    got = std::min(count, b.data.size() - b.at);
+    std::memcpy(buffer, b.data.data() + b.at, got);
+    b.at += got;
+    return true;
+}
+
+const std::string& english_module() {
+    static const std::string module = [] {
+        std::ifstream in(std::string(QS_SOURCE_DIR) + "/lang/english.msg", std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        lrm::Source src;
+        std::string error, out;
+        if (!lrm::parse_source(ss.str(), src, error) || !lrm::build_module(src, out, error)) std::abort();
+        return out;
+    }();
+    return module;
+}
+
+void load_english() {
+    Bytes b{english_module()};
+    load_language_module_from(bytes_read, &b, false);
+}
+
+void BM_LoadModule(benchmark::State& state) {
+    for (auto _ : state) load_english();
+    release_language_module();
+}
+BENCHMARK(BM_LoadModule);
+
+void BM_FetchShortLine(benchmark::State& state) {
+    load_english();
+    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(76, {"1234"}));
+    release_language_module();
+}
+BENCHMARK(BM_FetchShortLine);
+
+void BM_FetchWrapped(benchmark::State& state) {
+    load_english();
+    g_main_border_drawn = g_popup_border_drawn = true;
+    const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
+    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
+    g_main_border_drawn = g_popup_border_drawn = false;
+    release_language_module();
+}
+BENCHMARK(BM_FetchWrapped);
+
+void BM_UpperCaseText(benchmark::State& state) {
+    std::string text = "c:\\programme\\b\x81ro\\d\x84tei.txt and some more text to upper-case";
+    for (auto _ : state) {
+        std::string t = text;
+        upper_case_text(t);
+        benchmark::DoNotOptimize(t);
+    }
+}
+BENCHMARK(BM_UpperCaseText);
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "startup/hooks.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -262,6 +264,64 @@ TEST_F(Report, DescriptionBuilderErrors) {
     EXPECT_EQ(pack({"errors", tmp / "ok.txt", tmp / "ok.idx"}, tmp.path).code, 0);
     EXPECT_EQ(pack({"errors", "--help"}, tmp.path).code, 0);
     EXPECT_EQ(pack({"errors", tmp / "ok.txt"}, tmp.path).code, 2);
+}
+
+// With windows open the reports go through the screen's boxes; inside a nested run a report ends
+// only that run, fatal or not.
+class ReportWindows : public Report {
+protected:
+    std::string log = tmp / "screen.log";
+    void start_windows(const std::string& key_script) {
+        host::reset_for_tests();
+        std::vector<std::string> a{"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
+                                   "--drive=C:" + tmp.path};
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(a.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        reset_ui_for_tests();
+        start_windowing();
+        g_windows_open = true;
+    }
+    void TearDown() override {
+        g_windows_open = false;
+        g_call_level = 0;
+        reset_ui_for_tests();
+        Report::TearDown();
+    }
+};
+
+TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
+    start_windows("x");
+    g_call_level = 1;
+    g_script_error_code = 0;
+    report_error(134, 12, true);  // returns
+    EXPECT_EQ(g_script_error_code, 134);
+    std::string shown = startup_e2e::slurp(log);
+    EXPECT_NE(shown.find("On script line 12 we had a problem:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Error Code 2134"), std::string::npos);
+    EXPECT_TRUE(console.empty());
+}
+
+TEST_F(ReportWindows, FatalErrorAtLevelZeroEnds) {
+    start_windows("x");
+    g_exit_code = 9;
+    EXPECT_EQ(ends([] { report_error(116, 3, true); }), 9);
+}
+
+TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
+    start_windows("qn");
+    g_call_level = 1;
+    g_script_error_code = 0;
+    ask_continue("reading a file X", 9);
+    EXPECT_EQ(g_script_error_code, 9999);
+    std::string shown = startup_e2e::slurp(log);
+    EXPECT_NE(shown.find("Continue installing?"), std::string::npos) << shown;
+
+    start_windows("y");
+    g_call_level = 0;
+    ask_continue("reading a file X", 9);  // Yes returns
 }
 
 }  // namespace

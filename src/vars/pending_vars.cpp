@@ -173,13 +173,3 @@ QS_WEAK bool drive_boolean(BooleanBuiltin id, char letter) {
 }
 
 
-// ---- error reporting forms used by the store (the reporter replaces these) -------------------
-QS_WEAK uint16_t g_compile_error_count = 0;
-QS_WEAK void report_counted(int number, const std::string& text, int line) {
-    host::console_printf("\n(%s): %d on line %i", text.c_str(), number + 2000, line);
-    ++g_compile_error_count;
-}
-QS_WEAK void report_name_clash(int number, const std::string& name, int line) {
-    host::console_printf("\nError line %i: (%s): %d", line, name.c_str(), number + 2000);
-    host::exit_process(31);
-}

@@ -320,7 +320,7 @@ void register_line_variables(const char* text, int line) {
             for (size_t at = u.find(prefix); at != std::string::npos; at = u.find(prefix, at + 1)) {
                 size_t p = at + prefix.size();
                 int n = -1;
-                if (p + 1 < u.size() + 1 && p < u.size() && digit(u[p])) {
+                if (p < u.size() && digit(u[p])) {
                     if (p + 1 < u.size() && u[p + 1] == ']') n = u[p] - '0';
                     else if (p + 2 < u.size() && digit(u[p + 1]) && u[p + 2] == ']')
                         n = (u[p] - '0') * 10 + (u[p + 1] - '0');

@@ -196,3 +196,29 @@ TEST(StartupCommandLine, BuiltEngineRunsTheDemo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupCommandLine, MapAndExtractModeReadNoScript) {
+    // Only the language module is loaded: no script file is looked for, and the payload's
+    // library and script tests (with the maker's notice) do not run.
+    for (const char* option : {"-F", "-Xtract"}) {
+        SCOPED_TRACE(option);
+        Product p("");
+        RunResult r = p.engine({option, "PROD.PVL"});
+        EXPECT_EQ(r.out.find("unable to open script"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("QUILLSET Installer"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nSETUP\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(StartupCommandLine, ForcedDriveAsksAboutTheDrive) {
+    Product p;
+    std::string log = p.tmp / "screen.log";
+    RunResult r = p.engine({"--keys-text=N", "--screen-log=" + log, "on", "Drive", "e:"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    std::string screens = slurp(log);
+    EXPECT_NE(screens.find("Is drive E a removable disk type with a door handle?"), std::string::npos) << screens;
+}
+
+}  // namespace

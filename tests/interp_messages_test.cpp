@@ -589,4 +589,42 @@ TEST_F(Messages, LoadsFromAFilePosition) {
     host::close_file(h);
 }
 
+// The real engine with a module beside it, chosen with SPEAK: its help text comes from that module,
+// and a broken module ends the engine with the loader's code.
+TEST(MessagesEngine, SpeakModuleBesideTheEngine) {
+    using namespace startup_e2e;
+    TempDir tmp;
+    lrm::Source src = small_source();
+    while (src.messages.size() < 152) src.messages.push_back({"m" + std::to_string(src.messages.size())});
+    src.messages[114] = {"Optionen der Befehlszeile:", "-m ...... Monochrom"};
+    std::string module = build(src);
+    spit(tmp / "DEUTSCH.LRM", module);
+    RunResult r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=", "SPEAK", "DEUTSCH", "-?"}, tmp.path);
+    EXPECT_EQ(r.code, 255) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nOptionen der Befehlszeile:\n-m ...... Monochrom\n"), std::string::npos) << r.out;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* printed;
+    };
+    std::string bad_tag = module;
+    bad_tag[2] = 'l';
+    lrm::Header h;
+    ASSERT_TRUE(lrm::parse_header(reinterpret_cast<const uint8_t*>(module.data()), h));
+    h.crc ^= 0x8000;
+    const Case cases[] = {
+        {"tag", bad_tag, "\nError Code 2231\n"},
+        {"short", module.substr(0, lrm::kHeaderSize + 30), "\nError Code 2232\n"},
+        {"crc", lrm::write_header(h) + module.substr(lrm::kHeaderSize), "\nError Code 2233\n"},
+    };
+    for (const Case& c : cases) {
+        spit(tmp / "BROKEN.LRM", c.bytes);
+        r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=", "SPEAK", "BROKEN", "-?"}, tmp.path);
+        EXPECT_EQ(r.code, 255) << c.what;
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << c.what << ": " << r.out;
+        EXPECT_EQ(r.out.find("Command Line Options"), std::string::npos) << c.what;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // Keyword tokens. A node's token is the keyword's index in the table; special values below.
+#include <cstddef>
 #include <cstdint>
 
 enum Token : int16_t {
@@ -21,3 +22,8 @@ struct KeywordEntry {
 // Indexed by token; entry 0 is "null"; a {0, nullptr} entry ends the table.
 extern const KeywordEntry g_keyword_table[];
 constexpr int kKeywordCount = TK_Assignment - 1;  // real keywords, tokens 1..kKeywordCount
+
+// The token of the keyword spelled `word` (ASCII case ignored), 0 when there is none.
+// A hash lookup; entry 0 ("null") is never found.
+int find_keyword(const char* word, size_t length);
+inline bool opens_block(int token) { return g_keyword_table[token].flag >= 0xA0; }

@@ -8,7 +8,8 @@ struct LineNode {
     int16_t token = -1;        // keyword index or TK_NotCompiled / TK_Nothing / TK_DataLine / TK_Assignment
     uint8_t case_no = 0;       // InCase case number, 0 outside any case
     uint8_t flags = 0;         // bit 0: InCase case label
-    int16_t line = 0;          // logical line number from 0; reports show line + 1
+    int32_t line = 0;          // logical line number from 0; reports show line + 1 (32-bit, so
+                               // scripts past 32767 lines keep true numbers)
     uint8_t owns_block = 0;    // 1 when text starts a text block allocation
     LineNode* next = nullptr;
 };

@@ -1,14 +1,44 @@
 #pragma once
 // Script reader and compile pass.
+#include <cstddef>
 #include <cstdint>
 #include "platform/host.h"
 #include "script/node.h"
 
 // Reads `length` bytes from `start` of the open file into slot g_current_script_slot's list.
-// register_variables is set for the main script, clear for LoadScript.
+// register_variables is set for the main script, clear for LoadScript. The logical line
+// counter starts at 0 on every call; the progress display (scripts over 10000 bytes) is shown
+// for the main script only. A line of 512 characters or more, or a logical line that cannot be
+// completed inside one 4095-byte block, ends the process with code 2189; an InCase balance
+// other than 0 at the end ends it with 2242.
 void read_script_text(host::Handle file, uint32_t start, uint32_t length, bool scrambled,
                       bool register_variables = true);
+// The same reader over a script held in memory: `data` holds the whole file, the script is
+// `length` bytes from `start` (cut at the end of `data`). Used by tests, fuzzing and builders.
+void read_script_memory(const void* data, size_t size, uint32_t start, uint32_t length,
+                        bool scrambled, bool register_variables = true);
 // Gives every node of the list its token and checks the block structure; ends the run on errors.
+// The first call (the main script) also sets up the global key table and lets the variable
+// store process DefineVariables; later calls (ExecuteScript) run the pass alone.
 void compile_script(LineNode* head);
+// The pass alone over a loaded script's list (what compile_script does after its first call).
+void compile_loaded_script(LineNode* head);
 // The descrambling key byte (the builder uses the same).
 extern const uint8_t kScriptKey;
+
+// Allocates a zero-filled node (through allocate_zeroed), links it after `tail` (or makes it
+// the head) and makes it the new tail. Returns it.
+LineNode* append_node(LineNode*& head, LineNode*& tail);
+// Frees a list built by the reader: every node and every text block its owner nodes hold.
+void release_script_list(LineNode*& head);
+
+// Reader state left by the last read (tests and the compile pass's progress display).
+struct ReaderState {
+    LineNode* head = nullptr;
+    LineNode* tail = nullptr;
+    int32_t line_counter = 0;        // logical lines read
+    uint32_t consumed = 0;           // bytes of the script consumed
+    int16_t incase_balance = 0;
+    bool progress = false;           // the progress display is on (main script over 10000 bytes)
+};
+extern ReaderState g_reader;

@@ -1,0 +1,255 @@
+// The compile pass over a script's line nodes.
+#include "script/compile.h"
+
+#include <cstring>
+
+#include "interp/control.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "script/reader.h"
+#include "script/script_internal.h"
+#include "startup/startup.h"
+#include "ui/screen.h"
+#include "vars/vars.h"
+
+CompileState g_compile;
+bool g_test_mode = false;
+uint8_t g_system_file_mask = 0;
+void (*g_compile_report_hook)(int number, int line) = nullptr;
+
+namespace {
+
+using script::is_white;
+using script::starts_nocase;
+
+constexpr size_t kWordLimit = 40;
+
+const char* skip_white(const char* t) {
+    while (*t && is_white((unsigned char)*t)) ++t;
+    return t;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reports one compile error (not fatal: the pass decides when to stop).
+void report(int number, int line) {
+    if (g_compile_report_hook) g_compile_report_hook(number, line);
+    else report_error(number, line, false);
+}
+
+void report_pass_error(int number, int line) {
+    g_compile.error = true;
+    report(number, line);
+}
+
+// A keyword met inside an open block while -L is in force: warned about once.
+void warn_block_keyword(const LineNode* node) {
+    report(246, node->line + 1);
+    if (!g_windows_open && !g_compile_report_hook) {
+        host::console_printf("\n%s\n", fetch_message_line(73).c_str());
+        host::read_key();
+    }
+    g_startup.block_keyword_warning = 0;
+}
+
+int count_lines(const LineNode* head) {
+    int n = 0;
+    for (const LineNode* p = head; p; p = p->next) ++n;
+    return n;
+}
+
+void run_pass(LineNode* head) {
+    CompileState& c = g_compile;
+    const bool progress = g_reader.progress;
+    const int total = progress ? count_lines(head) : 0;
+    int step_size = total / 20 > 0 ? total / 20 : 1;
+    int next_step = step_size;
+    int non_empty = 0;
+
+    for (LineNode* node = head; node; node = node->next) {
+        const char* text = node->text;
+        if (!text || !*text) {
+            node->token = TK_Nothing;
+            continue;
+        }
+        ++non_empty;
+        if (progress && !c.error && non_empty > next_step) {
+            script::progress_show(static_cast<uint32_t>(non_empty), static_cast<uint32_t>(total));
+            next_step += step_size;
+        }
+        const int line = node->line + 1;
+
+        if (text[0] == ':' || starts_nocase(text, "[Point")) {
+            node->token = TK_PvPoint;
+            check_name_collision(96, text + 1, line);
+        } else {
+            node->token = static_cast<int16_t>(keyword_of_line(node));
+        }
+        const int token = node->token;
+
+        if (token == TK_DefineVariables && node != head) report_pass_error(249, line);
+        if (token == TK_Procedure && std::strlen(text) >= 9) check_name_collision(97, text + 9, line);
+        if (token == TK_EndModifyAutoexecBat) g_system_file_mask |= 0x01;
+        if (token == TK_EndModifyConfigSys) g_system_file_mask |= 0x02;
+        if (token == TK_EndModifyStartupCmd) g_system_file_mask |= 0x04;
+        if (token == TK_NotCompiled) {
+            report_pass_error(c.incase_depth != 0 ? 8 : 25, line);
+            if (++c.unknown_lines > 20) {
+                report(208, 0);
+                end_program();
+            }
+        }
+        if (token == TK_EndScript) {
+            if (!c.error && progress) script::progress_clear();
+            // Lines after EndScript are never compiled; a block left open by them must not
+            // swallow the next script compiled.
+            c.pending_block = 0x20;
+            c.last_token = token;
+            return;
+        }
+        c.last_token = token;
+        if (token != TK_DataLine) c.last_line = node->line;
+        if (token == TK_If) {
+            if (c.if_depth < 255) ++c.if_depth;
+            else report_pass_error(206, line);
+        }
+        node->if_level = c.if_depth;
+        if (token == TK_EndIf) {
+            if (c.if_depth > 0) --c.if_depth;
+            else report_pass_error(204, line);
+        }
+        if (token == TK_Procedure) {
+            if (c.procedure_depth < 255) ++c.procedure_depth;
+            else report_pass_error(207, line);
+        }
+        if (token == TK_EndProcedure) {
+            if (c.procedure_depth > 0) --c.procedure_depth;
+            else report_pass_error(205, line);
+        }
+        if (token == TK_Exit && c.procedure_depth == 0) report_pass_error(6, line);
+        if (token == TK_InCase) {
+            ++c.incase_depth;
+            c.last_incase_line = line;
+        }
+        if (token == TK_EndInCase) {
+            --c.incase_depth;
+            c.current_case = 0;
+        }
+    }
+}
+
+void finish_pass() {
+    CompileState& c = g_compile;
+    if (c.error) {
+        host::console_write("\n");
+        end_program();
+    }
+    if (c.last_token == TK_DataLine) {
+        report(219, c.last_line + 2);
+        end_program();
+    }
+    if (c.incase_depth != 0) {
+        report(155, c.last_incase_line);
+        end_program();
+    }
+    if (c.if_depth != 0) {
+        report(217, 0);
+        end_program();
+    }
+    if (c.procedure_depth != 0) {
+        report(218, 0);
+        end_program();
+    }
+    if (g_reader.progress) script::progress_clear();
+}
+
+}  // namespace
+
+int case_label_value(const char* text) {
+    if (!text) return 0;
+    const char* t = skip_white(text);
+    if (!*t) return 0;
+    if (!is_digit(*t)) {
+        if (!std::strchr(t, ':')) return 0;
+        return kind_of_reference(t) == 1 ? 255 : 0;
+    }
+    int value = 0;
+    while (is_digit(*t) && value < 255) value = value * 10 + (*t++ - '0');
+    if (value >= 255) return 0;
+    t = skip_white(t);
+    if (*t != ':') return 0;
+    return value;
+}
+
+int keyword_of_line(LineNode* node) {
+    CompileState& c = g_compile;
+    const char* t = node && node->text ? skip_white(node->text) : "";
+    if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
+    if (starts_nocase(t, "EndScript")) return TK_EndScript;
+    if (starts_nocase(t, "DirectoryAssignmentChecking")) {
+        g_directory_checking = true;
+        return TK_Nothing;
+    }
+    if (c.incase_depth != 0) {
+        if (*t != '=' && c.current_case == 0) return TK_NotCompiled;
+        node->case_no = c.current_case;
+        if (*t == '=') {
+            int value = case_label_value(t + 1);
+            if (value == 0) return TK_NotCompiled;
+            node->flags |= kNodeCaseLabel;
+            node->case_no = static_cast<uint8_t>(value);
+            c.current_case = static_cast<uint8_t>(value);
+            const char* colon = std::strchr(t, ':');
+            t = colon ? skip_white(colon + 1) : t + std::strlen(t);
+            if (!*t) return TK_Nothing;
+        }
+    }
+
+    size_t length = 0;
+    if (*t == '.') {
+        length = t[1] ? 2 : 1;
+    } else {
+        while (t[length] && !is_white((unsigned char)t[length]) && length < kWordLimit) ++length;
+    }
+    if (length >= 6 && starts_nocase(t, "[POINT")) length = 6;
+    if (starts_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
+    int token = find_keyword(t, length);
+    if (token == TK_TestMode) g_test_mode = true;
+
+    if (c.pending_block != 0x20) {
+        if (!token) return TK_DataLine;
+        if (g_startup.block_keyword_warning) warn_block_keyword(node);
+        uint8_t flag = g_keyword_table[token].flag;
+        if (flag >= 0xA0 || flag != (c.pending_block & 0x7F)) return TK_DataLine;
+        c.pending_block = 0x20;
+        return token;
+    }
+    if (!token) return std::strstr(t, ":=") ? TK_Assignment : TK_NotCompiled;
+    if (opens_block(token)) c.pending_block = g_keyword_table[token].flag;
+    return token;
+}
+
+void compile_script(LineNode* head) {
+    if (g_compile.main_compiled) {
+        compile_loaded_script(head);
+        return;
+    }
+    g_compile.main_compiled = true;
+    init_key_table();
+    define_variables(head, false);
+    run_pass(head);
+    finish_pass();
+}
+
+void compile_loaded_script(LineNode* head) {
+    run_pass(head);
+    finish_pass();
+}
+
+void reset_compile_state() {
+    g_compile = CompileState{};
+    g_test_mode = false;
+    g_system_file_mask = 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The compile pass: tokens, block data lines, If levels, InCase cases, balance checks and the
+// directives found while compiling. compile_script and compile_loaded_script are in reader.h.
+#include <cstdint>
+
+#include "script/node.h"
+
+// Compile state. Kept between passes (a loaded script is compiled again by ExecuteScript);
+// after a pass without errors everything is back at its initial value.
+struct CompileState {
+    uint8_t pending_block = 0x20;    // flag byte of the open block's opener, 0x20 for none
+    uint8_t if_depth = 0;
+    uint8_t procedure_depth = 0;
+    int16_t incase_depth = 0;
+    uint8_t current_case = 0;
+    int32_t last_incase_line = 0;    // 1-based
+    int unknown_lines = 0;           // lines reported with error 8 or 25
+    bool error = false;
+    int last_token = 0;
+    int32_t last_line = 0;           // 0-based line of the last token other than data line
+    bool main_compiled = false;      // the main script's pass (key table, DefineVariables) ran
+};
+extern CompileState g_compile;
+
+// Directive flags and the system file mask.
+extern bool g_test_mode;             // a line whose first word is TestMode switches it on
+// Bit 0: an EndModifyAutoexecBat line exists; bit 1: EndModifyConfigSys; bit 2: EndModifyStartupCmd.
+extern uint8_t g_system_file_mask;
+// The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
+// screen draw flag g_delay_screen_draw (ui/screen.h); the global key table is g_key_table
+// (interp/control.h), set up by init_key_table before the main script's pass.
+
+// The token of one node's text; sets the node's case and flags, the pending block and the
+// directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
+int keyword_of_line(LineNode* node);
+// The case number of a case label, on the text after its '=': 1..254 for a literal number,
+// 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
+int case_label_value(const char* text);
+
+// Test seam: when set, the pass's error reports (number, 1-based line) go here instead of the
+// error reporter, which would print and wait for a key. The pass still ends the process
+// where it would (through end_program; tests intercept the exit).
+extern void (*g_compile_report_hook)(int number, int line);
+
+// Puts the compile state and directive flags back to their initial values (tests).
+void reset_compile_state();

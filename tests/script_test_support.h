@@ -1,0 +1,81 @@
+#pragma once
+// Shared set-up for the script reader and compile pass tests: scripts read from memory, exits
+// turned into exceptions, console output captured, compile reports collected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/compile.h"
+#include "script/keywords.h"
+#include "script/node.h"
+#include "script/reader.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+struct ScriptExit {
+    int code;
+};
+
+class ScriptTest : public ::testing::Test {
+protected:
+    static inline std::vector<std::pair<int, int>> reports;  // (number, 1-based line)
+
+    void SetUp() override {
+        host::set_exit_interceptor([](int code) { throw ScriptExit{code}; });
+        reset_compile_state();
+        reset_variable_store();
+        g_startup.no_direct_video = 0;
+        g_startup.direct_video = 1;
+        g_startup.block_keyword_warning = 0;
+        g_current_script_slot = 0;
+        g_call_level = 0;
+        g_compile_error_count = 0;
+        reports.clear();
+        g_compile_report_hook = [](int number, int line) { reports.push_back({number, line}); };
+    }
+    void TearDown() override {
+        g_compile_report_hook = nullptr;
+        release_script_list(g_reader.head);
+        g_reader = ReaderState{};
+        g_script_table[0].head = nullptr;
+        reset_compile_state();
+        reset_variable_store();
+        host::set_exit_interceptor(nullptr);
+    }
+
+    // Reads `text` as a whole script file; returns the nodes in order.
+    static std::vector<LineNode*> read(const std::string& text, bool scrambled = false, uint32_t start = 0) {
+        read_script_memory(text.data(), text.size(), start, static_cast<uint32_t>(text.size() - start), scrambled);
+        return nodes();
+    }
+    static std::vector<LineNode*> nodes() {
+        std::vector<LineNode*> out;
+        for (LineNode* n = g_reader.head; n; n = n->next) out.push_back(n);
+        return out;
+    }
+    static std::string text_of(const LineNode* n) { return n->text ? n->text : "<null>"; }
+    static std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (LineNode* n : nodes()) out.push_back(text_of(n));
+        return out;
+    }
+    // Joins lines with CR LF (and a final CR LF).
+    static std::string crlf(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const auto& l : lines) out += l + "\r\n";
+        return out;
+    }
+    // Runs `body`; returns the exit code it ended with, or -1 when it returned.
+    template <class F> static int exit_code_of(F&& body) {
+        try {
+            body();
+        } catch (const ScriptExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+};

@@ -159,3 +159,22 @@ TEST_F(Drives, ChildProgramsRunInTheCurrentDirectory) {
 }
 
 }  // namespace
+
+namespace {
+class Printers : public HostTest {};
+
+TEST_F(Printers, PortsWithAFilePrintIntoIt) {
+    std::string out = path("lpt2.txt");
+    start({"--machine=lpt=2", "--printer=2:" + out, "--printer=3:" + path("lpt3.txt"), "--keys-text="});
+    EXPECT_EQ(host::printer_status(1), 0x08);  // no printer attached
+    EXPECT_EQ(host::printer_status(2), 0x90);
+    EXPECT_EQ(host::printer_status(3), 0x08);  // beyond the machine's two ports
+    for (char c : std::string("page\f")) EXPECT_EQ(host::printer_write(2, static_cast<uint8_t>(c)), 0x90);
+    EXPECT_EQ(host::printer_write(1, 'x'), 0x08);
+    EXPECT_EQ(host::printer_write(5, 'x'), 0x08);
+    EXPECT_EQ(slurp(out), "page\f");
+    EXPECT_FALSE(fs::exists(path("lpt3.txt")));
+    host::reset_for_tests();
+    EXPECT_EQ(start_code({"--printer=5:x"}), 2);
+}
+}  // namespace

@@ -222,6 +222,14 @@ void flush_keys();                       // discards pending keys (never waits)
 struct KeyEvent { uint16_t key = 0; int disk_drive = -1; int disk_medium = 0; };
 bool parse_key_script(std::string_view text, std::vector<KeyEvent>& out, std::string& error);
 
+// ---- printers (BIOS printer service) -------------------------------------------------------------
+// Status byte of parallel port 1-4 as the BIOS answers it: 0x90 ready (not busy, selected),
+// 0x08 I/O error (no printer attached: no --printer for the port, or past the lpt count),
+// 0x01 time-out.
+uint8_t printer_status(int port);
+// Sends one byte when the printer is ready; returns the status (0x90 when the byte went out).
+uint8_t printer_write(int port, uint8_t byte);
+
 // ---- child programs --------------------------------------------------------------------------
 // Runs a command line through /bin/sh in the host directory of the current DOS directory.
 // Returns false when execution is off or the program cannot start; exit_code gets its status.

@@ -68,6 +68,9 @@ struct State {
     std::function<void(int)> interceptor;
     CriticalHandler critical = nullptr;
 
+    std::string printer_file[4];   // --printer=N:FILE, host files the ports print into
+    int printer_fd[4] = {-1, -1, -1, -1};
+
     uint64_t virtual_ms = 0;
     int64_t clock_start_epoch = 0;   // seconds (local wall clock as the machine shows it)
     bool clock_start_fixed = false;

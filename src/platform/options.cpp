@@ -286,6 +286,7 @@ std::string host_help_text() {
         "  --screen-log=FILE       append a screen snapshot at each key wait and at exit\n"
         "  --clock=virtual|real    virtual: delays return at once (default when headless)\n"
         "  --exec=host|off         run child programs through /bin/sh, or not at all\n"
+        "  --printer=N:FILE        printer port LPTn prints into host file FILE (appended)\n"
         "  --help                  this text, then the engine's own help\n"
         "Defaults: the engine directory is drive A: (removable), the current directory is drive C:\n"
         "(fixed, current drive). See docs/host-layer.md.\n";
@@ -327,7 +328,7 @@ std::vector<std::string> init(int argc, char** argv) {
         }
         static const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom", "network",
                                         "ramdrive", "label", "free", "readonly", "machine", "env",
-                                        "keys", "keys-text", "screen-log", "clock", "exec"};
+                                        "keys", "keys-text", "screen-log", "clock", "exec", "printer"};
         bool known = false;
         for (const char* k : kValued) known |= name == k;
         if (!known) option_error("unknown host option " + option);
@@ -409,6 +410,10 @@ std::vector<std::string> init(int argc, char** argv) {
         } else if (name == "screen-log") {
             if (value.empty()) option_error("--screen-log needs a file name");
             g.screen_log = value;
+        } else if (name == "printer") {
+            if (value.size() < 3 || value[0] < '1' || value[0] > '4' || value[1] != ':')
+                option_error("--printer: expected N:FILE with a port number 1 to 4, got '" + value + "'");
+            g.printer_file[value[0] - '1'] = value.substr(2);
         } else if (name == "clock") {
             if (value == "virtual") g.clock = ClockMode::Virtual;
             else if (value == "real") g.clock = ClockMode::Real;
@@ -565,6 +570,11 @@ std::vector<std::string> init(int argc, char** argv) {
 }
 
 void reset_for_tests() {
+    for (int& fd : g.printer_fd)
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
     reset_files();
     reset_screen();
     reset_keys();

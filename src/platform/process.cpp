@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -136,6 +137,26 @@ DateTime now() {
     dt.hundredths = static_cast<int>((elapsed % 1000) / 10);
     dt.weekday = tm.tm_wday;
     return dt;
+}
+
+// ---- printers ----------------------------------------------------------------------------------
+namespace {
+constexpr uint8_t kPrinterReady = 0x90, kPrinterIoError = 0x08;
+bool printer_attached(int port) {
+    return port >= 1 && port <= 4 && port <= machine_fact_int("lpt", 1) && !g.printer_file[port - 1].empty();
+}
+}  // namespace
+
+uint8_t printer_status(int port) { return printer_attached(port) ? kPrinterReady : kPrinterIoError; }
+
+uint8_t printer_write(int port, uint8_t byte) {
+    if (!printer_attached(port)) return kPrinterIoError;
+    int& fd = g.printer_fd[port - 1];
+    if (fd < 0) fd = open(g.printer_file[port - 1].c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return kPrinterIoError;
+    while (write(fd, &byte, 1) != 1)
+        if (errno != EINTR) return kPrinterIoError;
+    return kPrinterReady;
 }
 
 // ---- child programs ---------------------------------------------------------------------------

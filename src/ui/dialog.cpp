@@ -1,0 +1,474 @@
+// The one-line input field, drive-letter input, the Dialog block (but its Multiple form) and
+// the TextBox block.
+#include "ui/dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
+#include "vars/vars.h"
+
+bool g_password_mode = false;
+
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string upper_text(std::string s) {
+    upper_case_text(s);
+    return s;
+}
+
+bool starts_nocase(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
+    return true;
+}
+
+bool blank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// Runs of blanks become one, leading and trailing blanks go.
+std::string collapse(const std::string& text) {
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (c == ' ') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
+void attention_box(int message, MessageArgs args = {}) { attention_press_a_key_box(fetch_message(message, args)); }
+
+}  // namespace
+
+bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
+                int width, bool upper) {
+    width = std::clamp(width, 1, 76);
+    LineList list(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
+    list.emplace_back();
+    list.push_back(".c[" + std::string(static_cast<size_t>(width), ' ') + "]");
+    uint16_t attr = attribute_for_name(attr_name);
+    open_window(row, column, list, attr);
+    draw_pending_title();
+    const int m = main_frame_present() ? 1 : 0;
+    const int field = (g_input_anchor_row - 1 + m) * kScreenCols + g_input_anchor_col - 1 + m;
+
+    std::string text = upper ? upper_text(buffer) : buffer;
+    if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
+    int p = std::min(static_cast<int>(text.size()), width - 1);
+    text.resize(static_cast<size_t>(width), ' ');
+    show_cursor();
+    bool escaped = false;
+    for (;;) {
+        std::string shown = text;
+        if (g_password_mode && !g_startup.dbcs_mode)
+            for (char& c : shown)
+                if (c != ' ') c = static_cast<char>(0xF9);
+        write_text(field, width, shown, attr);
+        set_cursor_position(g_input_anchor_col + p, g_input_anchor_row);
+        uint16_t k = next_key();
+        if (k == 0) continue;
+        if (k == host::key::Enter) break;
+        if (k == host::key::Esc) {
+            if (g_prompts.allow_escape) {
+                g_escaped = true;
+                escaped = true;
+                break;
+            }
+            continue;
+        }
+        if (k == host::key::CtrlX) {
+            if (g_prompts.allow_exit) confirm_exit();
+            continue;
+        }
+        if (k >= 32 && k <= 230) {
+            char c = static_cast<char>(k);
+            if (upper) c = static_cast<char>(upper_case_char(static_cast<uint8_t>(c)));
+            text[static_cast<size_t>(p)] = c;
+            if (p < width - 1) ++p;
+        } else if (k == host::key::Backspace) {
+            if (p > 0) {
+                text.erase(static_cast<size_t>(p - 1), 1);
+                text.push_back(' ');
+                --p;
+            }
+        } else if (k == host::key::Del) {
+            text.erase(static_cast<size_t>(p), 1);
+            text.push_back(' ');
+        } else if (k == host::key::Left) {
+            p = std::max(0, p - 1);
+        } else if (k == host::key::Right) {
+            p = std::min(width - 1, p + 1);
+        } else if (k == host::key::Home) {
+            p = 0;
+        } else if (k == host::key::End) {
+            size_t last = text.find_last_not_of(' ');
+            p = last == std::string::npos ? 0 : std::min(width - 1, static_cast<int>(last) + 1);
+        }
+    }
+    hide_cursor();
+    close_window();
+    buffer = escaped ? std::string() : collapse(text);
+    return !escaped;
+}
+
+char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current) {
+    for (;;) {
+        std::string value(1, current);
+        if (!input_line(row, column, attr_name, lines, value, 1, true)) return current;
+        char letter = value.empty() ? 0 : upper_ascii(value[0]);
+        if (letter < 'A' || letter > 'Z') continue;
+        if (host::drive_info(letter - 'A').kind != host::DRV_ABSENT) return letter;
+        char text[2] = {letter, 0};
+        press_a_key_box(-1, -1, "NONE", fetch_message(17, {text}));
+    }
+}
+
+void wrap_dialog_line(const std::string& line, LineList& out) {
+    const int w = 80 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
+    std::string rest = line;
+    while (static_cast<int>(rest.size()) > w) {
+        int cut = w - 6;
+        for (int steps = 0; steps < 16 && rest[static_cast<size_t>(cut)] != ' '; ++steps) --cut;
+        out.push_back(rest.substr(0, static_cast<size_t>(cut)));
+        rest.erase(0, static_cast<size_t>(cut) + 1);
+    }
+    out.push_back(rest);
+}
+
+// ---- Dialog --------------------------------------------------------------------------------------
+
+namespace {
+
+struct DialogOptions {
+    std::string attr_name = "NONE";
+    int column = -1, row = -1;
+    int width = 0;
+    bool upper = false, password = false;
+    int max_rows = 0;
+    std::string title;
+};
+
+bool equals_word(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_nocase(a, b); }
+
+bool is_number(std::string_view w) {
+    return !w.empty() && w.size() < 9 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One coordinate: digits, CENTER (-1) or WHERENOW (-2), then blanks and the terminator.
+bool xy_part(std::string_view t, size_t& i, char term, int high, int& out) {
+    while (i < t.size() && t[i] == ' ') ++i;
+    auto ends = [&](size_t at) { return at < t.size() && (t[at] == term || t[at] == ' '); };
+    if (starts_nocase(t.substr(i), "CENTER") && ends(i + 6)) {
+        out = -1;
+        i += 6;
+    } else if (starts_nocase(t.substr(i), "WHERENOW") && ends(i + 8)) {
+        out = -2;
+        i += 8;
+    } else {
+        int value = 0, digits = 0;
+        while (i < t.size() && digits < 2 && t[i] >= '0' && t[i] <= '9') {
+            value = value * 10 + (t[i++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || value < 1 || value > high) return false;
+        out = value;
+    }
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i >= t.size() || t[i] != term) return false;
+    ++i;
+    return true;
+}
+
+int parse_dialog_options(std::string_view t, DialogOptions& o) {
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && blank(t[i])) ++i;
+        if (i >= t.size()) break;
+        std::string_view rest = t.substr(i);
+        size_t word_len = 0;
+        while (word_len < rest.size() && !blank(rest[word_len])) ++word_len;
+        std::string_view word = rest.substr(0, word_len);
+        size_t spec = colour_spec_prefix(rest);
+        if (spec && spec == word_len) {
+            o.attr_name = std::string(word);
+            i += word_len;
+        } else if (starts_nocase(rest, "@xy(")) {
+            i += 4;
+            int x = 0, y = 0;
+            if (!xy_part(t, i, ',', 80, x) || !xy_part(t, i, ')', 25, y)) return 13;
+            o.column = x;
+            o.row = y;
+        } else if (starts_nocase(rest, "MaxXY(")) {
+            i += 6;
+            int w = 0, h = 0;
+            if (!xy_part(t, i, ',', 99, w) || !xy_part(t, i, ')', 99, h)) return 13;
+            o.max_rows = std::clamp(h, 5, 25);
+        } else if (starts_nocase(rest, "UseHeader") && (word_len == 9)) {
+            i += 9;
+            while (i < t.size() && blank(t[i])) ++i;
+            if (i >= t.size() || t[i] != '"') return 220;
+            size_t close = t.find('"', i + 1);
+            if (close == std::string_view::npos) return 220;
+            o.title = std::string(t.substr(i + 1, close - i - 1));
+            if (o.title.size() > 80) o.title.resize(80);
+            if (starts_nocase(o.title, "BlankString")) o.title.clear();
+            i = close + 1;
+        } else {
+            if (is_number(word)) {
+                int n = std::stoi(std::string(word));
+                if (n > 76) return 9;
+                o.width = n;
+            } else if (starts_nocase(word, "UpperCase") && word_len == 9) {
+                o.upper = true;
+            } else if (starts_nocase(word, "PasswordMode") && word_len == 12) {
+                o.password = true;
+            }
+            i += word_len;  // anything else is ignored
+        }
+    }
+    return 0;
+}
+
+// The block's lines: empty lines as two blanks, TextArrays by their elements, others unquoted
+// and expanded; wide lines wrapped; at most 2000.
+LineList block_lines(LineNode* start, LineNode* end, bool wrap) {
+    LineList out;
+    for (LineNode* node = start->next; node && node != end && out.size() < 2000; node = node->next) {
+        std::vector<std::string> texts;
+        std::string line = node->text ? node->text : "";
+        int slot = line.empty() ? -1 : find_text_array(line);
+        if (line.empty()) {
+            texts.push_back("  ");
+        } else if (slot >= 0) {
+            int count = text_array_count(slot);
+            for (int k = 1; k <= count; ++k) texts.push_back(text_array_element(slot, k));
+        } else {
+            std::vector<char> buf(line.begin(), line.end());
+            buf.push_back('\0');
+            strip_quotes(buf.data());
+            line = buf.data();
+            expand_segment(line);
+            texts.push_back(line);
+        }
+        for (const std::string& t : texts) {
+            if (wrap) wrap_dialog_line(t, out);
+            else out.push_back(t);
+        }
+    }
+    if (out.size() > 2000) out.resize(2000);
+    return out;
+}
+
+LineNode* block_end(LineNode* start, int token) {
+    LineNode* end = start->next;
+    while (end && end->token != token) end = end->next;
+    return end;
+}
+
+bool contains_nocase(std::string_view text, std::string_view word) {
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (starts_nocase(text.substr(i), word)) return true;
+    return false;
+}
+
+bool valid_full_path(const std::string& path) {
+    if (path.size() == 3 && path[0] >= 'A' && path[0] <= 'Z' && path[1] == ':' && path[2] == '\\') return true;
+    return check_full_path(path);
+}
+
+// A path input: repeated until the path is valid. False when Esc ended it.
+bool input_path(const DialogOptions& o, const LineList& lines, std::string& value) {
+    for (;;) {
+        std::string text = value;
+        if (!input_line(o.row, o.column, o.attr_name, lines, text, o.width ? o.width : 63, true)) return false;
+        value = upper_text(text);  // a refused path comes back for correcting
+        if (valid_full_path(value)) return true;
+        attention_box(106);
+    }
+}
+
+std::string value_of(const std::string& name) {
+    std::string v = name;
+    variable_value_text(v);
+    return v == name ? std::string() : v;
+}
+
+void run_dialog(LineNode* start, LineNode* end) {
+    std::string first = argument_word(1);
+    std::string rest = argument_rest(1);
+    DialogOptions o;
+    g_pending_title.clear();
+    // The first word names the kind; when it names none, it may be an option itself.
+    std::string ufirst_word = upper_text(first);
+    bool kind_word = is_number(first) || starts_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
+                     (!first.empty() && first[0] == '[');
+    std::string options = kind_word ? rest.substr(std::min(first.size(), rest.size())) : rest;
+    if (int e = parse_dialog_options(options, o)) {
+        report_error(e, g_current_line + 1, true);
+        return;
+    }
+    if (o.column == -2) show_message_and_end(87);
+    g_pending_title = o.title;
+    bool scrolling = starts_nocase(first, "Scrolling");
+    LineList lines = block_lines(start, end, true);
+    g_password_mode = o.password;
+
+    const std::string& ufirst = ufirst_word;
+    if (is_number(first)) {
+        timed_box(o.row, o.column, o.attr_name, lines, static_cast<uint32_t>(std::stoul(first)));
+    } else if (scrolling) {
+        if (o.max_rows) g_viewer_height_limit = static_cast<int16_t>(o.max_rows);
+        scrolling_viewer(o.row, o.column, o.attr_name, lines, o.width);
+    } else if (ufirst == "[INSTALLATIONDIRECTORY]" || ufirst == "[WORKINGDIRECTORY]") {
+        std::string value = g_predefined.installation_directory;
+        if (input_path(o, lines, value)) {
+            g_predefined.installation_directory = value.substr(0, 79);
+            g_predefined.installation_directory_set = true;
+            g_predefined.installation_drive = value.empty() ? 0 : value[0];
+        }
+    } else if (ufirst == "[INSTALLFROMDIRECTORY]") {
+        std::string value = g_predefined.install_from_directory;
+        if (input_path(o, lines, value)) {
+            g_predefined.install_from_directory = value.substr(0, 79);
+            if (!value.empty()) g_predefined.install_from_drive = value[0];
+        }
+    } else if (ufirst == "[BOOTDRIVE]") {
+        g_predefined.boot_drive = input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive);
+    } else if (ufirst == "[INSTALLFROMDRIVE]") {
+        g_predefined.install_from_drive =
+            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive);
+    } else if (!first.empty() && first[0] == '[') {
+        int kind = kind_of_reference(first.c_str());
+        std::string value = value_of(first);
+        switch (kind) {
+            case 1: {  // Number: digits only (empty accepted)
+                for (;;) {
+                    std::string text = value;
+                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true)) {
+                        value = text;
+                        break;
+                    }
+                    value = text;  // a refused number comes back for correcting
+                    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) break;
+                    attention_box(48);
+                }
+                set_variable_from_text(first, value);
+                break;
+            }
+            case 2:
+                if (input_path(o, lines, value)) set_variable_from_text(first, value);
+                break;
+            case 3:
+                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper);
+                set_variable_from_text(first, value);
+                break;
+            case 4: {
+                int yes = yes_no_box(o.row, o.column, o.attr_name, lines);
+                set_variable_from_text(first, std::string(1, yes ? yes_char() : no_char()));
+                break;
+            }
+            default:
+                press_a_key_box(o.row, o.column, o.attr_name, lines);
+                break;
+        }
+    } else {
+        press_a_key_box(o.row, o.column, o.attr_name, lines);
+    }
+    g_password_mode = false;
+}
+
+}  // namespace
+
+void cmd_Dialog() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(start, TK_EndDialog);
+    if (contains_nocase(argument_rest(1), "Multiple")) {
+        run_form(start, end);
+    } else {
+        run_dialog(start, end);
+    }
+    g_pending_title.clear();
+    if (end) g_current_node = end;
+}
+
+void cmd_TextBox() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(start, TK_EndTextBox);
+    std::string_view t = argument_rest(1);
+    std::string attr_name = "NONE";
+    int column = -1, row = -1;
+    std::string title;
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && blank(t[i])) ++i;
+        if (i >= t.size()) break;
+        std::string_view rest = t.substr(i);
+        size_t word_len = 0;
+        while (word_len < rest.size() && !blank(rest[word_len])) ++word_len;
+        size_t spec = colour_spec_prefix(rest);
+        if (spec && spec == word_len) {
+            attr_name = std::string(rest.substr(0, spec));
+            i += spec;
+        } else if (starts_nocase(rest, "@xy(")) {
+            i += 4;
+            int x = 0, y = 0;
+            if (!xy_part(t, i, ',', 80, x) || !xy_part(t, i, ')', 25, y)) {
+                report_error(13, g_current_line + 1, true);
+                if (end) g_current_node = end;
+                return;
+            }
+            column = x == -2 ? cursor_column() : x;
+            row = y;
+        } else if (starts_nocase(rest, "UseHeader") && word_len == 9) {
+            i += 9;
+            while (i < t.size() && blank(t[i])) ++i;
+            size_t close = i < t.size() && t[i] == '"' ? t.find('"', i + 1) : std::string_view::npos;
+            if (close == std::string_view::npos) {
+                report_error(220, g_current_line + 1, true);
+                if (end) g_current_node = end;
+                return;
+            }
+            title = std::string(t.substr(i + 1, close - i - 1)).substr(0, 80);
+            i = close + 1;
+        } else {
+            i += word_len;  // other words are ignored
+        }
+    }
+    LineList lines;
+    for (LineNode* node = start->next; node && node != end && lines.size() < 21; node = node->next) {
+        std::string line = node->text ? node->text : "";
+        int slot = line.empty() ? -1 : find_text_array(line);
+        if (slot >= 0) {
+            int count = text_array_count(slot);
+            for (int k = 1; k <= count && lines.size() < 21; ++k) lines.push_back(text_array_element(slot, k));
+            continue;
+        }
+        expand_text(line);
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        strip_quotes(buf.data());
+        lines.push_back(buf.data());
+    }
+    g_pending_title = title;
+    draw_permanent_box(row, column, lines, attr_name);
+    g_pending_title.clear();
+    if (end) g_current_node = end;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Dialogs: the one-line input field, drive-letter input, the Dialog and TextBox blocks.
+#include <string>
+#include <string_view>
+
+#include "ui/window.h"
+
+// Shows the lines (at most 22), an empty line and the field ".c[" + width blanks + "]", and edits
+// `buffer` in the field. Returns false when Esc ended it (allow escape on): `buffer` is then "".
+bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
+                int width, bool upper);
+// A drive letter A..Z of a present drive; Esc (allow escape on) gives `current` back.
+char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current);
+// Typed characters shown as 0xF9 while set (Dialog PasswordMode).
+extern bool g_password_mode;
+
+// Dialog lines wider than the wrap width are broken at a blank before W - 6 (up to 16 back).
+void wrap_dialog_line(const std::string& line, LineList& out);
+
+// The form of a Dialog line holding the word Multiple (form.cpp); `end` is its EndDialog.
+struct LineNode;
+void run_form(LineNode* start, LineNode* end);
+
+// Block handlers (the interpreter's dispatch table calls them).
+void cmd_Dialog();
+void cmd_TextBox();

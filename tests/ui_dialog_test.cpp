@@ -1,0 +1,386 @@
+// Dialogs: the line editor, drive letters, the Dialog kinds, forms and text boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/dialog.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/register.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct ExitCalled {
+    int code;
+};
+
+void load_english() {
+    if (language_module_loaded()) return;
+    static std::ifstream in;
+    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    load_language_module_from(
+        [](void* buffer, size_t count, size_t& got, void*) {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            got = static_cast<size_t>(in.gcount());
+            return true;
+        },
+        nullptr, false);
+    in.close();
+}
+
+// A block as line nodes: the first line gets `open`, the last `close`, the rest are data lines.
+struct Block {
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<std::unique_ptr<LineNode>> nodes;
+    LineNode* head() { return nodes.front().get(); }
+    LineNode* last() { return nodes.back().get(); }
+};
+
+Block block(const std::vector<std::string>& lines, int open, int close) {
+    Block b;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto node = std::make_unique<LineNode>();
+        node->line = static_cast<int16_t>(i);
+        node->token = i == 0 ? static_cast<int16_t>(open) : i + 1 == lines.size() ? static_cast<int16_t>(close) : static_cast<int16_t>(TK_DataLine);
+        if (!lines[i].empty()) {
+            auto text = std::make_unique<char[]>(lines[i].size() + 1);
+            std::memcpy(text.get(), lines[i].c_str(), lines[i].size() + 1);
+            node->text = text.get();
+            b.texts.push_back(std::move(text));
+        }
+        if (!b.nodes.empty()) b.nodes.back()->next = node.get();
+        b.nodes.push_back(std::move(node));
+    }
+    return b;
+}
+
+class UiDialog : public ::testing::Test {
+protected:
+    std::string log_path;
+    Block vars;
+
+    void SetUp() override {
+        log_path = (std::filesystem::temp_directory_path() / ("qs_ui_dialog_" + std::to_string(::getpid()) + ".log")).string();
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        reset_ui_for_tests();
+        g_windows_open = false;
+        release_language_module();
+        g_prompts = PromptSettings{};
+        reset_variable_store();
+        g_predefined = PredefinedValues{};
+        std::filesystem::remove(log_path);
+    }
+    void start(const std::string& keys) {
+        std::filesystem::remove(log_path);
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(args.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        load_english();
+        reset_ui_for_tests();
+        g_startup = StartupState{};
+        g_prompts = PromptSettings{};
+        g_escaped = false;
+        g_pending_title.clear();
+        start_windowing();
+        g_startup_flag = false;
+        // Numbered variables of every kind.
+        reset_variable_store();
+        g_call_level = 0;
+        vars = block({"[Number1] [Dir1] [Dir2] [String1] [YesOrNo1]", "x"}, TK_Nothing, TK_Nothing);
+        register_line_variables(vars.head()->text, 1);
+        define_variables(vars.head(), false);
+    }
+    void run_block(Block& b) {
+        g_current_node = b.head();
+        prepare_line(b.head());
+        dispatch();
+    }
+    virtual void dispatch() {
+        if (g_current_node->token == TK_TextBox) cmd_TextBox();
+        else cmd_Dialog();
+    }
+    std::vector<std::vector<std::string>> snapshots() const {
+        std::ifstream in(log_path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::vector<std::vector<std::string>> out;
+        for (size_t i = 25; i < lines.size(); ++i)
+            if (lines[i] == std::string(80, '='))
+                out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
+        return out;
+    }
+    static bool contains(const std::vector<std::string>& s, const std::string& text) {
+        for (const std::string& line : s)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static std::string value_of(const std::string& name) {
+        std::string v = name;
+        variable_value_text(v);
+        return v;
+    }
+};
+
+TEST_F(UiDialog, LineEditorKeys) {
+    struct Case {
+        const char* keys;
+        const char* start;
+        bool upper;
+        const char* result;
+    } cases[] = {
+        {"abc{Enter}", "", false, "abc"},
+        {"abc{Enter}", "", true, "ABC"},
+        {"{Enter}", "hello", false, "hello"},
+        {"{Backspace}{Enter}", "hell", false, "hel"},
+        {"{Backspace}{Enter}", "hello", false, "helo"},  // the cursor sits on the last cell
+        {"{Home}X{Enter}", "abc", false, "Xbc"},
+        {"{Home}{Del}{Enter}", "abc", false, "bc"},
+        {"{Home}{Right}{Del}{Enter}", "abc", false, "ac"},
+        {"{Left}{Left}{Backspace}{Enter}", "abcd", false, "acd"},
+        {"{Home}{End}z{Enter}", "ab", false, "abz"},
+        {" a  b{Enter}", "", false, "a b"},
+        {"123456{Enter}", "", false, "12346"},  // width 5: the last cell is overwritten
+        {"{Ctrl-X}N{Enter}", "keep", false, "keep"},
+    };
+    for (const Case& c : cases) {
+        start(c.keys);
+        std::string buffer = c.start;
+        EXPECT_TRUE(input_line(-1, -1, "NONE", {"Your name?"}, buffer, 5, c.upper)) << c.keys;
+        EXPECT_EQ(buffer, c.result) << c.keys;
+        EXPECT_EQ(window_count(), 0);
+    }
+}
+
+TEST_F(UiDialog, LineEditorFieldAndEscape) {
+    start("ab{Esc}{Enter}");
+    std::string buffer = "x";
+    EXPECT_TRUE(input_line(-1, -1, "NONE", {"Prompt"}, buffer, 8, false));  // Esc ignored
+    EXPECT_EQ(buffer, "xab");  // typing starts after the text
+    auto s = snapshots()[0];
+    EXPECT_TRUE(contains(s, "[x       ]"));
+    start("ab{Esc}");
+    g_prompts.allow_escape = true;
+    buffer = "x";
+    EXPECT_FALSE(input_line(-1, -1, "NONE", {"Prompt"}, buffer, 8, false));
+    EXPECT_EQ(buffer, "");
+    EXPECT_TRUE(g_escaped);
+}
+
+TEST_F(UiDialog, PasswordModeShowsDots) {
+    start("pw{Enter}");
+    g_password_mode = true;
+    std::string buffer;
+    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false);
+    g_password_mode = false;
+    EXPECT_EQ(buffer, "pw");
+    EXPECT_TRUE(contains(snapshots()[2], "[\u2219\u2219    ]"));
+}
+
+TEST_F(UiDialog, DriveLetterInput) {
+    start("c{Enter}");
+    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'A'), 'C');
+    start("{Backspace}q{Enter} {Backspace}C{Enter}");  // Q is absent: message 17, then C
+    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'A'), 'C');
+    bool told = false;
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(17, {"Q"}).substr(0, 12));
+    EXPECT_TRUE(told);
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'D'), 'D');
+}
+
+TEST_F(UiDialog, LongLinesWrap) {
+    start("");
+    std::string line;
+    for (int i = 0; i < 10; ++i) line += "word" + std::to_string(i) + " xx ";  // 100 characters
+    LineList out;
+    wrap_dialog_line(line, out);
+    ASSERT_EQ(out.size(), 2u);
+    // W = 78 (popup frame only): the blank at or before index 72
+    EXPECT_LE(out[0].size(), 72u);
+    EXPECT_EQ(out[0] + " " + out[1], line);
+}
+
+TEST_F(UiDialog, TimedDialog) {
+    start("");
+    Block b = block({"Dialog 3000", "Three seconds", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    uint64_t t0 = host::ticks_ms();
+    run_block(b);
+    EXPECT_GE(host::ticks_ms() - t0, 3000u);
+    EXPECT_EQ(g_current_node, b.last());
+    EXPECT_EQ(window_count(), 0);
+}
+
+TEST_F(UiDialog, PressAKeyAndTitle) {
+    start("a");
+    Block b = block({"Dialog PressAKey UseHeader \"Welcome\" WhiteOnRed", "\"Hello there\"", "", "EndDialog"},
+                    TK_Dialog, TK_EndDialog);
+    run_block(b);
+    auto s = snapshots()[0];
+    EXPECT_TRUE(contains(s, "Welcome"));
+    EXPECT_TRUE(contains(s, "Hello there"));
+    EXPECT_FALSE(contains(s, "\"Hello there\""));
+    EXPECT_TRUE(g_pending_title.empty());
+}
+
+TEST_F(UiDialog, OptionErrors) {
+    struct Case {
+        const char* line;
+        int code;
+    } cases[] = {{"Dialog PressAKey 77", 9}, {"Dialog PressAKey UseHeader Hello", 220}, {"Dialog PressAKey @xy(0,3)", 13}};
+    for (const Case& c : cases) {
+        start("          ");
+        Block b = block({c.line, "text", "EndDialog"}, TK_Dialog, TK_EndDialog);
+        EXPECT_THROW(run_block(b), ExitCalled) << c.line;
+    }
+}
+
+TEST_F(UiDialog, NumberInputRefusesNonDigits) {
+    start("12a{Enter} {Backspace}{Enter}");
+    Block b = block({"Dialog [Number1]", "How many?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    set_variable_from_text("[Number1]", "7");
+    run_block(b);
+    // "712a" (pre-filled 7, then 12a) is refused with message 48; the second try leaves "712".
+    bool told = false;
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(48).substr(0, 20));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(value_of("[Number1]"), "712");
+}
+
+TEST_F(UiDialog, InstallationDirectoryInput) {
+    start("C:APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}C:\\APP\\DATA{Enter}");
+    Block b = block({"Dialog [InstallationDirectory]", "Where to?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    run_block(b);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\DATA");
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    bool told = false;
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(106).substr(0, 20));
+    EXPECT_TRUE(told);
+}
+
+TEST_F(UiDialog, TextAndLogicalInputs) {
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    set_variable_from_text("[String1]", "old");
+    Block b = block({"Dialog [String1]", "Name?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    run_block(b);
+    EXPECT_EQ(value_of("[String1]"), "");  // Esc empties it
+
+    start("new{Enter}");
+    Block c = block({"Dialog [String1] UpperCase", "Name?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    run_block(c);
+    EXPECT_EQ(value_of("[String1]"), "NEW");
+
+    start(std::string(1, no_char()));
+    Block d = block({"Dialog [YesOrNo1]", "Really?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+    run_block(d);
+    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, no_char()));
+}
+
+TEST_F(UiDialog, FormWithOneFieldEndsOnEnter) {
+    start("abc{Enter}");
+    Block b = block({"Dialog Multiple", "Your name:", "InputVariable [String1] @xy(12,1) 10", "EndDialog"}, TK_Dialog,
+                    TK_EndDialog);
+    run_block(b);
+    EXPECT_EQ(value_of("[String1]"), "abc");
+    EXPECT_EQ(g_current_node, b.last());
+    EXPECT_EQ(window_count(), 0);
+}
+
+TEST_F(UiDialog, FormWithTwoFieldsMovesOnEnterAndEndsOnCtrlEnter) {
+    start("ab{Enter}cd{Ctrl-Enter}");
+    Block b = block({"Dialog Multiple UseHeader \"Form\"", "First:", "Second:",
+                     "InputVariable [String1] @xy(10,1) 8", "InputVariable [Dir1] @xy(10,2) 20", "EndDialog"},
+                    TK_Dialog, TK_EndDialog);
+    set_variable_from_text("[Dir1]", "C:\\");
+    run_block(b);
+    EXPECT_EQ(value_of("[String1]"), "ab");
+    // Insert mode: "cd" goes in front of nothing (the edit column starts after the text).
+    EXPECT_EQ(value_of("[Dir1]"), "C:\\CD");
+}
+
+TEST_F(UiDialog, FormSynchronizesDirectories) {
+    // Change the first field to D:\NEW: the second becomes D:\NEW\DATA.
+    start("{Home}{Del}{Del}{Del}{Del}{Del}{Del}D:\\NEW{Tab}{Ctrl-Enter}");
+    set_variable_from_text("[Dir1]", "C:\\APP");
+    set_variable_from_text("[Dir2]", "C:\\APP\\DATA");
+    Block b = block({"Dialog Multiple SynchronizeInputs", "Main:", "Data:", "InputVariable [Dir1] @xy(8,1) 30",
+                     "InputVariable [Dir2] @xy(8,2) 30", "EndDialog"},
+                    TK_Dialog, TK_EndDialog);
+    run_block(b);
+    EXPECT_EQ(value_of("[Dir1]"), "D:\\NEW");
+    EXPECT_EQ(value_of("[Dir2]"), "D:\\NEW\\DATA");
+}
+
+TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
+    start(" {Tab}{Tab}{Enter}");
+    set_variable_from_text("[YesOrNo1]", std::string(1, no_char()));
+    Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
+                     "PushButton \" OK \" @xy(2,3) Shadow", "PushButton \" Cancel \" @xy(RIGHT,3)", "EndDialog"},
+                    TK_Dialog, TK_EndDialog);
+    run_block(b);
+    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, yes_char()));
+    EXPECT_EQ(g_builtin_state.active_button, " Cancel ");
+    auto s = snapshots();
+    EXPECT_TRUE(contains(s[1], "(\u2022)"));   // the mark 0x07
+    EXPECT_TRUE(contains(s[2], "<OK>"));       // focused: the blanks become the brackets
+    EXPECT_TRUE(contains(s[3], "<Cancel>"));
+}
+
+TEST_F(UiDialog, FormErrors) {
+    struct Case {
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"Dialog Multiple Bogus", "EndDialog"}},
+        {{"Dialog Multiple", "InputVariable [String1] 10", "EndDialog"}},       // no position
+        {{"Dialog Multiple", "InputVariable [String1] @xy(1,1) 0", "EndDialog"}},  // zero width
+        {{"Dialog Multiple", "InputVariable [String1] @xy(1,1) Fancy", "EndDialog"}},
+        {{"Dialog Multiple", "PushButton OK @xy(1,1) Sparkles", "EndDialog"}},
+        {{"Dialog Multiple SynchronizeInputs", "InputVariable [Dir1] @xy(1,1)", "InputVariable [String1] @xy(1,2)",
+          "EndDialog"}},
+    };
+    for (Case& c : cases) {
+        start("          ");
+        Block b = block(c.lines, TK_Dialog, TK_EndDialog);
+        EXPECT_THROW(run_block(b), ExitCalled) << c.lines[0] << " / " << c.lines[1];
+    }
+}
+
+TEST_F(UiDialog, TextBoxStays) {
+    start("");
+    Block b = block({"TextBox YellowOnBlue @xy(5,3) UseHeader \"Note\"", "Installing files", "EndTextBox"}, TK_TextBox,
+                    TK_EndTextBox);
+    run_block(b);
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(g_current_node, b.last());
+    std::string text = host::screen_text();
+    EXPECT_NE(text.find("Installing files"), std::string::npos);
+    EXPECT_NE(text.find("Note"), std::string::npos);
+    EXPECT_EQ(host::screen_cells()[3 * 80 + 5] & 0xFF00, 0x1E00);
+}
+
+}  // namespace

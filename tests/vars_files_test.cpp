@@ -22,7 +22,8 @@ protected:
         write(root / "AUTOEXEC.BAT", "@echo off\r\n");
         write(root / "AUTOEXEC.01", "old");
         write(root / "DEEP" / "LOWER" / "FIND.ME", "x");
-        start_host({"--drive=C:" + root.string(), "--env=PATH=C:\\DOS"});
+        start_host({"--drive=C:" + root.string(), "--env=PATH=C:\\DOS", "--free=C:123456", "--label=C:DISK.ONE",
+                    "--machine=country=49", "--machine=conventional=512"});
         s = script({"DefineVariables", "TextArray [Files]", "EndDefineVariables", "[String1] [Number1]"});
         define(s);
     }
@@ -46,6 +47,35 @@ TEST_F(FileBuiltins, ValuesAboutFiles) {
     EXPECT_EQ(expanded("BACKUPNAMEFOR C:\\AUTOEXEC.BAT"), "C:\\AUTOEXEC.BAK");
     EXPECT_EQ(expanded("CURRENTDIRECTORY"), "C:\\");
     EXPECT_EQ(last_error(), 0);
+}
+
+TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
+    g_builtin_state.active_button = "OK";
+    g_builtin_state.choice_text = "Full installation";
+    g_builtin_state.dos_exit_code = 3;
+    g_script_error_code = 113;
+    g_startup.command_line[0] = "C:\\SETUP.EXE";
+    g_startup.command_line[3] = "/Q";
+    g_startup.engine_directory = "C:\\";
+    struct { const char* in; const char* out; } cases[] = {
+        {"FREESPACEONDRIVE C", "123456"},
+        {"FREESPACEONDRIVE  c!", "123456!"},
+        {"VOLUMELABELOF C", "DISKONE"},
+        {"HOSTDRIVEOF C", "@"},
+        {"ACTIVEBUTTON/CHOICETEXT", "OK/Full installation"},
+        {"DOSEXITCODE OSEXITCODE", "3 3"},
+        {"SCRIPTERRORCODE", "113"},
+        {"COMMANDLINE", "C:\\SETUP.EXE /Q"},
+        {"QUILLSETDIRECTORY", "C:\\"},
+        {"COUNTRYCODE", "49"},
+        {"MAINMEMORY", "512"},
+        {"ENVIRONMENTSTRINGFOR path", "C:\\DOS"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
+    EXPECT_EQ(last_error(), 0);
+    g_script_error_code = 0;
+    for (auto& t : g_startup.command_line) t.clear();
+    g_startup.engine_directory.clear();
 }
 
 TEST_F(FileBuiltins, ConditionsAboutFiles) {

@@ -123,6 +123,10 @@ TEST_F(Files, LookupIgnoresCaseAndNewNamesKeepTheirSpelling) {
     EXPECT_FALSE(fs::exists(root + "/README.TXT"));
     ASSERT_EQ(write_dos("D:\\SUB\\NewFile.Txt", "n"), host::E_OK);
     EXPECT_TRUE(fs::exists(root + "/SUB/NewFile.Txt"));
+    mode_t mask = umask(022);
+    umask(mask);
+    EXPECT_EQ(fs::status(root + "/SUB/NewFile.Txt").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0666 & ~mask));  // as a plain create would make it
     ASSERT_EQ(host::make_directory("D:\\MixedDir"), host::E_OK);
     EXPECT_TRUE(fs::is_directory(root + "/MixedDir"));
     EXPECT_EQ(host::make_directory("D:\\MIXEDDIR"), host::E_ACCESS_DENIED);
@@ -318,6 +322,14 @@ TEST_F(Files, FindListsMatchesInOrder) {
     EXPECT_EQ(found[1].name, "..");
     ASSERT_EQ(host::find_files("D:\\SUB\\", 0, found), host::E_OK);  // a directory means all in it
     EXPECT_EQ(host::find_files("D:\\*.ZZZ", 0, found), host::E_NO_MORE_FILES);
+    // A drive alone lists its current directory.
+    ASSERT_EQ(host::change_directory("D:\\SUB"), host::E_OK);
+    ASSERT_EQ(host::find_files("D:", 0, found), host::E_OK);
+    ASSERT_EQ(found.size(), 2u);  // UP leads out of the drive and is not listed
+    EXPECT_EQ(found[0].name, "IN.TXT");
+    EXPECT_EQ(found[1].name, "SAME");
+    ASSERT_EQ(host::find_files("D:*.TXT", 0, found), host::E_OK);
+    EXPECT_EQ(found.size(), 1u);
     EXPECT_EQ(host::find_files("D:\\NODIR\\*.*", 0, found), host::E_PATH_NOT_FOUND);
 }
 

@@ -548,7 +548,12 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out) {
     if (r.name.empty()) return E_ACCESS_DENIED;
     int pfd = open_parent(r);
     if (pfd < 0) return E_PATH_NOT_FOUND;
-    mode_t mode = 0666;
+    static const mode_t kUmask = [] {
+        mode_t m = umask(022);
+        umask(m);
+        return m;
+    }();
+    mode_t mode = 0666 & ~kUmask;  // what a plain create would give
     bool keep_mode = false;
     if (r.exists) {
         struct stat st;
@@ -953,8 +958,9 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
     int e = parse_dos_path(pattern, true, drive, parts);
     if (e != E_OK) return e;
     std::string pat = "*.*";
-    bool ends_in_sep = !pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/');
-    if (!parts.empty() && !ends_in_sep) {
+    std::string_view after_drive = pattern.size() >= 2 && pattern[1] == ':' ? pattern.substr(2) : pattern;
+    bool ends_in_sep = !after_drive.empty() && (after_drive.back() == '\\' || after_drive.back() == '/');
+    if (!parts.empty() && !ends_in_sep && !after_drive.empty()) {
         pat = parts.back();
         parts.pop_back();
     }

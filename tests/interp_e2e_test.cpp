@@ -151,6 +151,21 @@ TEST_F(InterpE2E, NestedScriptRunsAtItsOwnLevel) {
     EXPECT_TRUE(exists_on_c("BACKINMAIN.TXT"));
 }
 
+TEST_F(InterpE2E, LoadScriptOfAMissingFileAsksToContinue) {
+    script({
+        "LoadScript C:\\NOPE.INF",
+        "ExecuteScript NOPE.INF",
+        "[QUILLSETExitCode] := 6",
+        "SoLong Quietly",
+    });
+    RunResult r = run("Y");
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_NE(r.screen.find("unable to open script"), std::string::npos) << r.screen;
+
+    r = run("N");  // No ends the installation with the exit code as it stands
+    EXPECT_EQ(r.exit_code, 31) << r.output;
+}
+
 TEST_F(InterpE2E, ErrorInsideNestedScriptEndsOnlyThatRun) {
     write(root_ / "c" / "BAD.INF", crlf({
         "CreateFile C:\\BEFORE.TXT",

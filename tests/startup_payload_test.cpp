@@ -398,3 +398,56 @@ TEST_F(StartupPayloadDecisions, FailuresEndWithTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A minimal single-file library: member data, the "[PVM]" tag, one 59-byte entry, the trailer
+// block (product block, 107 bytes, no directories, one disk) and the 16-byte tail.
+std::string tiny_library(uint8_t disks = 1) {
+    std::string lib = "member bytes";
+    uint32_t d = static_cast<uint32_t>(lib.size());
+    lib += std::string("\x05[PVM]", 6);
+    lib += std::string(59, '\0');
+    uint32_t t = static_cast<uint32_t>(lib.size());
+    lib += std::string(263 + 107, '\0');
+    lib += std::string(2, '\0');            // directory count 0
+    lib += static_cast<char>(disks);
+    put32(lib, 0);
+    put32(lib, t);
+    put32(lib, 0);
+    put32(lib, d);
+    return lib;
+}
+
+TEST_F(StartupPayloadDecisions, BuilderEmbedsALibraryFile) {
+    std::string lib = tiny_library();
+    spit(tmp / "PROD.PVL", lib);
+    spit(tmp / "script.txt", kBalanced);
+    RunResult r = make_installer(tmp / "SETUP", bin("ENGLISH.LRM"), tmp / "script.txt", tmp.path, tmp / "PROD.PVL");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string file = slurp(tmp / "SETUP");
+    size_t m = file.size() - 28;
+    uint32_t script = le32(file, m + 12), block = le32(file, m + 16), base = le32(file, m + 20),
+             directory = le32(file, m + 24);
+    EXPECT_EQ(file.substr(base, 6), std::string("\x05[PVL]", 6));
+    EXPECT_EQ(file.substr(base + 6, lib.size()), lib);      // the library file unchanged behind the tag
+    EXPECT_EQ(directory, base + 6 + 12);
+    EXPECT_EQ(file.substr(directory, 6), std::string("\x05[PVM]", 6));
+    EXPECT_EQ(block, base + 6 + 12 + 6 + 59);
+    EXPECT_EQ(script + 9 + kBalanced.size(), base);          // the script ends where the library begins
+
+    ASSERT_EQ(open(file), -1);
+    EXPECT_TRUE(g_payload.library_in_payload);
+    EXPECT_TRUE(g_payload.script_in_payload);
+    EXPECT_EQ(g_payload.script_length, kBalanced.size());
+
+    // A volume set cannot be embedded; a file whose tail points nowhere is refused.
+    spit(tmp / "SET.PVL", tiny_library(2));
+    EXPECT_NE(make_installer(tmp / "SETUP2", bin("ENGLISH.LRM"), "", tmp.path, tmp / "SET.PVL").code, 0);
+    std::string broken = lib;
+    broken[broken.size() - 4] = 'x';
+    spit(tmp / "BROKEN.PVL", broken);
+    EXPECT_NE(make_installer(tmp / "SETUP3", bin("ENGLISH.LRM"), "", tmp.path, tmp / "BROKEN.PVL").code, 0);
+}
+
+}  // namespace

@@ -222,3 +222,17 @@ TEST(StartupCommandLine, ForcedDriveAsksAboutTheDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupCommandLine, ValuesReachTheScriptAndItsExitCodeEndsTheRun) {
+    // [CommandLine0] is the installer path, then the arguments as typed, host options left out;
+    // the script's exit code and exit message end the run.
+    Product p("[QUILLSETExitCode] := 7\r\n"
+              "SetExitMessageTo [CommandLine1]|[CommandLine2]|[CommandLine3]|[CommandLine4]|[CommandLine0]\r\n");
+    RunResult r = p.engine({"-m", "--keys-text=", "SwapDir=x", "lib.PVL"});
+    EXPECT_EQ(r.code, 7) << r.out << r.err;
+    EXPECT_TRUE(in_order(r.out, {"\nSETUP\n", "\n\n-m|SwapDir=x|lib.PVL||", "SETUP\n\n"}));
+}
+
+}  // namespace

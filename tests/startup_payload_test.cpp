@@ -11,7 +11,9 @@ using namespace startup_e2e;
 namespace {
 
 const std::string kUnbalanced = ";; a case block left open\r\nInCase\r\n";
-const std::string kBalanced = "InCase\r\nEndInCase\r\n";
+// A script that runs to its end and sets the exit code (300 modulo 256).
+const std::string kBalanced = ";; runs\r\n[QUILLSETExitCode] := 300\r\n";
+constexpr int kBalancedCode = 44;
 
 std::string scrambled(const std::string& text) {
     std::string out = text;
@@ -43,20 +45,6 @@ struct Folder {
 
 bool has(const RunResult& r, const std::string& text) { return r.out.find(text) != std::string::npos; }
 
-// Whether the script reader is linked in yet: a plain script file beside the engine that leaves
-// an InCase block open must end the run with 2242.
-bool reader_present() {
-    static int present = -1;
-    if (present < 0) {
-        Folder f;
-        f.build();
-        spit(f.dir + "/SETUP.INF", kUnbalanced);
-        present = has(f.engine(), "Error Code 2242") ? 1 : 0;
-    }
-    return present == 1;
-}
-#define NEEDS_READER() \
-    if (!reader_present()) GTEST_SKIP() << "the script reader is not built yet"
 
 TEST(StartupPayload, BuilderWritesTrailerAtTheEnd) {
     Folder f;
@@ -115,7 +103,6 @@ TEST(StartupPayload, BuilderRejectsBadInput) {
 }
 
 TEST(StartupPayload, ScrambledScriptInPayloadIsRead) {
-    NEEDS_READER();
     Folder f;
     f.build(kUnbalanced);
     RunResult r = f.engine();
@@ -125,23 +112,21 @@ TEST(StartupPayload, ScrambledScriptInPayloadIsRead) {
     Folder ok;
     ok.build(kBalanced);
     r = ok.engine();
-    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_EQ(r.code, kBalancedCode) << r.out << r.err;
     EXPECT_FALSE(has(r, "Error Code"));
 }
 
 TEST(StartupPayload, ScriptRunsUpToTheModuleRecord) {
-    NEEDS_READER();
     // The last line has no line end and is 511 characters long: one byte of the record behind it
     // would make it too long.
     Folder f;
-    f.build("InCase\r\nEndInCase\r\n;;" + std::string(509, 'x'));
+    f.build(kBalanced + ";;" + std::string(509, 'x'));
     RunResult r = f.engine();
-    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_EQ(r.code, kBalancedCode) << r.out << r.err;
     EXPECT_FALSE(has(r, "Error Code"));
 }
 
 TEST(StartupPayload, LowerCaseScriptTagCounts) {
-    NEEDS_READER();
     Folder f;
     f.build(kUnbalanced);
     std::string file = slurp(f.setup);
@@ -160,7 +145,6 @@ TEST(StartupPayload, LowerCaseScriptTagCounts) {
 }
 
 TEST(StartupPayload, TrailerNearestTheEndWins) {
-    NEEDS_READER();
     Folder f;
     f.build(kUnbalanced);
     std::string file = slurp(f.setup);
@@ -175,12 +159,11 @@ TEST(StartupPayload, TrailerNearestTheEndWins) {
     // With a script beside it, that one is read.
     spit(f.dir + "/SETUP.INF", kBalanced);
     r = f.engine();
-    EXPECT_EQ(r.code, 31) << r.out;
+    EXPECT_EQ(r.code, kBalancedCode) << r.out;
     EXPECT_FALSE(has(r, "Error Code"));
 }
 
 TEST(StartupPayload, EncryptedScriptFileBesideTheEngine) {
-    NEEDS_READER();
     Folder f;
     f.build();
     spit(f.dir + "/SETUP.INF", scrambled("Encrypted" + kUnbalanced));
@@ -200,11 +183,10 @@ TEST(StartupPayload, EncryptedScriptFileBesideTheEngine) {
     EXPECT_TRUE(has(r, "Error Code 2242")) << r.out;
     spit(f.dir + "/SETUP.INF", kBalanced);
     r = f.engine();
-    EXPECT_EQ(r.code, 31) << r.out;
+    EXPECT_EQ(r.code, kBalancedCode) << r.out;
 }
 
 TEST(StartupPayload, SelfLocationUnderOldDos) {
-    NEEDS_READER();
     // DOS below 3 passes no program path: the current directory's *.EXE files are searched for
     // the marker, and the first that holds it is the installer file.
     Folder f;

@@ -18,6 +18,7 @@
 #include "ui/boxes.h"
 #include "ui/commands.h"
 #include "ui/screen.h"
+#include "ui/viewer.h"
 #include "ui/window.h"
 
 namespace {
@@ -62,10 +63,11 @@ protected:
         std::filesystem::remove(log_path);
     }
 
-    void start(const std::string& keys) {
+    void start(const std::string& keys, const std::vector<std::string>& options = {}) {
         std::filesystem::remove(log_path);
         host::reset_for_tests();
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -500,6 +502,32 @@ TEST_F(UiBoxes, CopyWindow) {
         EXPECT_EQ(all_cells(), before);
         EXPECT_EQ(cmd_close_copy_window(""), 0);
     }
+}
+
+TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
+    std::string dir = log_path + ".drive";
+    std::filesystem::create_directories(dir);
+    start("{Down}{Esc}", {"--drive=C:" + dir});
+    g_startup.script_viewer = 1;
+    g_startup.debug_flags = 2;  // -DG2
+    g_startup.debug_trace_file = "C:\\TRACE.TXT";
+    g_current_line = 6;
+    trace_line("Beep");
+    g_startup.script_viewer = 0;
+    trace_line("SoLong");
+    auto shots = snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_TRUE(contains(shots[0], " ScriptView "));
+    EXPECT_TRUE(contains(shots[0], "    7 Beep"));
+    EXPECT_TRUE(contains(shots[0], "FreeRunMemory"));
+    EXPECT_EQ(g_viewer_height_limit, 5);
+    EXPECT_EQ(g_frames.popup_style, FRAME_SINGLE);
+    EXPECT_TRUE(g_frames.shadows);
+    std::ifstream in(dir + "/TRACE.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "7. Beep\r\n7. SoLong\r\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

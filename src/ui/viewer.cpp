@@ -1,0 +1,81 @@
+// The script viewer: the per-line hook that shows free memory, appends to the trace file and
+// opens the ScriptView window with the line about to run and the variables.
+#include "ui/viewer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "interp/interpreter.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace {
+
+void append_trace(const char* text) {
+    const std::string& name = g_startup.debug_trace_file;
+    if (name.empty()) return;
+    uint8_t attr = 0;
+    host::Handle h = -1;
+    if (host::get_attributes(name, attr) != host::E_OK) {
+        if (host::create_file(name, 0, h) != host::E_OK) {
+            ask_continue("Unable to create " + name, g_current_line + 1);
+            return;
+        }
+        host::close_file(h);
+    }
+    if (host::open_file(name, host::OPEN_READWRITE, h) != host::E_OK) {
+        ask_continue("Unable to open " + name, g_current_line + 1);
+        return;
+    }
+    uint32_t position = 0;
+    host::seek_file(h, 0, host::SEEK_FROM_END, position);
+    std::string line = std::to_string(g_current_line + 1) + ". " + text + "\r\n";
+    size_t put = 0;
+    int e = host::write_file(h, line.data(), line.size(), put);
+    host::close_file(h);
+    if (e != host::E_OK || put != line.size()) ask_continue("Unable to write to " + name, g_current_line + 1);
+}
+
+std::string view_title() {
+    std::string title = " ScriptView " + std::string(30, '\xC4') + " ";
+    title += '\x18';
+    title += " ";
+    title += '\x19';
+    title += " PgUp PgDn Home End Esc CtrlX ";
+    return title;
+}
+
+}  // namespace
+
+void trace_line(const char* text) {
+    if (debug_flag(3)) {
+        char memory[16];
+        std::snprintf(memory, sizeof memory, "%6ld", static_cast<long>(host::largest_free_block()));
+        host::set_cursor(0, 0);
+        write_text(0, memory, g_attrs.screen);
+    }
+    if (!text) return;
+    if (debug_flag(2)) append_trace(text);
+    if (!g_startup.script_viewer) return;
+
+    uint8_t style = g_frames.popup_style;
+    bool shadows = g_frames.shadows;
+    g_frames.popup_style = FRAME_DOUBLE;  // the frame characters stay as they are
+    g_frames.shadows = false;
+    LineList lines;
+    char first[96];
+    std::snprintf(first, sizeof first, "%5i %-70.70s", g_current_line + 1, text);
+    lines.emplace_back(first);
+    for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
+    g_viewer_height_limit = 5;
+    g_pending_title = view_title();
+    scrolling_viewer(1, 1, "NONE", lines, 80);
+    g_frames.popup_style = style;
+    g_frames.shadows = shadows;
+    g_pending_title.clear();
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The per-line debug hook (the interpreter calls it for every line it dispatches, but lines
+// holding ":="): -DG3 free memory, -DG2 trace file, and the ScriptView window when the script
+// viewer is on (-scriptview, SetTraceMode). Does nothing for a null text beyond -DG3.
+void trace_line(const char* text);

@@ -511,10 +511,9 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
     g_startup.script_viewer = 1;
     g_startup.debug_flags = 2;  // -DG2
     g_startup.debug_trace_file = "C:\\TRACE.TXT";
-    g_current_line = 6;
-    trace_line("Beep");
+    trace_line("Beep", 6);
     g_startup.script_viewer = 0;
-    trace_line("SoLong");
+    trace_line("SoLong", 6);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_TRUE(contains(shots[0], " ScriptView "));

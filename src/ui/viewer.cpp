@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "interp/report.h"
 #include "platform/host.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-void append_trace(const char* text) {
+void append_trace(const char* text, int line_no) {
     const std::string& name = g_startup.debug_trace_file;
     if (name.empty()) return;
     uint8_t attr = 0;
@@ -34,7 +35,7 @@ void append_trace(const char* text) {
     }
     uint32_t position = 0;
     host::seek_file(h, 0, host::SEEK_FROM_END, position);
-    std::string line = std::to_string(g_current_line + 1) + ". " + text + "\r\n";
+    std::string line = std::to_string(line_no + 1) + ". " + text + "\r\n";
     size_t put = 0;
     int e = host::write_file(h, line.data(), line.size(), put);
     host::close_file(h);
@@ -52,7 +53,7 @@ std::string view_title() {
 
 }  // namespace
 
-void trace_line(const char* text) {
+void trace_line(const char* text, int line_no) {
     if (debug_flag(3)) {
         char memory[16];
         std::snprintf(memory, sizeof memory, "%6ld", static_cast<long>(host::largest_free_block()));
@@ -60,7 +61,7 @@ void trace_line(const char* text) {
         write_text(0, memory, g_attrs.screen);
     }
     if (!text) return;
-    if (debug_flag(2)) append_trace(text);
+    if (debug_flag(2)) append_trace(text, line_no);
     if (!g_startup.script_viewer) return;
 
     uint8_t style = g_frames.popup_style;
@@ -69,7 +70,7 @@ void trace_line(const char* text) {
     g_frames.shadows = false;
     LineList lines;
     char first[96];
-    std::snprintf(first, sizeof first, "%5i %-70.70s", g_current_line + 1, text);
+    std::snprintf(first, sizeof first, "%5i %-70.70s", line_no + 1, text);
     lines.emplace_back(first);
     for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
     g_viewer_height_limit = 5;
@@ -79,3 +80,5 @@ void trace_line(const char* text) {
     g_frames.shadows = shadows;
     g_pending_title.clear();
 }
+
+void trace_script_line(const char* text, int line) { trace_line(text, line); }

@@ -146,7 +146,9 @@ void finish_pass() {
         host::console_write("\n");
         end_program();
     }
-    if (c.last_token == TK_DataLine) {
+    // The script ends inside a block: after its data lines, or right after its opener.
+    if (c.last_token == TK_DataLine || c.pending_block != 0x20) {
+        c.pending_block = 0x20;
         report(219, c.last_line + 2);
         end_program();
     }

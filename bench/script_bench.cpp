@@ -1,0 +1,52 @@
+// Reading and compiling scripts of 10,000 and 100,000 lines (from memory, so that only the
+// reader and the compile pass are measured).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/compile.h"
+#include "script/keywords.h"
+#include "script/reader.h"
+#include "script/sample.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct Exit {
+    int code;
+};
+
+void read_and_compile(benchmark::State& state) {
+    host::set_exit_interceptor([](int code) { throw Exit{code}; });
+    g_compile_report_hook = [](int, int) {};
+    const std::string text = sample_script(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        reset_compile_state();
+        reset_variable_store();
+        read_script_memory(text.data(), text.size(), 0, static_cast<uint32_t>(text.size()), false, false);
+        compile_loaded_script(g_reader.head);
+        benchmark::DoNotOptimize(g_reader.head);
+        state.PauseTiming();
+        release_script_list(g_reader.head);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["lines"] = static_cast<double>(state.range(0));
+    g_compile_report_hook = nullptr;
+}
+BENCHMARK(read_and_compile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void keyword_lookup(benchmark::State& state) {
+    static const char* const kWords[] = {"Beep", "SetPopupAttrTo", "ZmodemSendFiles", ".C", "NoSuchWord",
+                                         "endif", "[InstallationDirectory]", "GetQuedFiles"};
+    size_t i = 0;
+    for (auto _ : state) {
+        const char* w = kWords[i++ & 7];
+        benchmark::DoNotOptimize(find_keyword(w, __builtin_strlen(w)));
+    }
+}
+BENCHMARK(keyword_lookup);
+
+}  // namespace

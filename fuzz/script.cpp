@@ -1,0 +1,49 @@
+// Fuzzes the script reader and the compile pass: the first byte chooses scrambling and the -L
+// warning, the rest is the script text. Exits are turned into exceptions.
+#include <cstddef>
+#include <cstdint>
+
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/compile.h"
+#include "script/reader.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+namespace {
+struct Exit {
+    int code;
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        host::set_exit_interceptor([](int code) { throw Exit{code}; });
+        g_compile_report_hook = [](int, int) {};
+        return true;
+    }();
+    (void)ready;
+    if (size == 0) return 0;
+    const uint8_t options = data[0];
+    ++data;
+    --size;
+
+    reset_compile_state();
+    reset_variable_store();
+    g_call_level = 0;
+    g_compile_error_count = 0;
+    g_current_script_slot = 0;
+    g_startup.block_keyword_warning = options & 2;
+    g_startup.no_direct_video = options & 4;
+    try {
+        read_script_memory(data, size, 0, static_cast<uint32_t>(size), options & 1, true);
+        compile_script(g_reader.head);
+        // A loaded script compiled after it goes through the same pass.
+        compile_loaded_script(g_reader.head);
+    } catch (const Exit&) {
+    }
+    release_script_list(g_reader.head);
+    g_script_table[0].head = nullptr;
+    g_reader = ReaderState{};
+    return 0;
+}

@@ -253,7 +253,8 @@ bool drive_class_of(char letter, const std::string& drive_class);
 uint64_t media_total_bytes(char letter);
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern.
 bool file_is_in_library(const std::string& pattern);
-// DIRECTORYALLOWABLE / DIRECTORYEXISTS (the stand-ins use the host file services).
+// DIRECTORYALLOWABLE / DIRECTORYEXISTS (weak defaults in vars/dircheck.cpp use the host file
+// services).
 bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
 // FileListFromLibrary: members of the current library formatted as file-list entries.

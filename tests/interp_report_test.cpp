@@ -324,4 +324,24 @@ TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     ask_continue("reading a file X", 9);  // Yes returns
 }
 
+// The real engine: a compile error is reported on the console, with the description from the
+// listerrs.idx beside the engine when it is there.
+TEST(ReportEngine, CompileErrorOnTheConsole) {
+    using namespace startup_e2e;
+    TempDir tmp;
+    spit(tmp / "test.inf", "Frobnicate the thing\r\nSoLong\r\n");
+    const std::string lines = "\n \nOn script line 1 we had a problem:\nError Code 2025\n";
+    const std::string tail = "\n \n Press a key to continue.\n";
+    RunResult r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=x", "--drive=C:" + tmp.path, "test.inf"},
+                      tmp.path);
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_NE(r.out.find(lines + " \n Press a key to continue.\n"), std::string::npos) << r.out;
+
+    spit(tmp / "errors.txt", "25 A line without a keyword\n");
+    ASSERT_EQ(pack({"errors", tmp / "errors.txt", tmp / "listerrs.idx"}, tmp.path).code, 0);
+    r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=x", "--drive=C:" + tmp.path, "test.inf"}, tmp.path);
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_NE(r.out.find(lines + "A line without a keyword" + tail), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // (hexadecimal BIOS words) until Esc. Skipped otherwise.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform_test_support.h"
 
@@ -47,6 +48,75 @@ TEST_F(TerminalRender, DrawsCellsAndReadsKeys) {
     }
     std::fclose(f);
     host::release_screen();
+}
+
+}  // namespace
+
+namespace {
+
+std::string run_capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Runs the renderer above on a private tmux server (skipped without tmux): what it draws, and
+// the BIOS words the terminal's keys become.
+TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    char templ[] = "/tmp/qs-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dir = templ;
+    std::string keys = dir + "/keys.txt";
+    std::string tmux = "tmux -L qs-render-" + std::to_string(getpid()) + " ";
+    struct KillServer {
+        std::string tmux, dir;
+        ~KillServer() {
+            std::string c = tmux + "kill-server >/dev/null 2>&1";
+            if (std::system(c.c_str()) != 0) {
+            }
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } guard{tmux, dir};
+    // The terminal description tmux itself implements, so its key sequences match.
+    std::string term = std::system("infocmp tmux-256color >/dev/null 2>&1") == 0 ? "tmux-256color"
+                       : std::system("infocmp screen-256color >/dev/null 2>&1") == 0 ? "screen-256color" : "";
+    if (term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string cmd = tmux + "new-session -d -x 100 -y 30 \"TERM=" + term + " QS_RENDER_TEST=" + keys + " " + self +
+                      " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null; sleep 30\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
+        usleep(50000);
+        screen = run_capture(tmux + "capture-pane -p");
+    }
+    EXPECT_NE(screen.find(" QUILLSET terminal test"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << screen;   // double frame
+    EXPECT_NE(screen.find("\xE2\x95\x91 \xC3\xA9t\xC3\xA9 \xC2\xA3\xC3\x9F\xCF\x80 \xE2\x95\x91"),
+              std::string::npos) << screen;
+    EXPECT_NE(screen.find("\xE2\x96\x91\xE2\x96\x91"), std::string::npos) << screen;  // light shade
+    std::string colours = run_capture(tmux + "capture-pane -p -e");
+    EXPECT_NE(colours.find("\x1b[44m"), std::string::npos);   // blue background
+    EXPECT_NE(colours.find("\x1b[104m"), std::string::npos);  // bright blue background, not blinking
+    for (const char* k : {"Up", "F1", "F10", "Home", "NPage", "DC", "Tab", "BSpace", "Enter", "C-c", "C-x", "a",
+                          "\xC3\xA9"}) {
+        ASSERT_EQ(std::system((tmux + "send-keys '" + k + "'").c_str()), 0);
+        usleep(100000);
+    }
+    ASSERT_EQ(std::system((tmux + "send-keys Escape").c_str()), 0);
+    std::string got;
+    for (int i = 0; i < 100 && got.find("011B") == std::string::npos; ++i) {
+        usleep(50000);
+        got = slurp(keys);
+    }
+    EXPECT_EQ(got, "4800\n3B00\n4400\n4700\n5100\n5300\n0F09\n0E08\n1C0D\n2E03\n2D18\n1E61\n0082\n011B\n");
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+// Drive and directory selection.
+#include "ui/drives.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/compile.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/dialog.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+uint16_t g_drive_options = 0;
+
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+    return true;
+}
+
+bool has(uint16_t bit) { return (g_drive_options & bit) != 0; }
+
+std::string letter_text(char letter) { return std::string(1, letter); }
+
+// Message lines with double empty lines reduced to one.
+LineList message_lines(int number, MessageArgs args) {
+    LineList out;
+    for (std::string& line : fetch_message(number, args)) {
+        bool empty = line.find_first_not_of(' ') == std::string::npos;
+        if (empty && !out.empty() && out.back().find_first_not_of(' ') == std::string::npos) continue;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+void refuse(int message, char letter) { attention_press_a_key_box(fetch_message(message, {letter_text(letter)})); }
+bool confirm(int message, char letter) { return attention_yes_no_box(fetch_message(message, {letter_text(letter)})) == 1; }
+
+// The installation drive becomes `letter`: also the first character of the directory.
+void set_installation_drive(char letter) {
+    g_predefined.installation_drive = letter;
+    std::string& dir = g_predefined.installation_directory;
+    if (dir.empty()) dir = std::string(1, letter);
+    else dir[0] = letter;
+    if (dir.size() == 1) dir += ":\\";
+}
+
+const struct {
+    const char* name;
+    uint16_t bit;
+} kOptionWords[] = {
+    {"AllowNetwork", DO_ALLOW_NETWORK},   {"AllowRAM", DO_ALLOW_RAM},
+    {"BernoulliAsFixed", DO_BERNOULLI_AS_FIXED}, {"ConfirmRAM", DO_CONFIRM_RAM},
+    {"DisallowNetwork", DO_DISALLOW_NETWORK}, {"NoGray", DO_NO_GRAY},
+    {"RequireFixed", DO_REQUIRE_FIXED},   {"RequireNetwork", DO_REQUIRE_NETWORK},
+    {"RequireRAM", DO_REQUIRE_RAM},       {"ShowAdequateDrives", DO_SHOW_ADEQUATE},
+    {"ShowDrivesWithSpace", DO_SHOW_WITH_SPACE}, {"NoCreate", DO_NO_CREATE},
+    {"NoRightsCheck", DO_NO_RIGHTS_CHECK}, {"AllowCDROM", DO_ALLOW_CDROM},
+    {"DisallowInstallFromDrive", DO_DISALLOW_INSTALL_FROM}, {"AllowSingleSelection", DO_ALLOW_SINGLE},
+};
+
+}  // namespace
+
+uint16_t drive_option_bit(std::string_view word) {
+    for (const auto& o : kOptionWords)
+        if (equals_nocase(word, o.name)) return o.bit;
+    return 0;
+}
+
+std::string with_thousands(int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string sep = fetch_message_line(5);
+    char s = sep.empty() ? ',' : sep[0];
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += s;
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required) {
+    if (!d.present) return "";
+    if (has(DO_REQUIRE_NETWORK) && !d.remote) return "";
+    if (has(DO_DISALLOW_NETWORK) && d.remote) return "";
+    if (has(DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
+    if (!has(DO_ALLOW_CDROM) && d.cdrom) return "";
+    if (has(DO_DISALLOW_INSTALL_FROM) && letter == upper_ascii(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
+        return "";
+    auto spaced = [&](int kind) {
+        std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
+                           fetch_message_line(105, {with_thousands(d.free)});
+        if (!has(DO_NO_GRAY) && d.free <= required) text += '\xFF';  // dimmed: too little space
+        return text;
+    };
+    if (d.remote && d.type != DT_REMOVABLE) {
+        if (has(DO_SHOW_ADEQUATE) && d.free <= required) return "";
+        return spaced(102);
+    }
+    if (d.type == DT_REMOVABLE) {
+        if (!has(DO_REQUIRE_FIXED)) return std::string(1, letter) + ":  " + fetch_message_line(104);
+        if (has(DO_BERNOULLI_AS_FIXED) && d.bernoulli && !(has(DO_SHOW_ADEQUATE) && d.free <= required))
+            return spaced(103);
+        return "";
+    }
+    if (d.type == DT_FIXED) {
+        if (has(DO_SHOW_ADEQUATE) && d.free > required) return spaced(103);
+        if (has(DO_SHOW_ADEQUATE) && !has(DO_SHOW_WITH_SPACE)) return "";
+        if (has(DO_SHOW_WITH_SPACE) && (d.free == 0 || d.free == -1)) return "";
+        return spaced(103);
+    }
+    return "";
+}
+
+void determine_installation_drive(int64_t required, int column, int row) {
+    if (g_startup.forced_drive_given) return;
+    int present = 0, fixed = 0;
+    char only_present = 0, only_fixed = 0;
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        DriveFacts d = drive_facts(l);
+        if (!d.present) continue;
+        ++present;
+        only_present = l;
+        if (d.type == DT_FIXED) {
+            ++fixed;
+            only_fixed = l;
+        }
+    }
+    if (has(DO_REQUIRE_FIXED) && !has(DO_BERNOULLI_AS_FIXED) && fixed == 1 && !has(DO_ALLOW_SINGLE)) {
+        set_installation_drive(only_fixed);
+        return;
+    }
+    if (present == 1 && !has(DO_ALLOW_SINGLE)) {
+        char letter = g_predefined.installation_drive ? g_predefined.installation_drive : only_present;
+        set_installation_drive(letter);
+        return;
+    }
+    std::string space = required ? fetch_message_line(58, {std::to_string(required)}) : " ";
+    open_window(row, column, message_lines(69, {space}), g_attrs.popup);
+    for (;;) {
+        one_moment_box(1);
+        std::vector<MenuItem> items;
+        for (char l = 'A'; l <= 'Z'; ++l) {
+            std::string text = drive_menu_item(l, drive_facts(l), required);
+            if (!text.empty()) items.push_back(MenuItem{text, {}, {}});
+        }
+        one_moment_box(0);
+        if (items.empty()) {
+            close_window();
+            press_a_key_box(-1, -1, "NONE", fetch_message(16));
+            end_program();
+        }
+        if (g_test_mode) notice_box("Creating drive menu");
+        int chosen = show_menu(column, row == -1 ? -1 : row + 9, "NONE", items, 1);
+        if (chosen == 255 || chosen == 0) break;
+        char letter = upper_ascii(items[static_cast<size_t>(chosen - 1)].text[0]);
+        DriveFacts d = drive_facts(letter);
+        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
+        if (d.free < required && confirm(15, letter)) continue;
+        set_installation_drive(letter);
+        break;
+    }
+    close_window();
+    g_drive_options = 0;
+}
+
+bool valid_full_path_text(const std::string& path) { return check_full_path(path); }
+
+void determine_installation_directory(const std::string& default_path, int64_t required, int column, int row) {
+    std::string text = default_path;
+    if (text.empty()) {
+        const std::string& dir = g_predefined.installation_directory;
+        std::string name = library_default_directory();
+        bool root = dir.size() == 3 && dir[1] == ':' && dir[2] == '\\';
+        text = !name.empty() && root ? dir + name : dir;
+    }
+    upper_case_text(text);
+    std::string space = required ? fetch_message_line(58, {with_thousands(required)}) : " ";
+    LineList question = message_lines(55, {fetch_message_line(has(DO_REQUIRE_FIXED) ? 56 : 57), space});
+    for (;;) {
+        if (!input_line(row, column, "NONE", question, text, 63, true) || text.empty()) {
+            g_drive_options = 0;
+            return;
+        }
+        upper_case_text(text);
+        if (!check_full_path(text)) {
+            attention_press_a_key_box(fetch_message(106));
+            continue;
+        }
+        char letter = text[0];
+        DriveFacts d = drive_facts(letter);
+        if (!d.present && !g_startup.forced_drive_given) {
+            refuse(17, letter);
+            continue;
+        }
+        if (has(DO_REQUIRE_NETWORK) && !d.remote) {
+            refuse(14, letter);
+            continue;
+        }
+        int64_t f = d.type == DT_REMOVABLE ? required + 1 : d.free;
+        if (d.remote && has(DO_SHOW_ADEQUATE) && required >= f) {
+            refuse(11, letter);
+            continue;
+        }
+        if (d.type == DT_REMOVABLE) {
+            if (has(DO_REQUIRE_FIXED) && !(has(DO_BERNOULLI_AS_FIXED) && has(DO_SHOW_ADEQUATE) && d.bernoulli &&
+                                           d.free > required)) {
+                refuse(13, letter);
+                continue;
+            }
+        } else if (d.type == DT_FIXED) {
+            bool ok = (has(DO_SHOW_ADEQUATE) && required < f) || (!has(DO_SHOW_ADEQUATE) && !has(DO_SHOW_WITH_SPACE)) ||
+                      (has(DO_SHOW_WITH_SPACE) && f > 0);
+            if (!ok) {
+                refuse(13, letter);
+                continue;
+            }
+        } else if (!g_startup.forced_drive_given) {
+            continue;
+        }
+        if (d.remote && !has(DO_ALLOW_NETWORK) && !confirm(12, letter)) continue;
+        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
+        bool accepted_now = false;
+        if (d.type != DT_REMOVABLE && d.free < required) {
+            if (!confirm(18, letter)) continue;
+            accepted_now = true;
+        }
+        if (!accepted_now && !has(DO_NO_RIGHTS_CHECK) && d.remote &&
+            !(d.type == DT_FIXED && network_rights_test(text))) {
+            attention_press_a_key_box(fetch_message(7, {letter_text(letter)}));
+            continue;
+        }
+        break;
+    }
+    if (!has(DO_NO_CREATE)) make_directory_levels(text);
+    g_predefined.installation_directory = text.substr(0, 79);
+    g_predefined.installation_drive = text[0];
+    g_predefined.installation_directory_set = true;
+    g_drive_options = 0;
+}
+
+namespace {
+
+// The up to four arguments: required space, @xy, option words and (directory) a default path.
+int parse_selection(bool directory, int64_t& required, int& column, int& row, std::string& path) {
+    for (int n = 1; n <= 4; ++n) {
+        std::string word = argument_word(n);
+        if (word.empty()) break;
+        if (std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            required = word.size() > 15 ? INT64_MAX : std::stoll(word);
+        } else if (word.size() >= 4 && equals_nocase(word.substr(0, 4), "@xy(")) {
+            MenuOptions o;
+            std::string title;
+            if (int e = parse_menu_options(word, o, title)) return e;
+            column = o.column;
+            row = o.row;
+        } else if (uint16_t bit = drive_option_bit(word)) {
+            g_drive_options |= bit;
+        } else if (directory) {
+            if (word.size() > 79) return 48;
+            path = word;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void cmd_DetermineInstallationDrive() {
+    int64_t required = 0;
+    int column = -1, row = 3;
+    std::string path;
+    if (int e = parse_selection(false, required, column, row, path)) {
+        report_error(e, g_current_line + 1, true);
+        return;
+    }
+    g_builtin_state.determine_drive_in_progress = true;
+    determine_installation_drive(required, column, row);
+    g_builtin_state.determine_drive_in_progress = false;
+}
+
+void cmd_DetermineInstallationDirectory() {
+    int64_t required = 0;
+    int column = -1, row = 8;
+    std::string path;
+    if (int e = parse_selection(true, required, column, row, path)) {
+        report_error(e, g_current_line + 1, true);
+        return;
+    }
+    g_builtin_state.determine_directory_in_progress = true;
+    determine_installation_directory(path, required, column, row);
+    g_builtin_state.determine_directory_in_progress = false;
+}

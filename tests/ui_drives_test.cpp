@@ -1,0 +1,226 @@
+// Drive and directory selection: the menu items, the automatic choice, the directory question.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/drives.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExitCalled {
+    int code;
+};
+
+void load_english() {
+    if (language_module_loaded()) return;
+    static std::ifstream in;
+    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    load_language_module_from(
+        [](void* buffer, size_t count, size_t& got, void*) {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            got = static_cast<size_t>(in.gcount());
+            return true;
+        },
+        nullptr, false);
+    in.close();
+}
+
+class UiDrives : public ::testing::Test {
+protected:
+    std::string root, log_path;
+
+    void SetUp() override {
+        root = (fs::temp_directory_path() / ("qs_ui_drives_" + std::to_string(::getpid()))).string();
+        fs::remove_all(root);
+        fs::create_directories(root + "/c");
+        fs::create_directories(root + "/n");
+        fs::create_directories(root + "/a");
+        log_path = root + "/screen.log";
+    }
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        reset_ui_for_tests();
+        g_windows_open = false;
+        release_language_module();
+        g_prompts = PromptSettings{};
+        g_predefined = PredefinedValues{};
+        g_drive_options = 0;
+        host::reset_for_tests();
+        fs::remove_all(root);
+    }
+    void start(const std::string& keys, std::vector<std::string> options = {}) {
+        fs::remove(log_path);
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path,
+                                      "--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(args.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        load_english();
+        reset_ui_for_tests();
+        g_startup = StartupState{};
+        g_prompts = PromptSettings{};
+        g_predefined = PredefinedValues{};
+        g_drive_options = 0;
+        start_windowing();
+        g_startup_flag = false;
+    }
+    std::string screens() const {
+        std::ifstream in(log_path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(UiDrives, OptionWordsAndThousands) {
+    start("");
+    EXPECT_EQ(drive_option_bit("requirefixed"), DO_REQUIRE_FIXED);
+    EXPECT_EQ(drive_option_bit("AllowSingleSelection"), DO_ALLOW_SINGLE);
+    EXPECT_EQ(drive_option_bit("NOGRAY"), DO_NO_GRAY);
+    EXPECT_EQ(drive_option_bit("RequireFixedX"), 0);
+    EXPECT_EQ(with_thousands(5000000), "5,000,000");
+    EXPECT_EQ(with_thousands(999), "999");
+    EXPECT_EQ(with_thousands(1000), "1,000");
+}
+
+TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
+    start("");
+    DriveFacts fixed;
+    fixed.present = true;
+    fixed.type = DT_FIXED;
+    fixed.free = 4000000;
+    std::string item = drive_menu_item('C', fixed, 5000000);
+    EXPECT_EQ(item, "C:  " + fetch_message_line(103) + "  " + fetch_message_line(105, {"4,000,000"}) + "\xFF");
+    g_drive_options = DO_NO_GRAY;
+    EXPECT_EQ(drive_menu_item('C', fixed, 5000000).back(), ')');
+    g_drive_options = DO_SHOW_ADEQUATE;
+    EXPECT_EQ(drive_menu_item('C', fixed, 5000000), "");
+    g_drive_options = 0;
+    EXPECT_EQ(drive_menu_item('C', fixed, 1000).back(), ')');  // enough space: not dimmed
+
+    DriveFacts floppy;
+    floppy.present = true;
+    floppy.type = DT_REMOVABLE;
+    EXPECT_EQ(drive_menu_item('A', floppy, 5000000), "A:  " + fetch_message_line(104));
+    g_drive_options = DO_REQUIRE_FIXED;
+    EXPECT_EQ(drive_menu_item('A', floppy, 0), "");
+    g_drive_options = 0;
+    DriveFacts cd = fixed;
+    cd.cdrom = true;
+    EXPECT_EQ(drive_menu_item('D', cd, 0), "");
+    g_drive_options = DO_ALLOW_CDROM;
+    EXPECT_NE(drive_menu_item('D', cd, 0), "");
+}
+
+TEST_F(UiDrives, RequireFixedWithOneFixedDriveAsksNothing) {
+    start("");
+    g_drive_options = DO_REQUIRE_FIXED;
+    g_predefined.installation_directory = "D:\\APP";
+    determine_installation_drive(0, -1, 3);
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP");
+    EXPECT_EQ(g_drive_options, DO_REQUIRE_FIXED);  // kept for the next command
+
+    start("");
+    g_drive_options = DO_REQUIRE_FIXED;
+    determine_installation_drive(0, -1, 3);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\");
+}
+
+TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
+    start("{Enter}");
+    g_drive_options = DO_REQUIRE_FIXED | DO_ALLOW_SINGLE;
+    determine_installation_drive(0, -1, 3);
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_EQ(g_drive_options, 0);
+    std::string s = screens();
+    EXPECT_NE(s.find("SELECT A DRIVE FOR INSTALLATION"), std::string::npos);
+    EXPECT_NE(s.find("C:  " + fetch_message_line(103)), std::string::npos);
+    EXPECT_EQ(s.find("A:  "), std::string::npos);
+}
+
+TEST_F(UiDrives, MenuWithTwoDrivesAndTypeAhead) {
+    start("c{Enter}");
+    determine_installation_drive(0, -1, 3);
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    std::string s = screens();
+    EXPECT_NE(s.find("A:  " + fetch_message_line(104)), std::string::npos);
+}
+
+TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
+    // C:\MY DIR (blank) and C:\SUPERPROG (nine characters) are refused; C:\APP\DATA.1 is taken.
+    std::string clear = "{Home}" + std::string() + "{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}";
+    start("C:\\MY DIR{Enter} " + clear + "C:\\SUPERPROG{Enter} " + clear + "C:\\APP\\DATA.1{Enter}");
+    determine_installation_directory("", 0, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\DATA.1");
+    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_TRUE(g_predefined.installation_directory_set);
+    EXPECT_TRUE(fs::is_directory(root + "/c/APP/DATA.1"));
+    std::string s = screens();
+    EXPECT_NE(s.find("PLEASE CHOOSE YOUR INSTALLATION DIRECTORY"), std::string::npos);
+    EXPECT_NE(s.find(fetch_message_line(106)), std::string::npos);
+}
+
+TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
+    start("A:\\APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}{Del}C:\\OK{Enter}");
+    g_drive_options = DO_REQUIRE_FIXED | DO_NO_CREATE;
+    determine_installation_directory("", 0, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\OK");
+    EXPECT_FALSE(fs::exists(root + "/c/OK"));  // NoCreate
+    EXPECT_NE(screens().find(fetch_message_line(13)), std::string::npos);
+}
+
+TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
+    start("N:\\NET{Enter}" + std::string(1, yes_char()), {"--network=N:" + root + "/n", "--free=N:9000000"});
+    determine_installation_directory("", 1000, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "N:\\NET");
+    EXPECT_NE(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
+    EXPECT_FALSE(fs::exists(root + "/n/NET/AMMAGATL.EDZ"));
+    EXPECT_TRUE(fs::is_directory(root + "/n/NET"));
+
+    start("N:\\NET2{Enter}", {"--network=N:" + root + "/n", "--free=N:9000000"});
+    g_drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
+    determine_installation_directory("", 1000, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "N:\\NET2");
+    EXPECT_EQ(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
+}
+
+TEST_F(UiDrives, InsufficientSpaceAsksToContinue) {
+    start("C:\\BIG{Enter}" + std::string(1, yes_char()));
+    determine_installation_directory("", 5000000, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\BIG");
+    EXPECT_NE(screens().find(fetch_message_line(18, {"C"})), std::string::npos);
+}
+
+TEST_F(UiDrives, EscapeLeavesTheDirectory) {
+    start("{Esc}");
+    g_prompts.allow_escape = true;
+    g_predefined.installation_directory = "C:\\KEEP";
+    determine_installation_directory("", 0, -1, 8);
+    EXPECT_EQ(g_predefined.installation_directory, "C:\\KEEP");
+    EXPECT_FALSE(g_predefined.installation_directory_set);
+}
+
+}  // namespace

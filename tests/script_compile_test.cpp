@@ -283,27 +283,26 @@ TEST_F(CompileTest, ReadAndCompileTogether) {
 namespace {
 
 // Reading and compiling grows linearly with the script: 100,000 lines within 12 times the
-// time of 10,000 (best of three runs each).
+// time of 10,000 (best of five runs each, taken in turn so that load on the machine hits both).
 TEST_F(CompileTest, TimeGrowsLinearlyWithTheScript) {
-    auto best_of_three = [&](int lines) {
-        std::string text = sample_script(lines);
-        double best = 1e30;
-        for (int run = 0; run < 3; ++run) {
-            reset_compile_state();
-            reset_variable_store();
-            auto t0 = std::chrono::steady_clock::now();
-            read_script_memory(text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
-            EXPECT_EQ(exit_code_of([&] { compile_loaded_script(g_reader.head); }), -1);
-            auto t1 = std::chrono::steady_clock::now();
-            EXPECT_TRUE(reports.empty());
-            EXPECT_EQ(g_reader.line_counter, lines);
-            release_script_list(g_reader.head);
-            best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-        }
-        return best;
+    const std::string small_text = sample_script(10000), large_text = sample_script(100000);
+    auto once = [&](const std::string& text, int lines) {
+        reset_compile_state();
+        reset_variable_store();
+        auto t0 = std::chrono::steady_clock::now();
+        read_script_memory(text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
+        EXPECT_EQ(exit_code_of([&] { compile_loaded_script(g_reader.head); }), -1);
+        auto t1 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(g_reader.line_counter, lines);
+        release_script_list(g_reader.head);
+        return std::chrono::duration<double>(t1 - t0).count();
     };
-    double small = best_of_three(10000);
-    double large = best_of_three(100000);
+    double small = 1e30, large = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        small = std::min(small, once(small_text, 10000));
+        large = std::min(large, once(large_text, 100000));
+    }
     EXPECT_LT(large, 12 * small) << "10k lines: " << small << " s, 100k lines: " << large << " s";
 }
 

@@ -127,6 +127,27 @@ TEST_F(Options, SourceDirectoryInsideAnotherDriveIsTheInstallFromDrive) {
     host::close_file(h);
 }
 
+TEST_F(Options, InstallerOptionNamesTheEngineDirectory) {
+    std::string prod = mkdir("prod");
+    spit(prod + "/setup", "x");
+    std::string here = fs::current_path().string();
+    ASSERT_EQ(chdir(tmp.c_str()), 0);
+    start({"--installer=prod/setup", "--keys-text="});
+    EXPECT_EQ(chdir(here.c_str()), 0);
+    EXPECT_EQ(host::installer_host_path(), tmp + "/prod/setup");
+    // A: is the engine directory; C: (the directory we started in) holds it too, but A: comes first.
+    EXPECT_EQ(host::installer_dos_path(), "A:\\SETUP");
+    host::Handle h;
+    ASSERT_EQ(host::open_installer(h), host::E_OK);
+    host::close_file(h);
+    host::reset_for_tests();
+    ASSERT_EQ(chdir(tmp.c_str()), 0);
+    start({"--installer=prod/setup", "--floppy=A:" + mkdir("f"), "--keys-text="});
+    EXPECT_EQ(chdir(here.c_str()), 0);
+    EXPECT_EQ(host::engine_drive(), 2);  // A: replaced: the default C: holds the engine directory
+    EXPECT_EQ(host::installer_dos_path(), "C:\\PROD\\SETUP");
+}
+
 TEST_F(Options, MountOptionsReplaceDefaults) {
     std::string f1 = mkdir("f1"), f2 = mkdir("f2"), c = mkdir("c");
     start({"--floppy=A:" + f1 + ":" + f2, "--drive=C:" + c, "--floppy=B:", "--ramdrive=R:" + c,

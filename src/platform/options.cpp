@@ -429,6 +429,10 @@ std::vector<std::string> init(int argc, char** argv) {
     // The installer file and the engine directory.
     if (!installer.empty()) {
         g.installer_host = installer;
+        if (installer[0] != '/') {
+            char cwd[PATH_MAX];
+            if (getcwd(cwd, sizeof cwd)) g.installer_host = std::string(cwd) + "/" + installer;
+        }
     } else {
         char buf[PATH_MAX];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -47,6 +47,7 @@ void exit_process(int code) {
 }
 
 void abort_process(int code) {
+    if (!g.exiting) snapshot_screen();
     g.exiting = true;
     finish(code);
 }

@@ -233,6 +233,7 @@ TEST_F(InterpE2E, FatalErrorsEndWithTheExitCode) {
     struct Case {
         std::vector<std::string> lines;
         const char* code;
+        const char* keys = "{Enter}{Enter}{Enter}";
     };
     const Case cases[] = {
         {{"ShowBitmap LOGO.BMP"}, "2134"},
@@ -245,13 +246,15 @@ TEST_F(InterpE2E, FatalErrorsEndWithTheExitCode) {
         {{"SetSound maybe"}, "2014"},
         {{"SetCopyAttrTo 1FF"}, "2116"},
         {{"ForceError"}, "2172"},
+        {{"IncrementNumber [String1]"}, "2099", "Y"},
+        {{"[CommandLine1] := SubStringOf \"abc\" from 1"}, "2116"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = {"[QUILLSETExitCode] := 9"};
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
         lines.push_back("CreateFile C:\\REACHED.TXT");
         script(lines);
-        RunResult r = run("{Enter}{Enter}{Enter}");
+        RunResult r = run(c.keys);
         std::string all = r.output + r.screen;
         EXPECT_EQ(r.exit_code, 9) << c.code << "\n" << r.output;
         EXPECT_NE(all.find(c.code), std::string::npos) << c.code << "\n" << r.output;

@@ -247,6 +247,8 @@ TEST_F(InterpE2E, FatalErrorsEndWithTheExitCode) {
         {{"SetCopyAttrTo 1FF"}, "2116"},
         {{"ForceError"}, "2172"},
         {{"IncrementNumber [String1]"}, "2099", "Y"},
+        {{":top", "While 1 = 1", "GoTo top", "EndWhile"}, "2116"},   // loops left by GoTo pile up
+        {{"Do R", "Procedure R", "Do R", "EndProcedure"}, "2045"},   // 50 calls deep
         {{"[CommandLine1] := SubStringOf \"abc\" from 1"}, "2116"},
     };
     for (const Case& c : cases) {

@@ -190,6 +190,10 @@ TEST_F(CompileTest, ErrorsWithTheirLines) {
         {"8 label 0", {"InCase [Number1]", "=1:", "=0: Beep", "EndInCase"}, {{8, 3}}},
         {"8 unknown word", {"InCase [Number1]", "=1: Frobnicate", "EndInCase"}, {{8, 2}}},
         {"8 no label at all", {"InCase [Number1]", "EndInCase"}, {{8, 2}}},
+        // The inner EndInCase leaves the outer block with no current case until its next label.
+        {"8 after an inner block",
+         {"InCase [Number1]", "=1:", "InCase [Number2]", "=2: Beep", "EndInCase", "Beep", "=3: Beep", "EndInCase"},
+         {{8, 6}}},
         {"25", {"Beep", "", "Frobnicate now", "Beep"}, {{25, 3}}},
         {"155", {"Beep", "InCase [Number1]", "=1: Beep"}, {{155, 2}}},
         {"204", {"Beep", "EndIf"}, {{204, 2}}},

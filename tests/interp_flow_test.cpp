@@ -401,6 +401,38 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
     EXPECT_EQ(run_key_procedure(0x1C0D), 0x1C0D);
 }
 
+TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
+    Script s{
+        "PopUp [String1] world",
+        "IncrementNumber [Number1]",
+        "Beep",
+        "If [String1] = Hello",
+        "EndIf",
+        "GetMenuChoice [String1]",
+    };
+    define_variables(s.head(), false);
+    set_variable_from_text("[String1]", "Hello");
+    LineNode* n = s.head();
+    prepare_line(n);
+    EXPECT_STREQ(g_work_line, "PopUp Hello world");
+    EXPECT_EQ(argument_word(1), "Hello");
+    EXPECT_STREQ(argument_rest(2), "world");
+    n = n->next;
+    prepare_line(n);  // expands for itself
+    EXPECT_STREQ(g_work_line, "IncrementNumber [Number1]");
+    n = n->next;
+    prepare_line(n);
+    EXPECT_FALSE(has_argument(1));
+    n = n->next;
+    prepare_line(n);
+    EXPECT_STREQ(argument_rest(1), "[String1] = Hello");
+    n = n->next->next;
+    g_escaped = true;
+    prepare_line(n);  // menus, dialogs and prompts start with the escaped flag clear
+    EXPECT_FALSE(g_escaped);
+    EXPECT_FALSE(g_builtin_state.escaped);
+}
+
 TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
     // Keywords that are not carried out all go to the one handler reporting 134.
     const int not_carried_out[] = {TK_AddFiles, TK_CallDLL, TK_ShowBitmap, TK_WriteProfileString,

@@ -1,0 +1,143 @@
+#pragma once
+// The file library: its byte layout, the library context, the reader, the member window, the
+// file queue and the extraction engine. One context per run (g_library).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+// ---- layout ----------------------------------------------------------------------------------
+constexpr int kEntrySizeLong = 59;          // "5.XXz"
+constexpr int kEntrySizeShort = 55;         // "4.XXz"
+constexpr size_t kProductBlockSize = 263;
+constexpr size_t kTrailerReserved = 107;
+constexpr size_t kDirectoryRecordSize = 88;
+constexpr size_t kDiskRecordSize = 117;
+constexpr size_t kLibraryTailSize = 16;
+constexpr uint8_t kEntryMark = 28;
+constexpr int kWindowEntries = 200;         // member window
+constexpr uint32_t kRound = 2048;           // installation sizes count whole 2048-byte units
+
+// Member field numbers.
+enum MemberField : int {
+    MF_Mark = 0, MF_Offset = 1, MF_Packing = 2, MF_Name = 3, MF_Attributes = 4, MF_PackedSize = 5,
+    MF_Date = 6, MF_Time = 7, MF_Crc = 8, MF_Unused9 = 9, MF_Disk = 10, MF_Flag11 = 11,
+    MF_Size = 12, MF_Groups = 13, MF_DependentGroups = 14, MF_DirIndex = 15, MF_DefaultMode = 16,
+    MF_Queue = 17,
+};
+// Offset and size of a field inside an entry; size 0 for an unknown field number.
+struct FieldPlace { int offset; int size; };
+FieldPlace member_field_place(int field);
+
+// Packing flags and the queue byte bits.
+constexpr uint8_t kPackDeflate = 0x02, kPackPatch = 0x04, kPackStored = 0x08;
+constexpr uint8_t kPackImplodeMask = 0x10 | 0x20 | 0x80;
+constexpr uint8_t kModeIfNewer = 0x01, kModeAlways = 0x02, kModeNoReplace = 0x04, kModeInquire = 0x80;
+enum PackMethod : int { PM_None = 0, PM_Stored = 1, PM_Implode = 2, PM_Deflate = 3 };
+PackMethod packing_method(uint8_t flags);
+
+inline uint32_t round_up_2048(uint32_t n) { return n % kRound ? (n / kRound + 1) * kRound : n; }
+
+// ---- context ---------------------------------------------------------------------------------
+struct DiskRecord {
+    std::string name;       // shown in the insert-disk prompt
+    std::string label;      // volume label (up to 11)
+    uint32_t start = 0;     // start of this disk's data in the whole packed stream
+};
+
+struct LibraryContext {
+    std::string path;                   // up to 80
+    host::Handle handle = -1;
+    bool embedded = false, named = false, available = false, loaded = false, no_switching = false;
+    bool preview_notice_shown = false;
+    bool first_load_done = false;
+    uint32_t trailer = 0, directory = 0, base = 0;   // T, D, B
+    int entry_size = 0;
+    uint16_t count = 0;
+    uint32_t directory_length = 0;
+    std::string product, version, spare;
+    uint8_t disk_id_mode = 0, drive_choice = 0;
+    std::string default_directory;
+    std::vector<std::string> directories;            // directory table, record n at n - 1
+    std::vector<DiskRecord> disks;                   // at least one record once loaded
+    std::vector<uint16_t> saved_index;               // every member's own field 15
+    int current_disk = 1;
+    uint32_t volume_limit = 0x7FFFFFFF;
+    uint32_t position = 0;                           // read position in the current volume file
+    bool switched = false;                           // a volume switch has been made
+    // expected identity of the disk asked for
+    std::string expect_label, expect_product, expect_version, expect_disk;
+    // member window
+    std::vector<uint8_t> window;
+    uint32_t window_start = 0;
+    bool window_dirty = false;
+    bool swapped = false;                            // the directory lives in the swap file
+    host::Handle swap = -1;
+};
+extern LibraryContext g_library;
+
+// ---- reader ----------------------------------------------------------------------------------
+bool find_library_file();
+void load_library();
+// Loads when a library can be found; false when there is none (nothing reported).
+bool ensure_library_loaded();
+void release_library_tables();
+bool switch_to_disk(int n);
+// Opens the current volume when no handle is open (first read of a run).
+size_t read_library_data(void* buffer, size_t count);
+// Seeks the open library to member data offset `offset` of the current volume.
+bool seek_library(uint32_t offset);
+void close_library();
+void list_library();
+void dump_library_header();
+void write_test_library();
+uint32_t crc_of_library_member(const std::string& name);
+
+// ---- member window ---------------------------------------------------------------------------
+uint16_t member_count();
+uint8_t member_byte(int i, int field);
+uint16_t member_word(int i, int field);
+uint32_t member_long(int i, int field);
+std::string member_name(int i);
+void member_groups(int i, int field, uint16_t out[3]);
+void set_member_byte(int i, int field, uint8_t value);
+void set_member_word(int i, int field, uint16_t value);
+
+// ---- file queue ------------------------------------------------------------------------------
+struct QueueState {
+    uint16_t queued = 0;
+    bool all_queued = false;
+    uint32_t quesize = 0;
+    int target_slot = 1;
+    std::vector<std::string> targets;      // slot k at k - 1 (texts as written, before expansion)
+    int current_member = 0;
+    std::string work_directory;
+    bool work_directory_made = false;
+};
+extern QueueState g_queue;
+
+struct NamePattern { std::string name, ext; };
+NamePattern parse_name_pattern(const std::string& text);
+bool name_matches(const NamePattern& p, const std::string& member);
+uint32_t size_of_groups(const std::string& list, int* error);
+std::string make_work_directory(uint32_t bytes);
+void close_swap_file();
+void recompute_quesize();
+// The additional space requirement changed by `delta` (assignment to [AdditionalSpaceRequired]).
+void additional_space_changed(int32_t delta);
+
+// ---- extraction --------------------------------------------------------------------------------
+void install_queue();
+uint32_t required_space();
+void uninstall_queue();
+// Reset of every piece of library state (tests, InstallSeries keeps the queue alone).
+void reset_library_state();
+
+// ---- log -------------------------------------------------------------------------------------
+bool log_is_open();
+void open_log();
+void log_write(const std::string& text);
+void log_error_line(const std::string& text);
+void close_log();

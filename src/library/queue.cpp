@@ -1,0 +1,654 @@
+// The member window (field access, swap-file paging), name patterns, the file queue commands,
+// queue and group sizes, the work directory and the library built-ins.
+#include <algorithm>
+#include <bitset>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "interp/handlers.h"
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/paths.h"
+#include "interp/report.h"
+#include "library/library.h"
+#include "script/keywords.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "vars/vars.h"
+
+QueueState g_queue;
+
+// ---- member fields ---------------------------------------------------------------------------
+
+FieldPlace member_field_place(int field) {
+    static const FieldPlace kPlaces[18] = {{0, 1},  {1, 4},  {5, 1},  {6, 13}, {19, 1}, {20, 4},
+                                           {24, 2}, {26, 2}, {28, 4}, {32, 1}, {33, 1}, {34, 1},
+                                           {35, 4}, {39, 6}, {45, 6}, {51, 2}, {53, 1}, {54, 1}};
+    if (field < 0 || field > 17) return {0, 0};
+    return kPlaces[field];
+}
+
+PackMethod packing_method(uint8_t flags) {
+    PackMethod m = PM_None;
+    if (flags & kPackDeflate) m = PM_Deflate;
+    if (flags & kPackImplodeMask) m = PM_Implode;
+    if (flags & kPackStored) m = PM_Stored;
+    return m;
+}
+
+namespace {
+
+void write_window_back() {
+    LibraryContext& L = g_library;
+    if (!L.window_dirty || !L.swapped || L.swap < 0) return;
+    uint32_t pos = 0;
+    size_t put = 0;
+    host::seek_file(L.swap, static_cast<int64_t>(L.window_start) * L.entry_size, host::SEEK_FROM_START, pos);
+    host::write_file(L.swap, L.window.data(), L.window.size(), put);
+    L.window_dirty = false;
+}
+
+// The entry bytes of member i, or null when there is no such member.
+uint8_t* entry_of(int i) {
+    LibraryContext& L = g_library;
+    if (i < 0 || i >= L.count || L.window.empty()) return nullptr;
+    uint32_t ui = static_cast<uint32_t>(i);
+    if (ui < L.window_start || ui >= L.window_start + kWindowEntries) {
+        if (!L.swapped || L.swap < 0) return nullptr;
+        write_window_back();
+        L.window_start = ui / kWindowEntries * kWindowEntries;
+        uint32_t pos = 0;
+        size_t got = 0;
+        std::fill(L.window.begin(), L.window.end(), 0);
+        host::seek_file(L.swap, static_cast<int64_t>(L.window_start) * L.entry_size, host::SEEK_FROM_START, pos);
+        host::read_file(L.swap, L.window.data(), L.window.size(), got);
+    }
+    return L.window.data() + static_cast<size_t>(ui - L.window_start) * L.entry_size;
+}
+
+uint32_t read_field(int i, int field) {
+    FieldPlace p = member_field_place(field);
+    uint8_t* e = entry_of(i);
+    if (!e || p.size == 0 || p.size > 4) return 0;
+    uint32_t v = 0;
+    for (int b = p.size - 1; b >= 0; --b) v = v << 8 | e[p.offset + b];
+    return v;
+}
+
+void write_field(int i, int field, uint32_t value, int size) {
+    FieldPlace p = member_field_place(field);
+    uint8_t* e = entry_of(i);
+    if (!e || p.size != size) return;
+    for (int b = 0; b < size; ++b) e[p.offset + b] = static_cast<uint8_t>(value >> (8 * b));
+    g_library.window_dirty = true;
+}
+
+}  // namespace
+
+uint16_t member_count() { return g_library.count; }
+uint8_t member_byte(int i, int field) { return static_cast<uint8_t>(read_field(i, field)); }
+uint16_t member_word(int i, int field) { return static_cast<uint16_t>(read_field(i, field)); }
+uint32_t member_long(int i, int field) { return read_field(i, field); }
+std::string member_name(int i) {
+    uint8_t* e = entry_of(i);
+    if (!e) return "";
+    const char* n = reinterpret_cast<const char*>(e + 6);
+    return std::string(n, strnlen(n, 12));
+}
+void member_groups(int i, int field, uint16_t out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    if (field != MF_Groups && field != MF_DependentGroups) return;
+    uint8_t* e = entry_of(i);
+    if (!e) return;
+    int at = member_field_place(field).offset;
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<uint16_t>(e[at + 2 * k] | e[at + 2 * k + 1] << 8);
+}
+void set_member_byte(int i, int field, uint8_t value) { write_field(i, field, value, 1); }
+void set_member_word(int i, int field, uint16_t value) { write_field(i, field, value, 2); }
+
+void close_swap_file() {
+    LibraryContext& L = g_library;
+    if (L.swap >= 0) {
+        host::close_file(L.swap);
+        L.swap = -1;
+        std::string swap = g_queue.work_directory + "\\SWAPFILE.HDR";
+        host::delete_file(swap);
+    }
+    L.swapped = false;
+}
+
+// ---- name patterns ---------------------------------------------------------------------------
+
+namespace {
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+void split_name(const std::string& text, std::string& name, std::string& ext) {
+    size_t dot = text.find('.');
+    if (dot == std::string::npos) {
+        name = text;
+        ext = ".";
+    } else {
+        name = text.substr(0, dot);
+        ext = text.substr(dot);
+    }
+}
+bool part_matches(const std::string& pattern, const std::string& member) {
+    size_t i = 0;
+    for (; i < pattern.size(); ++i) {
+        char p = pattern[i];
+        if (p == '*') return true;
+        if (i >= member.size()) {
+            if (p == '?') continue;
+            return false;
+        }
+        if (p != '?' && p != member[i]) return false;
+    }
+    return i >= member.size();
+}
+}  // namespace
+
+NamePattern parse_name_pattern(const std::string& text) {
+    NamePattern p;
+    split_name(upper(text), p.name, p.ext);
+    if (p.name.size() > 8) p.name.resize(8);
+    if (p.ext.size() > 4) p.ext.resize(4);
+    return p;
+}
+
+bool name_matches(const NamePattern& p, const std::string& member) {
+    std::string name, ext;
+    split_name(upper(member), name, ext);
+    return part_matches(p.name, name) && part_matches(p.ext, ext);
+}
+
+// ---- queue sizes -----------------------------------------------------------------------------
+
+void recompute_quesize() {
+    uint32_t sum = 0;
+    for (int i = 0; i < g_library.count; ++i)
+        if (member_byte(i, MF_Queue)) sum += round_up_2048(member_long(i, MF_Size));
+    if (sum != 0) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
+    g_queue.quesize = sum;
+}
+
+void additional_space_changed(int32_t delta) { g_queue.quesize += static_cast<uint32_t>(delta); }
+void adjust_queue_size(int32_t delta) { additional_space_changed(delta); }
+
+bool files_still_queued() { return g_queue.queued != 0; }
+
+uint32_t size_of_groups(const std::string& list, int* error) {
+    std::vector<uint32_t> groups;
+    const char* p = list.c_str();
+    while (*p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        uint32_t v = 0;
+        while (*p && *p != ' ' && *p != '\t') {
+            if (std::isdigit(static_cast<unsigned char>(*p))) v = v * 10 + static_cast<uint32_t>(*p - '0');
+            if (v > 0xFFFF) v = 0x10000;
+            ++p;
+        }
+        if (v == 0) {
+            if (error) *error = 11;
+            return 0;
+        }
+        groups.push_back(v);
+    }
+    if (!ensure_library_loaded()) return 0;
+    uint32_t sum = 0;
+    for (int i = 0; i < g_library.count; ++i) {
+        uint16_t g[3];
+        member_groups(i, MF_Groups, g);
+        for (uint16_t own : g)
+            for (uint32_t want : groups)
+                if (own && own == want) sum += round_up_2048(member_long(i, MF_Size));
+    }
+    return sum;
+}
+
+// ---- mode words and targets --------------------------------------------------------------------
+
+namespace {
+
+struct ModeWords {
+    bool given = false;
+    uint8_t byte = 0;
+    bool has_target = false;
+    std::string target;
+    int error = 0;
+};
+
+// Reads mode words and a "to" target from argument `first` on.
+ModeWords read_mode_words(int first, bool group_rules) {
+    ModeWords m;
+    m.byte = group_rules ? 0x02 : 0x82;
+    for (int n = first; n <= kArgumentCount && has_argument(n); ++n) {
+        std::string w = argument_word(n);
+        const char* c = w.c_str();
+        if (equal_nocase(c, "to") || (w.size() == 2 && starts_with_nocase(c, "to"))) {
+            if (!has_argument(n + 1)) {
+                m.error = 11;
+                return m;
+            }
+            // The target as written in the script line, after the first "to ".
+            const char* line = g_current_node && g_current_node->text ? g_current_node->text : g_work_line;
+            std::string three = std::string(argument_rest(n)).substr(0, 3);
+            const char* at = std::strstr(line, three.c_str());
+            std::string text = at ? at + 3 : argument_rest(n + 1);
+            trim_leading(text);
+            m.has_target = true;
+            m.target = text;
+            break;
+        }
+        if (starts_with_nocase(c, "noreplace")) {
+            m.given = true;
+            m.byte = static_cast<uint8_t>((m.byte | 0x04) & ~0x02);
+        } else if (starts_with_nocase(c, "always")) {
+            m.given = true;
+            m.byte = group_rules ? static_cast<uint8_t>(m.byte & ~0x06) : static_cast<uint8_t>(m.byte | 0x02);
+        } else if (starts_with_nocase(c, "ifnewer")) {
+            m.given = true;
+            m.byte = static_cast<uint8_t>((m.byte | 0x01) & ~0x02);
+        } else if (starts_with_nocase(c, "inquire")) {
+            m.given = true;
+            m.byte = group_rules ? static_cast<uint8_t>((m.byte | 0x80) & ~0x02) : static_cast<uint8_t>(m.byte | 0x80);
+        } else if (starts_with_nocase(c, "noinquiry")) {
+            m.given = true;
+            m.byte = group_rules ? static_cast<uint8_t>(m.byte & ~0x82) : static_cast<uint8_t>(m.byte & ~0x80);
+        }
+    }
+    if (m.given && group_rules) m.byte |= 0x02;
+    return m;
+}
+
+void fatal(int n) { report_error(n, g_current_line + 1, true); }
+
+LineNode* block_end(int token) {
+    LineNode* end = g_current_node ? g_current_node->next : nullptr;
+    while (end && end->token != token) end = end->next;
+    return end;
+}
+
+void finish_block(LineNode* end) {
+    if (end) g_current_node = end;
+    else
+        while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+}
+
+bool store_target(const ModeWords& m) {
+    if (g_queue.target_slot > 512) {
+        fatal(201);
+        return false;
+    }
+    if (static_cast<int>(g_queue.targets.size()) < g_queue.target_slot) g_queue.targets.resize(g_queue.target_slot);
+    g_queue.targets[g_queue.target_slot - 1] = m.has_target ? m.target : std::string();
+    return true;
+}
+
+void queue_member(int i, const ModeWords& m) {
+    if (member_byte(i, MF_Queue) == 0) ++g_queue.queued;
+    set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
+    if (m.has_target) set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + g_queue.target_slot));
+}
+
+using GroupSet = std::bitset<65536>;
+
+void add_dependents(int i, GroupSet& set) {
+    uint16_t d[3];
+    member_groups(i, MF_DependentGroups, d);
+    for (uint16_t g : d)
+        if (g) set.set(g);
+}
+
+// Queues every member of a group in the set, until nothing changes.
+void close_group(GroupSet& set, const ModeWords& m) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int i = 0; i < g_library.count; ++i) {
+            uint16_t g[3];
+            member_groups(i, MF_Groups, g);
+            if (!((g[0] && set.test(g[0])) || (g[1] && set.test(g[1])) || (g[2] && set.test(g[2])))) continue;
+            uint16_t d[3];
+            member_groups(i, MF_DependentGroups, d);
+            for (uint16_t x : d)
+                if (x && !set.test(x)) {
+                    set.set(x);
+                    changed = true;
+                }
+            if (m.has_target) set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + g_queue.target_slot));
+            if (member_byte(i, MF_Queue) == 0) {
+                ++g_queue.queued;
+                set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
+                changed = true;
+            }
+        }
+    }
+}
+
+void unqueue_member(int i) {
+    if (member_byte(i, MF_Queue)) {
+        set_member_byte(i, MF_Queue, 0);
+        if (g_queue.queued) --g_queue.queued;
+    }
+    g_queue.all_queued = false;
+}
+
+void unqueue_groups(const std::vector<uint16_t>& list) {
+    for (int i = 0; i < g_library.count; ++i) {
+        uint16_t g[3];
+        member_groups(i, MF_Groups, g);
+        for (uint16_t own : g)
+            if (own && std::find(list.begin(), list.end(), own) != list.end()) {
+                unqueue_member(i);
+                break;
+            }
+    }
+    recompute_quesize();
+}
+
+void add_to_list(std::vector<uint16_t>& list, uint16_t g) {
+    if (g && list.size() < 255 && std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
+}
+
+bool library_ready() {
+    if (g_library.loaded && g_library.count > 0) return true;
+    load_library();
+    return g_library.loaded && g_library.count > 0;
+}
+
+}  // namespace
+
+// ---- commands --------------------------------------------------------------------------------
+
+void cmd_QueAllFiles() {
+    ModeWords m = read_mode_words(1, false);
+    if (m.error) return fatal(m.error);
+    if (!library_ready()) return;
+    g_queue.targets.assign(1, m.has_target ? m.target : std::string());
+    g_queue.target_slot = 1;
+    for (int i = 0; i < g_library.count; ++i) {
+        if (member_byte(i, MF_Queue) == 0) ++g_queue.queued;
+        set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
+        if (m.has_target) set_member_word(i, MF_DirIndex, 0x8001);
+    }
+    g_queue.all_queued = true;
+    uint32_t sum = 0;
+    for (int i = 0; i < g_library.count; ++i) sum += round_up_2048(member_long(i, MF_Size));
+    if (sum) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
+    g_queue.quesize = sum;
+}
+
+void cmd_QueFiles() {
+    LineNode* end = block_end(TK_EndQueFiles);
+    LineNode* start = g_current_node;
+    if (g_queue.all_queued) return finish_block(end);
+    ModeWords m = read_mode_words(1, false);
+    if (m.error) {
+        fatal(m.error);
+        return finish_block(end);
+    }
+    if (g_queue.queued == 0 && !library_ready()) return finish_block(end);
+    if (!g_library.loaded || g_library.count == 0) return finish_block(end);
+    if (!store_target(m)) return finish_block(end);
+    auto set = std::make_unique<GroupSet>();
+    for (LineNode* node = start->next; node && node != end; node = node->next) {
+        if (!node->text || !*node->text) continue;
+        std::string line = node->text;
+        trim_leading(line);
+        trim_trailing(line);
+        if (line.empty()) continue;
+        g_current_line = node->line;
+        expand_text(line);
+        NamePattern p = parse_name_pattern(line);
+        bool any = false;
+        for (int i = 0; i < g_library.count; ++i) {
+            if (!name_matches(p, member_name(i))) continue;
+            any = true;
+            queue_member(i, m);
+            add_dependents(i, *set);
+        }
+        if (!any) {
+            g_current_line = start->line;
+            if (!attention_yes_no_box(fetch_message(41, {line}))) quit_installation(false);
+        }
+    }
+    g_current_line = start->line;
+    close_group(*set, m);
+    if (m.has_target) ++g_queue.target_slot;
+    recompute_quesize();
+    finish_block(end);
+}
+
+void cmd_QueFileGroup() {
+    if (g_queue.all_queued) return;
+    if (!has_argument(1)) return fatal(11);
+    std::vector<uint16_t> groups;
+    int n = 1;
+    for (; n <= kArgumentCount && has_argument(n) && groups.size() < 10; ++n) {
+        std::string w = argument_word(n);
+        if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            break;
+        unsigned long v = std::strtoul(w.c_str(), nullptr, 10);
+        if (v == 0 || v > 0xFFFF) return fatal(11);
+        groups.push_back(static_cast<uint16_t>(v));
+    }
+    if (groups.empty()) return fatal(11);
+    ModeWords m = read_mode_words(n, true);
+    if (m.error) return fatal(m.error);
+    if (g_queue.queued == 0 && !library_ready()) return;
+    if (!g_library.loaded || g_library.count == 0) return;
+    if (!store_target(m)) return;
+    auto set = std::make_unique<GroupSet>();
+    for (uint16_t g : groups) set->set(g);
+    close_group(*set, m);
+    recompute_quesize();
+    if (m.has_target) ++g_queue.target_slot;
+}
+
+void cmd_UnQueAllFiles() {
+    if (g_queue.queued == 0) return;
+    for (int i = 0; i < g_library.count; ++i) set_member_byte(i, MF_Queue, 0);
+    g_queue.all_queued = false;
+    g_queue.queued = 0;
+    g_queue.quesize = 0;
+}
+
+void cmd_UnQueFileGroup() {
+    if (g_queue.queued == 0) return;
+    if (!has_argument(1)) return fatal(11);
+    std::string w = argument_word(1);
+    expand_text(w);
+    std::string three = w.substr(0, 3);
+    size_t blank = three.find(' ');
+    if (blank != std::string::npos) three.resize(blank);
+    unsigned long v = std::strtoul(three.c_str(), nullptr, 10);
+    if (v == 0) return fatal(11);
+    std::vector<uint16_t> list{static_cast<uint16_t>(v)};
+    for (int i = 0; i < g_library.count; ++i) {
+        uint16_t g[3];
+        member_groups(i, MF_Groups, g);
+        if (g[0] == v || g[1] == v || g[2] == v) {
+            uint16_t d[3];
+            member_groups(i, MF_DependentGroups, d);
+            for (uint16_t x : d) add_to_list(list, x);
+        }
+    }
+    unqueue_groups(list);
+}
+
+void cmd_UnQueFiles() {
+    LineNode* end = block_end(TK_EndUnQueFiles);
+    LineNode* start = g_current_node;
+    if (g_queue.queued == 0) return finish_block(end);
+    std::vector<uint16_t> list;
+    for (LineNode* node = start->next; node && node != end; node = node->next) {
+        if (!node->text || !*node->text) continue;
+        std::string line = node->text;
+        trim_leading(line);
+        trim_trailing(line);
+        if (line.empty()) continue;
+        expand_text(line);
+        NamePattern p = parse_name_pattern(line);
+        for (int i = 0; i < g_library.count; ++i) {
+            if (!name_matches(p, member_name(i))) continue;
+            unqueue_member(i);
+            uint16_t d[3];
+            member_groups(i, MF_DependentGroups, d);
+            for (uint16_t x : d) add_to_list(list, x);
+        }
+    }
+    unqueue_groups(list);
+    finish_block(end);
+}
+
+// ---- work directory --------------------------------------------------------------------------
+
+namespace {
+bool probe_drive(char letter) {
+    std::string dir = std::string(1, letter) + ":\\AGEMOPLA";
+    bool made = false;
+    if (!is_directory(dir)) {
+        if (host::make_directory(dir) != host::E_OK) return false;
+        made = true;
+    }
+    std::string file = dir + "\\AMMAGATL.EDZ";
+    bool ok = false;
+    host::Handle h = -1;
+    if (host::create_file(file, 0, h) == host::E_OK && host::close_file(h) == host::E_OK &&
+        host::open_file(file, host::OPEN_READWRITE, h) == host::E_OK) {
+        size_t put = 0, got = 0;
+        char back[80];
+        uint32_t pos = 0;
+        ok = host::write_file(h, file.data(), file.size(), put) == host::E_OK && put == file.size() &&
+             host::seek_file(h, 0, host::SEEK_FROM_START, pos) == host::E_OK &&
+             host::read_file(h, back, sizeof back, got) == host::E_OK;
+        if (host::close_file(h) != host::E_OK) ok = false;
+        if (host::delete_file(file) != host::E_OK) ok = false;
+    }
+    if (made) host::remove_directory(dir);
+    return ok;
+}
+}  // namespace
+
+std::string make_work_directory(uint32_t bytes) {
+    QueueState& q = g_queue;
+    if (q.work_directory_made) return q.work_directory;
+    std::string dir;
+    if (g_startup.swap_dir_given && !g_startup.swap_dir.empty()) {
+        dir = g_startup.swap_dir;
+    } else {
+        char chosen = 0;
+        for (char c = 'C'; c <= 'Z' && !chosen; ++c) {
+            host::DriveInfo d = host::drive_info(c - 'A');
+            if (d.kind == host::DRV_ABSENT || d.kind == host::DRV_NETWORK || d.kind == host::DRV_REMOVABLE) continue;
+            uint64_t free_bytes = 0, total = 0;
+            if (host::disk_space(c - 'A', free_bytes, total) != host::E_OK || free_bytes < bytes) continue;
+            if (probe_drive(c)) chosen = c;
+            break;
+        }
+        for (char c = 'C'; c <= 'Z' && !chosen; ++c)
+            if (host::drive_info(c - 'A').kind == host::DRV_NETWORK && probe_drive(c)) chosen = c;
+        for (char c = 'A'; c <= 'Y' && !chosen; ++c) {
+            host::DriveInfo d = host::drive_info(c - 'A');
+            uint64_t free_bytes = 0, total = 0;
+            if (d.kind != host::DRV_REMOVABLE || host::disk_space(c - 'A', free_bytes, total) != host::E_OK ||
+                total <= 0x900000)
+                continue;
+            if (probe_drive(c)) chosen = c;
+        }
+        if (!chosen) {
+            press_a_key_box(-1, -1, "NONE", fetch_message(16));
+            end_program();
+        }
+        dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
+    }
+    if (dir.size() > 16) dir.resize(16);
+    int rc = host::make_directory(dir);
+    if (rc != host::E_OK && !is_directory(dir)) {
+        press_a_key_box(-1, -1, "NONE", fetch_message(16));
+        end_program();
+    }
+    q.work_directory = dir;
+    q.work_directory_made = true;
+    return dir;
+}
+
+void remove_work_directory() {
+    close_swap_file();
+    QueueState& q = g_queue;
+    if (!q.work_directory_made) return;
+    std::vector<host::FindEntry> found;
+    host::find_files(q.work_directory + "\\*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
+                     found);
+    for (const auto& e : found) {
+        if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+        std::string f = q.work_directory + "\\" + e.name;
+        host::set_attributes(f, 0);
+        host::delete_file(f);
+    }
+    host::remove_directory(q.work_directory);
+    q.work_directory_made = false;
+}
+
+// ---- built-ins -------------------------------------------------------------------------------
+
+std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
+    switch (id) {
+        case BV_CRCOFLIBRARYFILE: {
+            std::string name = operand;
+            trim_leading(name);
+            size_t blank = name.find_first_of(" \t");
+            if (blank != std::string::npos) name.resize(blank);
+            char text[16];
+            std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(crc_of_library_member(name)));
+            return text;
+        }
+        case BV_DISKCOUNT:
+            if (!ensure_library_loaded()) return "0";
+            return std::to_string(g_library.disks.empty() ? 1 : g_library.disks.size());
+        case BV_REQUIREDSPACEFORINSTALL: return std::to_string(required_space());
+        case BV_QUESIZE: return std::to_string(g_queue.quesize);
+        case BV_SIZEOFGROUP: {
+            int error = 0;
+            uint32_t v = size_of_groups(operand, &error);
+            if (error) {
+                report_error(error, g_current_line + 1, true);
+                return "0";
+            }
+            return std::to_string(v);
+        }
+        case BV_TEMPDIRECTORY: {
+            uint32_t bytes = static_cast<uint32_t>(std::strtoul(operand.c_str(), nullptr, 10));
+            return make_work_directory(bytes);
+        }
+        default: return "0";
+    }
+}
+
+bool file_is_in_library(const std::string& pattern) {
+    if (!g_library.available && !find_library_file()) return false;
+    if (!g_library.loaded) load_library();
+    if (!g_library.loaded || g_library.count == 0) return false;
+    NamePattern p = parse_name_pattern(pattern);
+    for (int i = 0; i < g_library.count; ++i)
+        if (name_matches(p, member_name(i))) {
+            g_queue.current_member = i;
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> library_file_list() {
+    std::vector<std::string> out;
+    if (!ensure_library_loaded()) return out;
+    for (int i = 0; i < g_library.count; ++i)
+        out.push_back(file_list_entry(member_name(i), member_long(i, MF_Size), member_word(i, MF_Date),
+                                      member_word(i, MF_Time)));
+    return out;
+}

@@ -1,0 +1,682 @@
+// The library reader: finding and loading the library, the directory and disk tables, moving
+// between volumes with the insert-disk prompt, the spanning read, the map listing, the header
+// dump and the preview's test library.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "library/library.h"
+#include "startup/payload.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "vars/vars.h"
+
+LibraryContext g_library;
+
+namespace {
+
+uint32_t get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+
+// A counted string in a field of `width` bytes.
+std::string counted(const uint8_t* field, size_t width) {
+    size_t n = std::min<size_t>(field[0], width - 1);
+    std::string s(reinterpret_cast<const char*>(field + 1), n);
+    size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int line_for_reports() { return g_current_line + 1; }
+
+bool read_exact(host::Handle h, void* buffer, size_t count) {
+    size_t got = 0;
+    return host::read_file(h, buffer, count, got) == host::E_OK && got == count;
+}
+
+bool seek_to(host::Handle h, uint32_t at) {
+    uint32_t pos = 0;
+    return host::seek_file(h, at, host::SEEK_FROM_START, pos) == host::E_OK && pos == at;
+}
+
+int open_library_path(host::Handle& h) {
+    if (g_library.embedded) {
+        int rc = host::open_file(g_library.path, host::OPEN_READ, h);
+        if (rc == host::E_OK) return rc;
+        return host::open_installer(h);
+    }
+    return host::open_file(g_library.path, host::OPEN_READ, h);
+}
+
+[[noreturn]] void no_library_and_end() {
+    std::string text = fetch_message_line(98) + ": " + g_library.path;
+    ask_continue(text, line_for_reports());
+    end_program();
+}
+
+void fatal(int number) {
+    g_library.count = 0;
+    g_library.available = false;
+    report_error(number, line_for_reports(), true);
+}
+
+void collapse_repeated_backslashes(std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+        out += c;
+    }
+    s = out;
+}
+
+char library_drive_letter() {
+    const std::string& p = g_library.path;
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    return g_predefined.install_from_drive ? g_predefined.install_from_drive : 'A';
+}
+
+// The three-digit volume number at the end of the path.
+void set_volume_number(std::string& path, int n) {
+    if (path.size() < 3) return;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", n % 1000);
+    path.replace(path.size() - 3, 3, digits);
+}
+
+std::string collapse(std::string s) {
+    collapse_blanks(s);
+    return s;
+}
+
+// Lines of a disk identity file: up to three, ended by CR or LF, runs of CR/LF skipped.
+std::vector<std::string> identity_lines(const std::string& data) {
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < data.size() && lines.size() < 3) {
+        while (i < data.size() && (data[i] == '\r' || data[i] == '\n')) ++i;
+        if (i >= data.size()) break;
+        size_t j = i;
+        while (j < data.size() && data[j] != '\r' && data[j] != '\n') ++j;
+        lines.push_back(upper(collapse(data.substr(i, j - i))));
+        i = j;
+    }
+    while (lines.size() < 3) lines.emplace_back();
+    return lines;
+}
+
+void insert_disk_prompt(int n, char drive) {
+    const DiskRecord& d = g_library.disks[n - 1];
+    LineList lines = fetch_message(67, {d.name, std::string(1, drive)});
+    press_a_key_box(-1, -1, "NONE", lines);
+}
+
+// Steps c to e of a disk switch: true when the right disk is in the drive.
+bool right_disk_inserted(int n, char drive) {
+    std::string id_path = std::string(1, drive) + ":DISK.ID";
+    if (g_library.disk_id_mode) {
+        host::Handle h = -1;
+        if (host::open_file(id_path, host::OPEN_READ, h) != host::E_OK) return false;
+        host::close_file(h);
+    } else {
+        std::string volume = g_library.path;
+        set_volume_number(volume, n);
+        std::vector<host::FindEntry> found;
+        host::find_files(volume, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found);
+        if (found.empty()) return false;
+    }
+    host::DriveInfo info = host::drive_info(drive - 'A');
+    std::string expected = g_library.expect_label.size() > 2 ? g_library.expect_label.substr(2) : "";
+    if (!info.label.empty() && !expected.empty()) {
+        if (info.label.size() < expected.size() || upper(info.label.substr(0, expected.size())) != upper(expected))
+            return false;
+    }
+    if (g_library.disk_id_mode) {
+        host::Handle h = -1;
+        if (host::open_file(id_path, host::OPEN_READ, h) != host::E_OK) return false;
+        char buf[246];
+        size_t got = 0;
+        host::read_file(h, buf, sizeof buf, got);
+        host::close_file(h);
+        std::vector<std::string> lines = identity_lines(std::string(buf, got));
+        if (lines[0] != g_library.expect_product || lines[1] != g_library.expect_version ||
+            lines[2] != g_library.expect_disk)
+            return false;
+    }
+    return true;
+}
+
+void read_entries_into_window(host::Handle h) {
+    LibraryContext& L = g_library;
+    size_t in_window = std::min<size_t>(L.count, kWindowEntries);
+    L.window.assign(in_window * static_cast<size_t>(L.entry_size), 0);
+    L.window_start = 0;
+    L.window_dirty = false;
+    L.swapped = false;
+    if (!seek_to(h, L.directory + 6) || !read_exact(h, L.window.data(), L.window.size())) {
+        host::close_file(h);
+        ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+        end_program();
+    }
+    if (L.count <= kWindowEntries) return;
+    // A long directory is copied to the swap file and paged from there.
+    std::string dir = make_work_directory((L.directory_length / 32768 + 2) * 32768);
+    std::string swap = dir + "\\SWAPFILE.HDR";
+    collapse_repeated_backslashes(swap);
+    close_swap_file();
+    host::delete_file(swap);
+    host::Handle s = -1;
+    if (host::create_file(swap, 0, s) != host::E_OK || host::close_file(s) != host::E_OK ||
+        host::open_file(swap, host::OPEN_READWRITE, s) != host::E_OK) {
+        host::close_file(h);
+        fatal(104);
+        return;
+    }
+    L.swap = s;
+    if (!seek_to(h, L.directory + 6)) goto failed;
+    {
+        std::vector<uint8_t> piece(4000);
+        uint32_t left = L.directory_length;
+        int failures = 0;
+        while (left > 0) {
+            size_t want = std::min<uint32_t>(left, 4000);
+            size_t got = 0;
+            int rc = host::read_file(h, piece.data(), want, got);
+            if (rc != host::E_OK || got == 0) {
+                if (++failures >= 30) goto failed;
+                continue;
+            }
+            if (got < want && ++failures >= 30) goto failed;
+            size_t put = 0;
+            if (host::write_file(s, piece.data(), got, put) != host::E_OK || put != got) goto failed;
+            left -= static_cast<uint32_t>(got);
+        }
+    }
+    L.swapped = true;
+    return;
+failed:
+    host::close_file(h);
+    ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+    end_program();
+}
+
+void read_trailer_block(host::Handle h) {
+    LibraryContext& L = g_library;
+    uint8_t product[kProductBlockSize];
+    uint8_t reserved[kTrailerReserved + 2];
+    bool ok = seek_to(h, L.trailer) && read_exact(h, product, sizeof product) && read_exact(h, reserved, sizeof reserved);
+    if (ok) {
+        L.product = counted(product, 81);
+        L.version = counted(product + 81, 81);
+        L.spare = counted(product + 162, 81);
+        L.disk_id_mode = product[243];
+        L.drive_choice = product[244];
+        L.default_directory = counted(product + 249, 14);
+        uint32_t dirs = get16(reserved + kTrailerReserved);
+        uint8_t rec[kDiskRecordSize];
+        for (uint32_t i = 0; ok && i < dirs; ++i) {
+            ok = read_exact(h, rec, kDirectoryRecordSize);
+            if (ok) L.directories.push_back(counted(rec, kDirectoryRecordSize));
+        }
+        uint8_t disks = 0;
+        ok = ok && read_exact(h, &disks, 1);
+        if (disks == 0) disks = 1;
+        for (int i = 0; ok && i < disks; ++i) {
+            size_t got = 0;
+            std::memset(rec, 0, sizeof rec);
+            // A single disk record may be left out or cut short at the end of the file.
+            if (host::read_file(h, rec, sizeof rec, got) != host::E_OK || (got < sizeof rec && (i > 0 || disks > 1))) {
+                ok = false;
+                break;
+            }
+            DiskRecord d;
+            d.name = counted(rec, 83);
+            d.label = counted(rec + 83, 26);
+            d.start = get32(rec + 109);
+            L.disks.push_back(d);
+        }
+    }
+    if (!ok) {
+        host::close_file(h);
+        ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+        end_program();
+    }
+}
+
+}  // namespace
+
+// ---- finding and loading -----------------------------------------------------------------------
+
+bool find_library_file() {
+    LibraryContext& L = g_library;
+    std::string path;
+    if (!g_startup.library_name.empty()) {
+        path = g_startup.library_name;
+        L.named = true;
+        bool bare = path.find_first_of(":\\") == std::string::npos;
+        host::Handle h = -1;
+        if (bare && host::open_file(path, host::OPEN_READ, h) != host::E_OK)
+            path = g_startup.engine_directory + path;
+        else if (h >= 0)
+            host::close_file(h);
+    } else if (L.named && !L.path.empty()) {
+        path = L.path;
+    } else if (g_payload.library_in_payload) {
+        path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
+        L.embedded = true;
+    } else {
+        const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
+        for (const char* pattern : {"*.001", "*.PVL"}) {
+            std::vector<host::FindEntry> found;
+            host::find_files(g_startup.engine_directory + pattern, mask, found);
+            if (!found.empty()) {
+                path = g_startup.engine_directory + upper(found.front().name);
+                break;
+            }
+        }
+        if (path.empty()) return false;
+    }
+    collapse_repeated_backslashes(path);
+    if (path.size() > 80) path.resize(80);
+    L.path = path;
+    L.available = true;
+    return true;
+}
+
+bool ensure_library_loaded() {
+    if (g_library.loaded) return g_library.count > 0;
+    if (!g_library.available && !find_library_file()) return false;
+    load_library();
+    return g_library.loaded && g_library.count > 0;
+}
+
+void load_library() {
+    LibraryContext& L = g_library;
+    if (L.loaded) return;
+    L.loaded = true;
+    bool notice = L.first_load_done;
+    L.first_load_done = true;
+    if (notice) one_moment_box(1);
+    if (!L.available) find_library_file();
+
+    host::Handle h = -1;
+    if (open_library_path(h) != host::E_OK) {
+        if (notice) one_moment_box(0);
+        if (g_install_mode != 2) no_library_and_end();
+        if (!L.preview_notice_shown) {
+            L.preview_notice_shown = true;
+            press_a_key_box(-1, -1, "NONE", LineList{"No PVL is available.", "File installation will be simulated."});
+        }
+        write_test_library();
+        L.embedded = false;
+        L.path = g_startup.engine_directory + "ADFETSDF.MRI";
+        collapse_repeated_backslashes(L.path);
+        if (host::open_file(L.path, host::OPEN_READ, h) != host::E_OK) {
+            // Not even the simulated library can be read: nothing is loaded.
+            L.count = 0;
+            return;
+        }
+        if (notice) one_moment_box(1);
+    }
+
+    if (L.embedded) {
+        L.trailer = g_payload.trailer.library_trailer_position;
+        L.base = g_payload.trailer.library_position;
+        L.directory = g_payload.trailer.library_directory_position;
+    } else {
+        uint32_t length = 0;
+        uint8_t tail[kLibraryTailSize];
+        if (host::file_length(h, length) != host::E_OK || length < kLibraryTailSize || !seek_to(h, length - 16) ||
+            !read_exact(h, tail, sizeof tail)) {
+            host::close_file(h);
+            if (notice) one_moment_box(0);
+            fatal(235);
+            return;
+        }
+        L.trailer = get32(tail + 4);
+        L.directory = get32(tail + 12);
+        L.base = 0;
+    }
+    // Entry size from the directory length.
+    if (L.trailer < L.directory + 6 || L.directory > 0xFFFFFFF0u) {
+        host::close_file(h);
+        if (notice) one_moment_box(0);
+        fatal(247);
+        return;
+    }
+    uint32_t entries = L.trailer - L.directory - 6;
+    if (entries % kEntrySizeLong == 0) L.entry_size = kEntrySizeLong;
+    else if (entries % kEntrySizeShort == 0) L.entry_size = kEntrySizeShort;
+    else {
+        host::close_file(h);
+        if (notice) one_moment_box(0);
+        fatal(247);
+        return;
+    }
+    uint8_t tag[6];
+    if (!seek_to(h, L.directory) || !read_exact(h, tag, 6) || upper(std::string(reinterpret_cast<char*>(tag + 1), 5)) != "[PVM]") {
+        host::close_file(h);
+        if (notice) one_moment_box(0);
+        fatal(235);
+        return;
+    }
+    L.volume_limit = L.embedded ? 0x7FFFFFFFu : L.directory;
+    L.directory_length = entries;
+    uint32_t count = entries / static_cast<uint32_t>(L.entry_size);
+    if (count == 0 || count > 0xFFFF) {
+        host::close_file(h);
+        if (notice) one_moment_box(0);
+        fatal(count == 0 ? 49 : 247);
+        return;
+    }
+    release_library_tables();
+    L.count = static_cast<uint16_t>(count);
+    read_entries_into_window(h);
+    if (L.count == 0) return;
+    L.saved_index.resize(L.count);
+    for (int i = 0; i < L.count; ++i) L.saved_index[i] = member_word(i, MF_DirIndex);
+    read_trailer_block(h);
+    host::close_file(h);
+    L.handle = -1;
+    L.current_disk = 1;
+    L.position = 0;
+    if (notice) one_moment_box(0);
+    if (debug_flag(5)) dump_library_header();
+}
+
+void release_library_tables() {
+    LibraryContext& L = g_library;
+    L.window.clear();
+    L.window.shrink_to_fit();
+    L.saved_index.clear();
+    L.directories.clear();
+    L.disks.clear();
+    L.window_start = 0;
+    L.window_dirty = false;
+}
+
+void release_library_buffers() {
+    close_library();
+    close_swap_file();
+    release_library_tables();
+}
+
+void preload_library_directory() {
+    if (g_library.available || find_library_file()) load_library();
+}
+
+// ---- volumes and reading -------------------------------------------------------------------------
+
+void close_library() {
+    if (g_library.handle >= 0) host::close_file(g_library.handle);
+    g_library.handle = -1;
+}
+
+bool switch_to_disk(int n) {
+    LibraryContext& L = g_library;
+    if (L.no_switching || (L.embedded && L.switched)) return true;
+    if (L.embedded) n = L.current_disk;
+    if (L.handle < 0 && n == L.current_disk) {
+        if (open_library_path(L.handle) != host::E_OK) {
+            L.handle = -1;
+            no_library_and_end();
+        }
+        L.position = 0;
+    }
+    if (n == L.current_disk) return true;
+    if (n <= 0 || n > static_cast<int>(L.disks.size())) return false;
+    close_library();
+    char drive = library_drive_letter();
+    host::DriveInfo info = host::drive_info(drive - 'A');
+    if (info.kind == host::DRV_REMOVABLE) {
+        const DiskRecord& d = L.disks[n - 1];
+        std::string label = d.label;
+        if (label.size() > 8) label.insert(8, ".");
+        L.expect_label = collapse(std::string(1, drive) + ":" + label);
+        L.expect_product = upper(collapse(L.product));
+        L.expect_version = upper(collapse(L.version));
+        L.expect_disk = upper(collapse(d.name));
+        do {
+            insert_disk_prompt(n, drive);
+        } while (!right_disk_inserted(n, drive));
+    }
+    L.current_disk = n;
+    L.volume_limit = n == static_cast<int>(L.disks.size()) ? 0x7FFFFFFFu : L.disks[n].start - L.disks[n - 1].start;
+    if (!L.embedded) set_volume_number(L.path, n);
+    if (open_library_path(L.handle) != host::E_OK) {
+        L.handle = -1;
+        no_library_and_end();
+    }
+    L.position = 0;
+    L.switched = true;
+    return true;
+}
+
+bool seek_library(uint32_t offset) {
+    LibraryContext& L = g_library;
+    if (L.handle < 0) return false;
+    uint32_t at = L.embedded ? L.base + 6 + offset : offset;
+    if (!seek_to(L.handle, at)) return false;
+    L.position = at;
+    return true;
+}
+
+size_t read_library_data(void* buffer, size_t count) {
+    LibraryContext& L = g_library;
+    if (L.handle < 0) return 0;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t total = 0;
+    while (count > 0) {
+        size_t room = L.position < L.volume_limit ? L.volume_limit - L.position : 0;
+        size_t want = std::min(count, room);
+        if (want > 0) {
+            size_t got = 0;
+            if (host::read_file(L.handle, out + total, want, got) != host::E_OK) return total;
+            L.position += static_cast<uint32_t>(got);
+            total += got;
+            count -= got;
+            if (got < want) return total;
+        }
+        if (count == 0) break;
+        if (L.embedded || !switch_to_disk(L.current_disk + 1)) return total;
+        if (!seek_to(L.handle, 0)) return total;
+        L.position = 0;
+    }
+    return total;
+}
+
+// ---- listing, dump, CRC lookup ---------------------------------------------------------------------
+
+namespace {
+std::string listed_name(int i) {
+    std::string name = member_name(i);
+    uint16_t index = member_word(i, MF_DirIndex);
+    if (index == 0 || index > g_library.directories.size()) return name;
+    std::string dir = g_library.directories[index - 1];
+    collapse_blanks(dir);
+    size_t blank = dir.find(' ');
+    if (blank != std::string::npos) dir.resize(blank);
+    collapse_repeated_backslashes(dir);
+    char joined[600];
+    std::snprintf(joined, sizeof joined, "%s%c%s", dir.c_str(), '\\', name.c_str());
+    return upper(joined);
+}
+
+const char* version_name(int entry_size) {
+    switch (entry_size) {
+        case 59: return "5.XXz";
+        case 55: return "4.XXz";
+        case 53: return "5.XXn";
+        default: return "Unsupported";
+    }
+}
+}  // namespace
+
+void list_library() {
+    LibraryContext& L = g_library;
+    if (!ensure_library_loaded()) return;
+    std::string rule(77, '=');
+    host::console_printf("\nMAP OF PVL %s", L.path.c_str());
+    host::console_printf("\nPRODUCT: %s %s", L.product.c_str(), L.version.c_str());
+    host::console_printf("\nPVL VERSION:  %s", version_name(L.entry_size));
+    host::console_write("\n");
+    host::console_write("\nATTR ORIG_SIZE  ARC_SIZE   DATE     TIME     CRC    FILENAME");
+    host::console_printf("\n%s", rule.c_str());
+    unsigned long total_size = 0, total_packed = 0;
+    for (int i = 0; i < L.count; ++i) {
+        uint8_t a = member_byte(i, MF_Attributes);
+        uint32_t size = member_long(i, MF_Size), packed = member_long(i, MF_PackedSize);
+        uint16_t date = member_word(i, MF_Date), time = member_word(i, MF_Time);
+        total_size += size;
+        total_packed += packed;
+        host::console_printf("\n%c%c%c%c %9lu %9lu %02u-%02u-%02u %02u:%02u:%02u %08lx %-s",
+                             (a & 0x20) ? 'A' : '-', (a & 0x01) ? 'R' : '-', (a & 0x02) ? 'H' : '-',
+                             (a & 0x04) ? 'S' : '-', static_cast<unsigned long>(size),
+                             static_cast<unsigned long>(packed), (date >> 5) & 15u, date & 31u, 80u + (date >> 9),
+                             time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(i, MF_Crc)),
+                             listed_name(i).c_str());
+    }
+    host::console_printf("\n%s", rule.c_str());
+    host::console_printf("\n     %9lu %9lu  %d Files", total_size & 0xFFFFFFFFul, total_packed & 0xFFFFFFFFul,
+                         static_cast<int>(L.count));
+    host::console_write("\n");
+    host::console_flush();
+}
+
+void list_library_map() {
+    if (!g_library.available) find_library_file();
+    list_library();
+}
+
+void dump_library_header() {
+    host::Handle h = -1;
+    uint32_t pos = 0;
+    if (host::open_file("VETCH.HDR", host::OPEN_READWRITE, h) != host::E_OK) {
+        if (host::create_file("VETCH.HDR", 0, h) != host::E_OK) return;
+    } else {
+        host::seek_file(h, 0, host::SEEK_FROM_END, pos);
+    }
+    std::string out = "\r\n" + std::string(30, '=');
+    host::DateTime t = host::now();
+    char buf[700];
+    std::snprintf(buf, sizeof buf, "\r\nDate: %02u/%02u/%02u  Time: %02u:%02u:%02u", unsigned(t.month), unsigned(t.day),
+                  unsigned(t.year), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
+    out += buf;
+    const char* text = g_current_node && g_current_node->text ? g_current_node->text : "";
+    std::snprintf(buf, sizeof buf, "\r\n%4d  %s", g_current_line + 1, text);
+    out += buf;
+    out += "\r\n" + std::string(30, '=');
+    for (int i = 0; i < g_library.count; ++i) {
+        out += "\r\n" + member_name(i) + " ";
+        out += "\r\nGroups: ";
+        uint16_t g[3];
+        member_groups(i, MF_Groups, g);
+        for (uint16_t v : g)
+            if (v) {
+                std::snprintf(buf, sizeof buf, "%3d ", v);
+                out += buf;
+            }
+        out += "\r\n";
+    }
+    size_t put = 0;
+    host::write_file(h, out.data(), out.size(), put);
+    host::close_file(h);
+}
+
+uint32_t crc_of_library_member(const std::string& name) {
+    if (!ensure_library_loaded()) return 0;
+    std::string wanted = upper(name);
+    for (int i = 0; i < g_library.count; ++i)
+        if (upper(member_name(i)) == wanted) return member_long(i, MF_Crc);
+    return 0;
+}
+
+// ---- the preview's test library ----------------------------------------------------------------
+
+void write_test_library() {
+    std::string path = g_startup.engine_directory + "ADFETSDF.MRI";
+    collapse_repeated_backslashes(path);
+    host::DateTime t = host::now();
+    std::mt19937 rng(static_cast<unsigned>(t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths));
+    uint16_t date = 0, time = 0;
+    std::string installer = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
+    std::vector<host::FindEntry> found;
+    host::find_files(installer, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found);
+    if (!found.empty()) {
+        date = found.front().date;
+        time = found.front().time;
+    }
+    std::string out("_[PVM]", 6);
+    uint32_t offset = 0;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    for (int i = 0; i < 99; ++i) {
+        uint32_t size = 1 + static_cast<uint32_t>(rng() % 32768);
+        char name[16];
+        std::snprintf(name, sizeof name, "FILE_%02d.PRG", i);
+        out += static_cast<char>(kEntryMark);
+        put(offset, 4);
+        out += static_cast<char>(0xB0);
+        std::string n(13, '\0');
+        std::memcpy(n.data(), name, std::strlen(name));
+        out += n;
+        out += '\0';      // attributes
+        put(size, 4);
+        put(date, 2);
+        put(time, 2);
+        put(0, 4);        // CRC
+        out += '\1';      // field 9
+        out += '\1';      // disk
+        out += '\0';      // field 11
+        put(size, 4);
+        put(0, 6);
+        put(0, 6);
+        put(0, 2);
+        out += '\2';      // always
+        out += '\0';
+        put(0, 4);        // to 59 bytes
+        offset += size;
+    }
+    uint32_t trailer = static_cast<uint32_t>(out.size());
+    std::string product(kProductBlockSize, '\0');
+    auto set_counted = [&](size_t at, const std::string& s) {
+        product[at] = static_cast<char>(s.size());
+        std::memcpy(&product[at + 1], s.data(), s.size());
+    };
+    set_counted(0, "SuperProgram");
+    set_counted(81, "2.0 (Winter, 1993)");
+    product[243] = 0;
+    product[244] = 1;
+    set_counted(249, "SUPERPRO");
+    out += product;
+    out.append(kTrailerReserved, '\0');
+    put(0, 2);   // no directories
+    out += '\1'; // one disk
+    out.append(kDiskRecordSize, '\0');
+    put(0, 4);
+    put(trailer, 4);
+    put(0, 4);
+    put(0, 4);
+    host::delete_file(path);
+    host::Handle h = -1;
+    size_t written = 0;
+    if (host::create_file(path, 0, h) != host::E_OK) {
+        report_error(19, line_for_reports(), true);
+        return;
+    }
+    bool ok = host::write_file(h, out.data(), out.size(), written) == host::E_OK && written == out.size();
+    if (host::close_file(h) != host::E_OK) ok = false;
+    if (!ok) report_error(19, line_for_reports(), true);
+}

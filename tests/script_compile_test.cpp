@@ -311,3 +311,43 @@ TEST_F(CompileTest, TimeGrowsLinearlyWithTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long main script: the bar of the reader goes on through the pass and is cleared once at
+// its end; with an error the bar stays as it was.
+TEST_F(CompileTest, ProgressDisplayThroughThePass) {
+    std::string clear = std::string(20, '\b') + std::string(20, ' ') + std::string(21, '\b');
+    auto count = [](const std::string& out, const std::string& what) {
+        int n = 0;
+        for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const char* last : {"EndScript", "SoLong"}) {
+        std::string text = sample_script(1000) + last + "\r\n";
+        reset_compile_state();
+        reset_variable_store();
+        testing::internal::CaptureStdout();
+        read(text);
+        int code = exit_code_of([&] { compile_script(g_reader.head); });
+        host::console_flush();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(count(out, clear), 1) << last;
+        EXPECT_GE(count(out, std::string(20, '\b')), 20);
+        release_script_list(g_reader.head);
+    }
+    std::string bad = sample_script(1000) + "Frobnicate\r\n";
+    reset_compile_state();
+    reset_variable_store();
+    testing::internal::CaptureStdout();
+    read(bad);
+    int code = exit_code_of([&] { compile_script(g_reader.head); });
+    host::console_flush();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 31);
+    EXPECT_EQ(count(out, clear), 0);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{25, 1001}}));
+}
+
+}  // namespace

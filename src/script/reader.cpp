@@ -26,10 +26,17 @@ bool equals_nocase(const char* text, const char* word) {
     return starts_nocase(text, word) && text[std::strlen(word)] == 0;
 }
 
-void progress_start() { host::console_write(std::string(21, ' ')); }
+namespace {
+bool g_bar_shown = false;  // the bar is on the console and not yet cleared
+}  // namespace
+
+void progress_start() {
+    host::console_write(std::string(21, ' '));
+    g_bar_shown = true;
+}
 
 void progress_show(uint32_t done, uint32_t total) {
-    if (!total) return;
+    if (!total || !g_bar_shown) return;
     uint64_t n = (uint64_t)done * 20 / total;
     if (n > 20) n = 20;
     std::string bar(20, '\b');
@@ -39,6 +46,8 @@ void progress_show(uint32_t done, uint32_t total) {
 }
 
 void progress_clear() {
+    if (!g_bar_shown) return;
+    g_bar_shown = false;
     std::string bar(20, '\b');
     bar.append(20, ' ');
     bar.append(21, '\b');

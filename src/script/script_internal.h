@@ -15,7 +15,8 @@ bool starts_nocase(const char* text, const char* prefix);
 bool equals_nocase(const char* text, const char* word);
 
 // The console progress bar: 21 blanks to start, then 20 backspaces and n of 0xFE and 20 - n
-// blanks for n = done * 20 / total; clearing blanks the bar and puts the cursor back.
+// blanks for n = done * 20 / total; clearing blanks the bar and puts the cursor back. Showing
+// and clearing do nothing unless the bar was started and not yet cleared.
 void progress_start();
 void progress_show(uint32_t done, uint32_t total);
 void progress_clear();

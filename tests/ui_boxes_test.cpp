@@ -20,6 +20,7 @@
 #include "ui/screen.h"
 #include "ui/viewer.h"
 #include "ui/window.h"
+#include "vars/vars.h"
 
 namespace {
 
@@ -527,6 +528,14 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "7. Beep\r\n7. SoLong\r\n");
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(UiBoxes, SearchStatusLineLeavesTheScreenAsItWas) {
+    start("");
+    auto before = all_cells();
+    full_path_search_status("C:\\SOME\\DIR");
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(all_cells(), before);
 }
 
 }  // namespace

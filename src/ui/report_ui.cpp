@@ -12,6 +12,7 @@
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "vars/vars.h"
 
 void show_error_window(const LineList& lines) {
     open_window(-1, -1, lines, g_attrs.attention);
@@ -64,4 +65,13 @@ void show_message_and_end(int message) {
         if (language_module_loaded()) host::read_key();
     }
     end_program();
+}
+
+void full_path_search_status(const std::string& directory) {
+    // The directory being searched, in a one-line status window that closes again at once.
+    if (!g_windows_open || window_count() >= kMaxWindows) return;
+    std::string text = directory.substr(0, 70);
+    open_window(-1, -1, LineList{".c" + text}, g_attrs.popup);
+    flush_output_throttled();
+    close_window();
 }

@@ -10,6 +10,7 @@
 #include "interp/report.h"
 #include "interp/settings.h"
 #include "platform/host.h"
+#include "script/compile.h"
 #include "script/keywords.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
@@ -130,6 +131,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
     m.h = std::clamp(opt.highlight, 1, m.n);
     m.T = std::min(((m.h - 1) / m.R) * m.R + 1, m.last_top());
 
+    if (g_test_mode) attention_press_a_key_box(LineList{".c Next place drive menu on screen "});
     open_window(m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
                 m.attr);
     draw_pending_title();

@@ -57,7 +57,3 @@ uint32_t find_payload_trailer(host::Handle file);
 void locate_installer_file();
 // Opens the installer file, loads the language module and reads the script (when asked).
 void open_installer_payload(bool read_script);
-
-// The language module loader (messages): reads the module starting at `position` of `file`.
-void load_language_module(host::Handle file, uint32_t position, bool keep);
-void release_language_module();

@@ -433,6 +433,21 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     EXPECT_FALSE(g_builtin_state.escaped);
 }
 
+TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {
+    Script if_without_end{"If 1 = 2", "IncrementString [CommandLine1]"};
+    if_without_end.run();
+    EXPECT_EQ(runs(1), 0);
+    EXPECT_EQ(g_current_node, nullptr);
+
+    Script while_without_end{"While 1 = 2", "IncrementString [CommandLine2]"};
+    while_without_end.run();
+    EXPECT_EQ(runs(2), 0);
+
+    Script procedure_without_end{"Procedure P", "IncrementString [CommandLine3]"};
+    procedure_without_end.run();
+    EXPECT_EQ(runs(3), 0);
+}
+
 TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
     // Keywords that are not carried out all go to the one handler reporting 134.
     const int not_carried_out[] = {TK_AddFiles, TK_CallDLL, TK_ShowBitmap, TK_WriteProfileString,

@@ -1,6 +1,8 @@
 // The terminal renderer, run by hand or from tmux: QS_RENDER_TEST=FILE quillset_tests
 // --gtest_filter=TerminalRender.* draws a test screen, then writes each key it reads to FILE
 // (hexadecimal BIOS words) until Esc. Skipped otherwise.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -117,6 +119,53 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
         got = slurp(keys);
     }
     EXPECT_EQ(got, "4800\n3B00\n4400\n4700\n5100\n5300\n0F09\n0E08\n1C0D\n2E03\n2D18\n1E61\n0082\n011B\n");
+}
+
+// A signal from outside ends the run with the terminal given back: normal screen, echo and
+// line editing on again.
+TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color";
+    char templ[] = "/tmp/qs-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dir = templ;
+    std::string tmux = "tmux -L qs-signal-" + std::to_string(getpid()) + " ";
+    struct KillServer {
+        std::string tmux, dir;
+        ~KillServer() {
+            std::string c = tmux + "kill-server >/dev/null 2>&1";
+            if (std::system(c.c_str()) != 0) {
+            }
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } guard{tmux, dir};
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string cmd = tmux + "new-session -d -x 100 -y 30 \"echo BEFORE; TERM=tmux-256color QS_RENDER_TEST=" + dir +
+                      "/keys.txt " + self + " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null"
+                      " </dev/tty & echo \\$! > " + dir + "/pid; wait; stty -a > " + dir + "/stty; echo AFTER; sleep 30\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
+        usleep(50000);
+        screen = run_capture(tmux + "capture-pane -p");
+    }
+    ASSERT_NE(screen.find("Press keys"), std::string::npos) << screen;
+    pid_t pid = std::atoi(slurp(dir + "/pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    std::string stty;
+    for (int i = 0; i < 100 && stty.empty(); ++i) {
+        usleep(50000);
+        stty = slurp(dir + "/stty");
+    }
+    usleep(100000);
+    screen = run_capture(tmux + "capture-pane -p");
+    EXPECT_NE(screen.find("BEFORE"), std::string::npos) << screen;   // the normal screen is back
+    EXPECT_NE(screen.find("AFTER"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Press keys"), std::string::npos) << screen;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
 }
 
 }  // namespace

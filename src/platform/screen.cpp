@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -177,7 +178,19 @@ void wait_until_large_enough() {
     g_shadow_valid = false;
 }
 
+// Notices a resize that happened while no key was read (ncurses only reports it to a read).
+void check_resize() {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return;
+    resize_term(ws.ws_row, ws.ws_col);
+    ::erase();
+    clearok(stdscr, TRUE);
+    g_shadow_valid = false;
+}
+
 void curses_draw() {
+    check_resize();
     wait_until_large_enough();
     bool any = false;
     for (int i = 0; i < kCols * kRows; ++i) {

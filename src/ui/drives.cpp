@@ -8,6 +8,8 @@
 #include "interp/line.h"
 #include "interp/messages.h"
 #include "interp/report.h"
+#include "library/library.h"
+#include "library/pending_library.h"
 #include "platform/host.h"
 #include "script/compile.h"
 #include "startup/startup.h"
@@ -304,3 +306,20 @@ void cmd_DetermineInstallationDirectory() {
     determine_installation_directory(path, required, column, row);
     g_builtin_state.determine_directory_in_progress = false;
 }
+
+// ---- for the extraction engine ---------------------------------------------------------------
+
+void choose_installation_drive(uint32_t bytes, int row, bool require_fixed) {
+    if (require_fixed) g_drive_options |= DO_REQUIRE_FIXED;
+    determine_installation_drive(bytes, -1, row);
+    char drive = g_predefined.installation_drive ? g_predefined.installation_drive : 'C';
+    g_predefined.installation_drive = drive;
+    g_predefined.installation_directory = std::string(1, drive) + ":\\";
+}
+
+void choose_installation_directory(uint32_t bytes, int row) {
+    g_drive_options |= DO_NO_RIGHTS_CHECK;
+    determine_installation_directory("", bytes, -1, row);
+}
+
+std::string library_default_directory() { return g_library.default_directory; }

@@ -29,7 +29,7 @@ DriveFacts drive_facts(char letter);
 bool make_directory_levels(const std::string& path);
 // The network rights test: create the directory, write, read back and delete a test file.
 bool network_rights_test(const std::string& directory);
-// The library's default directory name ("" when none).
+// The loaded library's default directory name ("" when none).
 std::string library_default_directory();
 
 // 0 when the word is none of the option words.
@@ -41,5 +41,9 @@ std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required);
 
 void determine_installation_drive(int64_t required, int column, int row);
 void determine_installation_directory(const std::string& default_path, int64_t required, int column, int row);
+// The extraction engine's entry points (library/pending_library.h): the drive menu with the
+// drive's root as the directory, then the directory question without the rights check.
+void choose_installation_drive(uint32_t bytes, int row, bool require_fixed);
+void choose_installation_directory(uint32_t bytes, int row);
 void cmd_DetermineInstallationDrive();
 void cmd_DetermineInstallationDirectory();

@@ -90,4 +90,3 @@ QS_WEAK bool network_rights_test(const std::string& directory) {
     return ok;
 }
 
-QS_WEAK std::string library_default_directory() { return ""; }

@@ -142,6 +142,11 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     EXPECT_TRUE(g_delay_screen_draw);
     EXPECT_TRUE(g_test_mode);
     EXPECT_EQ(g_system_file_mask, 0x06);
+
+    // TestMode as data of a block is data.
+    reset_compile_state();
+    ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
+    EXPECT_FALSE(g_test_mode);
     g_directory_checking = false;
     g_delay_screen_draw = false;
 }

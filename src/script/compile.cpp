@@ -218,7 +218,6 @@ int keyword_of_line(LineNode* node) {
     if (length >= 6 && starts_nocase(t, "[POINT")) length = 6;
     if (starts_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
     int token = find_keyword(t, length);
-    if (token == TK_TestMode) g_test_mode = true;
 
     if (c.pending_block != 0x20) {
         if (!token) return TK_DataLine;
@@ -230,6 +229,7 @@ int keyword_of_line(LineNode* node) {
     }
     if (!token) return std::strstr(t, ":=") ? TK_Assignment : TK_NotCompiled;
     if (opens_block(token)) c.pending_block = g_keyword_table[token].flag;
+    if (token == TK_TestMode) g_test_mode = true;  // a TestMode line, not block data
     return token;
 }
 

@@ -50,7 +50,7 @@ using namespace detail;
 namespace {
 
 // ---- machine facts --------------------------------------------------------------------------
-enum class FactType { Choice, YesNo, Number, Version, Hex2, Date, Time };
+enum class FactType { Choice, YesNo, Number, Version, Hex2, Date, Time, Letters };
 struct FactSpec {
     const char* key;
     FactType type;
@@ -82,6 +82,17 @@ const FactSpec kFacts[] = {
     {"time", FactType::Time, nullptr, ""},
     {"rows", FactType::Number, nullptr, "25"},
     {"largest-free", FactType::Number, nullptr, nullptr},
+    // Facts the machine survey and the drive tests read (docs/machine-facts.md).
+    {"ems-version", FactType::Version, nullptr, "4.00"},
+    {"ems-free", FactType::Number, nullptr, ""},
+    {"append", FactType::YesNo, nullptr, "no"},
+    {"assign", FactType::YesNo, nullptr, "no"},
+    {"share", FactType::YesNo, nullptr, "no"},
+    {"dnet", FactType::YesNo, nullptr, "no"},
+    {"boot-drive", FactType::Letters, nullptr, ""},
+    {"floppy-letter", FactType::Letters, nullptr, "A"},
+    {"phantom", FactType::Letters, nullptr, ""},
+    {"doublespace", FactType::Letters, nullptr, ""},
 };
 
 // Bytes of conventional memory the engine itself takes in the default largest free block.
@@ -155,6 +166,12 @@ std::string check_fact(const FactSpec& f, std::string value) {
             if (value.size() != 2 || !std::isxdigit(static_cast<unsigned char>(value[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(value[1])))
                 option_error(err + "use two hexadecimal digits, drive A: then B: (e.g. 40)");
+            return upper_ascii(value);
+        case FactType::Letters:
+            // Drive letters, optionally as "L:H" pairs separated by commas ("D:C,E:C").
+            for (char c : value)
+                if (!std::isalpha(static_cast<unsigned char>(c)) && c != ':' && c != ',')
+                    option_error(err + "use drive letters (pairs as D:C, separated by commas)");
             return upper_ascii(value);
         case FactType::Date: {
             int y, m, d;

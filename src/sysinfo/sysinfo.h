@@ -1,0 +1,116 @@
+#pragma once
+// Machine survey, on-demand machine queries and the drive map.
+#include <cstdint>
+#include <string>
+
+// ---- machine facts recorded by the survey ------------------------------------------------------
+struct MachineFacts {
+    bool cpu_8086 = false, cpu_80186 = false, cpu_80286 = false, cpu_80386 = false, cpu_80486 = false;
+    bool cpu_pentium = false;            // exists; the processor test never sets it
+    bool coprocessor = false;
+    bool mda = false, hgc = false, hgcplus = false, incolor = false, cga = false, ega = false;
+    bool pga = false, vga = false, mcga = false;
+    bool colour_display = true;
+    bool enhanced_keyboard = false;
+    bool ansi = false;
+    int blink_mode = -1;                 // last set_blink_mode (1 blink, 0 intensity), -1 none
+    bool surveyed = false;
+};
+extern MachineFacts g_machine;
+
+// The start-up survey: processor, video, keyboard, drive map, Windows directory, boot drive,
+// ANSI test. Progress texts with -DG1.
+void survey_machine();
+// A query asked before the survey ran (or after the host was set up anew, in tests) first takes
+// the hardware facts and builds the drive map; the predefined values are left alone.
+void ensure_survey();
+void forget_survey_for_tests();
+void find_boot_drive();                  // sets g_predefined.boot_drive
+void test_ansi_driver();                 // sets g_machine.ansi
+// DOS version figure (major * 100 + rounded minor): 622 is 6.20.
+int dos_version_figure();
+bool under_os2();                        // DOS major 10 or above
+
+// ---- helpers ---------------------------------------------------------------------------------
+void delay_ms(uint32_t ms);
+void sound_tone(unsigned frequency, unsigned duration_ms);
+void set_blink_mode(bool blink);
+
+// ---- environment block -----------------------------------------------------------------------
+// Value of the first string beginning exactly with `name_with_equals` ("COMSPEC="), at most 255.
+std::string environment_value(const std::string& name_with_equals);
+uint32_t environment_size();             // 16 x the block's paragraphs
+uint32_t environment_free_bytes();
+
+// ---- on-demand queries -------------------------------------------------------------------------
+uint32_t conventional_memory_kb();
+uint32_t largest_dos_block();            // bytes
+bool ems_present();
+uint32_t ems_pages_total();
+uint32_t ems_pages_free();
+uint32_t ems_version();                  // 400 for 4.0, 0 without EMS
+uint32_t extended_memory_bios_kb();      // FFFFh under OS/2
+uint32_t extended_memory_cmos_kb();      // FFFFh under OS/2
+uint32_t xms_largest_free_kb();          // 0 without a driver and under OS/2
+uint32_t country_code();                 // 1000 when not available
+uint32_t code_page();                    // 437 when not available (850 reads as 437)
+char current_drive_letter();
+std::string system_date_text();          // "03/05/1995"
+std::string system_time_text();          // "14:05:10"
+uint8_t cmos_floppy_types();             // high nibble A, low nibble B; 0 on 8086/80186
+bool append_resident();
+bool assign_resident();
+bool share_resident();
+bool micro_channel();
+bool network_in_use();
+bool netware_shell();
+bool windows_dos_box();
+bool mouse_driver();
+bool serial_port(int n);                 // 1..4
+bool parallel_port(int n);               // 1..4
+
+// ---- drive map ---------------------------------------------------------------------------------
+enum DriveClass : uint8_t { DC_ABSENT = 0, DC_PRESENT = 1, DC_LOCAL = 2, DC_REMOTE = 3 };
+enum DriveType : uint8_t { DT_UNKNOWN = 0, DT_REMOVABLE = 1, DT_FIXED = 2 };
+struct DriveEntry {
+    uint8_t drive_class = DC_ABSENT;
+    uint8_t drive_type = DT_UNKNOWN;
+};
+struct DriveMap {
+    DriveEntry entry[26];
+    int floppy_count = 0;
+    int present_count = 0;
+    int remote_count = 0;
+    char doublespace_host = '@';
+};
+extern DriveMap g_drive_map;
+
+const char* drive_class_name(int drive_class);
+const char* drive_type_name(int drive_type);
+inline bool drive_present(char letter) {
+    return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class != DC_ABSENT;
+}
+inline bool drive_removable(char letter) {
+    return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_type == DT_REMOVABLE;
+}
+inline bool drive_remote(char letter) {
+    return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class == DC_REMOTE;
+}
+
+void build_drive_map();
+// Free and total bytes of drive number `drive` (1 = A); 0 on failure.
+uint64_t free_space(int drive);
+uint64_t total_space(int drive);
+int drive_is_ram(char letter);           // the score, 0 when not a RAM drive
+bool drive_is_cdrom(char letter);
+bool drive_is_doublespace(char letter);  // also sets g_drive_map.doublespace_host
+bool drive_is_bernoulli(char letter);
+std::string volume_label(char letter);   // upper-cased, as DOS gives it; "" when none
+int network_rights(char letter);         // the rights byte of the root, -1 when not answered
+bool drive_is_ready(char letter);        // letter:\*.* found without a critical error
+bool media_is_write_protected(char letter);
+// The DOS error number the dump reports (and keeps unchanged); file code may record its last
+// error here.
+extern int g_dos_error_number;
+void dump_drive_map(const std::string& heading);
+void reset_drive_map_for_tests();

@@ -358,10 +358,9 @@ bool VolumeWriter::open_next() {
         }
         ++number;
         current_path = volume_path(number);
-        if (split) {
-            std::error_code ec;
-            fs::create_directories(fs::path(current_path).parent_path(), ec);
-        }
+        std::error_code ec;
+        fs::path parent = fs::path(current_path).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
         out.open(current_path + ".tmp", std::ios::binary | std::ios::trunc);
         if (!out) {
             std::fprintf(stderr, "quillset-pack library: cannot create %s\n", current_path.c_str());

@@ -183,6 +183,9 @@ TEST_F(Files, ErrorCodes) {
     ASSERT_EQ(host::set_attributes("D:\\readme.txt", host::ATTR_READONLY), host::E_OK);
     EXPECT_EQ(host::delete_file("D:\\readme.txt"), host::E_ACCESS_DENIED);
     EXPECT_EQ(host::create_file("D:\\readme.txt", 0, h), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::open_file("D:\\readme.txt", host::OPEN_READWRITE, h), host::E_ACCESS_DENIED);
+    ASSERT_EQ(host::open_file("D:\\readme.txt", host::OPEN_READ, h), host::E_OK);
+    host::close_file(h);
     ASSERT_EQ(host::set_attributes("D:\\readme.txt", 0), host::E_OK);
     EXPECT_EQ(host::delete_file("D:\\readme.txt"), host::E_OK);
     EXPECT_FALSE(fs::exists(root + "/readme.txt"));

@@ -524,9 +524,9 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
     int fd = open_beneath(r.rootfd, r.rel(), flags);
     if (fd < 0) return errno_to_dos(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (write && !(st.st_mode & S_IWUSR))) {
         close(fd);
-        return E_ACCESS_DENIED;
+        return E_ACCESS_DENIED;  // a directory, or writing to a read-only file (also for root)
     }
     e = new_handle(out);
     if (e != E_OK) {

@@ -98,7 +98,7 @@ bool drive_boolean(BooleanBuiltin id, char letter) {
         case BB_DRIVEISCDROM: return drive_is_cdrom(letter);
         case BB_DRIVEISRAM: return drive_is_ram(letter) != 0;
         case BB_DRIVEISREMOTE: return e.drive_class == DC_REMOTE;
-        case BB_DRIVEISREMOVABLE: case BB_DRIVEISREMOVEABLE: return e.drive_type == DT_REMOVABLE;
+        case BB_DRIVEISREMOVABLE: case BB_DRIVEISREMOVEABLE: return e.drive_type == FLOPPY_OR_REMOVABLE;
         case BB_DRIVEISDOUBLESPACE: return drive_is_doublespace(letter);
         case BB_DRIVEISBERNOULLI: return drive_is_bernoulli(letter);
         case BB_DRIVEISREADY: case BB_MEDIAISPRESENT: return drive_is_ready(letter);
@@ -111,9 +111,9 @@ bool drive_class_of(char letter, const std::string& drive_class) {
     ensure_survey();
     if (letter < 'A' || letter > 'Z') return false;
     const DriveEntry& e = g_drive_map.entry[letter - 'A'];
-    if (drive_class == "FIXED") return e.drive_type == DT_FIXED;
-    if (drive_class == "UNKNOWN" && e.drive_type == DT_UNKNOWN) return true;
-    if (e.drive_type != DT_REMOVABLE) return false;
+    if (drive_class == "FIXED") return e.drive_type == FIXED_DRIVE;
+    if (drive_class == "UNKNOWN" && e.drive_type == TYPE_UNKNOWN) return true;
+    if (e.drive_type != FLOPPY_OR_REMOVABLE) return false;
     if (letter > 'B') return drive_class == "UNKNOWN";
     uint8_t cmos = cmos_floppy_types();
     int type = letter == 'A' ? (cmos >> 4) & 15 : cmos & 15;

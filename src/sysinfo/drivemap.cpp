@@ -63,7 +63,7 @@ void dnet_check() {
             if (trace()) host::console_write(" ABSENT");
             continue;
         }
-        if (e.drive_type == DT_REMOVABLE) {
+        if (e.drive_type == FLOPPY_OR_REMOVABLE) {
             if (trace()) host::console_write(" FLOPPY");
             continue;
         }
@@ -140,9 +140,9 @@ void build_drive_map() {
                 if (trace())
                     host::console_printf("\nRemoveable or fixed? ax = %x carry = %x", t.ax & 0xFFFF, t.carry ? 1 : 0);
                 uint32_t ax = t.ax & 0xFFFF;
-                if (ax == 0) e.drive_type = DT_REMOVABLE;
-                else if (ax == 1) e.drive_type = DT_FIXED;
-                if (phantom_note && e.drive_type != DT_REMOVABLE) e.drive_class = DC_ABSENT;
+                if (ax == 0) e.drive_type = FLOPPY_OR_REMOVABLE;
+                else if (ax == 1) e.drive_type = FIXED_DRIVE;
+                if (phantom_note && e.drive_type != FLOPPY_OR_REMOVABLE) e.drive_class = DC_ABSENT;
             }
         }
     } else {
@@ -164,7 +164,7 @@ void build_drive_map() {
         if (e.drive_class != DC_ABSENT) ++m.present_count;
         if (e.drive_class == DC_REMOTE) ++m.remote_count;
     }
-    m.entry[0].drive_type = DT_REMOVABLE;
+    m.entry[0].drive_type = FLOPPY_OR_REMOVABLE;
     // 7. Types from the floppy count, only without network drives.
     if (m.remote_count == 0) {
         int f = m.floppy_count, p = m.present_count;
@@ -173,19 +173,19 @@ void build_drive_map() {
             if (present(1)) --p;
             m.entry[1].drive_class = DC_ABSENT;
             for (int d = 2; d < 26; ++d)
-                if (present(d) && m.entry[d].drive_type == DT_UNKNOWN) m.entry[d].drive_type = DT_FIXED;
+                if (present(d) && m.entry[d].drive_type == TYPE_UNKNOWN) m.entry[d].drive_type = FIXED_DRIVE;
         } else if (f == p) {
             for (int d = 1; d < 26; ++d)
-                if (present(d) && m.entry[d].drive_type == DT_UNKNOWN) m.entry[d].drive_type = DT_REMOVABLE;
+                if (present(d) && m.entry[d].drive_type == TYPE_UNKNOWN) m.entry[d].drive_type = FLOPPY_OR_REMOVABLE;
         } else if (f == p - 1 && present(2)) {
-            m.entry[2].drive_type = DT_FIXED;
-            if (present(1)) m.entry[1].drive_type = DT_REMOVABLE;
+            m.entry[2].drive_type = FIXED_DRIVE;
+            if (present(1)) m.entry[1].drive_type = FLOPPY_OR_REMOVABLE;
         } else if (f > 1 && present(1)) {
-            m.entry[1].drive_type = DT_REMOVABLE;
+            m.entry[1].drive_type = FLOPPY_OR_REMOVABLE;
         }
         int from = f == 0 ? 0 : f - 1;  // the letter with number f (A = 1)
         for (int d = from; d < 26; ++d)
-            if (present(d) && m.entry[d].drive_type == DT_UNKNOWN) m.entry[d].drive_type = DT_FIXED;
+            if (present(d) && m.entry[d].drive_type == TYPE_UNKNOWN) m.entry[d].drive_type = FIXED_DRIVE;
         m.present_count = p;
     }
     // 8.
@@ -208,7 +208,7 @@ void set_forced_drive_entry(char letter, int kind) {
     if (letter < 'A' || letter > 'Z') return;
     DriveEntry& e = g_drive_map.entry[letter - 'A'];
     e.drive_class = DC_PRESENT;
-    e.drive_type = kind == 1 ? DT_REMOVABLE : DT_FIXED;
+    e.drive_type = kind == 1 ? FLOPPY_OR_REMOVABLE : FIXED_DRIVE;
 }
 
 void cmd_DefineDrive() {
@@ -219,7 +219,7 @@ void cmd_DefineDrive() {
     }
     DriveEntry& e = g_drive_map.entry[ascii_upper(static_cast<unsigned char>(rest[0])) - 'A'];
     e.drive_class = DC_PRESENT;
-    e.drive_type = DT_UNKNOWN;
+    e.drive_type = TYPE_UNKNOWN;
     for (int n = 2; n <= 10; ++n) {
         if (!has_argument(n)) break;
         std::string w = argument_word(n);
@@ -227,8 +227,8 @@ void cmd_DefineDrive() {
         if (is("local")) e.drive_class = DC_LOCAL;
         else if (is("remote")) e.drive_class = DC_REMOTE;
         else if (is("absent")) e.drive_class = DC_ABSENT;
-        else if (is("fixed")) e.drive_type = DT_FIXED;
-        else if (is("removeable")) e.drive_type = DT_REMOVABLE;
+        else if (is("fixed")) e.drive_type = FIXED_DRIVE;
+        else if (is("removeable")) e.drive_type = FLOPPY_OR_REMOVABLE;
     }
 }
 
@@ -268,7 +268,7 @@ std::string volume_label(char letter) {
 int drive_is_ram(char letter) {
     if (letter < 'A' || letter > 'Z') return 0;
     int d = letter - 'A';
-    if (g_drive_map.entry[d].drive_type == DT_REMOVABLE) return 0;
+    if (g_drive_map.entry[d].drive_type == FLOPPY_OR_REMOVABLE) return 0;
     int score = 0;
     bool failed = false;
     quietly([&] {
@@ -326,7 +326,7 @@ bool drive_is_doublespace(char letter) {
 
 bool drive_is_bernoulli(char letter) {
     if (letter < 'A' || letter > 'Y') return false;
-    if (g_drive_map.entry[letter - 'A'].drive_type != DT_REMOVABLE) return false;
+    if (g_drive_map.entry[letter - 'A'].drive_type != FLOPPY_OR_REMOVABLE) return false;
     return total_space(letter - 'A' + 1) > 9437184ull;
 }
 
@@ -392,7 +392,7 @@ void dump_drive_map(const std::string& heading) {
                       score ? "is RAM" : "is not RAM", score);
         out += line;
         out += "\r\n";
-        if (e.drive_type == DT_FIXED && e.drive_class == DC_REMOTE) {
+        if (e.drive_type == FIXED_DRIVE && e.drive_class == DC_REMOTE) {
             int rights = network_rights(letter);
             out += "     rights: " + std::to_string(rights < 0 ? 0 : rights) + "\r\n";
         }

@@ -71,10 +71,10 @@ bool parallel_port(int n);               // 1..4
 
 // ---- drive map ---------------------------------------------------------------------------------
 enum DriveClass : uint8_t { DC_ABSENT = 0, DC_PRESENT = 1, DC_LOCAL = 2, DC_REMOTE = 3 };
-enum DriveType : uint8_t { DT_UNKNOWN = 0, DT_REMOVABLE = 1, DT_FIXED = 2 };
+enum DriveTypeCode : uint8_t { TYPE_UNKNOWN = 0, FLOPPY_OR_REMOVABLE = 1, FIXED_DRIVE = 2 };
 struct DriveEntry {
     uint8_t drive_class = DC_ABSENT;
-    uint8_t drive_type = DT_UNKNOWN;
+    uint8_t drive_type = TYPE_UNKNOWN;
 };
 struct DriveMap {
     DriveEntry entry[26];
@@ -91,7 +91,7 @@ inline bool drive_present(char letter) {
     return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class != DC_ABSENT;
 }
 inline bool drive_removable(char letter) {
-    return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_type == DT_REMOVABLE;
+    return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_type == FLOPPY_OR_REMOVABLE;
 }
 inline bool drive_remote(char letter) {
     return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class == DC_REMOTE;

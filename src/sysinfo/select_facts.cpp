@@ -1,0 +1,19 @@
+// What drive and directory selection learns of a drive: the drive map and its tests.
+#include "sysinfo/sysinfo.h"
+#include "ui/drives.h"
+
+DriveFacts drive_facts(char letter) {
+    ensure_survey();
+    DriveFacts d;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    if (!drive_present(letter)) return d;
+    const DriveEntry& e = g_drive_map.entry[letter - 'A'];
+    d.present = true;
+    d.remote = e.drive_class == DC_REMOTE;
+    d.type = e.drive_type == FLOPPY_OR_REMOVABLE ? DT_REMOVABLE : e.drive_type == FIXED_DRIVE ? DT_FIXED : DT_UNKNOWN;
+    d.free = static_cast<int64_t>(free_space(letter - 'A' + 1));
+    d.ram = drive_is_ram(letter) != 0;
+    d.cdrom = drive_is_cdrom(letter);
+    d.bernoulli = drive_is_bernoulli(letter);
+    return d;
+}

@@ -35,6 +35,7 @@ TEST_F(TerminalRender, DrawsCellsAndReadsKeys) {
     for (int a = 0; a < 256; ++a) cells[(6 + a / 64) * host::kCols + 2 + (a % 64)] = static_cast<uint16_t>(a << 8 | 'x');
     put_text(24, 0, "Press keys; Esc ends.", 0x4F);
     host::set_cursor(24, 22);
+    host::take_over_screen();
     host::flush_screen();
     FILE* f = std::fopen(out_file, "w");
     ASSERT_NE(f, nullptr);

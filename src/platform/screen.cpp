@@ -359,7 +359,10 @@ uint16_t terminal_read_key() {
         g_pending.pop_front();
         return k;
     }
-    if (g_term == Term::None) take_over_screen();
+    if (!g_active) {  // waiting for a key needs the terminal: take it over and draw
+        take_over_screen();
+        flush_screen();
+    }
     if (g_term == Term::None) {  // no terminal after all: behave as an exhausted key script
         std::fputs("no more keys\n", stderr);
         exit_process(254);
@@ -472,9 +475,7 @@ void release_screen() {
 
 void flush_screen() {
     g_ever_flushed = true;
-    if (g.headless) return;
-    if (!g_active) take_over_screen();
-    if (!g_active) return;
+    if (g.headless || !g_active) return;  // nothing is drawn before the screen is taken over
     if (g_term == Term::Curses) curses_draw();
     else dumb_draw();
     g_last_flush = real_ms();

@@ -55,6 +55,8 @@ protected:
         symlink("../../outside/SECRET.TXT", (root + "/SUB/UP").c_str());
         symlink("SUB", (root + "/INLINK").c_str());
         symlink("IN.TXT", (root + "/SUB/SAME").c_str());
+        symlink("..", (root + "/SUB/BACK").c_str());
+        symlink("../..", (root + "/SUB/UP2").c_str());
         start({"--drive=D:" + root, "--drive=E:" + mkdir("other"), "--keys-text="});
         ASSERT_EQ(host::set_current_drive(3), host::E_OK);
     }
@@ -82,6 +84,9 @@ TEST_F(Files, NoPathReachesOutsideTheDrive) {
             {"D:\\SUB\\..\\..\\..\\SUB\\IN.TXT", "inside"},
             {"D:\\INLINK\\IN.TXT", "inside"},           // links inside the root work
             {"D:\\SUB\\SAME", "inside"},
+            {"D:\\SUB\\BACK\\readme.txt", "lower"},          // a link up that stays inside
+            {"D:\\SUB\\BACK\\SUB\\BACK\\SUB\\IN.TXT", "inside"},
+            {"D:\\SUB\\UP2\\outside\\SECRET.TXT", "<none>"}, // a link up past the root
             {"D:SUB\\IN.TXT", "inside"},
         };
         for (const auto& r : reads) EXPECT_EQ(read_dos(r.path), r.want) << r.path << " walk=" << walk;

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"help_h_slash", {"/h"}, 255, {kHelp}, {}},
         Case{"version", {"-V"}, 255, {"\nSETUP\n", kVersion}, {"Command Line Options:"}},
         Case{"version_and_help", {"-v", "-H"}, 255, {kVersion, kHelp}, {}},
+        // The host's --help lists its options, then the engine's own help follows.
+        Case{"host_help", {"--help"}, 255, {"--source=DIR", kVersion, kHelp}, {}},
         // The survey ends the run: the base name of step 19 never shows.
         Case{"drive_probe", {"-Q"}, 255, {}, {"\nSETUP\n"}},
         // ON DRIVE with a digit: message 71 after the script was read; the next argument still

@@ -1,0 +1,76 @@
+// Fuzzes the installer file as a whole: the input is the installer file, opened through the
+// host and run through the payload step (marker, trailer, module choice, part tags, script
+// extent and the script reader). A small valid module lies beside it for the SPEAK path; the
+// first input byte chooses that path and whether a script file lies beside the installer.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "interp/lrm_format.h"
+#include "platform/host.h"
+#include "script/node.h"
+#include "script/reader.h"
+#include "startup/payload.h"
+#include "startup/startup.h"
+
+namespace {
+
+struct Ended : std::runtime_error {
+    Ended() : std::runtime_error("ended") {}
+};
+
+std::string g_dir;
+
+void write(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void prepare_folder() {
+    char tmpl[] = "/tmp/qs-fuzz-payload-XXXXXX";
+    g_dir = mkdtemp(tmpl);
+    lrm::Source source{"English", "Fuzz", {}};
+    for (int i = 0; i < 120; ++i) source.messages.push_back({"message " + std::to_string(i)});
+    std::string module, error;
+    if (!lrm::build_module(source, module, error)) std::abort();
+    write(g_dir + "/MOD.LRM", module.data(), module.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (g_dir.empty()) prepare_folder();
+    if (size == 0) return 0;
+    uint8_t choice = data[0];
+    write(g_dir + "/SETUP", data + 1, size - 1);
+    std::error_code ec;
+    std::filesystem::remove(g_dir + "/SETUP.INF", ec);
+    if (choice & 2) write(g_dir + "/SETUP.INF", "EndScript\r\n", 11);
+
+    host::reset_for_tests();
+    std::string a0 = "quillset", a1 = "--installer=" + g_dir + "/SETUP", a2 = "--keys-text=";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    std::vector<std::string> rest = host::init(3, argv);
+    host::set_exit_interceptor([](int) { throw Ended(); });
+    reset_startup_for_tests();
+    g_startup.installer_path = rest.empty() ? std::string() : rest[0];
+    if (choice & 1) {
+        g_startup.module_name = "MOD.LRM";
+        g_startup.module_given = 1;
+    }
+    try {
+        open_installer_payload((choice & 4) == 0);
+    } catch (const Ended&) {
+    }
+    release_script_list(g_script_table[0].head);
+    host::set_exit_interceptor(nullptr);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// Dialog blocks (every kind, forms included) and text boxes under random lines and key scripts.
+// The key script running out ends the run (caught); nothing may crash, hang or overrun.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/interpreter.h"
+#include "interp/line.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "script/keywords.h"
+#include "startup/hooks.h"
+#include "ui/boxes.h"
+#include "ui/dialog.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace {
+struct Ended {};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Parts separated by 0x01: the Dialog line's words, the block lines (0x02 between), keys.
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= input.size(); ++i)
+        if (i == input.size() || input[i] == '\x01') {
+            parts.push_back(input.substr(start, i - start));
+            start = i + 1;
+        }
+    while (parts.size() < 3) parts.emplace_back();
+    std::string keys = parts[2].substr(0, 300), error;
+    std::vector<host::KeyEvent> parsed;
+    if (!host::parse_key_script(keys, parsed, error)) keys.clear();
+    for (char c : parts[0] + parts[1])
+        if (c == '\0') return 0;
+
+    host::reset_for_tests();
+    std::string a0 = "quillset", a1 = "--keys-text=" + keys;
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    host::init(2, argv);
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    reset_ui_for_tests();
+    g_windows_open = false;
+    initialise_screen();
+    g_startup_flag = false;
+    g_prompts = PromptSettings{};
+    g_prompts.exit_confirmation_prompt = false;
+    g_prompts.allow_escape = true;
+
+    bool textbox = !parts[0].empty() && (parts[0][0] & 1);
+    std::vector<std::string> lines{(textbox ? "TextBox " : "Dialog ") + parts[0].substr(0, 200)};
+    size_t s = 0;
+    for (size_t i = 0; i <= parts[1].size() && lines.size() < 40; ++i)
+        if (i == parts[1].size() || parts[1][i] == '\x02') {
+            lines.push_back(parts[1].substr(s, i - s).substr(0, 200));
+            s = i + 1;
+        }
+    lines.push_back(textbox ? "EndTextBox" : "EndDialog");
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<LineNode> nodes(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        texts.emplace_back(new char[lines[i].size() + 1]);
+        std::memcpy(texts.back().get(), lines[i].c_str(), lines[i].size() + 1);
+        nodes[i].text = lines[i].empty() ? nullptr : texts.back().get();
+        nodes[i].token = TK_DataLine;
+        nodes[i].line = static_cast<int16_t>(i);
+        nodes[i].next = i + 1 < lines.size() ? &nodes[i + 1] : nullptr;
+    }
+    nodes.front().token = textbox ? TK_TextBox : TK_Dialog;
+    nodes.back().token = textbox ? TK_EndTextBox : TK_EndDialog;
+    try {
+        g_current_node = &nodes[0];
+        prepare_line(&nodes[0]);
+        if (textbox) cmd_TextBox();
+        else cmd_Dialog();
+    } catch (const Ended&) {
+    }
+    g_current_node = nullptr;
+    close_all_windows();
+    g_password_mode = false;
+    g_viewer_height_limit = 0;
+    return 0;
+}

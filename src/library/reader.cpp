@@ -680,3 +680,13 @@ void write_test_library() {
     if (host::close_file(h) != host::E_OK) ok = false;
     if (!ok) report_error(19, line_for_reports(), true);
 }
+
+// Exit clean-up in preview mode: the simulated library goes, and the installation directory
+// with it when the preview left it empty (a directory that holds anything is never touched).
+void preview_exit_cleanup() {
+    const std::string& p = g_library.path;
+    const std::string name = "ADFETSDF.MRI";
+    if (p.size() >= name.size() && upper(p.substr(p.size() - name.size())) == name) host::delete_file(p);
+    const std::string& dir = g_predefined.installation_directory;
+    if (dir.size() > 3) host::remove_directory(dir);
+}

@@ -1,0 +1,132 @@
+// An installation of about 2,000 files / 200 MB of mixed text and binary, deflated, by the real
+// engine from a library built with quillset-pack, against `unzip -o` of a zip archive of the
+// same files made with `zip` at the same level (when zip and unzip are installed; otherwise
+// only the engine is measured and the comparison reports that they are missing).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../tests/startup_e2e.h"
+
+namespace {
+
+using namespace startup_e2e;
+
+constexpr int kFiles = 2000;
+constexpr int kLevel = 6;
+
+bool have_program(const char* name) {
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+struct Fixture {
+    TempDir tmp;
+    std::string files, engine_dir, library, zip_file;
+    uint64_t bytes = 0;
+    bool zip_ok = false;
+
+    Fixture() {
+        files = tmp / "files";
+        engine_dir = tmp / "A";
+        fs::create_directories(engine_dir);
+        std::string manifest = "product Bench\nversion 1\ndefault-directory BENCH\nmethod deflate\nlevel " +
+                               std::to_string(kLevel) + "\n";
+        for (int d = 0; d < 10; ++d) {
+            fs::create_directories(files + "/D" + std::to_string(d));
+            manifest += "directory D" + std::to_string(d) + "\n";
+        }
+        uint32_t x = 12345;
+        auto next = [&x] { return x = x * 1103515245u + 12345u; };
+        static const char* const kWords[] = {"install", "library", "member", "directory", "disk",   "queue",
+                                             "the",     "of",      "and",    "file",      "engine", "product"};
+        for (int i = 0; i < kFiles; ++i) {
+            size_t size = 20000 + next() % 160000;
+            std::string data;
+            data.reserve(size);
+            bool text = i % 2 == 0;
+            if (text) {
+                while (data.size() < size) {
+                    data += kWords[(next() >> 16) % 12];
+                    data += (next() >> 20) % 9 == 0 ? "\r\n" : " ";
+                }
+            } else {
+                // Binary with some structure: runs of random bytes and repeated records.
+                while (data.size() < size) {
+                    uint32_t r = next();
+                    if ((r >> 28) < 10) data += static_cast<char>(r >> 8);
+                    else data.append(8, static_cast<char>(r >> 16));
+                }
+            }
+            data.resize(size);
+            char name[32];
+            std::snprintf(name, sizeof name, "F%04d.%s", i, text ? "TXT" : "BIN");
+            int dir = i % 10;
+            spit(files + "/D" + std::to_string(dir) + "/" + name, data);
+            manifest += "file files/D" + std::to_string(dir) + "/" + name + " dir=" + std::to_string(dir + 1) + "\n";
+            bytes += size;
+        }
+        spit(tmp / "manifest.txt", manifest);
+        library = engine_dir + "/BENCH.PVL";
+        RunResult r = run(bin("quillset-pack"), {"library", tmp / "manifest.txt", library}, tmp.path, 600);
+        if (r.code != 0) std::fprintf(stderr, "install_bench: quillset-pack failed: %s\n", r.err.c_str());
+        fs::copy_file(bin("quillset"), engine_dir + "/quillset");
+        spit(engine_dir + "/SETUP.INF", "[InstallationDirectory] := C:\\BENCH\r\nQueAllFiles\r\nGetQuedFiles NoInterruption\r\nSoLong Quietly\r\n");
+        if (have_program("zip") && have_program("unzip")) {
+            zip_file = tmp / "bench.zip";
+            std::string cmd = "cd '" + files + "' && zip -q -r -" + std::to_string(kLevel) + " '" + zip_file + "' .";
+            zip_ok = std::system(cmd.c_str()) == 0;
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_EngineInstall(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::string target = f.tmp / "C";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        fs::create_directories(target);
+        state.ResumeTiming();
+        RunResult r = run(f.engine_dir + "/quillset", {"--drive=C:" + target, "--floppy=A:" + f.engine_dir, "--keys-text="},
+                          target, 600);
+        if (r.code != 31) state.SkipWithError(("engine exit " + std::to_string(r.code) + " " + r.err).c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+    state.counters["files"] = kFiles;
+    state.counters["library_MB"] = static_cast<double>(fs::file_size(f.library)) / 1e6;
+}
+
+void BM_UnzipSameFiles(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.zip_ok) {
+        state.SkipWithError("zip or unzip not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    std::string target = f.tmp / "U";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        fs::create_directories(target);
+        state.ResumeTiming();
+        std::string cmd = "unzip -o -q '" + f.zip_file + "' -d '" + target + "'";
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+    state.counters["zip_MB"] = static_cast<double>(fs::file_size(f.zip_file)) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineInstall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UnzipSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

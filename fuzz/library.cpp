@@ -1,0 +1,81 @@
+// Fuzz target: a library file from arbitrary bytes on a scratch drive. It is loaded, every member
+// field is read through the member window, every member is queued and installed (the reader,
+// the spanning read and all three unpackers), and the map listing is made. Failures end through
+// the exit interceptor; the reporter's console is silenced and answers Yes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interp/report.h"
+#include "interp/settings.h"
+#include "library/library.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct Ended {};
+char g_scratch[] = "/tmp/qs_fuzz_library_XXXXXX";
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!mkdtemp(g_scratch)) std::abort();
+    std::atexit([] { std::filesystem::remove_all(g_scratch); });
+    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + g_scratch, "--floppy=A:",
+                                     "--exec=off", "--free=C:4000000"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    host::init(static_cast<int>(argv.size()), argv.data());
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    std::error_code ec;
+    std::filesystem::remove_all(std::string(g_scratch) + "/OUT", ec);
+    {
+        host::Handle h = -1;
+        size_t put = 0;
+        host::delete_file("C:\\LIB.PVL");
+        if (host::create_file("C:\\LIB.PVL", 0, h) != host::E_OK) return 0;
+        host::write_file(h, data, size, put);
+        host::close_file(h);
+    }
+    reset_library_state();
+    g_startup.library_name = "C:\\LIB.PVL";
+    g_startup.engine_directory = "C:\\";
+    g_install_mode = 0;
+    g_settings.replacement_inquiry = false;
+    g_predefined.installation_directory = "C:\\OUT";
+    g_predefined.installation_drive = 'C';
+    g_predefined.installation_directory_set = true;
+    try {
+        load_library();
+        uint32_t sum = 0;
+        for (int i = 0; i < member_count(); ++i) {
+            for (int f = 0; f <= 18; ++f) sum += member_long(i, f);
+            sum += static_cast<uint32_t>(member_name(i).size());
+        }
+        (void)sum;
+        if (member_count() > 0 && member_count() <= 64) {
+            for (int i = 0; i < member_count(); ++i) {
+                set_member_byte(i, MF_Queue, 0xFF);
+                if (member_word(i, MF_DirIndex) >= 0x8000) set_member_word(i, MF_DirIndex, 0);
+            }
+            g_queue.queued = member_count();
+            install_queue();
+        }
+    } catch (const Ended&) {
+    }
+    reset_library_state();
+    return 0;
+}

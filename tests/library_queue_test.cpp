@@ -1,0 +1,143 @@
+// The file queue end to end: long directories paged through the swap file, dependent groups,
+// "to" targets, the sizing pass, the preview's test library and the header dump.
+#include <gtest/gtest.h>
+
+#include "library_support.h"
+
+using namespace library_test;
+
+TEST(LibraryQueue, LongDirectoryIsPagedThroughTheSwapFile) {
+    Product p;
+    std::string manifest = "product Many\nversion 1\nmethod stored\n";
+    for (int i = 0; i < 450; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d.DAT", i);
+        p.source(name, "member " + std::to_string(i));
+        manifest += std::string("file src/") + name + (i % 3 == 0 ? " groups=9" : "") + "\n";
+    }
+    ASSERT_EQ(p.library(manifest).code, 0);
+    // Members on the first, second and third window; a group spread over all of them.
+    std::string script =
+        "[InstallationDirectory] := C:\\DEST\r\n"
+        "QueFiles\r\nM00?.DAT\r\nM25?.DAT\r\nM449.DAT\r\nEndQueFiles\r\n"
+        "QueFileGroup 9\r\n"
+        "UnQueFiles\r\nM003.DAT\r\nEndUnQueFiles\r\n"
+        "PopUp Q=QUESIZE T=TEMPDIRECTORY 1000\r\n"
+        "GetQuedFiles\r\nSoLong Quietly\r\n";
+    RunResult r = p.engine(script, "{Enter}");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    int installed = 0;
+    for (int i = 0; i < 450; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d.DAT", i);
+        bool want = i != 3 && (i < 10 || (i >= 250 && i < 260) || i == 449 || i % 3 == 0);
+        bool have = fs::exists(p.target(std::string("DEST/") + name));
+        EXPECT_EQ(have, want) << name;
+        if (have) {
+            EXPECT_EQ(slurp(p.target(std::string("DEST/") + name)), "member " + std::to_string(i));
+            ++installed;
+        }
+    }
+    std::string s = p.screen_text();
+    EXPECT_NE(s.find("Q=" + std::to_string(installed * 2048)), std::string::npos) << s;
+    EXPECT_NE(s.find("T=C:\\ISFYZQVO.TWJ"), std::string::npos) << s;
+    // The work directory and its swap file are gone after the run.
+    EXPECT_FALSE(fs::exists(p.target("ISFYZQVO.TWJ")));
+    EXPECT_FALSE(fs::exists(p.target("AGEMOPLA")));
+}
+
+TEST(LibraryQueue, DependentGroupsTargetsAndSizing) {
+    Product p;
+    p.source("a.txt", "a");
+    p.source("b.txt", "b");
+    p.source("c.txt", "c");
+    p.source("d.txt", std::string(5000, 'd'));
+    p.source("e.txt", "e");
+    ASSERT_EQ(p.library("product P\nversion 1\n"
+                        "file src/a.txt groups=1 depends=2\n"
+                        "file src/b.txt groups=2 depends=3\n"
+                        "file src/c.txt groups=3\n"
+                        "file src/d.txt groups=4\n"
+                        "file src/e.txt groups=5\n").code, 0);
+    fs::create_directories(p.target("DEST/SIZED"));
+    spit(p.target("DEST/SIZED/D.TXT"), std::string(3000, 'x'));
+    std::string script =
+        "[InstallationDirectory] := C:\\DEST\r\n"
+        "QueFiles to CHAIN\r\nA.TXT\r\nEndQueFiles\r\n"
+        "QueFileGroup 4 to SIZED\r\n"
+        "QueFileGroup 5 to C:\\ELSEWHERE\r\n"
+        "PopUp N=REQUIREDSPACEFORINSTALL\r\n"
+        "GetQuedFiles\r\nSoLong Quietly\r\n";
+    RunResult r = p.engine(script, "{Enter}");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("DEST/CHAIN/A.TXT")), "a");
+    EXPECT_EQ(slurp(p.target("DEST/CHAIN/B.TXT")), "b");
+    EXPECT_EQ(slurp(p.target("DEST/CHAIN/C.TXT")), "c");
+    EXPECT_EQ(slurp(p.target("DEST/SIZED/D.TXT")), std::string(5000, 'd'));
+    EXPECT_EQ(slurp(p.target("ELSEWHERE/E.TXT")), "e");
+    // Four new files of one unit each; D.TXT needs one unit more than the file it replaces.
+    EXPECT_NE(p.screen_text().find("N=" + std::to_string(5 * 2048)), std::string::npos) << p.screen_text();
+}
+
+TEST(LibraryQueue, PreviewWithoutLibraryWalksTheTestLibrary) {
+    Product p;
+    RunResult r = p.engine("[InstallationDirectory] := C:\\DEST\r\nSetInstallModeTo Preview\r\nQueFiles\r\nFILE_0?.PRG\r\n"
+                           "EndQueFiles\r\nPopUp Q=QUESIZE D=DISKCOUNT\r\nGetQuedFiles\r\nSoLong Quietly\r\n",
+                           "{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    std::string s = p.screen_text();
+    EXPECT_NE(s.find("No PVL is available."), std::string::npos) << s;
+    EXPECT_NE(s.find("D=1"), std::string::npos) << s;
+    EXPECT_FALSE(fs::exists(p.target("DEST")));
+    // The simulated library is removed at the end.
+    EXPECT_FALSE(fs::exists(p.a + "/ADFETSDF.MRI"));
+}
+
+TEST(LibraryQueue, HeaderDumpAndMapOfAFiftyFiveByteLibrary) {
+    Product p;
+    p.source("a.txt", "a");
+    p.source("b.txt", "b");
+    ASSERT_EQ(p.library("product Old\nversion 4\nentry-size 55\nfile src/a.txt groups=3,12\nfile src/b.txt\n").code, 0);
+    RunResult r = run(p.a + "/quillset", {"-F", "PROD.PVL", "-DG5", "--drive=C:" + p.c, "--keys-text="}, p.c);
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_NE(r.out.find("PVL VERSION:  4.XXz"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  2 Files"), std::string::npos) << r.out;
+    std::string dump = slurp(p.c + "/VETCH.HDR");
+    EXPECT_NE(dump.find("\r\nA.TXT \r\nGroups:   3  12 \r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\r\nB.TXT \r\nGroups: \r\n"), std::string::npos) << dump;
+}
+
+TEST(LibraryQueue, BadLibrariesReportTheirErrors) {
+    Product p;
+    p.source("a.txt", "a");
+    ASSERT_EQ(p.library("product P\nversion 1\nfile src/a.txt\n").code, 0);
+    std::string good = slurp(p.a + "/PROD.PVL");
+    uint32_t d = le32(good, good.size() - 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* code;
+    };
+    std::string lower = good;
+    for (int i = 1; i <= 5; ++i) lower[d + i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[d + i])));
+    std::string no_tag = good;
+    no_tag[d + 2] = 'X';
+    std::string odd = good;  // the tail's T one byte further: 60 entry bytes fit no size
+    uint32_t t = le32(odd, odd.size() - 12) + 1;
+    for (int b = 0; b < 4; ++b) odd[odd.size() - 12 + b] = static_cast<char>(t >> (8 * b));
+    std::string none = good;  // T right behind the tag: no members
+    uint32_t t0 = d + 6;
+    for (int b = 0; b < 4; ++b) none[none.size() - 12 + b] = static_cast<char>(t0 >> (8 * b));
+    const Case cases[] = {
+        {"lower-case tag", lower, nullptr},
+        {"no tag", no_tag, "Error Code 2235"},
+        {"odd directory length", odd, "Error Code 2247"},
+        {"no members", none, "Error Code 2049"},
+    };
+    for (const Case& c : cases) {
+        spit(p.a + "/PROD.PVL", c.bytes);
+        RunResult r = run(p.a + "/quillset", {"-F", "PROD.PVL", "--drive=C:" + p.c, "--keys-text={Enter}"}, p.c);
+        if (c.code) EXPECT_NE(r.out.find(c.code), std::string::npos) << c.what << "\n" << r.out;
+        else EXPECT_NE(r.out.find("  1 Files"), std::string::npos) << c.what << "\n" << r.out;
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Machine survey and drive map tests: a fresh headless host with mounts in a temporary
+// directory, the start-up state reset, exit turned into an exception.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "sysinfo/answers.h"
+#include "sysinfo/sysinfo.h"
+#include "vars/vars.h"
+
+namespace sysinfo_test {
+
+namespace fs = std::filesystem;
+
+struct Exited : std::runtime_error {
+    int code;
+    explicit Exited(int c) : std::runtime_error("exit " + std::to_string(c)), code(c) {}
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void spit(const std::string& path, const std::string& data) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+class SysinfoTest : public ::testing::Test {
+protected:
+    std::string tmp;
+
+    void SetUp() override {
+        char templ[] = "/tmp/qs-sysinfo-XXXXXX";
+        char* d = mkdtemp(templ);
+        ASSERT_NE(d, nullptr);
+        tmp = fs::canonical(d).string();
+        fs::create_directories(tmp + "/c");
+    }
+    void TearDown() override {
+        sysinfo::set_answers_for_tests(nullptr);
+        host::set_critical_handler(nullptr);
+        host::reset_for_tests();
+        host::set_exit_interceptor(nullptr);
+        reset_startup_for_tests();
+        forget_survey_for_tests();
+        reset_drive_map_for_tests();
+        std::error_code ec;
+        fs::remove_all(tmp, ec);
+    }
+    // A directory below the temporary one (made when missing).
+    std::string dir(const std::string& name) {
+        std::string p = tmp + "/" + name;
+        fs::create_directories(p);
+        return p;
+    }
+    // host::init with C: on tmp/c and `options`; the DOS version from the "dos" fact as
+    // start-up reads it; the critical-error handler installed.
+    void start(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> args = {"quillset", "--keys-text=", "--drive=C:" + tmp + "/c",
+                                         "--machine=date=1995-03-05", "--machine=time=14:05:10"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        host::reset_for_tests();
+        reset_startup_for_tests();
+        forget_survey_for_tests();
+        reset_drive_map_for_tests();
+        host::init(static_cast<int>(argv.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw Exited(code); });
+        std::string dos = host::machine_fact("dos");
+        g_startup.dos_major = std::atoi(dos.c_str());
+        g_startup.dos_minor = std::atoi(dos.c_str() + dos.find('.') + 1);
+        host::set_critical_handler(critical_error_handler);
+    }
+    // The map as "A:LOCAL/FLOPPY_OR_REMOVABLE ..." for the present drives.
+    static std::string map_text() {
+        std::string out;
+        for (int d = 0; d < 26; ++d) {
+            const DriveEntry& e = g_drive_map.entry[d];
+            if (e.drive_class == DC_ABSENT) continue;
+            if (!out.empty()) out += ' ';
+            out += std::string(1, static_cast<char>('A' + d)) + ":" + drive_class_name(e.drive_class) + "/" +
+                   drive_type_name(e.drive_type);
+        }
+        return out;
+    }
+};
+
+}  // namespace sysinfo_test

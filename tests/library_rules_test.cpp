@@ -1,0 +1,118 @@
+// The queue's rules in process: name patterns, mode bytes, dependent groups, the group list of
+// UnQueFileGroup and the member field accessor, over a library built with quillset-pack.
+#include <gtest/gtest.h>
+
+#include "interp_test_support.h"
+#include "library/library.h"
+#include "library_support.h"
+#include "startup/startup.h"
+
+using namespace interp_test;
+
+TEST(LibraryRules, NamePatterns) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } const cases[] = {
+        {"README", "README", true},       {"README", "README.TXT", false}, {"README.*", "README", true},
+        {"README.*", "README.TXT", true}, {"*.EXE", "SETUP.EXE", true},    {"*.EXE", "SETUP.EX", false},
+        {"A?.TXT", "A.TXT", true},        {"A?.TXT", "AB.TXT", true},      {"A?.TXT", "ABC.TXT", false},
+        {"readme.txt", "README.TXT", true}, {"*.*", "NOEXT", true},        {"*", "NOEXT", true},
+        {"*", "HAS.EXT", false},          {"LONGERNAME9.TXT", "LONGERNA.TXT", true},
+        {"F?LE.T?T", "FILE.TXT", true},   {"FILE.T?", "FILE.TXT", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(name_matches(parse_name_pattern(c.pattern), c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+TEST(LibraryRules, FieldsAndMethods) {
+    EXPECT_EQ(member_field_place(18).size, 0);
+    EXPECT_EQ(member_field_place(-1).size, 0);
+    EXPECT_EQ(member_field_place(MF_Queue).offset, 54);
+    EXPECT_EQ(packing_method(0x08 | 0x10 | 0x02), PM_Stored);
+    EXPECT_EQ(packing_method(0x80 | 0x02), PM_Implode);
+    EXPECT_EQ(packing_method(0x42), PM_Deflate);
+    EXPECT_EQ(packing_method(0x04 | 0x40), PM_None);
+    EXPECT_EQ(round_up_2048(0), 0u);
+    EXPECT_EQ(round_up_2048(1), 2048u);
+    EXPECT_EQ(round_up_2048(2048), 2048u);
+    EXPECT_EQ(round_up_2048(2049), 4096u);
+}
+
+class LibraryQueueRules : public ::testing::Test {
+protected:
+    library_test::Product product;
+
+    void SetUp() override {
+        for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) product.source(n, "x");
+        product.source("big.txt", std::string(2049, 'y'));
+        ASSERT_EQ(product.library("product P\nversion 1\n"
+                                  "file src/a.txt groups=1 depends=2 mode=ifnewer\n"
+                                  "file src/b.txt groups=2 depends=3 mode=noreplace\n"
+                                  "file src/c.txt groups=3\n"
+                                  "file src/d.txt groups=123\n"
+                                  "file src/e.txt groups=5,1234 mode=0x80\n"
+                                  "file src/big.txt groups=6\n",
+                                  "C/LIB.PVL").code,
+                  0);
+        start_headless_host({"--drive=C:" + product.c});
+        reset_interpreter_state();
+        reset_library_state();
+        g_startup.library_name = "C:\\LIB.PVL";
+        g_install_mode = 0;
+    }
+    void TearDown() override { reset_library_state(); }
+    uint8_t queue_byte(int i) { return member_byte(i, MF_Queue); }
+};
+
+TEST_F(LibraryQueueRules, ModeBytes) {
+    Script s{"QueFiles ifnewer", "C.TXT", "EndQueFiles"};
+    s.run();
+    EXPECT_EQ(queue_byte(2), 0x81);
+    EXPECT_EQ(g_queue.queued, 1);
+
+    // Without mode words every member keeps its own default; the group rule adds 0x02 to a word.
+    Script t{"QueFileGroup 5", "QueFileGroup 6 always", "QueFiles", "A.TXT", "EndQueFiles"};
+    t.run();
+    EXPECT_EQ(queue_byte(4), 0x80);   // E's default
+    EXPECT_EQ(queue_byte(5), 0x02);   // group "always": 0x02 cleared, then added
+    EXPECT_EQ(queue_byte(0), 0x01);   // A's default
+    // A's dependent group 2 brings B, whose dependent group 3 brings C (queued once).
+    EXPECT_EQ(queue_byte(1), 0x04);
+    EXPECT_EQ(queue_byte(2), 0x81);   // C was queued already: the chain neither counts nor changes it
+    EXPECT_EQ(g_queue.queued, 5);
+    EXPECT_EQ(queue_byte(3), 0);      // D is in no queued group
+    // QUESIZE: four single units and BIG's two.
+    EXPECT_EQ(g_queue.quesize, 4u * 2048 + 4096);
+}
+
+TEST_F(LibraryQueueRules, GroupUnqueueUsesThreeDigits) {
+    Script s{"QueAllFiles", "UnQueFileGroup 1234"};
+    s.run();
+    // 1234 is read as 123: D goes, E (group 1234) stays.
+    EXPECT_EQ(queue_byte(3), 0);
+    EXPECT_NE(queue_byte(4), 0);
+    EXPECT_EQ(g_queue.queued, 5);
+    EXPECT_FALSE(g_queue.all_queued);
+}
+
+TEST_F(LibraryQueueRules, BlockAfterQueAllFilesChangesNothing) {
+    Script s{"QueAllFiles noreplace", "QueFiles always", "A.TXT", "EndQueFiles"};
+    s.run();
+    EXPECT_EQ(queue_byte(0), 0x84);
+    EXPECT_EQ(g_queue.queued, 6);
+}
+
+TEST_F(LibraryQueueRules, FaultyArgumentsAreErrors) {
+    for (const char* line : {"QueFileGroup", "QueFileGroup x", "QueFileGroup 0", "QueAllFiles to"}) {
+        reset_library_state();
+        Script s{line};
+        try {
+            s.run();
+            ADD_FAILURE() << line << " ran without an error";
+        } catch (const Ended&) {
+            // The fatal report waits for a key, which the empty key script does not give.
+        }
+    }
+}

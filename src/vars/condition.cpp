@@ -125,6 +125,18 @@ bool file_exists_pattern(std::string pattern) {
     return false;
 }
 
+// Tests that touch drives run with the critical-error box switched off: a drive without a
+// medium (or a write-protected one) makes the test false instead of prompting.
+template <class F>
+bool without_critical_box(F test) {
+    uint8_t saved = g_critical.box_allowed;
+    g_critical.box_allowed = 0;
+    bool value = test();
+    g_critical.box_allowed = saved;
+    g_critical.happened = 0;
+    return value;
+}
+
 bool decide(BooleanBuiltin id, const std::string& word) {
     const BuiltinState& s = g_builtin_state;
     char l = word.empty() ? 0 : up(word[0]);
@@ -158,10 +170,10 @@ bool decide(BooleanBuiltin id, const std::string& word) {
             }
             return port >= 1 && port <= 4 && machine_boolean(id, port);
         }
-        case BB_DIRECTORYALLOWABLE: return directory_allowable(word);
-        case BB_DIRECTORYEXISTS: return directory_exists(word);
-        case BB_DIRECTORYISEMPTY: return directory_is_empty(word);
-        case BB_FILEEXISTS: return file_exists_pattern(word);
+        case BB_DIRECTORYALLOWABLE: return without_critical_box([&] { return directory_allowable(word); });
+        case BB_DIRECTORYEXISTS: return without_critical_box([&] { return directory_exists(word); });
+        case BB_DIRECTORYISEMPTY: return without_critical_box([&] { return directory_is_empty(word); });
+        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_pattern(word); });
         case BB_FILEISINLIBRARY: return file_is_in_library(word);
         case BB_DRIVEISREADY:
             if (!is_letter || word.size() != 1 || !drive_boolean(BB_DRIVEISPRESENT, l)) fail(105);

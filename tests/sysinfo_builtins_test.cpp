@@ -1,0 +1,124 @@
+// Built-in values and boolean built-ins that read the machine and the drives, through the
+// variable store's expansion and condition evaluator.
+#include <gtest/gtest.h>
+
+#include "interp/interpreter.h"
+#include "sysinfo_test_support.h"
+
+namespace {
+
+using namespace sysinfo_test;
+
+class BuiltinTest : public SysinfoTest {
+protected:
+    static inline std::vector<int> errors;
+    void SetUp() override {
+        SysinfoTest::SetUp();
+        errors.clear();
+        g_vars_error_hook = [](int number, const std::string&, bool) {
+            errors.push_back(number);
+            throw Exited(-number);
+        };
+    }
+    void TearDown() override {
+        g_vars_error_hook = nullptr;
+        SysinfoTest::TearDown();
+    }
+    static std::string expanded(std::string text) {
+        expand_text(text);
+        return text;
+    }
+    static int error_of(const std::string& condition) {
+        errors.clear();
+        try {
+            evaluate_condition(condition);
+        } catch (const Exited&) {
+        }
+        return errors.empty() ? 0 : errors.back();
+    }
+};
+
+TEST_F(BuiltinTest, ValuesAboutDrivesAndMemory) {
+    start({"--drive=D:" + dir("d"), "--free=D:4000000", "--label=D:DATA.DISK", "--machine=doublespace=D:H",
+           "--machine=conventional=512", "--machine=ems=1024", "--machine=xms=2048", "--machine=extended=3072",
+           "--machine=dos=6.22"});
+    survey_machine();
+    EXPECT_EQ(expanded("FREESPACEONDRIVE D"), "4000000");
+    EXPECT_EQ(expanded("FREESPACEONDRIVE Q"), "0");
+    EXPECT_EQ(std::stoull(expanded("TOTALSPACEONDRIVE d")) >= 4000000ull, true);
+    EXPECT_EQ(expanded("<VOLUMELABELOF D>"), "<DATADISK>");
+    EXPECT_EQ(expanded("HOSTDRIVEOF D HOSTDRIVEOF C"), "H @");
+    EXPECT_EQ(expanded("MAINMEMORY KB"), "512 KB");
+    EXPECT_EQ(expanded("EMSVERSION"), "4.00");
+    EXPECT_EQ(expanded("EXPANDEDMEMORYPAGESACTIVE/EXPANDEDMEMORYPAGESAVAILABLE"), "64/64");
+    EXPECT_EQ(expanded("XMSMEMORYAVAILABLE EXTENDEDMEMORYAVAILABLE EXTENDEDMEMORYPRESENT"), "2048 3072 3072");
+    EXPECT_EQ(expanded("DOSVERSION"), "6.20");
+    EXPECT_EQ(expanded("COUNTRYCODE"), "1");
+    EXPECT_EQ(expanded("FREEENVIRONMENTBYTES"), std::to_string(environment_free_bytes()));
+}
+
+TEST_F(BuiltinTest, MachineBooleans) {
+    start({"--machine=cpu=386", "--machine=fpu=no", "--machine=video=EGA", "--machine=mouse=yes", "--machine=com=1",
+           "--machine=lpt=2", "--env=windir=C:\\WINDOWS", "--machine=share=yes"});
+    survey_machine();
+    struct C {
+        const char* text;
+        bool value;
+    };
+    const C cases[] = {{"80386", true},         {"80486", false},           {"808X .OR. 8018X .OR. 80286", false},
+                       {"EGA .AND. .NOT. VGA", true}, {"MATHCOPROCESSORPRESENT", false}, {"ENHANCEDKEYBOARD", true},
+                       {"MOUSEDRIVERLOADED", true}, {"COMPORTPRESENT 1", true}, {"COMPORTPRESENT 2", false},
+                       {"PRINTERPORTPRESENT 2", true}, {"PRINTERPORTPRESENT 5", false}, {"WINDOWSDOSBOX", true},
+                       {"SHARELOADED .AND. .NOT. APPENDLOADED", true}, {"NOVELLLOADED", false}, {"MICROCHANNEL", false},
+                       {"ANSILOADED", false},  {"Pentium", false},         {"NETWORK", false}};
+    for (const C& c : cases) EXPECT_EQ(evaluate_condition(c.text + std::string(" = Y")), c.value) << c.text;
+}
+
+TEST_F(BuiltinTest, DriveBooleansAndClasses) {
+    start({"--floppy=B:", "--network=N:" + dir("n"), "--ramdrive=R:" + dir("r"), "--cdrom=S:" + dir("s"),
+           "--machine=cmos-floppy=43", "--machine=floppies=2"});
+    survey_machine();
+    struct C {
+        const char* text;
+        bool value;
+    };
+    const C cases[] = {
+        {"DRIVEISPRESENT B", true},     {"DRIVEISPRESENT Q", false},   {"DRIVEISREMOVABLE A", true},
+        {"DRIVEISREMOVEABLE B", true},  {"DRIVEISREMOVABLE C", false}, {"DRIVEISREMOTE N", true},
+        {"DRIVEISREMOTE C", false},     {"DRIVEISRAM R", true},        {"DRIVEISRAM C", false},
+        {"DRIVEISCDROM S", true},       {"DRIVEISCDROM N", false},     {"DRIVEISDOUBLESPACE C", false},
+        {"DRIVEISBERNOULLI B", false},  {"NETWORK", true},
+        // The empty floppy: false, and no prompt.
+        {"DRIVEISREADY B", false},      {"MEDIAISPRESENT B", false},   {"DRIVEISREADY C", true},
+        {"MEDIAISPRESENT A", true},     {"MEDIAISPRESENT Q", false},   {"MEDIAISWRITEPROTECTED A", false},
+        {"DRIVECLASSOF A = FLOPPY144", true}, {"DRIVECLASSOF A = FLOPPY720", false},
+        {"DRIVECLASSOF B = FLOPPY720", true}, {"DRIVECLASSOF C = FIXED", true},
+        {"DRIVECLASSOF N = FIXED", true},    {"DRIVECLASSOF Q = UNKNOWN", true},
+        {"MEDIACLASSOF C = FIXED", true},    {"MEDIACLASSOF Q = UNKNOWN", true},
+        {"MEDIACLASSOF Q = FLOPPY360", false},
+    };
+    for (const C& c : cases) EXPECT_EQ(evaluate_condition("(" + std::string(c.text) + ") = Y"), c.value) << c.text;
+    EXPECT_EQ(g_critical.box_allowed, 1);
+    EXPECT_EQ(error_of("DRIVEISREADY Q = Y"), 105);  // not present
+    EXPECT_EQ(error_of("MEDIAISWRITEPROTECTED 1 = Y"), 116);
+}
+
+TEST_F(BuiltinTest, DirectoryBooleansOnMountedDrives) {
+    std::string c = tmp + "/c";
+    fs::create_directories(c + "/APP/SUB");
+    fs::create_directories(c + "/EMPTY");
+    start({"--floppy=B:", "--readonly=C"});
+    survey_machine();
+    EXPECT_TRUE(evaluate_condition("DIRECTORYEXISTS C:\\APP = Y"));
+    EXPECT_FALSE(evaluate_condition("DIRECTORYEXISTS C:\\NONE = Y"));
+    EXPECT_FALSE(evaluate_condition("DIRECTORYEXISTS Q:\\APP = Y"));
+    EXPECT_TRUE(evaluate_condition("DIRECTORYISEMPTY C:\\EMPTY = Y"));
+    EXPECT_FALSE(evaluate_condition("DIRECTORYISEMPTY C:\\APP = Y"));
+    EXPECT_TRUE(evaluate_condition("DIRECTORYALLOWABLE C:\\APP = Y"));     // exists
+    EXPECT_FALSE(evaluate_condition("DIRECTORYALLOWABLE C:\\NEW\\DIR = Y"));  // read-only medium
+    EXPECT_FALSE(fs::exists(c + "/NEW"));
+    EXPECT_FALSE(evaluate_condition("DIRECTORYALLOWABLE B:\\NEW = Y"));    // no medium, no prompt
+    EXPECT_EQ(g_critical.box_allowed, 1);
+}
+
+}  // namespace

@@ -620,7 +620,7 @@ void write_test_library() {
     std::string out("_[PVM]", 6);
     uint32_t offset = 0;
     auto put = [&](uint32_t v, int bytes) {
-        for (int b = 0; b < bytes; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
+        for (int b = 0; b < bytes; ++b) out += static_cast<char>(b < 4 ? (v >> (8 * b)) & 0xFF : 0);
     };
     for (int i = 0; i < 99; ++i) {
         uint32_t size = 1 + static_cast<uint32_t>(rng() % 32768);

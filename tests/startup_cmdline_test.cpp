@@ -135,6 +135,30 @@ INSTANTIATE_TEST_SUITE_P(
              31,
              {"\nError Code 2126\n"},
              {"\nSETUP\n", "Sorry"}},
+        // A module cut short in its index, and one whose text does not match its checksum.
+        Case{"speak_short_module",
+             {"SPEAK", "SHORT", "-V"},
+             255,
+             {"\nError Code 2232\n"},
+             {kVersion},
+             [](Product& p) { spit(p.dir + "/SHORT.LRM", slurp(bin("ENGLISH.LRM")).substr(0, 120)); }},
+        Case{"speak_module_checksum",
+             {"SPEAK", "CRC", "-V"},
+             255,
+             {"\nError Code 2233\n"},
+             {kVersion},
+             [](Product& p) {
+                 std::string m = slurp(bin("ENGLISH.LRM"));
+                 m[103] = static_cast<char>(m[103] ^ 0x55);
+                 spit(p.dir + "/CRC.LRM", m);
+             }},
+        // The key script runs out while the script waits for a key.
+        Case{"keys_exhausted",
+             {"--keys-text="},
+             254,
+             {"\nSETUP\n"},
+             {},
+             [](Product& p) { spit(p.dir + "/SETUP.INF", "PressAnyKey\r\n"); }},
         Case{"marker_missing",
              {},
              31,

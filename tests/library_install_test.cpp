@@ -2,7 +2,9 @@
 // previewed and removed by the real engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "library_support.h"
 
@@ -374,4 +376,35 @@ TEST(LibraryInstall, PathCharactersInMemberNamesStayInside) {
     EXPECT_FALSE(fs::exists(p.target("X.TXT")));
     EXPECT_FALSE(fs::exists(p.tmp / "X.TXT"));
     EXPECT_FALSE(fs::exists(p.target("DEST/IN/X.TXT")));
+}
+
+TEST(LibraryInstall, BackUpKeepsTheOldFileAndEqualDatesSkipIfNewer) {
+    Product p;
+    p.source("k.txt", "new k\r\n");
+    p.source("s.txt", "new s\r\n");
+    ASSERT_EQ(p.library("product P\nversion 1\nfile src/k.txt\n"
+                        "file src/s.txt mode=ifnewer date=1999-09-09 time=09:09:08\n").code, 0);
+    fs::create_directories(p.target("DEST"));
+    spit(p.target("DEST/K.TXT"), "old k");
+    spit(p.target("DEST/S.TXT"), "old s");
+    // S.TXT gets exactly the member's date and time: not newer, so it stays.
+    std::tm tm{};
+    tm.tm_year = 1999 - 1900;
+    tm.tm_mon = 8;
+    tm.tm_mday = 9;
+    tm.tm_hour = 9;
+    tm.tm_min = 9;
+    tm.tm_sec = 8;
+    tm.tm_isdst = -1;
+    std::time_t when = std::mktime(&tm);
+    fs::last_write_time(p.target("DEST/S.TXT"),
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+    RunResult r = p.engine("[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles BackUp\r\nSoLong Quietly\r\n", "");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("DEST/K.TXT")), "new k\r\n");
+    EXPECT_EQ(slurp(p.target("DEST/K.01")), "old k");
+    EXPECT_EQ(slurp(p.target("DEST/S.TXT")), "old s");
+    // An unknown option word is error 116.
+    r = p.engine("[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles Loudly\r\nSoLong Quietly\r\n", "{Enter}");
+    EXPECT_NE(p.screen_text().find("Error Code 2116"), std::string::npos) << p.screen_text();
 }

@@ -525,7 +525,9 @@ const char* version_name(int entry_size) {
 
 void list_library() {
     LibraryContext& L = g_library;
-    if (!ensure_library_loaded()) return;
+    if (!L.available) find_library_file();
+    load_library();  // no library at all: message 98 ends the run
+    if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
     host::console_printf("\nMAP OF PVL %s", L.path.c_str());
     host::console_printf("\nPRODUCT: %s %s", L.product.c_str(), L.version.c_str());

@@ -408,3 +408,36 @@ TEST(LibraryInstall, BackUpKeepsTheOldFileAndEqualDatesSkipIfNewer) {
     r = p.engine("[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles Loudly\r\nSoLong Quietly\r\n", "{Enter}");
     EXPECT_NE(p.screen_text().find("Error Code 2116"), std::string::npos) << p.screen_text();
 }
+
+TEST(LibraryInstall, OtherEncodingsAndShortEntries) {
+    Product p;
+    p.source("t.txt", text_lines(700));
+    p.source("b.bin", pattern_bytes(40000, 9));
+    p.source("s.bin", pattern_bytes(3000, 5));
+    ASSERT_EQ(p.library("product P\nversion 1\nentry-size 55\ndictionary 1024\n"
+                        "file src/t.txt text=yes\nfile src/b.bin\nfile src/s.bin method=stored\n").code, 0);
+    EXPECT_EQ(pack({"verify", p.a + "/PROD.PVL"}, p.tmp.path).code, 0);
+    const char* script = "[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles\r\nSoLong Quietly\r\n";
+    RunResult r = p.engine(script, "");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_TRUE(slurp(p.target("DEST/T.TXT")) == text_lines(700));
+    EXPECT_TRUE(slurp(p.target("DEST/B.BIN")) == pattern_bytes(40000, 9));
+    EXPECT_TRUE(slurp(p.target("DEST/S.BIN")) == pattern_bytes(3000, 5));
+
+    // The stored member, the last one, claims more data than the library holds: it fails at
+    // the end of the data instead of reading the directory as file contents.
+    fs::remove_all(p.target("DEST"));
+    std::string lib = slurp(p.a + "/PROD.PVL");
+    uint32_t d = le32(lib, lib.size() - 4);
+    for (size_t field : {size_t{20}, size_t{35}}) {
+        size_t at = d + 6 + 2 * 55 + field;
+        uint32_t v = le32(lib, at) + 5000;
+        for (int b = 0; b < 4; ++b) lib[at + b] = static_cast<char>(v >> (8 * b));
+    }
+    spit(p.a + "/PROD.PVL", lib);
+    r = p.engine(script, "Y");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_NE(p.screen_text().find("Couldn't fully extract file C:\\DEST\\S.BIN"), std::string::npos) << p.screen_text();
+    EXPECT_FALSE(fs::exists(p.target("DEST/S.BIN")));
+    EXPECT_TRUE(slurp(p.target("DEST/T.TXT")) == text_lines(700));
+}

@@ -126,7 +126,7 @@ void open_progress_windows() {
                 second.emplace_back(" ");
                 second.emplace_back(" ");
             }
-            row = 18;
+            row = framed() ? 18 : 19;
             col = framed() ? 19 : 20;
         } else {
             second.push_back(fetch_message_line(38));
@@ -195,8 +195,9 @@ void advance_queue_bar() {
     if (!display_on() || g_run.second_window < 0 || g_run.initial_quesize == 0) return;
     int32_t done = static_cast<int32_t>(g_run.initial_quesize - std::min(g_run.initial_quesize, g_queue.quesize));
     if (has(kOptShowJustOne)) {
+        // On the window's row of 40 cells, under the "Current Queue" line.
         const WindowRecord& w = g_windows[g_run.second_window];
-        draw_short_bar(done, static_cast<int32_t>(g_run.initial_quesize), w.top + 1, 20);
+        draw_short_bar(done, static_cast<int32_t>(g_run.initial_quesize), w.top + 2, 20);
     } else {
         draw_long_bar(done, static_cast<int32_t>(g_run.initial_quesize), 20, file_bar_column());
     }

@@ -197,6 +197,19 @@ TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
     EXPECT_EQ(g_drive_map.entry['U' - 'A'].drive_type, FIXED_DRIVE);
 }
 
+TEST_F(SysinfoTest, MapChangesLastTheRun) {
+    start({"--drive=D:" + dir("d")});
+    survey_machine();
+    std::strcpy(g_work_line, "DefineDrive Q remote fixed");
+    record_arguments();
+    cmd_DefineDrive();
+    set_forced_drive_entry('T', 1);
+    host::set_current_drive(3);  // a script changes to D:
+    EXPECT_TRUE(drive_boolean(BB_DRIVEISREMOTE, 'Q'));
+    EXPECT_TRUE(drive_boolean(BB_DRIVEISREMOVABLE, 'T'));
+    EXPECT_TRUE(drive_boolean(BB_DRIVEISPRESENT, 'D'));
+}
+
 TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     start({"--drive=D:" + dir("d"), "--free=D:4000000", "--label=D:MS-RAMDRIVE", "--ramdrive=R:" + dir("r"),
            "--label=R:RAMDISK", "--cdrom=S:" + dir("s"), "--network=N:" + dir("n"), "--label=C:PROGRAMS123",

@@ -299,7 +299,7 @@ Regs MachineAnswers::int21(Regs r) {
             r.bx = static_cast<uint32_t>(number("country", 1));
             return r;
         case 0x44: return dos_ioctl(r);
-        case 0x48: r.carry = true; r.ax = 8; r.bx = host::largest_free_block() / 16; return r;
+        case 0x48: r.carry = true; r.ax = 8; r.bx = std::min<uint32_t>(host::largest_free_block() / 16, 0xFFFF); return r;
         case 0x65:
             r.carry = false;
             r.bx = static_cast<uint32_t>(number("codepage", 437));

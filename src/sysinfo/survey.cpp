@@ -171,7 +171,6 @@ std::string host_fingerprint() {
                           "floppy-letter"})
         f += host::machine_fact(k) + ";";
     for (int d = 0; d < 26; ++d) f += static_cast<char>('0' + host::drive_info(d).kind);
-    f += static_cast<char>('A' + host::current_drive());
     return f;
 }
 

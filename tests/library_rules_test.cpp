@@ -116,3 +116,45 @@ TEST_F(LibraryQueueRules, FaultyArgumentsAreErrors) {
         }
     }
 }
+
+TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
+    library_test::Product p;
+    p.source("one.bin", library_test::pattern_bytes(1024, 1));
+    p.source("two.bin", library_test::pattern_bytes(1536, 2));
+    ASSERT_EQ(p.library("product P\nversion 1\nmethod stored\ndisk-size 1024\n"
+                        "file src/one.bin\nfile src/two.bin\n", "vol/PROD.001").code, 0);
+    // On a fixed drive the volumes lie side by side and no disk is asked for.
+    for (int n = 1; n <= 3; ++n) {
+        std::string name = "PROD.00" + std::to_string(n);
+        std::filesystem::copy_file(p.tmp / ("vol/DISK" + std::to_string(n) + "/" + name), p.c + "/" + name);
+    }
+    start_headless_host({"--drive=C:" + p.c});
+    reset_interpreter_state();
+    reset_library_state();
+    g_startup.library_name = "C:\\PROD.001";
+    load_library();
+    ASSERT_EQ(member_count(), 2);
+    ASSERT_EQ(g_library.disks.size(), 3u);
+    EXPECT_EQ(member_byte(1, MF_Disk), 2);
+    EXPECT_EQ(member_long(1, MF_Offset), 0u);
+
+    ASSERT_TRUE(switch_to_disk(1));
+    ASSERT_TRUE(seek_library(0));
+    std::string buf(1024, '\0');
+    EXPECT_EQ(read_library_data(buf.data(), 1024), 1024u);
+    EXPECT_EQ(g_library.current_disk, 1);  // exactly at the limit: no switch
+    EXPECT_TRUE(buf == library_test::pattern_bytes(1024, 1));
+    char one = 0;
+    EXPECT_EQ(read_library_data(&one, 1), 1u);
+    EXPECT_EQ(g_library.current_disk, 2);  // one byte more: the next volume, from its start
+    EXPECT_EQ(one, library_test::pattern_bytes(1536, 2)[0]);
+    // The rest of TWO.BIN runs on into volume 3.
+    std::string rest(1535, '\0');
+    EXPECT_EQ(read_library_data(rest.data(), 1535), 1535u);
+    EXPECT_EQ(g_library.current_disk, 3);
+    EXPECT_TRUE(one + rest == library_test::pattern_bytes(1536, 2));
+    EXPECT_TRUE(switch_to_disk(3));   // the current disk: nothing to do
+    EXPECT_FALSE(switch_to_disk(4));  // beyond the disk table
+    EXPECT_FALSE(switch_to_disk(0));
+    reset_library_state();
+}

@@ -246,6 +246,8 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     ASSERT_TRUE(fs::exists(disks[1] + "/DISK.ID"));
     EXPECT_EQ(pack({"verify", disks[0] + "/PROD.001"}, p.tmp.path).code, 0);
     fs::copy_file(bin("quillset"), disks[0] + "/quillset");
+    // Disk 2's identity file with LF line ends, other letter case and doubled blanks still fits.
+    spit(disks[1] + "/DISK.ID", "super  thing\n\n2.0\nSETUP disk 2\n");
     // A disk whose identity file names the wrong disk comes before disk 3: the prompt comes back.
     std::string wrong = p.tmp / "vol/WRONG";
     fs::create_directories(wrong);
@@ -265,7 +267,9 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     EXPECT_TRUE(slurp(p.target("DEST/TWO.TXT")) == text_lines(2000));
     EXPECT_TRUE(slurp(p.target("DEST/THREE.BIN")) == pattern_bytes(20000, 3));
     std::string s = p.screen_text();
-    EXPECT_NE(s.find("Please insert the Setup Disk 2"), std::string::npos) << s;
+    size_t first2 = s.find("Please insert the Setup Disk 2");
+    ASSERT_NE(first2, std::string::npos) << s;
+    EXPECT_EQ(s.find("Please insert the Setup Disk 2", first2 + 1), std::string::npos) << "disk 2 refused";
     size_t first3 = s.find("Please insert the Setup Disk 3");
     ASSERT_NE(first3, std::string::npos);
     EXPECT_NE(s.find("Please insert the Setup Disk 3", first3 + 1), std::string::npos) << "wrong disk accepted";

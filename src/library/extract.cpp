@@ -691,7 +691,7 @@ void log_write(const std::string& text) {
 }
 
 void log_error_line(const std::string& text) {
-    log_write("     " + text);
+    log_write("     " + text + (text.empty() || text.back() != '\n' ? "\n" : ""));
     close_log();
 }
 

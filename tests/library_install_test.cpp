@@ -362,6 +362,8 @@ TEST(LibraryInstall, LibraryInsideTheInstallerFile) {
     spit(p.tmp / "setup.txt", "[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles\r\nSoLong Quietly\r\n");
     RunResult b = make_installer(dir + "/quillset", bin("ENGLISH.LRM"), p.tmp / "setup.txt", p.tmp.path, p.tmp / "lib/P.PVL");
     ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(pack({"verify", dir + "/quillset"}, p.tmp.path).code, 0);
+    EXPECT_EQ(pack({"verify", bin("quillset")}, p.tmp.path).code, 2);  // no library in it
     RunResult r = p.engine("", "", {}, dir);
     EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
     EXPECT_TRUE(slurp(p.target("DEST/INSIDE.TXT")) == text_lines(500)) << p.target("DEST/INSIDE.TXT");

@@ -41,7 +41,7 @@ const char kVerifyUsage[] =
     "Unpacks every member in memory and checks its size and CRC-32; writes nothing. Exit status 0\n"
     "when every member is sound, 1 naming the damaged members, 2 for a library that cannot be read.\n"
     "For a volume set name the first volume (NAME.001); the others are looked for beside it and in\n"
-    "the sibling folders DISK2, DISK3, ...\n";
+    "the sibling folders DISK2, DISK3, ... An installer file is checked through its payload trailer.\n";
 
 constexpr int kEntry = 59;
 
@@ -672,6 +672,29 @@ int pack_verify(const PackArgs& args) {
     in.seekg(static_cast<std::streamoff>(length - 16));
     in.read(reinterpret_cast<char*>(tail), 16);
     uint32_t t = get32(tail + 4), d = get32(tail + 12);
+    uint32_t base = 0;
+    bool embedded = false;
+    {
+        // An installer file: the payload trailer near the end gives the library's positions.
+        size_t window = static_cast<size_t>(std::min<uint64_t>(length, 2048));
+        std::string last(window, '\0');
+        in.seekg(static_cast<std::streamoff>(length - window));
+        in.read(last.data(), static_cast<std::streamsize>(window));
+        size_t m = last.rfind("934730434875");
+        if (in && m != std::string::npos && m + 28 <= window) {
+            const uint8_t* q = reinterpret_cast<const uint8_t*>(last.data() + m);
+            uint32_t lt = get32(q + 16), lb = get32(q + 20), ld = get32(q + 24);
+            if (lb != 0 && ld != 0) {
+                t = lt;
+                d = ld;
+                base = lb + 6;
+                embedded = true;
+            } else if (t < d + 6 || t > length) {
+                return fail("an installer file without a library");
+            }
+        }
+        in.clear();
+    }
     if (t < d + 6 || t > length || d > length) return fail("the library tail does not point inside the file");
     uint32_t l = t - d - 6;
     int size = l % 59 == 0 ? 59 : l % 55 == 0 ? 55 : 0;
@@ -703,7 +726,7 @@ int pack_verify(const PackArgs& args) {
     VerifyReader r;
     for (int n = 1; n <= disks; ++n) {
         r.volumes.push_back(n == 1 ? path : find_volume(fs::path(path), n));
-        uint32_t limit = n == 1 ? d : n == disks ? 0x7FFFFFFFu : starts[n] - starts[n - 1];
+        uint32_t limit = n == 1 ? (embedded ? 0x7FFFFFFFu : d) : n == disks ? 0x7FFFFFFFu : starts[n] - starts[n - 1];
         if (n < disks && n > 1) limit = starts[n] - starts[n - 1];
         r.limits.push_back(limit);
     }
@@ -727,7 +750,8 @@ int pack_verify(const PackArgs& args) {
         std::string problem;
         if (e[0] != 28) problem = "entry mark is not 28";
         else if (method == 0) problem = "no packing method";
-        else if (!r.open(disk == 0 ? 1 : disk, offset)) problem = "volume " + std::to_string(disk) + " cannot be read";
+        else if (embedded && disk > 1) problem = "disk " + std::to_string(disk) + " in an installer file";
+        else if (!r.open(disk == 0 ? 1 : disk, base + offset)) problem = "volume " + std::to_string(disk) + " cannot be read";
         if (problem.empty()) {
             r.left = packed;
             r.expected = unpacked;

@@ -181,6 +181,11 @@ TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
     define("DefineDrive q REM REMOVE");
     EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
     EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    define("DefineDrive Q fixed removable");
+    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    define("DefineDrive Q LocalDisk FIX");
+    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
+    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive Q fixed local");
     EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
     EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);

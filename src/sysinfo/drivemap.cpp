@@ -1,5 +1,6 @@
 // The drive map: built once by the survey from the IOCTL answers, adjusted by ON DRIVE and
 // DefineDrive; the drive tests that go beyond it; the VETCH.TMI dump.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -223,12 +224,15 @@ void cmd_DefineDrive() {
     for (int n = 2; n <= 10; ++n) {
         if (!has_argument(n)) break;
         std::string w = argument_word(n);
-        auto is = [&](const char* word) { return !w.empty() && starts_with_nocase(word, w.c_str()); };
+        // By the leading letters: an abbreviation ("rem") or a longer word ("LocalDisk") counts.
+        auto is = [&](const char* word) {
+            return !w.empty() && (starts_with_nocase(word, w.c_str()) || starts_with_nocase(w.c_str(), word));
+        };
         if (is("local")) e.drive_class = DC_LOCAL;
         else if (is("remote")) e.drive_class = DC_REMOTE;
         else if (is("absent")) e.drive_class = DC_ABSENT;
         else if (is("fixed")) e.drive_type = FIXED_DRIVE;
-        else if (is("removeable")) e.drive_type = FLOPPY_OR_REMOVABLE;
+        else if (is("removeable") || is("removable")) e.drive_type = FLOPPY_OR_REMOVABLE;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "library/library.h"
 #include "script/keywords.h"
 #include "startup/startup.h"
+#include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
@@ -536,6 +537,18 @@ bool probe_drive(char letter) {
 }
 }  // namespace
 
+// The drive map's answers; before the survey has built it, the host's own drive kinds.
+bool map_built() { return g_drive_map.present_count > 0; }
+int class_of(char c) {
+    if (map_built()) return g_drive_map.entry[c - 'A'].drive_class;
+    host::DriveKind k = host::drive_info(c - 'A').kind;
+    return k == host::DRV_ABSENT ? DC_ABSENT : k == host::DRV_NETWORK ? DC_REMOTE : DC_LOCAL;
+}
+bool removable(char c) {
+    if (map_built()) return drive_removable(c);
+    return host::drive_info(c - 'A').kind == host::DRV_REMOVABLE;
+}
+
 std::string make_work_directory(uint32_t bytes) {
     QueueState& q = g_queue;
     if (q.work_directory_made) return q.work_directory;
@@ -545,20 +558,18 @@ std::string make_work_directory(uint32_t bytes) {
     } else {
         char chosen = 0;
         for (char c = 'C'; c <= 'Z' && !chosen; ++c) {
-            host::DriveInfo d = host::drive_info(c - 'A');
-            if (d.kind == host::DRV_ABSENT || d.kind == host::DRV_NETWORK || d.kind == host::DRV_REMOVABLE) continue;
+            int k = class_of(c);
+            if (k == DC_ABSENT || k == DC_REMOTE || removable(c)) continue;
             uint64_t free_bytes = 0, total = 0;
             if (host::disk_space(c - 'A', free_bytes, total) != host::E_OK || free_bytes < bytes) continue;
             if (probe_drive(c)) chosen = c;
             break;
         }
         for (char c = 'C'; c <= 'Z' && !chosen; ++c)
-            if (host::drive_info(c - 'A').kind == host::DRV_NETWORK && probe_drive(c)) chosen = c;
+            if (class_of(c) == DC_REMOTE && !removable(c) && probe_drive(c)) chosen = c;
         for (char c = 'A'; c <= 'Y' && !chosen; ++c) {
-            host::DriveInfo d = host::drive_info(c - 'A');
             uint64_t free_bytes = 0, total = 0;
-            if (d.kind != host::DRV_REMOVABLE || host::disk_space(c - 'A', free_bytes, total) != host::E_OK ||
-                total <= 0x900000)
+            if (!removable(c) || host::disk_space(c - 'A', free_bytes, total) != host::E_OK || total <= 0x900000)
                 continue;
             if (probe_drive(c)) chosen = c;
         }
@@ -569,7 +580,9 @@ std::string make_work_directory(uint32_t bytes) {
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
     }
     if (dir.size() > 16) dir.resize(16);
+    if (debug_flag(4)) dump_drive_map("before mkdir");
     int rc = host::make_directory(dir);
+    if (debug_flag(4)) dump_drive_map("after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
         press_a_key_box(-1, -1, "NONE", fetch_message(16));
         end_program();

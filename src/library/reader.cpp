@@ -14,6 +14,7 @@
 #include "library/library.h"
 #include "startup/payload.h"
 #include "startup/startup.h"
+#include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
@@ -438,8 +439,9 @@ bool switch_to_disk(int n) {
     if (n <= 0 || n > static_cast<int>(L.disks.size())) return false;
     close_library();
     char drive = library_drive_letter();
-    host::DriveInfo info = host::drive_info(drive - 'A');
-    if (info.kind == host::DRV_REMOVABLE) {
+    bool is_removable = g_drive_map.present_count > 0 ? drive_removable(drive)
+                                                      : host::drive_info(drive - 'A').kind == host::DRV_REMOVABLE;
+    if (is_removable) {
         const DiskRecord& d = L.disks[n - 1];
         std::string label = d.label;
         if (label.size() > 8) label.insert(8, ".");

@@ -433,3 +433,47 @@ TEST_F(StartupPayloadDecisions, BuilderEmbedsALibraryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library made by the builder: one text file.
+std::string built_library(const TempDir& tmp) {
+    fs::create_directories(tmp / "src");
+    spit(tmp / "src/hello.txt", "hello payload\n");
+    spit(tmp / "src/manifest", "product \"Demo\"\nversion 1.0\nfile hello.txt\n");
+    RunResult r = pack({"library", tmp / "src/manifest", tmp / "LIB.PVL"}, tmp.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return tmp / "LIB.PVL";
+}
+
+TEST(StartupPayload, LibraryInThePayloadInstalls) {
+    // Engine + module + script + library in one file; nothing beside it.
+    Folder f;
+    std::string lib = built_library(f.tmp);
+    fs::create_directories(f.tmp / "c");
+    spit(f.tmp / "s.inf", "[InstallationDirectory] := C:\\OUT\r\nQueAllFiles\r\nGetQuedFiles\r\n");
+    ASSERT_EQ(make_installer(f.setup, bin("ENGLISH.LRM"), f.tmp / "s.inf", f.tmp.path, lib).code, 0);
+    fs::remove(lib);
+    RunResult r = f.engine({"--drive=C:" + (f.tmp / "c"), "--keys-text="});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_EQ(slurp(f.tmp / "c/OUT/HELLO.TXT"), "hello payload\n") << r.out;
+}
+
+TEST(StartupPayload, MapAndExtractUseTheNamedLibrary) {
+    Folder f;
+    f.build();
+    fs::copy_file(built_library(f.tmp), f.dir + "/LIB.PVL");
+    fs::create_directories(f.tmp / "c");
+    RunResult r = f.engine({"--drive=C:" + (f.tmp / "c"), "--keys-text=", "-F", "lib.pvl"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_TRUE(has(r, "MAP OF PVL")) << r.out;
+    EXPECT_TRUE(has(r, "HELLO.TXT")) << r.out;
+    EXPECT_FALSE(fs::exists(f.tmp / "c/HELLO.TXT"));
+
+    // Extract mode installs the matching members into the current directory.
+    r = f.engine({"--drive=C:" + (f.tmp / "c"), "--keys-text=", "-X", "LIB.PVL", "*.TXT"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_EQ(slurp(f.tmp / "c/HELLO.TXT"), "hello payload\n") << r.out;
+}
+
+}  // namespace

@@ -235,8 +235,8 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     p.source("two.txt", text_lines(2000));
     p.source("three.bin", pattern_bytes(20000, 3));
     ASSERT_EQ(p.library("product Super Thing\nversion 2.0\ndisk-size 20000\ndisk-id yes\nmethod stored\n"
-                        "disk Setup Disk 1 | SETUP1\ndisk Setup Disk 2 | SETUP2\ndisk Setup Disk 3 | SETUP3\n"
-                        "disk Setup Disk 4 | SETUP4\n"
+                        "disk Setup Disk 1 | SETUPDISK01\ndisk Setup Disk 2 | SETUPDISK02\ndisk Setup Disk 3 | SETUPDISK03\n"
+                        "disk Setup Disk 4 | SETUPDISK04\n"
                         "file src/one.bin\nfile src/two.txt method=deflate\nfile src/three.bin\n",
                         "vol/PROD.001").code, 0);
     std::vector<std::string> disks;
@@ -246,6 +246,7 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     ASSERT_TRUE(fs::exists(disks[1] + "/DISK.ID"));
     EXPECT_EQ(pack({"verify", disks[0] + "/PROD.001"}, p.tmp.path).code, 0);
     fs::copy_file(bin("quillset"), disks[0] + "/quillset");
+    // Labels of eleven characters are compared as DOS reports them (with a dot after the eighth).
     // Disk 2's identity file with LF line ends, other letter case and doubled blanks still fits.
     spit(disks[1] + "/DISK.ID", "super  thing\n\n2.0\nSETUP disk 2\n");
     // A disk whose identity file names the wrong disk comes before disk 3: the prompt comes back.
@@ -253,11 +254,11 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     fs::create_directories(wrong);
     spit(wrong + "/DISK.ID", "Super Thing\r\n2.0\r\nSetup Disk 9\r\n");
     std::string floppy = "--floppy=A:" + disks[0] + ":" + disks[1] + ":" + wrong;
-    std::string labels = "--label=A:SETUP1:SETUP2:SETUP3";
+    std::string labels = "--label=A:SETUPDISK01:SETUPDISK02:SETUPDISK03";
     std::string keys = "{Disk A 2}{Enter}{Disk A 3}{Enter}";
     for (size_t n = 3; n <= disks.size(); ++n) {
         floppy += ":" + disks[n - 1];
-        labels += ":SETUP" + std::to_string(n);
+        labels += ":SETUPDISK0" + std::to_string(n);
         keys += "{Disk A " + std::to_string(n + 1) + "}{Enter}";
     }
     const char* script = "[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nGetQuedFiles\r\nSoLong Quietly\r\n";
@@ -278,8 +279,8 @@ TEST(LibraryInstall, VolumeSetAsksForEachDiskAndChecksIdentity) {
     fs::remove_all(p.target("DEST"));
     floppy = "--floppy=A:" + disks[0];
     for (size_t n = 2; n <= disks.size(); ++n) floppy += ":" + disks[n - 1];
-    labels = "--label=A:SETUP1:OTHER";
-    for (size_t n = 3; n <= disks.size(); ++n) labels += ":SETUP" + std::to_string(n);
+    labels = "--label=A:SETUPDISK01:OTHER";
+    for (size_t n = 3; n <= disks.size(); ++n) labels += ":SETUPDISK0" + std::to_string(n);
     r = p.engine(script, "{Disk A 2}{Enter}{Enter}", {floppy, labels}, disks[0]);
     EXPECT_EQ(r.code, 254) << "the wrong label must keep asking";
 }

@@ -137,10 +137,11 @@ bool right_disk_inserted(int n, char drive) {
         host::find_files(volume, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found);
         if (found.empty()) return false;
     }
-    host::DriveInfo info = host::drive_info(drive - 'A');
+    // The label as a search for volume labels reports it (a dot after the eighth character).
+    std::string label = volume_label(drive);
     std::string expected = g_library.expect_label.size() > 2 ? g_library.expect_label.substr(2) : "";
-    if (!info.label.empty() && !expected.empty()) {
-        if (info.label.size() < expected.size() || upper(info.label.substr(0, expected.size())) != upper(expected))
+    if (!label.empty() && !expected.empty()) {
+        if (label.size() < expected.size() || upper(label.substr(0, expected.size())) != upper(expected))
             return false;
     }
     if (g_library.disk_id_mode) {

@@ -122,3 +122,48 @@ TEST_F(BuiltinTest, DirectoryBooleansOnMountedDrives) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sysinfo_test;
+
+// Diskettes of every size, answered by the free-space call (total bytes in DX with one-byte
+// sectors and one sector per cluster).
+struct Diskette : sysinfo::MachineAnswers {
+    uint32_t total = 0;
+    sysinfo::Regs int21(sysinfo::Regs r) override {
+        if ((r.ax >> 8) == 0x36 && (r.dx & 0xFF) == 1) {
+            r.ax = 1;
+            r.bx = 0;
+            r.cx = 1;
+            r.dx = total;
+            return r;
+        }
+        return MachineAnswers::int21(r);
+    }
+};
+
+class MediaClassTest : public BuiltinTest {};
+
+TEST_F(MediaClassTest, TotalSpaceDecidesTheClass) {
+    start();
+    survey_machine();
+    Diskette a;
+    sysinfo::set_answers_for_tests(&a);
+    struct C {
+        uint32_t total;
+        const char* cls;
+        bool value;
+    };
+    const C cases[] = {{362496, "FLOPPY360", true},  {362496, "FLOPPY720", false}, {737280, "FLOPPY720", true},
+                       {737280, "FLOPPY360", false}, {737280, "FLOPPY120", true},  {1213952, "FLOPPY120", true},
+                       {1213952, "FLOPPY720", false}, {1457664, "FLOPPY144", true}, {1457664, "FIXED", false},
+                       {1457665, "FIXED", true},     {0, "FLOPPY360", false},      {0, "UNKNOWN", true}};
+    for (const C& c : cases) {
+        a.total = c.total;
+        std::string text = std::string("(MEDIACLASSOF A = ") + c.cls + ") = Y";
+        EXPECT_EQ(evaluate_condition(text), c.value) << c.total << " " << c.cls;
+    }
+}
+
+}  // namespace

@@ -262,3 +262,24 @@ TEST(StartupCommandLine, ValuesReachTheScriptAndItsExitCodeEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupCommandLine, CriticalErrorBoxRetriesThenAbortsWithoutCleanup) {
+    // Drive B: has no medium: the silent retries run out, the box names the drive; a key
+    // retries (and the box comes back), Esc ends at once: exit code as it stands, and none of the
+    // exit clean-up's output (its closing line end) follows.
+    Product p("CreateDirectoryIfNecessary B:\\X\r\n[QUILLSETExitCode] := 5\r\n");
+    std::string log = p.tmp / "screen.log";
+    RunResult r = p.engine({"--floppy=B:", "--keys-text=r{Esc}", "--screen-log=" + log});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_EQ(r.out, "\nSETUP\nQUILLSET Installer");
+    std::string screens = slurp(log);
+    const std::string text = "Please close drive B's door or check the disk.";
+    size_t first = screens.find(text);
+    ASSERT_NE(first, std::string::npos) << screens;
+    EXPECT_NE(screens.find(text, first + 1), std::string::npos) << "the box did not come back";
+    EXPECT_NE(screens.find("To quit trying, press <Esc>."), std::string::npos);
+}
+
+}  // namespace

@@ -398,11 +398,6 @@ bool compute_target_directory(uint16_t index, bool make) {
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
     expand_text(dir);
-    // Nothing may climb out of the drive: ".." parts are refused.
-    if (dir.find("..") != std::string::npos) {
-        ask_continue(fetch_message_line(97), report_line());
-        return false;
-    }
     g_run.target_dir = dir;
     if (make && g_install_mode == 0 && !g_run.sizing && dir.size() > 2) make_directory_path(dir);
     return true;

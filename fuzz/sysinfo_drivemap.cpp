@@ -1,0 +1,108 @@
+// Fuzz target: the drive map built from arbitrary IOCTL, equipment and current-drive answers,
+// then DefineDrive lines and the drive tests over the result.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interp/handlers.h"
+#include "interp/line.h"
+#include "platform/host.h"
+#include "startup/startup.h"
+#include "sysinfo/answers.h"
+#include "sysinfo/sysinfo.h"
+
+namespace {
+
+struct Ended {};
+
+struct Bytes {
+    const uint8_t* data;
+    size_t size, at = 0;
+    uint8_t next() { return at < size ? data[at++] : 0; }
+    uint16_t word() { return static_cast<uint16_t>(next() | next() << 8); }
+};
+
+struct Fuzzed : sysinfo::MachineAnswers {
+    Bytes* in = nullptr;
+    sysinfo::Regs int11() override {
+        sysinfo::Regs r;
+        r.ax = in->word();
+        return r;
+    }
+    sysinfo::Regs int21(sysinfo::Regs r) override {
+        uint8_t ah = static_cast<uint8_t>(r.ax >> 8);
+        if (ah == 0x19 || r.ax == 0x4409 || r.ax == 0x4408 || r.ax == 0x440E || ah == 0x36 || ah == 0x32) {
+            sysinfo::Regs out;
+            out.ax = in->word();
+            out.bx = in->word();
+            out.cx = in->word();
+            out.dx = in->word();
+            out.carry = in->next() & 1;
+            return out;
+        }
+        return MachineAnswers::int21(r);
+    }
+    std::string vector_bytes(int vector, int offset, int length) override {
+        return (in->next() & 1) ? MachineAnswers::vector_bytes(vector, offset, length)
+                                : std::string(vector == 0xFF ? "D-Net" : "EMMXXXX0").substr(0, static_cast<size_t>(length));
+    }
+};
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static char scratch[] = "/tmp/qs_fuzz_sysinfo_XXXXXX";
+    if (!mkdtemp(scratch)) std::abort();
+    std::atexit([] { std::filesystem::remove_all(scratch); });
+    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=B:",
+                                     "--exec=off"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    host::init(static_cast<int>(argv.size()), argv.data());
+    host::set_exit_interceptor([](int) { throw Ended{}; });
+    host::set_critical_handler(critical_error_handler);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setup();
+    Bytes in{data, size};
+    Fuzzed answers;
+    answers.in = &in;
+    g_startup.dos_major = 2 + in.next() % 9;
+    g_startup.dos_minor = in.next() % 100;
+    sysinfo::set_answers_for_tests(&answers);
+    try {
+        build_drive_map();
+        // The rest of the input: DefineDrive lines.
+        std::string rest(reinterpret_cast<const char*>(data) + in.at, size - in.at);
+        size_t start = 0;
+        while (start < rest.size()) {
+            size_t nl = rest.find('\n', start);
+            std::string line = "DefineDrive " + rest.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            start = nl == std::string::npos ? rest.size() : nl + 1;
+            if (line.size() >= kWorkLineSize || line.find('\0') != std::string::npos) continue;
+            std::strcpy(g_work_line, line.c_str());
+            record_arguments();
+            try {
+                cmd_DefineDrive();
+            } catch (const Ended&) {
+            }
+        }
+        for (char l = 'A'; l <= 'Z'; ++l) {
+            (void)free_space(l - 'A' + 1);
+            (void)drive_is_ram(l);
+            (void)drive_is_bernoulli(l);
+        }
+    } catch (const Ended&) {
+    }
+    sysinfo::set_answers_for_tests(nullptr);
+    host::set_current_drive(2);
+    return 0;
+}

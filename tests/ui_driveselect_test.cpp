@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "startup_e2e.h"
+#include "sysinfo_test_support.h"
+#include "ui/drives.h"
 
 namespace {
 
@@ -169,6 +171,50 @@ TEST(DriveSelection, ForcedDriveSkipsTheMenuAndIsAccepted) {
     EXPECT_FALSE(s.has("SELECT A DRIVE"));
     EXPECT_TRUE(s.has("Q fixed"));
     EXPECT_TRUE(s.has("Dir Q:\\APP"));
+}
+
+}  // namespace
+
+// The drive menu's items over the drive map, in process: the dimmed marker.
+namespace {
+
+class DriveMenuItems : public sysinfo_test::SysinfoTest {
+protected:
+    void TearDown() override {
+        g_drive_options = 0;
+        SysinfoTest::TearDown();
+    }
+};
+
+TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {
+    start({"--free=C:4000000", "--drive=D:" + dir("d"), "--free=D:9000000", "--network=N:" + dir("n"),
+           "--cdrom=S:" + dir("s")});
+    survey_machine();
+    DriveFacts c = drive_facts('C');
+    EXPECT_TRUE(c.present);
+    EXPECT_EQ(c.type, DT_FIXED);
+    EXPECT_EQ(c.free, 4000000);
+    EXPECT_TRUE(drive_facts('N').remote);
+    EXPECT_TRUE(drive_facts('S').cdrom);
+    EXPECT_EQ(drive_facts('A').type, DT_REMOVABLE);
+
+    g_drive_options = 0;
+    std::string item = drive_menu_item('C', c, 5000000);
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item.back(), '\xFF');
+    EXPECT_NE(drive_menu_item('D', drive_facts('D'), 5000000).back(), '\xFF');
+    EXPECT_NE(drive_menu_item('A', drive_facts('A'), 5000000).back(), '\xFF');  // removable: never dimmed
+    EXPECT_EQ(drive_menu_item('S', drive_facts('S'), 0), "");                   // CD-ROM without AllowCDROM
+    g_drive_options = DO_ALLOW_CDROM;
+    EXPECT_NE(drive_menu_item('S', drive_facts('S'), 0), "");
+    g_drive_options = DO_NO_GRAY;
+    EXPECT_NE(drive_menu_item('C', c, 5000000).back(), '\xFF');
+    g_drive_options = DO_SHOW_ADEQUATE;
+    EXPECT_EQ(drive_menu_item('C', c, 5000000), "");
+    EXPECT_NE(drive_menu_item('D', drive_facts('D'), 5000000), "");
+    g_drive_options = DO_REQUIRE_NETWORK;
+    EXPECT_EQ(drive_menu_item('D', drive_facts('D'), 0), "");
+    EXPECT_NE(drive_menu_item('N', drive_facts('N'), 0), "");
 }
 
 }  // namespace

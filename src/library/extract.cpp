@@ -39,6 +39,8 @@ struct RunState {
     std::string target_path;
     host::Handle target = -1;
     std::vector<char> work;
+    std::vector<char> pending;   // unpacked bytes not yet written to the target
+    size_t pending_used = 0;
     uint32_t packed_read = 0, packed_size = 0, written = 0;
     uint64_t free_left = 0;
     char drive = 'C';
@@ -257,6 +259,24 @@ void stop_decoder() {
     if (g_run.method == PM_Deflate) inflate_abort();
 }
 
+// Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out.
+bool write_target(const char* data, size_t n) {
+    size_t put = 0;
+    for (int attempt = 0; attempt < kRetries; ++attempt) {
+        if (host::write_file(g_run.target, data, n, put) == host::E_OK && put == n) return true;
+        if (put > 0) break;  // part of it went out: the rest cannot go to this disk
+    }
+    g_run.abandoned = true;
+    stop_decoder();
+    return false;
+}
+
+bool flush_pending() {
+    size_t n = g_run.pending_used;
+    g_run.pending_used = 0;
+    return n == 0 || write_target(g_run.pending.data(), n);
+}
+
 void write_unpacked(char* buffer, unsigned* size, void*) {
     unsigned n = *size;
     if (g_run.overflow) return;
@@ -279,20 +299,16 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
         return;
     }
     if (g_run.abandoned) return;
-    size_t put = 0;
-    for (int attempt = 0; attempt < kRetries; ++attempt) {
-        if (host::write_file(g_run.target, buffer, n, put) == host::E_OK && put == n) break;
-        if (put > 0 && put < n) {
-            // Part of it went out: the rest cannot go to this disk.
-            break;
-        }
+    // Bytes are gathered and written in large pieces; a write that fails abandons the member.
+    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return;
+    if (n > g_run.pending.size()) {
+        if (!write_target(buffer, n)) return;
+    } else {
+        std::memcpy(g_run.pending.data() + g_run.pending_used, buffer, n);
+        g_run.pending_used += n;
     }
-    if (put < n) {
-        g_run.abandoned = true;
-        stop_decoder();
-    }
-    g_run.free_left -= std::min<uint64_t>(g_run.free_left, put);
-    if (g_run.crc_flag) g_run.crc = crc32_update(g_run.crc, reinterpret_cast<const uint8_t*>(buffer), put);
+    g_run.free_left -= std::min<uint64_t>(g_run.free_left, n);
+    if (g_run.crc_flag) g_run.crc = crc32_update(g_run.crc, reinterpret_cast<const uint8_t*>(buffer), n);
     if (g_run.packed_size > 10240 && !has(kOptShowJustOne) && !has(kOptNoThermometer) && !has(kOptQuietly))
         advance_file_bar();
     else if (has(kOptShowJustOne) && !has(kOptQuietly))
@@ -300,6 +316,7 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
 }
 
 int unpack_member() {
+    g_run.pending_used = 0;
     g_run.packed_read = 0;
     g_run.written = 0;
     g_run.overflow = false;
@@ -330,6 +347,8 @@ int unpack_member() {
         complete_file_bar();
         result = (g_run.abandoned || g_run.written < g_run.unpacked_size) ? -1 : 0;
     }
+    if (!g_run.abandoned && !flush_pending()) result = -1;
+    g_run.pending_used = 0;
     if (g_run.overflow || g_run.written != g_run.unpacked_size) result = -1;
     return result;
 }
@@ -709,7 +728,10 @@ void install_queue() {
         log_write("==========\n");
         log_write("Extracting Files:\n");
     }
-    if (!g_run.sizing && g_run.work.empty()) g_run.work.assign(kExplodeWorkSize, 0);
+    if (!g_run.sizing && g_run.work.empty()) {
+        g_run.work.assign(kExplodeWorkSize, 0);
+        g_run.pending.assign(32768, 0);
+    }
     for (int i = 0; i < g_library.count && !g_run.user_abort; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
         if (!install_member(i)) break;

@@ -141,3 +141,20 @@ TEST(LibraryQueue, BadLibrariesReportTheirErrors) {
         else EXPECT_NE(r.out.find("  1 Files"), std::string::npos) << c.what << "\n" << r.out;
     }
 }
+
+TEST(LibraryQueue, SizingPassAsksOnceForTheRealRun) {
+    Product p;
+    p.source("q.txt", std::string(100, 'q'));
+    p.source("r.txt", std::string(100, 'r'));
+    ASSERT_EQ(p.library("product P\nversion 1\nfile src/q.txt mode=always+inquire\nfile src/r.txt mode=always+inquire\n").code, 0);
+    fs::create_directories(p.target("DEST"));
+    spit(p.target("DEST/Q.TXT"), "old q");
+    spit(p.target("DEST/R.TXT"), "old r");
+    // Q: Yes, R: No, both asked by the sizing pass; the installation asks nothing more.
+    RunResult r = p.engine("[InstallationDirectory] := C:\\DEST\r\nQueAllFiles\r\nPopUp N=REQUIREDSPACEFORINSTALL\r\n"
+                           "GetQuedFiles\r\nSoLong Quietly\r\n", "YN{Enter}");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_NE(p.screen_text().find("N=0 "), std::string::npos) << p.screen_text();
+    EXPECT_EQ(slurp(p.target("DEST/Q.TXT")), std::string(100, 'q'));
+    EXPECT_EQ(slurp(p.target("DEST/R.TXT")), "old r");
+}

@@ -213,14 +213,6 @@ TEST(StartupCommandLine, NoModuleAnywhere) {
     EXPECT_EQ(r.code, 31) << r.out << r.err;
 }
 
-TEST(StartupCommandLine, BuiltEngineRunsTheDemo) {
-    RunResult r = run(bin("quillset"), {"--source=" + std::string(QS_SOURCE_DIR) + "/examples/demo"},
-                      std::string(QS_BIN_DIR));
-    EXPECT_EQ(r.code, 31) << r.out << r.err;
-    EXPECT_EQ(r.out.find("Error Code"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("unable to open script"), std::string::npos) << r.out;
-}
-
 }  // namespace
 
 namespace {

@@ -160,6 +160,38 @@ TEST(DemoProduct, CustomInstallationTakesTheTickedParts) {
     EXPECT_TRUE(d.shown("You choose the parts in the next form."));
 }
 
+size_t count_of(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+TEST(DemoProduct, InstallsWithPlainFramesAndInMonochrome) {
+    // The form's buttons and their shadows stay inside the form's frame in every look.
+    struct Case {
+        std::vector<std::string> options;
+        const char* side;  // popup frame side
+        size_t sides;      // on a row inside a pop-up: main frame and pop-up frame
+    };
+    for (const Case& c : {Case{{}, "\u2502", 2}, Case{{"-J"}, "|", 4}, Case{{"-M"}, "\u2502", 2}}) {
+        SCOPED_TRACE(c.options.empty() ? "colour" : c.options[0]);
+        Demo d;
+        RunResult r = d.run_keys("x{Enter}{Ctrl-Enter}xn{Enter}{Enter}yx", c.options);
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(d.installed("SAMPLES/IDEAS.NOT"), source("samples/IDEAS.NOT"));
+        std::string log = d.log();
+        size_t at = log.find("Cancel ");
+        ASSERT_NE(at, std::string::npos);
+        size_t start = log.rfind('\n', at) + 1;
+        std::string buttons = log.substr(start, log.find('\n', at) - start);
+        size_t next = log.find('\n', at) + 1;
+        std::string shadow_row = log.substr(next, log.find('\n', next) - next);
+        EXPECT_EQ(count_of(buttons, c.side), c.sides) << buttons;
+        EXPECT_EQ(count_of(shadow_row, c.side), c.sides) << shadow_row;
+        EXPECT_NE(shadow_row.find("\u2580\u2580\u2580\u2580"), std::string::npos) << shadow_row;
+    }
+}
+
 TEST(DemoProduct, F1ShowsTheHelpBox) {
     Demo d;
     RunResult r = d.run_keys("x{F1}x{Esc}");

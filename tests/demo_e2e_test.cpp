@@ -192,6 +192,15 @@ TEST(DemoProduct, InstallsWithPlainFramesAndInMonochrome) {
     }
 }
 
+TEST(DemoProduct, EscInTheFormGoesBackToTheMenu) {
+    // Minimal first, Esc in the form, then Full: all seven files.
+    Demo d;
+    RunResult r = d.run_keys("x{Down}{Enter}{Esc}{Up}{Enter}{Ctrl-Enter}xn{Enter}{Enter}yx");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(d.files_on_c().size(), kAll.size() + 1);
+    EXPECT_TRUE(d.shown("Files to copy:     7"));
+}
+
 TEST(DemoProduct, F1ShowsTheHelpBox) {
     Demo d;
     RunResult r = d.run_keys("x{F1}x{Esc}");

@@ -72,9 +72,9 @@ std::string line_with(const std::string& screen, const std::string& text) {
 
 TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;  // outlives the tmux server, which is killed first
     Tmux tmux("demo");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
-    TempDir tmp;
     std::string media = tmp / "media", c = tmp / "c";
     fs::create_directories(media);
     fs::create_directories(c);

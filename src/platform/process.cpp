@@ -93,8 +93,10 @@ uint64_t real_ms() {
         start = now;
         started = true;
     }
-    return static_cast<uint64_t>(now.tv_sec - start.tv_sec) * 1000 +
-           static_cast<uint64_t>((now.tv_nsec - start.tv_nsec) / 1000000);
+    // Whole nanoseconds first: a negative nanosecond difference divided on its own rounds up.
+    int64_t ns = (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000000LL +
+                 (static_cast<int64_t>(now.tv_nsec) - start.tv_nsec);
+    return static_cast<uint64_t>(ns / 1000000);
 }
 }  // namespace detail
 

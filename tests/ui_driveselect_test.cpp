@@ -143,6 +143,35 @@ TEST(DriveSelection, RemovableRefusedUnderRequireFixed) {
     EXPECT_FALSE(fs::exists(s.dir + "/c/APP"));  // NoCreate
 }
 
+TEST(DriveSelection, TooLittleRealSpaceAsksOnAnyDrive) {
+    // The directory question compares the drive's real free space, removable drives included:
+    // No asks the directory again (C: is taken then), Yes takes the drive at once.
+    struct Case {
+        const char* path;
+        const char* mount;
+        const char* free;
+        bool asked;
+    } cases[] = {
+        {"B:\\APP", "--floppy=B:{T}/b", "--free=B:1000", true},
+        {"B:\\APP", "--floppy=B:{T}/b", "--free=B:9000000", false},
+        {"D:\\APP", "--drive=D:{T}/d", "--free=D:1000", true},
+        {"D:\\APP", "--drive=D:{T}/d", "--free=D:9000000", false},
+    };
+    for (const Case& c : cases) {
+        Install s("DetermineInstallationDirectory 5000000 NoCreate\nPopUp \"Dir [InstallationDirectory]\"\n"
+                  "DetermineInstallationDirectory 5000000 NoCreate\nPopUp \"Then [InstallationDirectory]\"\nSoLong\n");
+        std::string path = c.path;
+        std::string keys = c.asked ? erase() + path + "{Enter}n" + erase() + "C:\\OTHER{Enter}x" + erase() + path + "{Enter}yx"
+                                   : erase() + path + "{Enter}x" + erase() + path + "{Enter}x";
+        RunResult r = s.run_with(keys, {c.mount, c.free, "--free=C:9000000"});
+        EXPECT_EQ(r.code, 31) << c.path << c.free << r.out << r.err;
+        std::string question = std::string("Drive ") + path[0] + " doesn't have sufficient space.  Continue anyway?";
+        EXPECT_EQ(s.has(question), c.asked) << c.path << " " << c.free;
+        EXPECT_TRUE(s.has(std::string("Dir ") + (c.asked ? "C:\\OTHER" : c.path))) << c.path << " " << c.free;
+        EXPECT_TRUE(s.has("Then " + path)) << c.path << " " << c.free;
+    }
+}
+
 TEST(DriveSelection, NetworkDirectoryConfirmationAndRights) {
     // Without AllowNetwork: message 12 (No asks again), then the rights probe passes.
     Install s("DetermineInstallationDirectory\nPopUp \"Dir [InstallationDirectory]\"\n"

@@ -235,8 +235,9 @@ void determine_installation_directory(const std::string& default_path, int64_t r
         }
         if (d.remote && !has(DO_ALLOW_NETWORK) && !confirm(12, letter)) continue;
         if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
+        // The real free space of any drive, removable ones included.
         bool accepted_now = false;
-        if (d.type != DT_REMOVABLE && d.free < required) {
+        if (d.free < required) {
             if (!confirm(18, letter)) continue;
             accepted_now = true;
         }

@@ -172,6 +172,19 @@ TEST(DriveSelection, TooLittleRealSpaceAsksOnAnyDrive) {
     }
 }
 
+TEST(DriveSelection, DriveLetterInputFollowsTheDriveMap) {
+    // A mounted drive that DefineDrive calls absent is refused (message 17); a letter that only
+    // DefineDrive made present is taken.
+    Install s("DefineDrive Q local fixed\nDefineDrive D absent\nDialog [InstallFromDrive]\n\"Which drive?\"\nEndDialog\n"
+              "PopUp \"From [InstallFromDrive]\"\nSoLong\n");
+    RunResult r = s.run_with("D{Enter}x" "Q{Enter}x", {"--drive=D:{T}/d"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err;
+    EXPECT_TRUE(s.has("Which drive?"));
+    EXPECT_TRUE(s.has("Drive D isn't present.  Try another?"));
+    EXPECT_FALSE(s.has("Drive Q isn't present."));
+    EXPECT_TRUE(s.has("From Q"));
+}
+
 TEST(DriveSelection, NetworkDirectoryConfirmationAndRights) {
     // Without AllowNetwork: message 12 (No asks again), then the rights probe passes.
     Install s("DetermineInstallationDirectory\nPopUp \"Dir [InstallationDirectory]\"\n"

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "script/keywords.h"
 #include "startup/startup.h"
+#include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
@@ -135,7 +136,8 @@ char input_drive_letter(int row, int column, std::string_view attr_name, const L
         if (!input_line(row, column, attr_name, lines, value, 1, true)) return current;
         char letter = value.empty() ? 0 : upper_ascii(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
-        if (host::drive_info(letter - 'A').kind != host::DRV_ABSENT) return letter;
+        ensure_survey();
+        if (drive_present(letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
         char text[2] = {letter, 0};
         press_a_key_box(-1, -1, "NONE", fetch_message(17, {text}));
     }

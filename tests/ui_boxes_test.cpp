@@ -22,84 +22,27 @@
 #include "ui/window.h"
 #include "vars/vars.h"
 
+#include "ui_test_support.h"
+
 namespace {
 
-struct ExitCalled {
-    int code;
-};
+using ui_test::ExitCalled;
 
-// The English module the build makes, so that the boxes show their real texts.
-void load_english() {
-    if (language_module_loaded()) return;
-    static std::ifstream in;
-    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    load_language_module_from(
-        [](void* buffer, size_t count, size_t& got, void*) {
-            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-            got = static_cast<size_t>(in.gcount());
-            return true;
-        },
-        nullptr, false);
-    in.close();
-    ASSERT_TRUE(language_module_loaded());
-}
-
-class UiBoxes : public ::testing::Test {
+class UiBoxes : public ui_test::ScreenTest {
 protected:
-    std::string log_path;
+    UiBoxes() : ScreenTest("boxes") {}
 
-    void SetUp() override {
-        log_path = (std::filesystem::temp_directory_path() /
-                    ("qs_ui_boxes_" + std::to_string(::getpid()) + ".log")).string();
-    }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        reset_ui_for_tests();
-        g_windows_open = false;
-        release_language_module();
-        g_prompts = PromptSettings{};
+        ScreenTest::TearDown();
         g_viewer_height_limit = 0;
         g_abort_dialog_mark = false;
-        std::filesystem::remove(log_path);
     }
 
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
-        std::filesystem::remove(log_path);
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-        load_english();
-        reset_ui_for_tests();
-        g_startup = StartupState{};
-        g_prompts = PromptSettings{};
-        g_escaped = false;
-        g_pending_title.clear();
-        start_windowing();
-        g_startup_flag = false;
+        ScreenTest::start(keys, options);
+        ASSERT_TRUE(language_module_loaded());
     }
 
-    // Every screen snapshot in the log: 25 text lines before each line of 80 '='.
-    std::vector<std::vector<std::string>> snapshots() const {
-        std::ifstream in(log_path);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::vector<std::vector<std::string>> out;
-        for (size_t i = 25; i < lines.size(); ++i)
-            if (lines[i] == std::string(80, '='))
-                out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
-        return out;
-    }
-    static bool contains(const std::vector<std::string>& screen, const std::string& text) {
-        for (const std::string& line : screen)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
     static int row_of(const std::vector<std::string>& screen, const std::string& text) {
         for (size_t i = 0; i < screen.size(); ++i)
             if (screen[i].find(text) != std::string::npos) return static_cast<int>(i);
@@ -114,8 +57,6 @@ protected:
             EXPECT_EQ(e.code, 254);
         }
     }
-    static std::string yes() { return std::string(1, yes_char()); }
-    static std::string no() { return std::string(1, no_char()); }
     static std::string lower(std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;

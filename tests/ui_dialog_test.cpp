@@ -25,26 +25,11 @@
 #include "vars/register.h"
 #include "vars/vars.h"
 
+#include "ui_test_support.h"
+
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
-void load_english() {
-    if (language_module_loaded()) return;
-    static std::ifstream in;
-    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    load_language_module_from(
-        [](void* buffer, size_t count, size_t& got, void*) {
-            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-            got = static_cast<size_t>(in.gcount());
-            return true;
-        },
-        nullptr, false);
-    in.close();
-}
+using ui_test::ExitCalled;
 
 // A block as line nodes: the first line gets `open`, the last `close`, the rest are data lines.
 struct Block {
@@ -72,41 +57,19 @@ Block block(const std::vector<std::string>& lines, int open, int close) {
     return b;
 }
 
-class UiDialog : public ::testing::Test {
+class UiDialog : public ui_test::ScreenTest {
 protected:
-    std::string log_path;
     Block vars;
 
-    void SetUp() override {
-        log_path = (std::filesystem::temp_directory_path() / ("qs_ui_dialog_" + std::to_string(::getpid()) + ".log")).string();
-    }
+    UiDialog() : ScreenTest("dialog") {}
+
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        reset_ui_for_tests();
-        g_windows_open = false;
-        release_language_module();
-        g_prompts = PromptSettings{};
+        ScreenTest::TearDown();
         reset_variable_store();
         g_predefined = PredefinedValues{};
-        std::filesystem::remove(log_path);
     }
     void start(const std::string& keys) {
-        std::filesystem::remove(log_path);
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-        load_english();
-        reset_ui_for_tests();
-        g_startup = StartupState{};
-        g_prompts = PromptSettings{};
-        g_escaped = false;
-        g_pending_title.clear();
-        start_windowing();
-        g_startup_flag = false;
+        ScreenTest::start(keys);
         // Numbered variables of every kind.
         reset_variable_store();
         g_call_level = 0;
@@ -122,21 +85,6 @@ protected:
     virtual void dispatch() {
         if (g_current_node->token == TK_TextBox) cmd_TextBox();
         else cmd_Dialog();
-    }
-    std::vector<std::vector<std::string>> snapshots() const {
-        std::ifstream in(log_path);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::vector<std::vector<std::string>> out;
-        for (size_t i = 25; i < lines.size(); ++i)
-            if (lines[i] == std::string(80, '='))
-                out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
-        return out;
-    }
-    static bool contains(const std::vector<std::string>& s, const std::string& text) {
-        for (const std::string& line : s)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
     }
     static std::string value_of(const std::string& name) {
         std::string v = name;

@@ -1,0 +1,108 @@
+#pragma once
+// Screen test support: a headless host driven by a key script that writes a screen log, the
+// English module the build makes, and the snapshots read back from the log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+#include "interp/report.h"
+#include "platform/host.h"
+#include "startup/hooks.h"
+#include "startup/startup.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace ui_test {
+
+struct ExitCalled {
+    int code;
+};
+
+// The English module the build makes, so that the boxes show their real texts.
+inline void load_english() {
+    if (language_module_loaded()) return;
+    static std::ifstream in;
+    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    load_language_module_from(
+        [](void* buffer, size_t count, size_t& got, void*) {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            got = static_cast<size_t>(in.gcount());
+            return true;
+        },
+        nullptr, false);
+    in.close();
+}
+
+// Every screen snapshot in a screen log: 25 text lines before each line of 80 '='.
+inline std::vector<std::vector<std::string>> read_snapshots(const std::string& log_path) {
+    std::ifstream in(log_path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::vector<std::string>> out;
+    for (size_t i = 25; i < lines.size(); ++i)
+        if (lines[i] == std::string(80, '='))
+            out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
+    return out;
+}
+
+// A fixture for the screen's boxes, menus and dialogs: start() brings up a headless host that
+// reads `keys` and logs every screen to log_path, then a fresh screen with windowing on.
+class ScreenTest : public ::testing::Test {
+protected:
+    // `name` makes the log's file name, one a test program and fixture.
+    explicit ScreenTest(const std::string& name)
+        : log_path((std::filesystem::temp_directory_path() /
+                    ("qs_ui_" + name + "_" + std::to_string(::getpid()) + ".log"))
+                       .string()) {}
+
+    std::string log_path;
+
+    void TearDown() override {
+        host::set_exit_interceptor(nullptr);
+        reset_ui_for_tests();
+        g_windows_open = false;
+        release_language_module();
+        g_prompts = PromptSettings{};
+        std::filesystem::remove(log_path);
+    }
+
+    void start(const std::string& keys, const std::vector<std::string>& options = {}) {
+        std::filesystem::remove(log_path);
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::init(static_cast<int>(args.size()), argv.data());
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        load_english();
+        reset_ui_for_tests();
+        g_startup = StartupState{};
+        g_prompts = PromptSettings{};
+        g_escaped = false;
+        g_pending_title.clear();
+        start_windowing();
+        g_startup_flag = false;
+    }
+
+    std::vector<std::vector<std::string>> snapshots() const { return read_snapshots(log_path); }
+    static bool contains(const std::vector<std::string>& screen, const std::string& text) {
+        for (const std::string& line : screen)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static std::string yes() { return std::string(1, yes_char()); }
+    static std::string no() { return std::string(1, no_char()); }
+};
+
+}  // namespace ui_test

@@ -1,8 +1,6 @@
 // Fuzz target: expansion, assignment lines and the string functions over a small store.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,30 +8,18 @@
 #include "vars/register.h"
 #include "vars/vars.h"
 
+#include "fuzz_support.h"
+
 namespace {
-struct Ended {};
+using fuzz_support::Ended;
+
 void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    // Drive C: is an empty scratch directory, so file tests never reach anything else.
-    static char scratch[] = "/tmp/qs_fuzz_vars_XXXXXX";
-    if (!mkdtemp(scratch)) std::abort();
-    std::atexit([] { std::filesystem::remove_all(scratch); });
-    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=A:", "--exec=off"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    host::init((int)argv.size(), argv.data());
-    host::set_exit_interceptor([](int) { throw Ended{}; });
-    g_vars_error_hook = [](int, const std::string&, bool) {};
+    fuzz_support::start_vars_host();
     register_line_variables("[Number1] [Number2] [String1] [String2] [String3] [YesOrNo1] [Dir1]", 1);
-    static char line0[] = "DefineVariables";
-    static char line1[] = "TextArray [List]";
-    static char line2[] = "EndDefineVariables";
-    static LineNode n2{line2}, n1{line1}, n0{line0};
-    n0.next = &n1;
-    n1.next = &n2;
-    define_variables(&n0, false);
+    fuzz_support::define_list_array();
     set_variable_from_text("[Number1]", "2");
     set_variable_from_text("[String1]", "[Number1] and [String3]");
     set_variable_from_text("[String2]", "[String2]");

@@ -9,26 +9,19 @@
 #include "library/explode.h"
 #include "library/implode.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
 struct Feed {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    unsigned step;
+    fuzz_support::SteppedInput in;
     std::string out;
     char* work;
     size_t abort_at;
 };
 
 unsigned feed_read(char* buffer, unsigned* size, void* param) {
-    auto& f = *static_cast<Feed*>(param);
-    size_t n = f.size - f.at;
-    if (n > *size) n = *size;
-    if (n > f.step) n = f.step;
-    std::memcpy(buffer, f.data + f.at, n);
-    f.at += n;
-    return static_cast<unsigned>(n);
+    return static_cast<Feed*>(param)->in.read(buffer, *size);
 }
 
 void feed_write(char* buffer, unsigned* size, void* param) {
@@ -41,7 +34,7 @@ void feed_write(char* buffer, unsigned* size, void* param) {
 
 int decode(const uint8_t* data, size_t size, unsigned step, size_t abort_at, std::string& out) {
     std::vector<char> work(kExplodeWorkSize + 3);
-    Feed f{data, size, 0, step, {}, work.data() + 3, abort_at};
+    Feed f{{data, size, step}, {}, work.data() + 3, abort_at};
     int r = explode(feed_read, feed_write, f.work, &f);
     if (r < EXPLODE_OK || r > EXPLODE_ABORTED) __builtin_trap();
     // No token yields more than 518 bytes, and none takes fewer than 9 bits.

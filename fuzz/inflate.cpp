@@ -6,25 +6,18 @@
 
 #include "library/inflate_raw.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
 struct Feed {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    unsigned step;
+    fuzz_support::SteppedInput in;
     std::string out;
     size_t abort_at;
 };
 
 unsigned feed_read(char* buffer, unsigned* size, void* param) {
-    auto& f = *static_cast<Feed*>(param);
-    size_t n = f.size - f.at;
-    if (n > *size) n = *size;
-    if (n > f.step) n = f.step;
-    std::memcpy(buffer, f.data + f.at, n);
-    f.at += n;
-    return static_cast<unsigned>(n);
+    return static_cast<Feed*>(param)->in.read(buffer, *size);
 }
 
 void feed_write(char* buffer, unsigned* size, void* param) {
@@ -43,15 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
 
-    Feed f{data, size, 0, 1 + (pick & 0x3F) * 151, {}, (pick & 0x80) ? 5000 : SIZE_MAX};
+    Feed f{{data, size, 1 + (pick & 0x3F) * 151}, {}, (pick & 0x80) ? 5000 : SIZE_MAX};
     uint32_t packed = (pick & 0x40) ? static_cast<uint32_t>(size / 2) : static_cast<uint32_t>(size);
     int r = inflate_raw(feed_read, feed_write, &f, packed);
     if (r < INFLATE_OK || r > INFLATE_NO_MEMORY) __builtin_trap();
-    if (f.at > packed) __builtin_trap();
+    if (f.in.at > packed) __builtin_trap();
 
     std::string_view plain(reinterpret_cast<const char*>(data), size);
     const std::string deflated = deflate_raw_buffer(plain, pick % 10);
-    Feed g{reinterpret_cast<const uint8_t*>(deflated.data()), deflated.size(), 0, 1 + pick * 13, {}, SIZE_MAX};
+    Feed g{{reinterpret_cast<const uint8_t*>(deflated.data()), deflated.size(), 1 + pick * 13}, {}, SIZE_MAX};
     char work[kExplodeWorkSize];
     r = inflate_raw(feed_read, feed_write, &g, static_cast<uint32_t>(deflated.size()), work);
     if (r != INFLATE_OK || g.out != plain) __builtin_trap();

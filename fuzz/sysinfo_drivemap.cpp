@@ -15,9 +15,11 @@
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
-struct Ended {};
+using fuzz_support::Ended;
 
 struct Bytes {
     const uint8_t* data;
@@ -56,15 +58,8 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    static char scratch[] = "/tmp/qs_fuzz_sysinfo_XXXXXX";
-    if (!mkdtemp(scratch)) std::abort();
-    std::atexit([] { std::filesystem::remove_all(scratch); });
-    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + scratch, "--floppy=B:",
-                                     "--exec=off"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    host::init(static_cast<int>(argv.size()), argv.data());
-    host::set_exit_interceptor([](int) { throw Ended{}; });
+    std::string scratch = fuzz_support::scratch_directory("/tmp/qs_fuzz_sysinfo_XXXXXX");
+    fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=B:", "--exec=off"});
     host::set_critical_handler(critical_error_handler);
 }
 

@@ -18,36 +18,20 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
+#include "fuzz_support.h"
+
 namespace {
-struct Ended {};
+using fuzz_support::Ended;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Parts separated by 0x01: the Dialog line's words, the block lines (0x02 between), keys.
-    std::string input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= input.size(); ++i)
-        if (i == input.size() || input[i] == '\x01') {
-            parts.push_back(input.substr(start, i - start));
-            start = i + 1;
-        }
+    std::vector<std::string> parts = fuzz_support::split_input(data, size, '\x01');
     while (parts.size() < 3) parts.emplace_back();
-    std::string keys = parts[2].substr(0, 300), error;
-    std::vector<host::KeyEvent> parsed;
-    if (!host::parse_key_script(keys, parsed, error)) keys.clear();
     for (char c : parts[0] + parts[1])
         if (c == '\0') return 0;
 
-    host::reset_for_tests();
-    std::string a0 = "quillset", a1 = "--keys-text=" + keys;
-    char* argv[] = {a0.data(), a1.data(), nullptr};
-    host::init(2, argv);
-    host::set_exit_interceptor([](int) { throw Ended{}; });
-    reset_ui_for_tests();
-    g_windows_open = false;
-    initialise_screen();
-    g_startup_flag = false;
+    fuzz_support::start_screen(parts[2].substr(0, 300));
     g_prompts = PromptSettings{};
     g_prompts.exit_confirmation_prompt = false;
     g_prompts.allow_escape = true;

@@ -10,31 +10,23 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
+#include "fuzz_support.h"
+
 namespace {
-struct Ended {};
+using fuzz_support::Ended;
 
 void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::string a0 = "quillset", a1 = "--keys-text=";
-    char* argv[] = {a0.data(), a1.data(), nullptr};
-    host::init(2, argv);
-    host::set_exit_interceptor([](int) { throw Ended{}; });
+    fuzz_support::start_host({"quillset", "--keys-text="});
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
     reset_ui_for_tests();
-    std::string input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= input.size(); ++i)
-        if (i == input.size() || input[i] == '\n') {
-            parts.push_back(input.substr(start, i - start));
-            start = i + 1;
-        }
+    std::vector<std::string> parts = fuzz_support::split_input(data, size, '\n');
     try {
         for (size_t i = 0; i < parts.size(); ++i) {
             const std::string& p = parts[i];

@@ -68,6 +68,18 @@ std::string run_capture(const std::string& command) {
     return out;
 }
 
+// Ends the private tmux server and removes the test's folder when the test is over.
+struct KillServer {
+    std::string tmux, dir;
+    ~KillServer() {
+        std::string c = tmux + "kill-server >/dev/null 2>&1";
+        if (std::system(c.c_str()) != 0) {
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 // Runs the renderer above on a private tmux server (skipped without tmux): what it draws, and
 // the BIOS words the terminal's keys become.
 TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
@@ -77,16 +89,7 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
     std::string dir = templ;
     std::string keys = dir + "/keys.txt";
     std::string tmux = "tmux -L qs-render-" + std::to_string(getpid()) + " ";
-    struct KillServer {
-        std::string tmux, dir;
-        ~KillServer() {
-            std::string c = tmux + "kill-server >/dev/null 2>&1";
-            if (std::system(c.c_str()) != 0) {
-            }
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } guard{tmux, dir};
+    KillServer guard{tmux, dir};
     // The terminal description tmux itself implements, so its key sequences match.
     std::string term = std::system("infocmp tmux-256color >/dev/null 2>&1") == 0 ? "tmux-256color"
                        : std::system("infocmp screen-256color >/dev/null 2>&1") == 0 ? "screen-256color" : "";
@@ -131,16 +134,7 @@ TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
     std::string tmux = "tmux -L qs-signal-" + std::to_string(getpid()) + " ";
-    struct KillServer {
-        std::string tmux, dir;
-        ~KillServer() {
-            std::string c = tmux + "kill-server >/dev/null 2>&1";
-            if (std::system(c.c_str()) != 0) {
-            }
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } guard{tmux, dir};
+    KillServer guard{tmux, dir};
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string cmd = tmux + "new-session -d -x 100 -y 30 \"echo BEFORE; TERM=tmux-256color QS_RENDER_TEST=" + dir +
                       "/keys.txt " + self + " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null"

@@ -29,33 +29,9 @@
 
 namespace {
 
+using ui_test::Block;
 using ui_test::ExitCalled;
-
-// A block as line nodes: the first line gets `open`, the last `close`, the rest are data lines.
-struct Block {
-    std::vector<std::unique_ptr<char[]>> texts;
-    std::vector<std::unique_ptr<LineNode>> nodes;
-    LineNode* head() { return nodes.front().get(); }
-    LineNode* last() { return nodes.back().get(); }
-};
-
-Block block(const std::vector<std::string>& lines, int open, int close) {
-    Block b;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        auto node = std::make_unique<LineNode>();
-        node->line = static_cast<int16_t>(i);
-        node->token = i == 0 ? static_cast<int16_t>(open) : i + 1 == lines.size() ? static_cast<int16_t>(close) : static_cast<int16_t>(TK_DataLine);
-        if (!lines[i].empty()) {
-            auto text = std::make_unique<char[]>(lines[i].size() + 1);
-            std::memcpy(text.get(), lines[i].c_str(), lines[i].size() + 1);
-            node->text = text.get();
-            b.texts.push_back(std::move(text));
-        }
-        if (!b.nodes.empty()) b.nodes.back()->next = node.get();
-        b.nodes.push_back(std::move(node));
-    }
-    return b;
-}
+using ui_test::block;
 
 class UiDialog : public ui_test::ScreenTest {
 protected:

@@ -291,26 +291,13 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     // GetMenuChoice UseHeader "Pick", three item lines (one quoted, one with a description).
     std::vector<std::string> texts = {"GetMenuChoice UseHeader \"Pick\"", "\"Full install\"", ";All the files",
                                       "Minimal", "!hidden", "Custom", "EndGetMenuChoice"};
-    std::vector<LineNode> nodes(texts.size());
-    std::vector<std::vector<char>> storage;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        storage.emplace_back(texts[i].begin(), texts[i].end());
-        storage.back().push_back('\0');
-    }
-    for (size_t i = 0; i < texts.size(); ++i) {
-        nodes[i].text = storage[i].data();
-        nodes[i].token = TK_DataLine;
-        nodes[i].line = static_cast<int16_t>(i);
-        nodes[i].next = i + 1 < texts.size() ? &nodes[i + 1] : nullptr;
-    }
-    nodes.front().token = TK_GetMenuChoice;
-    nodes.back().token = TK_EndGetMenuChoice;
+    ui_test::Block b = ui_test::block(texts, TK_GetMenuChoice, TK_EndGetMenuChoice);
     start("{Down}{Enter}");
-    g_current_node = &nodes[0];
-    prepare_line(&nodes[0]);
+    g_current_node = b.head();
+    prepare_line(b.head());
     g_choice_table[7] = 1;
     cmd_GetMenuChoice();
-    EXPECT_EQ(g_current_node, &nodes.back());
+    EXPECT_EQ(g_current_node, b.last());
     EXPECT_EQ(g_menu_chosen, 2);
     EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
     EXPECT_EQ(g_choice_table[2], 1);

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "interp/messages.h"
 #include "interp/report.h"
 #include "platform/host.h"
+#include "script/keywords.h"
+#include "script/node.h"
 #include "startup/hooks.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
@@ -52,6 +56,32 @@ inline std::vector<std::vector<std::string>> read_snapshots(const std::string& l
         if (lines[i] == std::string(80, '='))
             out.emplace_back(lines.begin() + static_cast<long>(i - 25), lines.begin() + static_cast<long>(i));
     return out;
+}
+
+// A block as line nodes: the first line gets `open`, the last `close`, the rest are data lines.
+struct Block {
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<std::unique_ptr<LineNode>> nodes;
+    LineNode* head() { return nodes.front().get(); }
+    LineNode* last() { return nodes.back().get(); }
+};
+
+inline Block block(const std::vector<std::string>& lines, int open, int close) {
+    Block b;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto node = std::make_unique<LineNode>();
+        node->line = static_cast<int16_t>(i);
+        node->token = i == 0 ? static_cast<int16_t>(open) : i + 1 == lines.size() ? static_cast<int16_t>(close) : static_cast<int16_t>(TK_DataLine);
+        if (!lines[i].empty()) {
+            auto text = std::make_unique<char[]>(lines[i].size() + 1);
+            std::memcpy(text.get(), lines[i].c_str(), lines[i].size() + 1);
+            node->text = text.get();
+            b.texts.push_back(std::move(text));
+        }
+        if (!b.nodes.empty()) b.nodes.back()->next = node.get();
+        b.nodes.push_back(std::move(node));
+    }
+    return b;
 }
 
 // A fixture for the screen's boxes, menus and dialogs: start() brings up a headless host that

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "startup/hooks.h"
 #include "startup/startup.h"
+#include "sysinfo/sysinfo.h"
 #include "ui/window.h"
 
 AttributeSet g_attrs;
@@ -299,10 +300,7 @@ void set_popup_style(uint8_t style) {
 // ---- start and exit --------------------------------------------------------------------------
 
 namespace {
-bool adapter_monochrome() {
-    std::string video = ascii_upper(host::machine_fact("video"));
-    return video == "MDA" || video == "HGC" || video == "HGCPLUS";
-}
+bool g_colour_cleared_by_option = false;  // -M cleared the survey's colour display fact
 
 // The critical-error box takes the popup frame style and the attention attribute; its texts are
 // laid out by the start-up code from messages 25 and 112.
@@ -317,8 +315,14 @@ void prepare_critical_box() {
 }  // namespace
 
 void initialise_screen() {
-    g_display.cga = ascii_upper(host::machine_fact("video")) == "CGA";
-    g_display.colour = !(adapter_monochrome() || g_startup.monochrome);
+    // The survey's adapter facts; -M makes the display monochrome from here on.
+    ensure_survey();
+    if (g_startup.monochrome && g_machine.colour_display) {
+        g_machine.colour_display = false;
+        g_colour_cleared_by_option = true;
+    }
+    g_display.cga = g_machine.cga;
+    g_display.colour = g_machine.colour_display;
     g_display.plain_frames = g_startup.plain_frames != 0;
     if (g_startup.no_direct_video) {
         g_display.direct_video_locked = true;
@@ -338,6 +342,7 @@ void initialise_screen() {
     if (!g_display.colour) {
         g_attrs.screen = g_attrs.bottom_line = g_attrs.top_line = g_attrs.attention = g_attrs.popup = 0x0700;
     }
+    set_blink_mode(false);  // attribute bit 7: bright background
     g_found_cells.assign(cells(), cells() + kScreenCells);
     host::get_cursor(g_found_row, g_found_col);
     if (!g_display.colour) {
@@ -375,6 +380,7 @@ void restore_screen_at_exit() {
             host::set_cursor(g_found_row, g_found_col);
         }
     }
+    set_blink_mode(true);
     show_cursor();
     host::flush_screen();
     g_found_cells.clear();
@@ -417,6 +423,8 @@ void restore_screen_snapshot() {
 bool screen_snapshot_held() { return g_snapshot.held; }
 
 void reset_ui_for_tests() {
+    if (g_colour_cleared_by_option) g_machine.colour_display = true;
+    g_colour_cleared_by_option = false;
     g_attrs = AttributeSet{};
     g_frames = FrameSettings{};
     g_display = DisplayState{};

@@ -12,6 +12,7 @@
 #include "interp/report.h"
 #include "interp/settings.h"
 #include "platform/host.h"
+#include "sysinfo/sysinfo.h"
 #include "script/keywords.h"
 #include "script/reader.h"
 #include "startup/startup.h"
@@ -606,7 +607,7 @@ void cmd_Delay() {
 }
 
 void cmd_Beep() {
-    if (g_settings.sound) host::sound_bell();
+    if (g_settings.sound) sound_tone(500, 160);
 }
 
 void cmd_Speak() {

@@ -15,13 +15,11 @@
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "test_support.h"
 
 namespace {
 
-struct Ended : std::runtime_error {
-    int code;
-    explicit Ended(int c) : std::runtime_error("ended"), code(c) {}
-};
+using test_support::Ended;
 
 // A module in memory, read in pieces of at most `step` bytes; `failures` reads fail first.
 struct MemoryModule {
@@ -104,14 +102,7 @@ protected:
         host::reset_for_tests();
         g_main_border_drawn = g_popup_border_drawn = false;
     }
-    void start_host(std::vector<std::string> a) {
-        host::reset_for_tests();
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(a.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Ended(code); });
-    }
+    void start_host(std::vector<std::string> a) { test_support::start_host(std::move(a)); }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
         m.step = step;

@@ -14,15 +14,13 @@
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "test_support.h"
 #include "startup/hooks.h"
 #include "ui/screen.h"
 
 namespace {
 
-struct Ended : std::runtime_error {
-    int code;
-    explicit Ended(int c) : std::runtime_error("ended"), code(c) {}
-};
+using test_support::Ended;
 struct OutOfKeys : std::runtime_error {
     OutOfKeys() : std::runtime_error("no more keys") {}
 };
@@ -47,13 +45,7 @@ protected:
     int keys_read = 0;
 
     void SetUp() override {
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--keys-text=", "--drive=C:" + tmp.path};
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(a.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + tmp.path});
         set_report_console_for_tests([this](std::string_view t) { console += t; },
                                      [this]() -> uint16_t {
                                          if (keys.empty()) throw OutOfKeys();
@@ -272,14 +264,8 @@ class ReportWindows : public Report {
 protected:
     std::string log = tmp / "screen.log";
     void start_windows(const std::string& key_script) {
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
-                                   "--drive=C:" + tmp.path};
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(a.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        test_support::start_host({"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
+                                  "--drive=C:" + tmp.path});
         reset_ui_for_tests();
         start_windowing();
         g_windows_open = true;

@@ -12,13 +12,11 @@
 #include "startup/payload.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "test_support.h"
 
 namespace {
 
-struct Ended : std::runtime_error {
-    int code;
-    explicit Ended(int c) : std::runtime_error("ended"), code(c) {}
-};
+using test_support::Ended;
 
 class StartupCritical : public ::testing::Test {
 protected:
@@ -26,14 +24,8 @@ protected:
     std::string log = tmp / "screen.log";
 
     void start(const std::string& keys) {
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--keys-text=" + keys, "--screen-log=" + log,
-                                   "--drive=C:" + tmp.path};
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(a.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        test_support::start_host({"quillset", "--keys-text=" + keys, "--screen-log=" + log,
+                                  "--drive=C:" + tmp.path});
         reset_startup_for_tests();
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include "script/reader.h"
 #include "startup_e2e.h"
+#include "test_support.h"
 
 using namespace startup_e2e;
 
@@ -223,10 +224,7 @@ TEST(StartupPayload, SelfLocationUnderOldDos) {
 
 namespace {
 
-struct Ended : std::runtime_error {
-    int code;
-    explicit Ended(int c) : std::runtime_error("ended"), code(c) {}
-};
+using test_support::Ended;
 
 class StartupPayloadDecisions : public ::testing::Test {
 protected:
@@ -243,13 +241,8 @@ protected:
     // Opens `file` (written as prod/SETUP) as the installer file and runs the payload step.
     int open(const std::string& file, bool read_script = true) {
         spit(dir + "/SETUP", file);
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--installer=" + dir + "/SETUP", "--drive=C:" + tmp.path};
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> rest = host::init(static_cast<int>(a.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Ended(code); });
+        std::vector<std::string> rest =
+            test_support::start_host({"quillset", "--installer=" + dir + "/SETUP", "--drive=C:" + tmp.path});
         reset_startup_for_tests();
         g_startup.installer_path = rest[0];
         try {

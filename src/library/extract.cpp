@@ -54,6 +54,8 @@ struct RunState {
     uint32_t initial_quesize = 0;
     int first_window = -1, second_window = -1;
     int name_row = 0;
+    bool target_absent = false;  // the replacement decision found no file under the target name
+    std::vector<std::string> made_dirs;  // target directories made (or found) during this run
     // log
     host::Handle log = -1;
 };
@@ -418,7 +420,15 @@ bool compute_target_directory(uint16_t index, bool make) {
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
     expand_text(dir);
     g_run.target_dir = dir;
-    if (make && g_install_mode == 0 && !g_run.sizing && dir.size() > 2) make_directory_path(dir);
+    if (make && g_install_mode == 0 && !g_run.sizing && dir.size() > 2) {
+        // Members of one directory are often spread through the library: each directory is made
+        // (or found) once per run.
+        auto& made = g_run.made_dirs;
+        if (std::find(made.begin(), made.end(), dir) == made.end()) {
+            make_directory_path(dir);
+            if (is_directory(dir)) made.push_back(dir);
+        }
+    }
     return true;
 }
 
@@ -445,7 +455,12 @@ void count_skip(int i) {
 bool decide_replacement(int i) {
     uint8_t q = member_byte(i, MF_Queue);
     uint8_t attr = 0;
-    if (q == 0xFF || !exists(g_run.target_path, &attr)) return true;
+    g_run.target_absent = false;
+    if (q == 0xFF) return true;
+    if (!exists(g_run.target_path, &attr)) {
+        g_run.target_absent = true;
+        return true;
+    }
     bool asked_yes = false;
     if (attr & host::ATTR_READONLY) {
         if (!replacement_question(asked_yes)) return false;
@@ -542,7 +557,7 @@ bool install_member(int i) {
     g_run.drive = g_run.target_path.size() > 1 && g_run.target_path[1] == ':' ? g_run.target_path[0] : 'C';
     bool preview = g_install_mode == 2;
     if (!preview) {
-        if (exists(g_run.target_path)) {
+        if (!g_run.target_absent && exists(g_run.target_path)) {
             if (has(kOptBackUp)) {
                 std::string backup = backup_name_for(g_run.target_path);
                 rename_checked(g_run.target_path, backup);
@@ -615,8 +630,10 @@ bool install_member(int i) {
         if (log_is_open()) log_date_line(i);
         host::close_file(g_run.target);
         g_run.target = -1;
+        // A made file already carries the archive bit alone, so that case needs no second write.
+        uint8_t attributes = member_byte(i, MF_Attributes);
         if (patch) apply_patch_member(g_run.target_path);
-        else host::set_attributes(g_run.target_path, member_byte(i, MF_Attributes));
+        else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(g_run.target_path, attributes);
     } else if (log_is_open()) {
         log_date_line(i);
     }
@@ -720,6 +737,7 @@ void install_queue() {
     if (g_queue.queued == 0) return;
     g_run.user_abort = false;
     g_run.target_dir_index = -1;
+    g_run.made_dirs.clear();
     choose_installation_place(true);
     g_run.initial_quesize = g_queue.quesize;
     if (display_on()) open_progress_windows();

@@ -9,6 +9,7 @@
 #include "interp/settings.h"
 #include "interp_test_support.h"
 #include "platform/host.h"
+#include "sysinfo/sysinfo.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,38 @@ TEST_F(InterpFiles, MakeDirectoryPathLimits) {
     EXPECT_TRUE(is_directory("C:\\ONE\\TWO"));
     // Longer than 65 characters: error 47, which ends the program.
     EXPECT_THROW(make_directory_path("C:\\" + std::string(70, 'A')), Ended);
+}
+
+TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {
+    // DefineDrive changes what the engine assumes of a drive, not what the drive holds: the
+    // path routines keep working on C: called absent, and Q: made present has no root to remove
+    // (removing a drive's root would ask message 43 first, and no key is waiting).
+    struct MapBack {
+        ~MapBack() {
+            reset_drive_map_for_tests();
+            forget_survey_for_tests();
+        }
+    } map_back;
+    ensure_survey();
+    touch("TREE/A.TXT");
+    Script s{
+        "DefineDrive C absent",
+        "DefineDrive Q local fixed",
+        "CreateDirectoryIfNecessary C:\\APP\\BIN",
+        "ChangeDirectoryTo C:\\APP",
+        "RemoveDirectoryTree C:\\TREE",
+        "RemoveDirectoryTree Q:\\",
+    };
+    s.run();
+    EXPECT_FALSE(drive_present('C'));
+    EXPECT_TRUE(drive_present('Q'));
+    EXPECT_TRUE(fs::is_directory(root_ / "APP" / "BIN"));
+    EXPECT_FALSE(has("TREE"));
+    std::string cwd;
+    host::get_current_directory(0, cwd);
+    EXPECT_EQ(cwd, "APP");
+    EXPECT_TRUE(is_directory("C:\\"));
+    EXPECT_FALSE(is_directory("Q:\\"));
 }
 
 TEST_F(InterpFiles, RenameWithoutTheWordToIsRefused) {

@@ -74,6 +74,8 @@ bool is_directory(const std::string& path) {
     std::string p = path;
     if (p.size() > 3 && p.back() == '\\') p.pop_back();
     if (is_drive_or_root(p)) {
+        // Whether the root is there is the drive's own answer: DefineDrive and ON DRIVE change
+        // what the engine assumes of a drive (the drive map), not what the drive holds.
         host::DriveInfo d = host::drive_info(ascii_upper(static_cast<unsigned char>(p[0])) - 'A');
         return d.kind != host::DRV_ABSENT;
     }

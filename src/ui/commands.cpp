@@ -244,8 +244,8 @@ int cmd_press_any_key(std::string_view) {
 
 int cmd_open_copy_window(std::string_view text) {
     std::string_view t = trim(text);
-    size_t spec = colour_spec_prefix(t);
-    std::string name = spec ? std::string(t.substr(0, spec)) : "none";
+    size_t colour_len = colour_spec_prefix(t);
+    std::string name = colour_len ? std::string(t.substr(0, colour_len)) : "none";
     uint16_t attr = 0x0700;
     if (upper(name.substr(0, 4)) != "NONE") {
         uint16_t a = 0;

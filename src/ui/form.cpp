@@ -128,8 +128,8 @@ int parse_form_options(std::string_view text, Form& f) {
     for (size_t i = 0; i < w.size(); ++i) {
         const std::string& word = w[i];
         if (equals_nocase(word, "Multiple")) continue;
-        size_t spec = colour_spec_prefix(word);
-        if (spec && spec == word.size()) {
+        size_t colour_len = colour_spec_prefix(word);
+        if (colour_len && colour_len == word.size()) {
             f.attr_name = word;
         } else if (starts_nocase(word, "@xy(")) {
             int x = 0, y = 0;
@@ -158,7 +158,7 @@ int parse_form_options(std::string_view text, Form& f) {
 int parse_field_options(const std::vector<std::string>& w, size_t from, Field& fd) {
     for (size_t i = from; i < w.size(); ++i) {
         const std::string& word = w[i];
-        size_t spec = colour_spec_prefix(word);
+        size_t colour_len = colour_spec_prefix(word);
         bool input = fd.kind != F_BUTTON && fd.kind != F_FIXED;
         if (starts_nocase(word, "@xy(")) {
             int x = 0, y = 0;
@@ -166,7 +166,7 @@ int parse_field_options(const std::vector<std::string>& w, size_t from, Field& f
             fd.column = x;
             fd.row = y;
             fd.has_position = true;
-        } else if (spec && spec == word.size()) {
+        } else if (colour_len && colour_len == word.size()) {
             uint16_t a = 0;
             if (parse_colour_spec(word, a) == 0) fd.attr = a;
         } else if (input && is_number(word)) {

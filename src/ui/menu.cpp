@@ -337,11 +337,11 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
     while (i < t.size()) {
         size_t before = i;
         std::string_view rest = t.substr(i);
-        size_t spec = colour_spec_prefix(rest);
+        size_t colour_len = colour_spec_prefix(rest);
         auto word_end = [&](size_t len) { return len == rest.size() || blank(rest[len]); };
-        if (spec && word_end(spec)) {
-            opt.attr_name = std::string(rest.substr(0, spec));
-            i += spec;
+        if (colour_len && word_end(colour_len)) {
+            opt.attr_name = std::string(rest.substr(0, colour_len));
+            i += colour_len;
         } else if (starts_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;

@@ -9,9 +9,11 @@
 #include "interp/report.h"
 #include "platform/host.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
-struct Ended {};
+using fuzz_support::Ended;
 
 struct Input {
     const uint8_t* data;
@@ -31,10 +33,7 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    static char arg0[] = "fuzz_module", arg1[] = "--keys-text=";
-    char* argv[] = {arg0, arg1, nullptr};
-    host::init(2, argv);
-    host::set_exit_interceptor([](int) { throw Ended{}; });
+    fuzz_support::start_host({"fuzz_module", "--keys-text="});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
 }
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,11 @@
 #include "startup/payload.h"
 #include "startup/startup.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
-struct Ended : std::runtime_error {
-    Ended() : std::runtime_error("ended") {}
-};
+using fuzz_support::Ended;
 
 std::string g_dir;
 
@@ -56,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (choice & 2) write(g_dir + "/SETUP.INF", "EndScript\r\n", 11);
 
     host::reset_for_tests();
-    std::string a0 = "quillset", a1 = "--installer=" + g_dir + "/SETUP", a2 = "--keys-text=";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-    std::vector<std::string> rest = host::init(3, argv);
-    host::set_exit_interceptor([](int) { throw Ended(); });
+    std::vector<std::string> rest = fuzz_support::start_host({"quillset", "--installer=" + g_dir + "/SETUP", "--keys-text="});
     reset_startup_for_tests();
     g_startup.installer_path = rest.empty() ? std::string() : rest[0];
     if (choice & 1) {

@@ -1,6 +1,6 @@
 #pragma once
-// Entry points of other folders that the extraction engine calls. Until their owners land,
-// pending_library.cpp holds weak stand-ins.
+// Entry points of other folders that the extraction engine calls. Where an owner has not landed,
+// pending_library.cpp holds a weak stand-in; backup_name_for is defined in vars/builtins.cpp.
 #include <cstdint>
 #include <string>
 

@@ -299,6 +299,43 @@ void queue_member(int i, const ModeWords& m) {
 
 using GroupSet = std::bitset<65536>;
 
+// The members by their name in upper case (name and extension, "." when there is none), so a
+// line naming one file finds it without a pass over the whole directory. Built for one block.
+class NameIndex {
+  public:
+    bool literal(const NamePattern& p) const {
+        return p.name.find_first_of("*?") == std::string::npos && p.ext.find_first_of("*?") == std::string::npos;
+    }
+    // The members whose name equals the literal pattern, in library order.
+    template <class F> void each_match(const NamePattern& p, F&& f) {
+        if (!built_) build();
+        std::string key = p.name + p.ext;
+        auto lo = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, const std::string& k) { return e.key < k; });
+        for (; lo != entries_.end() && lo->key == key; ++lo) f(lo->index);
+    }
+
+  private:
+    struct Entry {
+        std::string key;
+        int index;
+    };
+    void build() {
+        built_ = true;
+        entries_.reserve(g_library.count);
+        for (int i = 0; i < g_library.count; ++i) {
+            std::string name, ext;
+            split_name(upper(member_name(i)), name, ext);
+            entries_.push_back({name + ext, i});
+        }
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.index < b.index;
+        });
+    }
+    bool built_ = false;
+    std::vector<Entry> entries_;
+};
+
 void add_dependents(int i, GroupSet& set) {
     uint16_t d[3];
     member_groups(i, MF_DependentGroups, d);
@@ -398,6 +435,7 @@ void cmd_QueFiles() {
     if (!g_library.loaded || g_library.count == 0) return finish_block(end);
     if (!store_target(m)) return finish_block(end);
     auto set = std::make_unique<GroupSet>();
+    NameIndex index;
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
         std::string line = node->text;
@@ -408,11 +446,16 @@ void cmd_QueFiles() {
         expand_text(line);
         NamePattern p = parse_name_pattern(line);
         bool any = false;
-        for (int i = 0; i < g_library.count; ++i) {
-            if (!name_matches(p, member_name(i))) continue;
+        auto take = [&](int i) {
             any = true;
             queue_member(i, m);
             add_dependents(i, *set);
+        };
+        if (index.literal(p)) {
+            index.each_match(p, take);
+        } else {
+            for (int i = 0; i < g_library.count; ++i)
+                if (name_matches(p, member_name(i))) take(i);
         }
         if (!any) {
             g_current_line = start->line;

@@ -182,9 +182,14 @@ bool file_exists(const std::string& path) {
     return host::get_attributes(path, attr) == host::E_OK;
 }
 
+}  // namespace
+}  // namespace vars
+
+// The backup name of an existing file: sequential ".01" to ".99", or ".BAK"; none for a boot
+// file's .EXM copy. Used by the BACKUPNAMEFOR built-in and by installation with BackUp.
 std::string backup_name_for(const std::string& path) {
     if (g_builtin_state.modifying_boot_file && path.size() >= 4 &&
-        equals_nocase(path.substr(path.size() - 4), ".EXM"))
+        vars::equals_nocase(path.substr(path.size() - 4), ".EXM"))
         return "";
     size_t slash = path.find_last_of("\\:");
     size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -196,10 +201,13 @@ std::string backup_name_for(const std::string& path) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".%02d", n);
         candidate = stem + ext;
-        if (!file_exists(candidate)) return candidate;
+        if (!vars::file_exists(candidate)) return candidate;
     }
     return candidate;
 }
+
+namespace vars {
+namespace {
 
 std::string crc_of_file(std::string path) {
     collapse_bs(path);

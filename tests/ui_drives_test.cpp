@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,32 +21,19 @@
 #include "ui/window.h"
 #include "vars/vars.h"
 
+#include "ui_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ExitCalled {
-    int code;
-};
+using ui_test::ExitCalled;
 
-void load_english() {
-    if (language_module_loaded()) return;
-    static std::ifstream in;
-    in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    load_language_module_from(
-        [](void* buffer, size_t count, size_t& got, void*) {
-            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-            got = static_cast<size_t>(in.gcount());
-            return true;
-        },
-        nullptr, false);
-    in.close();
-}
-
-class UiDrives : public ::testing::Test {
+class UiDrives : public ui_test::ScreenTest {
 protected:
-    std::string root, log_path;
+    UiDrives() : ScreenTest("drives") {}
+
+    std::string root;
 
     void SetUp() override {
         root = (fs::temp_directory_path() / ("qs_ui_drives_" + std::to_string(::getpid()))).string();
@@ -53,38 +41,21 @@ protected:
         fs::create_directories(root + "/c");
         fs::create_directories(root + "/n");
         fs::create_directories(root + "/a");
-        log_path = root + "/screen.log";
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        reset_ui_for_tests();
-        g_windows_open = false;
-        release_language_module();
-        g_prompts = PromptSettings{};
+        ScreenTest::TearDown();
         g_predefined = PredefinedValues{};
         g_drive_options = 0;
         host::reset_for_tests();
         fs::remove_all(root);
     }
+    // Drive C: and floppy A: under root (C: with 4,000,000 bytes free), then `options`.
     void start(const std::string& keys, std::vector<std::string> options = {}) {
-        fs::remove(log_path);
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path,
-                                      "--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-        load_english();
-        reset_ui_for_tests();
-        g_startup = StartupState{};
-        g_prompts = PromptSettings{};
         g_predefined = PredefinedValues{};
         g_drive_options = 0;
-        start_windowing();
-        g_startup_flag = false;
+        options.insert(options.begin(),
+                       {"--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"});
+        ScreenTest::start(keys, options);
     }
     std::string screens() const {
         std::ifstream in(log_path);

@@ -25,6 +25,8 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 
+#include "ui_test_support.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QS_RESPONSE_SLOW 1
 #elif defined(__has_feature)
@@ -38,12 +40,10 @@
 
 namespace {
 
+using ui_test::ExitCalled;
+
 // Sanitizer builds run everything about ten times slower.
 constexpr double kSlowdown = QS_RESPONSE_SLOW ? 10.0 : 1.0;
-
-struct ExitCalled {
-    int code;
-};
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -88,13 +88,7 @@ protected:
     }
     // Headless host typing `keys`, the window system started.
     static void start(const std::string& keys) {
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", "--keys-text=" + keys};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        ui_test::start_host({"quillset", "--keys-text=" + keys});
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};

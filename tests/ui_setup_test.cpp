@@ -16,11 +16,9 @@
 #include "sysinfo/sysinfo.h"
 #include "ui/screen.h"
 
-namespace {
+#include "ui_test_support.h"
 
-struct ExitCalled {
-    int code;
-};
+namespace {
 
 // Records the mode-control port writes and the blink calls of the video BIOS.
 class VideoCalls : public sysinfo::MachineAnswers {
@@ -49,13 +47,7 @@ protected:
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", "--keys-text=", "--machine=video=" + video};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        ui_test::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp/interpreter.h"
@@ -29,6 +30,17 @@ namespace ui_test {
 struct ExitCalled {
     int code;
 };
+
+// A fresh headless host started with the command line `args` (the program name first), whose
+// exit throws ExitCalled.
+inline void start_host(std::vector<std::string> args) {
+    host::reset_for_tests();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    host::init(static_cast<int>(args.size()), argv.data());
+    host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+}
 
 // The English module the build makes, so that the boxes show their real texts.
 inline void load_english() {
@@ -107,14 +119,9 @@ protected:
 
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
         std::filesystem::remove(log_path);
-        host::reset_for_tests();
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        start_host(std::move(args));
         load_english();
         reset_ui_for_tests();
         g_startup = StartupState{};

@@ -1,9 +1,12 @@
 // An installation of about 2,000 files / 200 MB of mixed text and binary, deflated, by the real
 // engine from a library built with quillset-pack, against `unzip -o` of a zip archive of the
 // same files made with `zip` at the same level (when zip and unzip are installed; otherwise
-// only the engine is measured and the comparison reports that they are missing).
+// only the engine is measured and the comparison reports that they are missing). A second run
+// installs about 1 GB and measures the engine's peak resident memory, which must stay under 32 MB.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -126,7 +129,89 @@ void BM_UnzipSameFiles(benchmark::State& state) {
     state.counters["zip_MB"] = static_cast<double>(fs::file_size(f.zip_file)) / 1e6;
 }
 
+// About 1 GB in sixteen files of 64 MB, deflated at level 1: peak resident memory of the engine
+// process (its own rusage from wait4, so the builder run before it does not count).
+constexpr int kLargeFiles = 16;
+constexpr size_t kLargeFileSize = 64u << 20;
+constexpr double kMemoryLimitMB = 32;
+
+void BM_EngineInstall1GBPeakMemory(benchmark::State& state) {
+    TempDir tmp;
+    std::string a = tmp / "A", target = tmp / "C", src = tmp / "src";
+    fs::create_directories(a);
+    fs::create_directories(src);
+    std::string manifest = "product Large\nversion 1\ndefault-directory LARGE\nmethod deflate\nlevel 1\n";
+    uint32_t x = 777;
+    std::string block(1u << 20, '\0');
+    for (int f = 0; f < kLargeFiles; ++f) {
+        std::string name = "L" + std::to_string(f) + ".DAT";
+        std::ofstream out(src + "/" + name, std::ios::binary);
+        for (size_t done = 0; done < kLargeFileSize; done += block.size()) {
+            for (size_t i = 0; i < block.size(); ++i) {
+                x = x * 1103515245u + 12345u;
+                // Mostly letters with some noise: compresses to about a third.
+                block[i] = (i & 15) < 12 ? static_cast<char>('a' + (x >> 16) % 16) : static_cast<char>(x >> 24);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        manifest += "file src/" + name + "\n";
+    }
+    spit(tmp / "manifest.txt", manifest);
+    RunResult built = run(bin("quillset-pack"), {"library", tmp / "manifest.txt", a + "/LARGE.PVL"}, tmp.path, 900);
+    if (built.code != 0) {
+        state.SkipWithError(("quillset-pack failed: " + built.err).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    fs::remove_all(src);
+    fs::copy_file(bin("quillset"), a + "/quillset");
+    spit(a + "/SETUP.INF", "[InstallationDirectory] := C:\\LARGE\r\nQueAllFiles\r\nGetQuedFiles NoInterruption\r\nSoLong Quietly\r\n");
+    long peak_kb = 0;
+    int code = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        fs::create_directories(target);
+        state.ResumeTiming();
+        std::string program = a + "/quillset";
+        std::vector<std::string> args{program, "--drive=C:" + target, "--floppy=A:" + a, "--keys-text="};
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(target.c_str()) != 0) _exit(120);
+            int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            std::vector<char*> argv;
+            for (auto& s : args) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            unsetenv("TERM");
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    }
+    uint64_t installed = 0;
+    for (int f = 0; f < kLargeFiles; ++f) {
+        std::error_code ec;
+        installed += fs::file_size(target + "/LARGE/L" + std::to_string(f) + ".DAT", ec);
+    }
+    double peak_mb = static_cast<double>(peak_kb) / 1024.0;
+    state.counters["peak_rss_MB"] = peak_mb;
+    state.counters["installed_MB"] = static_cast<double>(installed) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(installed));
+    if (code != 31) state.SkipWithError(("engine exit " + std::to_string(code)).c_str());
+    else if (installed != kLargeFiles * kLargeFileSize) state.SkipWithError("not every byte was installed");
+    else if (peak_mb >= kMemoryLimitMB) state.SkipWithError(("peak resident memory " + std::to_string(peak_mb) + " MB").c_str());
+}
+
 }  // namespace
 
+BENCHMARK(BM_EngineInstall1GBPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineInstall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UnzipSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

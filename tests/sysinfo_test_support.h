@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform_test_support.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
@@ -22,23 +20,10 @@ namespace sysinfo_test {
 
 namespace fs = std::filesystem;
 
-struct Exited : std::runtime_error {
-    int code;
-    explicit Exited(int c) : std::runtime_error("exit " + std::to_string(c)), code(c) {}
-};
-
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void spit(const std::string& path, const std::string& data) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+// Exit as an exception and the whole-file helpers are the host tests' own.
+using platform_test::Exited;
+using platform_test::slurp;
+using platform_test::spit;
 
 class SysinfoTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "startup_e2e.h"
+#include "tmux_support.h"
 
 namespace {
 
@@ -17,37 +18,18 @@ using namespace startup_e2e;
 
 const std::string kDemo = std::string(QS_SOURCE_DIR) + "/examples/demo";
 
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // One private tmux server for the test, killed (with the temporary folder) at the end.
 struct Tmux {
     std::string prefix, term;
     explicit Tmux(const std::string& name)
-        : prefix("tmux -L qs-test-" + name + "-" + std::to_string(getpid()) + " ") {
-        if (std::system("infocmp tmux-256color >/dev/null 2>&1") == 0)
-            term = "tmux-256color";
-        else if (std::system("infocmp screen-256color >/dev/null 2>&1") == 0)
-            term = "screen-256color";
-    }
-    ~Tmux() {
-        if (std::system((prefix + "kill-server >/dev/null 2>&1").c_str()) != 0) {
-        }
-    }
+        : prefix("tmux -L qs-test-" + name + "-" + std::to_string(getpid()) + " "), term(tmux_test::terminal()) {}
+    ~Tmux() { tmux_test::kill_server(prefix); }
     bool start(const std::string& shell_command) {
         std::string cmd = prefix + "new-session -d -x 80 -y 25 \"" + shell_command + "\"";
         return std::system(cmd.c_str()) == 0;
     }
     bool keys(const std::string& k) { return std::system((prefix + "send-keys " + k).c_str()) == 0; }
-    std::string pane(bool colours = false) { return capture(prefix + "capture-pane -p" + (colours ? " -e" : "")); }
+    std::string pane(bool colours = false) { return tmux_test::capture(prefix + "capture-pane -p" + (colours ? " -e" : "")); }
     // Waits up to five seconds for `text` on the pane; returns the last capture.
     std::string wait_for(const std::string& text) {
         std::string s;
@@ -71,7 +53,7 @@ std::string line_with(const std::string& screen, const std::string& text) {
 }
 
 TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     TempDir tmp;  // outlives the tmux server, which is killed first
     Tmux tmux("demo");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";

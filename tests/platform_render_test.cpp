@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform_test_support.h"
+#include "tmux_support.h"
 
 using namespace platform_test;
 
@@ -57,42 +58,20 @@ TEST_F(TerminalRender, DrawsCellsAndReadsKeys) {
 
 namespace {
 
-std::string run_capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// Ends the private tmux server and removes the test's folder when the test is over.
-struct KillServer {
-    std::string tmux, dir;
-    ~KillServer() {
-        std::string c = tmux + "kill-server >/dev/null 2>&1";
-        if (std::system(c.c_str()) != 0) {
-        }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
+using tmux_test::capture;
+using tmux_test::KillServer;
 
 // Runs the renderer above on a private tmux server (skipped without tmux): what it draws, and
 // the BIOS words the terminal's keys become.
 TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     char templ[] = "/tmp/qs-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
     std::string keys = dir + "/keys.txt";
     std::string tmux = "tmux -L qs-render-" + std::to_string(getpid()) + " ";
     KillServer guard{tmux, dir};
-    // The terminal description tmux itself implements, so its key sequences match.
-    std::string term = std::system("infocmp tmux-256color >/dev/null 2>&1") == 0 ? "tmux-256color"
-                       : std::system("infocmp screen-256color >/dev/null 2>&1") == 0 ? "screen-256color" : "";
+    std::string term = tmux_test::terminal();
     if (term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string cmd = tmux + "new-session -d -x 100 -y 30 \"TERM=" + term + " QS_RENDER_TEST=" + keys + " " + self +
@@ -101,14 +80,14 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
     std::string screen;
     for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
         usleep(50000);
-        screen = run_capture(tmux + "capture-pane -p");
+        screen = capture(tmux + "capture-pane -p");
     }
     EXPECT_NE(screen.find(" QUILLSET terminal test"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << screen;   // double frame
     EXPECT_NE(screen.find("\xE2\x95\x91 \xC3\xA9t\xC3\xA9 \xC2\xA3\xC3\x9F\xCF\x80 \xE2\x95\x91"),
               std::string::npos) << screen;
     EXPECT_NE(screen.find("\xE2\x96\x91\xE2\x96\x91"), std::string::npos) << screen;  // light shade
-    std::string colours = run_capture(tmux + "capture-pane -p -e");
+    std::string colours = capture(tmux + "capture-pane -p -e");
     EXPECT_NE(colours.find("\x1b[44m"), std::string::npos);   // blue background
     EXPECT_NE(colours.find("\x1b[104m"), std::string::npos);  // bright blue background, not blinking
     for (const char* k : {"Up", "F1", "F10", "Home", "NPage", "DC", "Tab", "BSpace", "Enter", "C-c", "C-x", "a",
@@ -128,7 +107,7 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
 // A signal from outside ends the run with the terminal given back: normal screen, echo and
 // line editing on again.
 TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color";
     char templ[] = "/tmp/qs-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -143,7 +122,7 @@ TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
     std::string screen;
     for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
         usleep(50000);
-        screen = run_capture(tmux + "capture-pane -p");
+        screen = capture(tmux + "capture-pane -p");
     }
     ASSERT_NE(screen.find("Press keys"), std::string::npos) << screen;
     pid_t pid = std::atoi(slurp(dir + "/pid").c_str());
@@ -155,7 +134,7 @@ TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
         stty = slurp(dir + "/stty");
     }
     usleep(100000);
-    screen = run_capture(tmux + "capture-pane -p");
+    screen = capture(tmux + "capture-pane -p");
     EXPECT_NE(screen.find("BEFORE"), std::string::npos) << screen;   // the normal screen is back
     EXPECT_NE(screen.find("AFTER"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Press keys"), std::string::npos) << screen;

@@ -189,6 +189,11 @@ int open_beneath(int rootfd, const std::string& rel, int flags, mode_t mode = 0)
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         const char* p = rel.empty() ? "." : rel.c_str();
         long fd = syscall(SYS_openat2, rootfd, p, &how, sizeof how);
+        // The kernel answers EAGAIN when a rename elsewhere on the system races a ".." step; it
+        // asks for a retry. After a few, the hand walk (which checks every step itself) takes over.
+        for (int tries = 0; fd < 0 && errno == EAGAIN && tries < 8; ++tries)
+            fd = syscall(SYS_openat2, rootfd, p, &how, sizeof how);
+        if (fd < 0 && errno == EAGAIN) return walk_beneath(rootfd, rel, flags, mode);
         if (fd >= 0 || errno != ENOSYS) {
             g_openat2_state = 1;
             return static_cast<int>(fd);

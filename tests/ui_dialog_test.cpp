@@ -44,8 +44,8 @@ protected:
         reset_variable_store();
         g_predefined = PredefinedValues{};
     }
-    void start(const std::string& keys) {
-        ScreenTest::start(keys);
+    void start(const std::string& keys, const std::vector<std::string>& options = {}) {
+        ScreenTest::start(keys, options);
         // Numbered variables of every kind.
         reset_variable_store();
         g_call_level = 0;
@@ -122,6 +122,76 @@ TEST_F(UiDialog, PasswordModeShowsDots) {
     g_password_mode = false;
     EXPECT_EQ(buffer, "pw");
     EXPECT_TRUE(contains(snapshots()[2], "[\u2219\u2219    ]"));
+}
+
+// Double-byte pairs: J1 is 82 A0; J2 is 88 88, its second byte also in the lead-byte range, so only
+// a scan from the start of the text tells which byte leads.
+TEST_F(UiDialog, LineEditorStepsOverDoubleByteCharacters) {
+    const std::string j1 = "\x82\xA0", j2 = "\x88\x88";
+    const std::string lead_bytes = "--machine=lead-bytes=81-9F,E0-FC";
+    struct Case {
+        const char* keys;
+        std::string start;
+        int width;
+        bool dbcs;
+        int dos_major;
+        std::string option;
+        std::string result;
+    } cases[] = {
+        {"{Left}{Backspace}{Enter}", "a" + j1 + "b", 8, true, 6, lead_bytes, "ab"},
+        {"{Backspace}{Backspace}{Enter}", "a" + j1 + "b", 8, true, 6, lead_bytes, "a"},
+        {"{Home}{Right}{Del}{Enter}", "a" + j1 + "b", 8, true, 6, lead_bytes, "ab"},
+        {"{Home}{Right}{Right}X{Enter}", "a" + j1 + "b", 8, true, 6, lead_bytes, "a" + j1 + "X"},
+        {"{Left}X{Enter}", "a" + j2 + "b", 8, true, 6, lead_bytes, "a" + j2 + "X"},
+        {"{Left}{Left}{Del}{Enter}", j2 + j2 + "c", 8, true, 6, lead_bytes, j2 + "c"},
+        {"{Home}{Right}{Right}{Del}{Enter}", j1 + j1, 4, true, 6, lead_bytes, j1},  // no step onto the last byte
+        // Byte by byte: not in double-byte mode, DOS 3, or no lead bytes known.
+        {"{Left}{Backspace}{Enter}", "a" + j1 + "b", 8, false, 6, lead_bytes, "a\x82" "b"},
+        {"{Left}{Backspace}{Enter}", "a" + j1 + "b", 8, true, 3, lead_bytes, "a\x82" "b"},
+        {"{Left}{Backspace}{Enter}", "a" + j1 + "b", 8, true, 6, "", "a\x82" "b"},
+    };
+    for (const Case& c : cases) {
+        start(c.keys, c.option.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.option});
+        g_startup.dbcs_mode = c.dbcs ? 1 : 0;
+        g_startup.dos_major = c.dos_major;
+        std::string buffer = c.start;
+        EXPECT_TRUE(input_line(-1, -1, "NONE", {"Name?"}, buffer, c.width, false));
+        EXPECT_EQ(buffer, c.result) << c.keys << " dbcs " << c.dbcs << " dos " << c.dos_major << " " << c.option;
+    }
+}
+
+TEST_F(UiDialog, LeadByteFact) {
+    start("", {"--machine=lead-bytes=81-9f,E0-FC,A1"});
+    EXPECT_EQ(host::machine_fact("lead-bytes"), "81-9F,E0-FC,A1");
+    for (int b : {0x81, 0x9F, 0xE0, 0xFC, 0xA1}) EXPECT_TRUE(host::is_dbcs_lead_byte(static_cast<uint8_t>(b))) << b;
+    for (int b : {0x80, 0xA0, 0xA2, 0xDF, 0xFD, 0x41}) EXPECT_FALSE(host::is_dbcs_lead_byte(static_cast<uint8_t>(b))) << b;
+    start("");
+    for (int b = 0; b < 256; ++b) EXPECT_FALSE(host::is_dbcs_lead_byte(static_cast<uint8_t>(b)));
+    for (const char* bad : {"81-", "9F-81", "G1", "123", "81,,E0", "81-9F;E0"}) {
+        host::reset_for_tests();
+        std::vector<std::string> args{"quillset", std::string("--machine=lead-bytes=") + bad};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        try {
+            host::init(static_cast<int>(args.size()), argv.data());
+            ADD_FAILURE() << bad << " accepted";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 2) << bad;
+        }
+    }
+}
+
+TEST_F(UiDialog, PasswordModeIgnoredInDoubleByteMode) {
+    start("pw{Enter}");
+    g_startup.dbcs_mode = 1;
+    g_password_mode = true;
+    std::string buffer;
+    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false);
+    g_password_mode = false;
+    EXPECT_EQ(buffer, "pw");
+    EXPECT_TRUE(contains(snapshots()[2], "[pw    ]"));
 }
 
 TEST_F(UiDialog, DriveLetterInput) {
@@ -273,6 +343,61 @@ TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
     EXPECT_TRUE(contains(s[1], "(\u2022)"));   // the mark 0x07
     EXPECT_TRUE(contains(s[2], "<OK>"));       // focused: the blanks become the brackets
     EXPECT_TRUE(contains(s[3], "<Cancel>"));
+}
+
+TEST_F(UiDialog, FormDoubleByteMarks) {
+    start("{Tab}{Enter}");
+    g_startup.dbcs_mode = 1;
+    set_variable_from_text("[YesOrNo1]", std::string(1, yes_char()));
+    Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
+                     "PushButton \" OK \" @xy(2,3) Shadow", "EndDialog"},
+                    TK_Dialog, TK_EndDialog);
+    run_block(b);
+    auto s = snapshots();
+    EXPECT_TRUE(contains(s[0], "(o)"));
+    EXPECT_FALSE(contains(s[1], "\u2584"));  // the shadow is blank, not 0xDC
+    EXPECT_FALSE(contains(s[1], "\u2580"));
+}
+
+// Overstrike: the edit position shows a block instead of the cursor (drawn once when headless).
+TEST_F(UiDialog, FormOverstrikeBlock) {
+    struct Case {
+        const char* options;
+        std::vector<std::string> machine;
+        bool dbcs;
+        const char* field;
+        const char* shown;  // the field on the first screen
+        const char* after_home;  // and after Home ("" to skip)
+    } cases[] = {
+        {"OverStrike", {}, false, "[String1] @xy(12,1) 6", "[abc\u25A0  ]", "[\u25A0bc   ]"},
+        {"OverStrike", {"--machine=codepage=850"}, false, "[String1] @xy(12,1) 6", "[abc\u2588  ]", "[\u2588bc   ]"},
+        {"OverStrike", {}, true, "[String1] @xy(12,1) 6", "[abc-  ]", "[-bc   ]"},
+        {"Insert", {}, false, "[String1] @xy(12,1) 6", "[abc   ]", "[abc   ]"},
+        {"", {}, false, "[YesOrNo1] @xy(12,1)", "[\u25A0]", ""},  // Logical: always overstrike
+    };
+    for (const Case& c : cases) {
+        start("{Home}{Enter}", c.machine);
+        g_startup.dbcs_mode = c.dbcs ? 1 : 0;
+        set_variable_from_text("[String1]", "abc");
+        set_variable_from_text("[YesOrNo1]", no());
+        Block b = block({std::string("Dialog Multiple ") + c.options, "Your name:",
+                         std::string("InputVariable ") + c.field, "EndDialog"},
+                        TK_Dialog, TK_EndDialog);
+        try {
+            run_block(b);
+        } catch (const ExitCalled& e) {
+            ADD_FAILURE() << c.options << " " << c.field << " ended with " << e.code << "\n" << host::screen_text();
+            continue;
+        }
+        auto s = snapshots();
+        ASSERT_GE(s.size(), 2u) << c.options;
+        EXPECT_TRUE(contains(s[0], c.shown)) << c.options << " " << c.field;
+        // After Home the block sits on the first character; the text itself is kept.
+        if (*c.after_home) {
+            EXPECT_TRUE(contains(s[1], c.after_home)) << c.options;
+        }
+        EXPECT_EQ(value_of("[String1]"), "abc") << c.options;
+    }
 }
 
 TEST_F(UiDialog, FormErrors) {

@@ -171,6 +171,9 @@ void set_critical_handler(CriticalHandler handler);
 // A fact given with --machine or its default ("" when unknown).
 std::string machine_fact(std::string_view key);
 int machine_fact_int(std::string_view key, int fallback);
+// Lead bytes of the double-byte character set, from the lead-bytes fact ("81-9F,E0-FC"; none by
+// default): the table DOS keeps for function 6300h.
+bool is_dbcs_lead_byte(uint8_t byte);
 // DOS environment block: NAME=VALUE entries in order.
 const std::vector<std::string>& environment();
 std::string env_value(std::string_view name);  // "" when absent

@@ -50,7 +50,7 @@ using namespace detail;
 namespace {
 
 // ---- machine facts --------------------------------------------------------------------------
-enum class FactType { Choice, YesNo, Number, Version, Hex2, Date, Time, Letters };
+enum class FactType { Choice, YesNo, Number, Version, Hex2, Date, Time, Letters, ByteRanges };
 struct FactSpec {
     const char* key;
     FactType type;
@@ -93,6 +93,8 @@ const FactSpec kFacts[] = {
     {"floppy-letter", FactType::Letters, nullptr, "A"},
     {"phantom", FactType::Letters, nullptr, ""},
     {"doublespace", FactType::Letters, nullptr, ""},
+    // Lead bytes of the double-byte character set: hexadecimal bytes and ranges, comma separated.
+    {"lead-bytes", FactType::ByteRanges, nullptr, ""},
 };
 
 // Bytes of conventional memory the engine itself takes in the default largest free block.
@@ -109,6 +111,43 @@ bool all_digits(std::string_view s) {
     for (char c : s)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One byte of one or two hexadecimal digits; -1 when it is not one.
+int hex_byte(std::string_view s) {
+    if (s.empty() || s.size() > 2) return -1;
+    int v = 0;
+    for (char c : s) {
+        int d = hex_value(c);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// "81-9F,E0-FC": comma-separated bytes or low-high ranges. False on any other text.
+bool parse_byte_ranges(std::string_view v, std::vector<std::pair<int, int>>& out) {
+    out.clear();
+    if (v.empty()) return true;
+    size_t i = 0;
+    for (;;) {
+        size_t comma = v.find(',', i);
+        std::string_view item = v.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+        size_t dash = item.find('-');
+        int low = hex_byte(item.substr(0, dash));
+        int high = dash == std::string_view::npos ? low : hex_byte(item.substr(dash + 1));
+        if (low < 0 || high < 0 || low > high) return false;
+        out.emplace_back(low, high);
+        if (comma == std::string_view::npos) return true;
+        i = comma + 1;
+    }
 }
 
 bool parse_date(std::string_view v, int& y, int& m, int& d) {
@@ -173,6 +212,12 @@ std::string check_fact(const FactSpec& f, std::string value) {
                 if (!std::isalpha(static_cast<unsigned char>(c)) && c != ':' && c != ',')
                     option_error(err + "use drive letters (pairs as D:C, separated by commas)");
             return upper_ascii(value);
+        case FactType::ByteRanges: {
+            std::vector<std::pair<int, int>> ranges;
+            if (!parse_byte_ranges(value, ranges))
+                option_error(err + "use hexadecimal bytes and ranges separated by commas (e.g. 81-9F,E0-FC)");
+            return upper_ascii(value);
+        }
         case FactType::Date: {
             int y, m, d;
             if (!parse_date(value, y, m, d)) option_error(err + "use the form 1995-03-05 (1980 to 2099)");
@@ -298,7 +343,7 @@ std::string host_help_text() {
         "                          country codepage conventional ems xms extended floppies com lpt\n"
         "                          mouse netware ansi microchannel cmos-floppy date time rows\n"
         "                          largest-free ems-version ems-free append assign share dnet\n"
-        "                          boot-drive floppy-letter phantom doublespace\n"
+        "                          boot-drive floppy-letter phantom doublespace lead-bytes\n"
         "  --env=NAME=VALUE        a variable of the DOS environment\n"
         "  --keys=FILE  --keys-text=TEXT   headless: keys come from this key script\n"
         "  --screen-log=FILE       append a screen snapshot at each key wait and at exit\n"
@@ -645,6 +690,14 @@ int machine_fact_int(std::string_view key, int fallback) {
     if (!std::isdigit(static_cast<unsigned char>(v[0]))) return fallback;
     unsigned long long n = std::strtoull(v.c_str(), nullptr, 10);
     return n > 0x7FFFFFFFull ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
+bool is_dbcs_lead_byte(uint8_t byte) {
+    std::vector<std::pair<int, int>> ranges;
+    if (!parse_byte_ranges(machine_fact("lead-bytes"), ranges)) return false;
+    for (const auto& [low, high] : ranges)
+        if (byte >= low && byte <= high) return true;
+    return false;
 }
 
 const std::vector<std::string>& environment() { return g.env; }

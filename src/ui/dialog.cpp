@@ -57,6 +57,45 @@ std::string collapse(const std::string& text) {
 
 void attention_box(int message, MessageArgs args = {}) { attention_press_a_key_box(fetch_message(message, args)); }
 
+// Character steps of the line editor. With double-byte stepping on, a lead byte and the byte after
+// it form one character; character starts are found by scanning from the start of the text.
+struct CharSteps {
+    bool dbcs = false;
+    bool lead[256] = {};
+
+    // The lead-byte table is read once, when the editor starts.
+    void start() {
+        dbcs = g_startup.dbcs_mode && g_startup.dos_major > 3;
+        if (dbcs)
+            for (int b = 0; b < 256; ++b) lead[b] = host::is_dbcs_lead_byte(static_cast<uint8_t>(b));
+    }
+    int size_at(const std::string& text, int i) const {
+        if (!dbcs || i + 1 >= static_cast<int>(text.size())) return 1;
+        return lead[static_cast<uint8_t>(text[static_cast<size_t>(i)])] ? 2 : 1;
+    }
+    // Start of the character that holds position i - 1 (i > 0).
+    int start_before(const std::string& text, int i) const {
+        int at = 0;
+        for (;;) {
+            int next = at + size_at(text, at);
+            if (next >= i) return at;
+            at = next;
+        }
+    }
+    // Start of the first character after position i.
+    int start_after(const std::string& text, int i) const {
+        int at = 0;
+        while (at <= i) at += size_at(text, at);
+        return at;
+    }
+    // Whether a character starts at i.
+    bool starts_at(const std::string& text, int i) const {
+        int at = 0;
+        while (at < i) at += size_at(text, at);
+        return at == i;
+    }
+};
+
 }  // namespace
 
 bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
@@ -75,6 +114,8 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
     int p = std::min(static_cast<int>(text.size()), width - 1);
     text.resize(static_cast<size_t>(width), ' ');
+    CharSteps steps;
+    steps.start();
     show_cursor();
     bool escaped = false;
     for (;;) {
@@ -106,17 +147,20 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
             if (p < width - 1) ++p;
         } else if (k == host::key::Backspace) {
             if (p > 0) {
-                text.erase(static_cast<size_t>(p - 1), 1);
-                text.push_back(' ');
-                --p;
+                int from = steps.start_before(text, p);
+                text.erase(static_cast<size_t>(from), static_cast<size_t>(p - from));
+                text.resize(static_cast<size_t>(width), ' ');
+                p = from;
             }
         } else if (k == host::key::Del) {
-            text.erase(static_cast<size_t>(p), 1);
-            text.push_back(' ');
+            int n = steps.starts_at(text, p) ? steps.size_at(text, p) : 1;
+            text.erase(static_cast<size_t>(p), static_cast<size_t>(n));
+            text.resize(static_cast<size_t>(width), ' ');
         } else if (k == host::key::Left) {
-            p = std::max(0, p - 1);
+            if (p > 0) p = steps.start_before(text, p);
         } else if (k == host::key::Right) {
-            p = std::min(width - 1, p + 1);
+            int next = steps.start_after(text, p);
+            if (next <= width - 1) p = next;  // a pair in the last two cells keeps p before it
         } else if (k == host::key::Home) {
             p = 0;
         } else if (k == host::key::End) {

@@ -283,15 +283,68 @@ struct Runner {
         }
     }
 
+    // Overstrike shows a blinking block at the edit position in place of the cursor; Logical
+    // inputs always edit in overstrike.
+    bool overstrike_shown() const {
+        if (focus < 0) return false;
+        const Field& fd = f.fields[static_cast<size_t>(focus)];
+        return input(fd) && (!insert || fd.kind == F_LOGICAL);
+    }
+
+    int edit_cell() const {
+        const Field& fd = f.fields[static_cast<size_t>(focus)];
+        return fd.sy * kScreenCols + std::min(fd.sx + c, kScreenCols - 1);
+    }
+
     void draw_all() {
         for (int i = 0; i < static_cast<int>(f.fields.size()); ++i) draw_field(i, i == focus);
         if (focus >= 0 && input(f.fields[static_cast<size_t>(focus)])) {
             const Field& fd = f.fields[static_cast<size_t>(focus)];
-            show_cursor();
             host::set_cursor(fd.sy, std::min(fd.sx + c, kScreenCols - 1));
+            if (overstrike_shown()) hide_cursor();
+            else show_cursor();
         } else {
             hide_cursor();
         }
+    }
+
+    // Waits up to `ms` for a key, polling every 10 ms; true when one is waiting.
+    static bool key_within(uint32_t ms) {
+        for (uint32_t waited = 0; waited < ms; waited += 10) {
+            if (host::key_pending()) return true;
+            host::delay_ms(10);
+        }
+        return host::key_pending();
+    }
+
+    // The next key. In overstrike the character at the edit position blinks as a block, 150 ms
+    // on and 150 ms off, until a key is waiting. Headless (no key is ever waiting, the clock
+    // never waits) the block is drawn once and the key is read at once.
+    uint16_t read_field_key() {
+        if (!overstrike_shown() || g_abort_dialog_mark) return next_key();
+        const int cell = edit_cell();
+        uint16_t under = 0;
+        read_cells(cell, 1, &under);
+        const uint8_t mark = g_startup.dbcs_mode ? '-'
+                             : host::machine_fact_int("codepage", 437) == 437 ? 0xFE
+                                                                               : 0xDB;
+        const uint16_t block = static_cast<uint16_t>((under & 0xFF00) | mark);
+        if (host::headless()) {
+            write_cells(cell, 1, &block);
+            uint16_t k = next_key();
+            write_cells(cell, 1, &under);
+            return k;
+        }
+        for (;;) {
+            write_cells(cell, 1, &block);
+            flush_output();
+            if (key_within(150)) break;
+            write_cells(cell, 1, &under);
+            flush_output();
+            if (key_within(150)) break;
+        }
+        write_cells(cell, 1, &under);
+        return next_key();
     }
 
     void enter(int i) {
@@ -384,7 +437,7 @@ struct Runner {
         }
         for (;;) {
             draw_all();
-            uint16_t k = next_key();
+            uint16_t k = read_field_key();
             if (k == 0) continue;
             Field& fd = f.fields[static_cast<size_t>(focus)];
             const bool in = input(fd);

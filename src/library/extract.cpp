@@ -831,6 +831,10 @@ void quit_installation(bool quiet) {
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }
+    // A new log is written under a temporary name until it is closed: close it so the lines
+    // written so far are kept, and drop a half-written target.
+    discard_target();
+    close_log();
     end_program();
 }
 

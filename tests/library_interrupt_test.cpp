@@ -210,3 +210,24 @@ TEST_F(LibraryInterrupt, CtrlXAsksToQuit) {
 }
 
 }  // namespace
+
+// Ending the installation from inside the run (here: No to the disk-full question) keeps the log
+// written so far under its own name, and leaves no temporary behind. Needs no terminal.
+TEST(LibraryQuit, NewLogKeepsItsLinesWhenTheInstallationEnds) {
+    Product p;
+    p.source("small.txt", "small\r\n");
+    p.source("big.bin", pattern_bytes(200000, 4));
+    ASSERT_EQ(p.library("product P\nversion 1\nfile src/small.txt\nfile src/big.bin method=deflate\n").code, 0);
+    RunResult r = p.engine("[InstallationDirectory] := C:\\DEST\r\nLogging ON\r\nQueAllFiles\r\nGetQuedFiles\r\n"
+                           "[QUILLSETExitCode] := 7\r\nSoLong Quietly\r\n",
+                           "N{Enter}", {"--free=C:50000"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    std::string log = slurp(p.target("DEST/LOGFILE"));
+    EXPECT_NE(log.find("Extracting Files:\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("C:\\DEST\\SMALL.TXT\r\n"), std::string::npos) << log;
+    EXPECT_EQ(slurp(p.target("DEST/SMALL.TXT")), "small\r\n");
+    for (const auto& e : fs::directory_iterator(p.target("DEST"))) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "LOGFILE" || name == "SMALL.TXT") << name;
+    }
+}

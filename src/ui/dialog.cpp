@@ -252,8 +252,8 @@ int parse_dialog_options(std::string_view t, DialogOptions& o) {
         size_t word_len = 0;
         while (word_len < rest.size() && !blank(rest[word_len])) ++word_len;
         std::string_view word = rest.substr(0, word_len);
-        size_t spec = colour_spec_prefix(rest);
-        if (spec && spec == word_len) {
+        size_t colour_len = colour_spec_prefix(rest);
+        if (colour_len && colour_len == word_len) {
             o.attr_name = std::string(word);
             i += word_len;
         } else if (starts_nocase(rest, "@xy(")) {
@@ -469,10 +469,10 @@ void cmd_TextBox() {
         std::string_view rest = t.substr(i);
         size_t word_len = 0;
         while (word_len < rest.size() && !blank(rest[word_len])) ++word_len;
-        size_t spec = colour_spec_prefix(rest);
-        if (spec && spec == word_len) {
-            attr_name = std::string(rest.substr(0, spec));
-            i += spec;
+        size_t colour_len = colour_spec_prefix(rest);
+        if (colour_len && colour_len == word_len) {
+            attr_name = std::string(rest.substr(0, colour_len));
+            i += colour_len;
         } else if (starts_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;

@@ -74,7 +74,7 @@ ExplodeRun run_explode(const std::string& input, unsigned step = 1u << 30, size_
     return {r, p.output, r == EXPLODE_OK ? explode_unused_input(p.work) : 0};
 }
 
-const char* const kFixtures[] = {"zlib-blast-test", "empty",         "one-byte",       "repetitive",
+const char* const kFixtures[] = {"worked-example", "empty",         "one-byte",       "repetitive",
                                  "random",          "text-ascii-1k", "text-ascii-4k",  "elf-ascii-2k"};
 
 // ---- CRC-32 ---------------------------------------------------------------------------------
@@ -152,7 +152,7 @@ TEST(Explode, WorkedExamples) {
 }
 
 TEST(Explode, BytesAfterTheEndCodeAreLeftUnused) {
-    std::string pk = read_fixture("zlib-blast-test.pk") + std::string("\0\x12\x34", 3);
+    std::string pk = read_fixture("worked-example.pk") + std::string("\0\x12\x34", 3);
     ExplodeRun r = run_explode(pk);
     EXPECT_EQ(r.result, EXPLODE_OK);
     EXPECT_EQ(r.output, "AIAIAIAIAIAIA");

@@ -95,7 +95,8 @@ int parse_colour_spec(std::string_view text, uint16_t& attr);
 // the longest match), or 0 when it does not begin with one.
 size_t colour_spec_prefix(std::string_view text);
 // Monochrome: the monochrome menu attribute; "NONE": popup; "ATTN": attention; else a colour
-// specification. A bad specification reports error 107 (fatal) and gives the popup attribute.
+// specification. A bad colour specification reports error 107 (fatal) and gives the popup
+// attribute.
 uint16_t attribute_for_name(std::string_view name);
 uint16_t highlight(uint16_t attr);
 

@@ -350,12 +350,18 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
     return E_OK;
 }
 
-int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = false) {
-    int drive;
-    std::vector<std::string> parts;
+// Also hands back the drive and the parsed components, for callers that compare paths.
+int resolve(std::string_view path, bool write, Resolved& r, int& drive, std::vector<std::string>& parts,
+            bool wild_last = false) {
     int e = parse_dos_path(path, wild_last, drive, parts);
     if (e != E_OK) return e;
     return resolve_parts(drive, parts, write, r);
+}
+
+int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = false) {
+    int drive;
+    std::vector<std::string> parts;
+    return resolve(path, write, r, drive, parts, wild_last);
 }
 
 // Opens the resolved object itself (O_PATH), beneath its root.
@@ -782,10 +788,8 @@ int make_directory(std::string_view path) {
 int remove_directory(std::string_view path) {
     int drive;
     std::vector<std::string> parts;
-    int e = parse_dos_path(path, false, drive, parts);
-    if (e != E_OK) return e;
     Resolved r;
-    e = resolve_parts(drive, parts, true, r);
+    int e = resolve(path, true, r, drive, parts);
     if (e != E_OK) return e;
     if (!r.exists) return E_PATH_NOT_FOUND;
     if (r.name.empty()) return E_ACCESS_DENIED;
@@ -806,10 +810,8 @@ int remove_directory(std::string_view path) {
 int change_directory(std::string_view path) {
     int drive;
     std::vector<std::string> parts;
-    int e = parse_dos_path(path, false, drive, parts);
-    if (e != E_OK) return e;
     Resolved r;
-    e = resolve_parts(drive, parts, false, r);
+    int e = resolve(path, false, r, drive, parts);
     if (e != E_OK) return e;
     if (!r.exists) return E_PATH_NOT_FOUND;
     int fd = open_beneath(r.rootfd, r.rel(), O_PATH | O_DIRECTORY);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "library/library.h"
 #include "platform/host.h"
 #include "startup/startup.h"
@@ -32,6 +32,7 @@ void setup() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     host::init(static_cast<int>(argv.size()), argv.data());
+    register_subsystems();
     host::set_exit_interceptor([](int) { throw Ended{}; });
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
 }

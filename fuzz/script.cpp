@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
 #include "script/reader.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interp/handlers.h"
-#include "interp/line.h"
+#include "core/line.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "interp/paths.h"
-#include "interp/settings.h"
+#include "library/paths.h"
+#include "core/settings.h"
 #include "interp_test_support.h"
 #include "platform/host.h"
 #include "sysinfo/sysinfo.h"

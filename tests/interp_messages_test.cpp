@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "interp/lrm_format.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/crc32.h"
-#include "library/implode.h"
+#include "core/lrm_format.h"
+#include "core/messages.h"
+#include "core/cursor.h"
+#include "core/report.h"
+#include "codec/crc32.h"
+#include "codec/implode.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"

@@ -11,12 +11,13 @@
 
 #include "interp/control.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/settings.h"
+#include "core/line.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "vars/register.h"
 #include "vars/vars.h"
+#include "startup/startup.h"
 
 namespace interp_test {
 
@@ -105,6 +106,7 @@ inline void start_headless_host(const std::vector<std::string>& options = {}) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     host::init(static_cast<int>(args.size()), argv.data());
+    register_subsystems();
     host::set_exit_interceptor([](int code) { throw Ended{code}; });
 }
 

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "script/keywords.h"
-#include "script/node.h"
+#include "core/keywords.h"
+#include "core/cursor.h"
+#include "core/node.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "vars/vars.h"
@@ -26,6 +27,7 @@ protected:
 
     void SetUp() override {
         host::set_exit_interceptor([](int code) { throw ScriptExit{code}; });
+        register_subsystems();
         reset_compile_state();
         reset_variable_store();
         g_startup.no_direct_video = 0;

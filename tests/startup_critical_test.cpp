@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/messages.h"
-#include "interp/settings.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "platform/host.h"
 #include "startup/payload.h"
 #include "startup/startup.h"

@@ -6,10 +6,13 @@
 #include <functional>
 #include <map>
 
-#include "interp/handlers.h"
+#include "sysinfo/command_table.h"
 #include "interp/interpreter.h"
-#include "startup/hooks.h"
-#include "interp/line.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
+#include "core/line.h"
 #include "sysinfo_test_support.h"
 
 namespace {

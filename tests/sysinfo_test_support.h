@@ -66,6 +66,7 @@ protected:
         forget_survey_for_tests();
         reset_drive_map_for_tests();
         host::init(static_cast<int>(argv.size()), argv.data());
+        register_subsystems();
         host::set_exit_interceptor([](int code) { throw Exited(code); });
         std::string dos = host::machine_fact("dos");
         g_startup.dos_major = std::atoi(dos.c_str());

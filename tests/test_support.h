@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "startup/startup.h"
 
 namespace test_support {
 
@@ -23,6 +24,7 @@ inline std::vector<std::string> start_host(std::vector<std::string> args) {
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
     std::vector<std::string> rest = host::init(static_cast<int>(args.size()), argv.data());
+    register_subsystems();
     host::set_exit_interceptor([](int code) { throw Ended(code); });
     return rest;
 }

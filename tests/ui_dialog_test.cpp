@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
@@ -176,6 +179,7 @@ TEST_F(UiDialog, LeadByteFact) {
         host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
         try {
             host::init(static_cast<int>(args.size()), argv.data());
+            register_subsystems();
             ADD_FAILURE() << bad << " accepted";
         } catch (const ExitCalled& e) {
             EXPECT_EQ(e.code, 2) << bad;

@@ -17,15 +17,19 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/boxes.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 
 #include "ui_test_support.h"
+#include "startup/startup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QS_RESPONSE_SLOW 1
@@ -195,6 +199,7 @@ constexpr int kUpdates = 100000;
     std::string a0 = "quillset";
     char* argv[] = {a0.data(), nullptr};
     host::init(1, argv);
+    register_subsystems();
     if (host::headless()) _exit(4);
     reset_ui_for_tests();
     start_windowing();

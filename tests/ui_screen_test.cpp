@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/commands.h"
@@ -45,6 +48,7 @@ protected:
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         host::init(static_cast<int>(args.size()), argv.data());
+        register_subsystems();
         host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
         reset_ui_for_tests();
         g_startup = StartupState{};

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "script/node.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "core/node.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
@@ -39,6 +42,7 @@ inline void start_host(std::vector<std::string> args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     host::init(static_cast<int>(args.size()), argv.data());
+    register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
 }
 

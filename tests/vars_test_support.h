@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "startup/startup.h"
 #include "vars/register.h"
 #include "vars/vars.h"
@@ -33,6 +33,7 @@ protected:
         for (auto& a : args) argv.push_back(a.data());
         host::reset_for_tests();
         host::init((int)argv.size(), argv.data());
+        register_subsystems();
         host::set_exit_interceptor([](int code) { throw VarsExit{code}; });
     }
 

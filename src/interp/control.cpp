@@ -7,15 +7,16 @@
 
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
+#include "library/library.h"
 #include "sysinfo/sysinfo.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
 #include "vars/vars.h"
@@ -623,10 +624,10 @@ void cmd_Speak() {
 }
 
 void cmd_ForceError() {
-    if (!g_support_info_set) return fatal(172);
+    if (!g_support_info.set) return fatal(172);
     LineList lines;
-    for (int i = 0; i < g_support_info_count && i < kSupportLines; ++i) {
-        std::string line = g_support_info[i];
+    for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {
+        std::string line = g_support_info.lines[i];
         expand_text(line);
         if (line.size() > 75) line.resize(75);
         lines.push_back(line);

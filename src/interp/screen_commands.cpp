@@ -3,8 +3,8 @@
 
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
+#include "core/line.h"
+#include "core/report.h"
 #include "ui/commands.h"
 
 namespace {

@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/paths.h"
-#include "interp/report.h"
-#include "interp/settings.h"
-#include "library/crc32.h"
-#include "library/explode.h"
-#include "library/inflate_raw.h"
+#include "library/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "library/paths.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "codec/crc32.h"
+#include "codec/explode.h"
+#include "codec/inflate_raw.h"
 #include "library/library.h"
-#include "library/pending_library.h"
-#include "startup/startup.h"
+#include "ui/drives.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -63,7 +63,6 @@ RunState g_run;
 
 bool framed() { return popup_frame_present(); }
 bool has(uint8_t opt) { return (g_run.options & opt) != 0; }
-int report_line() { return g_current_line + 1; }
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -808,6 +807,20 @@ void uninstall_queue() {
     }
     g_run.options = 0;
     if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(dir);
+}
+
+namespace {
+PatchApplier g_patch_applier = nullptr;
+}  // namespace
+
+void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
+
+void apply_patch_member(const std::string& target) {
+    if (!g_patch_applier) {
+        report_error(134, report_line(), true);
+        return;
+    }
+    g_patch_applier(target);
 }
 
 void cmd_GetQuedFiles() {

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <memory>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/paths.h"
-#include "interp/report.h"
+#include "library/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "library/paths.h"
+#include "core/report.h"
 #include "library/library.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
@@ -654,7 +654,7 @@ void remove_work_directory() {
 
 // ---- built-ins -------------------------------------------------------------------------------
 
-std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
+std::string queue_builtin_value(BuiltinValue id, const std::string& operand) {
     switch (id) {
         case BV_CRCOFLIBRARYFILE: {
             std::string name = operand;
@@ -687,7 +687,7 @@ std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
     }
 }
 
-bool file_is_in_library(const std::string& pattern) {
+bool queue_file_is_in_library(const std::string& pattern) {
     if (!g_library.available && !find_library_file()) return false;
     if (!g_library.loaded) load_library();
     if (!g_library.loaded || g_library.count == 0) return false;
@@ -700,7 +700,7 @@ bool file_is_in_library(const std::string& pattern) {
     return false;
 }
 
-std::vector<std::string> library_file_list() {
+std::vector<std::string> queue_file_list() {
     std::vector<std::string> out;
     if (!ensure_library_loaded()) return out;
     for (int i = 0; i < g_library.count; ++i)

@@ -7,18 +7,19 @@
 #include <cstring>
 #include <random>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "library/library.h"
-#include "startup/payload.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
 LibraryContext g_library;
+
+PayloadLibrary g_payload_library;
 
 namespace {
 
@@ -274,7 +275,7 @@ bool find_library_file() {
             host::close_file(h);
     } else if (L.named && !L.path.empty()) {
         path = L.path;
-    } else if (g_payload.library_in_payload) {
+    } else if (g_payload_library.present) {
         path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
         L.embedded = true;
     } else {
@@ -333,9 +334,9 @@ void load_library() {
     }
 
     if (L.embedded) {
-        L.trailer = g_payload.trailer.library_trailer_position;
-        L.base = g_payload.trailer.library_position;
-        L.directory = g_payload.trailer.library_directory_position;
+        L.trailer = g_payload_library.trailer_position;
+        L.base = g_payload_library.position;
+        L.directory = g_payload_library.directory_position;
     } else {
         uint32_t length = 0;
         uint8_t tail[kLibraryTailSize];

@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-#include "interp/control.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
 #include "script/script_internal.h"
-#include "startup/startup.h"
-#include "ui/screen.h"
+#include "core/runtime.h"
 #include "vars/vars.h"
 
 CompileState g_compile;
@@ -233,13 +231,21 @@ int keyword_of_line(LineNode* node) {
     return token;
 }
 
+bool g_delay_screen_draw = false;
+
+namespace {
+MainPassHook g_main_pass_hook = nullptr;
+}  // namespace
+
+void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
+
 void compile_script(LineNode* head) {
     if (g_compile.main_compiled) {
         compile_loaded_script(head);
         return;
     }
     g_compile.main_compiled = true;
-    init_key_table();
+    if (g_main_pass_hook) g_main_pass_hook();
     define_variables(head, false);
     run_pass(head);
     finish_pass();

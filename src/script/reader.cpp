@@ -7,7 +7,7 @@
 #include <string>
 
 #include "script/script_internal.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/register.h"
 
 ReaderState g_reader;

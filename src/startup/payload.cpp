@@ -5,9 +5,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "interp/messages.h"
+#include "core/messages.h"
+#include "library/library.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "startup/startup_internal.h"
@@ -241,6 +242,12 @@ void open_installer_payload(bool read_script) {
     // 10. The out-of-memory text is kept from here on.
     p.out_of_memory_text = fetch_message(39);
     p.out_of_memory_text_fetched = true;
+
+    // The library reader takes the library's positions from here.
+    g_payload_library.present = p.library_in_payload;
+    g_payload_library.trailer_position = p.trailer.library_trailer_position;
+    g_payload_library.position = p.trailer.library_position;
+    g_payload_library.directory_position = p.trailer.library_directory_position;
 
     // 11. Where a payload script ends.
     uint32_t script_end = 0;

@@ -7,24 +7,22 @@
 #include <cstring>
 #include <new>
 
+#include "interp/control.h"
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/settings.h"
-#include "library/crc32.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "codec/crc32.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "script/reader.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/payload.h"
 #include "startup/startup_internal.h"
 #include "vars/vars.h"
 
-uint8_t g_exit_code = 31;
-StartupState g_startup;
-uint8_t g_install_mode = 0;
-CriticalState g_critical;
-uint8_t g_out_of_memory[2] = {0, 0};
-size_t g_bytes_in_use = 0;
 
 namespace {
 
@@ -43,10 +41,6 @@ bool g_installer_is_program = false;
 constexpr size_t kPathLimit = 80;
 constexpr size_t kCommandValueLimit = 255;
 constexpr size_t kSwapDirLimit = 16;
-
-// Every block carries its size in front so that release can account for it; 16 bytes keep
-// the caller's block aligned for any type.
-constexpr size_t kBlockHeader = 16;
 
 void debug_text(const char* text) {
     if (debug_flag(1)) host::console_write(text);
@@ -92,38 +86,6 @@ std::string collapse_double_backslashes(std::string text) {
         if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
     return out;
 }
-
-// ---- memory --------------------------------------------------------------------------------
-
-uint32_t free_memory() { return host::largest_free_block(); }
-
-void* allocate_zeroed(size_t size) {
-    if (size > free_memory()) {
-        g_out_of_memory[0] = 1;
-        end_program();
-    }
-    void* raw = std::calloc(1, size + kBlockHeader);
-    if (!raw) {
-        g_out_of_memory[0] = 1;
-        end_program();
-    }
-    std::memcpy(raw, &size, sizeof size);
-    g_bytes_in_use += size;
-    return static_cast<uint8_t*>(raw) + kBlockHeader;
-}
-
-void release_block(void* block) {
-    if (!block) return;
-    uint8_t* raw = static_cast<uint8_t*>(block) - kBlockHeader;
-    size_t size = 0;
-    std::memcpy(&size, raw, sizeof size);
-    g_bytes_in_use -= size <= g_bytes_in_use ? size : g_bytes_in_use;
-    std::free(raw);
-}
-
-// ---- exit ------------------------------------------------------------------------------------
-
-void end_program(int code) { host::exit_process(code); }
 
 void run_exit_cleanup() {
     // 1. The preview's simulated library and installation directory go on every way out.
@@ -338,10 +300,13 @@ LineNode* build_extract_script() {
         if (tail) tail->next = node; else head = node;
         tail = node;
     }
+    g_script_table[0].head = head;  // the slot owns the list from here on
     return head;
 }
 
 }  // namespace
+
+LineNode* extract_mode_script() { return build_extract_script(); }
 
 int engine_main(const std::vector<std::string>& args) {
     StartupState& s = g_startup;
@@ -349,6 +314,7 @@ int engine_main(const std::vector<std::string>& args) {
     // The exit hook goes in before the first allocation, so that even a refusal of the very
     // first buffer ends with its message.
     host::set_exit_hook(run_exit_cleanup);
+    register_subsystems();
 
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;
@@ -492,10 +458,7 @@ int engine_main(const std::vector<std::string>& args) {
         g_predefined.installation_directory = cut(here, 79);
         g_predefined.installation_drive = here[0];
         g_predefined.installation_directory_set = true;
-        LineNode* head = build_extract_script();
-        g_script_table[0].head = head;
-        compile_script(head);
-        run_interpreter(head);
+        run_interpreter(g_script_table[0].head);  // runs the extract-mode script instead
     } else {
         run_interpreter(g_script_table[0].head);
     }

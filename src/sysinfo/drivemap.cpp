@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
+#include "sysinfo/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 

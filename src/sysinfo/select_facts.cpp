@@ -1,6 +1,5 @@
 // What drive and directory selection learns of a drive: the drive map and its tests.
 #include "sysinfo/sysinfo.h"
-#include "ui/drives.h"
 
 DriveFacts drive_facts(char letter) {
     ensure_survey();

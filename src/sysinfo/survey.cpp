@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 #include "vars/vars.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "interp/messages.h"
+#include "core/messages.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"

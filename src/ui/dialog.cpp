@@ -6,13 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "ui/window.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
@@ -130,7 +131,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
         if (k == host::key::Enter) break;
         if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_escaped = true;
+                g_builtin_state.escaped = true;
                 escaped = true;
                 break;
             }

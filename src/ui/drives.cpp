@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/library.h"
-#include "library/pending_library.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -323,4 +321,54 @@ void choose_installation_directory(uint32_t bytes, int row) {
     determine_installation_directory("", bytes, -1, row);
 }
 
-std::string library_default_directory() { return g_library.default_directory; }
+namespace {
+DefaultDirectoryProvider g_default_directory = nullptr;
+}  // namespace
+
+void set_default_directory_provider(DefaultDirectoryProvider provider) { g_default_directory = provider; }
+
+std::string library_default_directory() { return g_default_directory ? g_default_directory() : std::string(); }
+
+namespace {
+// The levels of "X:\A\B" that did not exist and were made, in order.
+std::vector<std::string> make_levels(const std::string& path) {
+    std::vector<std::string> made;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') continue;
+        std::string level = path.substr(0, i);
+        if (level.size() <= 3) continue;
+        uint8_t attr = 0;
+        if (host::get_attributes(level, attr) == host::E_OK) continue;
+        if (host::make_directory(level) == host::E_OK) made.push_back(level);
+    }
+    return made;
+}
+}  // namespace
+
+bool make_directory_levels(const std::string& path) {
+    make_levels(path);
+    uint8_t attr = 0;
+    return path.size() <= 3 || host::get_attributes(path, attr) == host::E_OK;
+}
+
+bool network_rights_test(const std::string& directory) {
+    std::vector<std::string> made = make_levels(directory);
+    std::string file = directory + (directory.back() == '\\' ? "" : "\\") + "AMMAGATL.EDZ";
+    bool ok = false;
+    host::Handle h = -1;
+    if (host::create_file(file, 0, h) == host::E_OK) {
+        size_t put = 0;
+        bool wrote = host::write_file(h, "TEST", 4, put) == host::E_OK && put == 4;
+        host::close_file(h);
+        char back[4] = {};
+        size_t got = 0;
+        if (wrote && host::open_file(file, host::OPEN_READ, h) == host::E_OK) {
+            ok = host::read_file(h, back, 4, got) == host::E_OK && got == 4 && std::string(back, 4) == "TEST";
+            host::close_file(h);
+        }
+        host::delete_file(file);
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) host::remove_directory(*it);
+    return ok;
+}
+

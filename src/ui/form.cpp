@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "ui/window.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
@@ -444,7 +445,7 @@ struct Runner {
             const int len = static_cast<int>(fd.value.size());
             if (k == host::key::Esc) {
                 if (g_prompts.allow_escape) {
-                    g_escaped = true;
+                    g_builtin_state.escaped = true;
                     return;
                 }
             } else if (k == host::key::CtrlX) {

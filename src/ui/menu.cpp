@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
@@ -207,7 +207,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
             f10_sets = !f10_sets;
         } else if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_escaped = true;
+                g_builtin_state.escaped = true;
                 chosen = 255;
                 break;
             }

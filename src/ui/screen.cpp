@@ -5,12 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/window.h"
 
@@ -18,7 +17,6 @@ AttributeSet g_attrs;
 FrameSettings g_frames;
 DisplayState g_display;
 bool g_startup_flag = true;
-bool g_delay_screen_draw = false;
 
 namespace {
 

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -81,4 +80,3 @@ void trace_line(const char* text, int line_no) {
     g_pending_title.clear();
 }
 
-void trace_script_line(const char* text, int line) { trace_line(text, line); }

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
+
+std::string g_pending_title;
 
 WindowRecord g_windows[kMaxWindows];
 int g_window_top = -1;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/crc32.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "codec/crc32.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "interp/interpreter.h"
+#include "core/cursor.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {

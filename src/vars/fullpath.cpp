@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {

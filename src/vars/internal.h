@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "interp/line.h"
+#include "core/line.h"
 #include "vars/vars.h"
 
 namespace vars {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 #include "vars/register.h"
 

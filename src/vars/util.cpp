@@ -1,9 +1,9 @@
 // Error paths and small text helpers shared by the variable store and its evaluators.
 #include <cstdio>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "vars/internal.h"
 
 void (*g_vars_error_hook)(int number, const std::string& text, bool counted) = nullptr;

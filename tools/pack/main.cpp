@@ -19,15 +19,6 @@ int not_built(const PackArgs&) {
 }
 }  // namespace
 
-// Sub-commands not yet linked in fall back to not_built.
-__attribute__((weak)) int pack_lrm(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_errors(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_scramble(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_installer(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_library(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_verify(const PackArgs& a) { return not_built(a); }
-__attribute__((weak)) int pack_patch(const PackArgs& a) { return not_built(a); }
-
 static const SubCommand kCommands[] = {
     {"lrm", pack_lrm, "lrm SOURCE OUTPUT.LRM        message source -> language module"},
     {"errors", pack_errors, "errors SOURCE listerrs.idx     error descriptions -> description file"},
@@ -35,7 +26,7 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
-    {"patch", pack_patch, "patch OLD NEW OUTPUT           old + new file -> patch member"},
+    {"patch", not_built, "patch OLD NEW OUTPUT           old + new file -> patch member"},
 };
 
 static void usage(FILE* out) {

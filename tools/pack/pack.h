@@ -10,7 +10,6 @@ int pack_scramble(const PackArgs& args);   // scramble.cpp
 int pack_installer(const PackArgs& args);  // installer.cpp
 int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
-int pack_patch(const PackArgs& args);      // patch.cpp
 
 // Reads or writes a whole host file; on failure prints "quillset-pack: ..." and returns false.
 bool pack_read_file(const std::string& path, std::string& out);

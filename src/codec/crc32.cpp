@@ -1,6 +1,6 @@
 // CRC-32, reflected polynomial 0xEDB88320, slicing by 16 bytes.
 // The tables are computed at compile time, so crc32_update works before build_crc_table runs.
-#include "library/crc32.h"
+#include "codec/crc32.h"
 
 #include <array>
 #include <bit>

@@ -1,13 +1,13 @@
 // Encoder of the implode format: LZ77 over hash chains with lazy matching, choosing between
 // literals and matches by their exact bit costs (all codes of the format are fixed).
-#include "library/implode.h"
+#include "codec/implode.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "library/implode_codes.h"
+#include "codec/implode_codes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ enum Token : int16_t {
     TK_DataLine = -3,      // data line inside a block
     TK_null = 0,           // placeholder entry, never matched
 #define KW(id, spelling, flag) TK_##id,
-#include "script/keywords.inc"
+#include "core/keywords.inc"
 #undef KW
     TK_Assignment          // one past the last keyword: assignment line
 };

@@ -17,7 +17,6 @@ void report_counted(int number, const std::string& text, int line);
 extern bool g_windows_open;
 extern uint16_t g_script_error_code;
 extern uint16_t g_compile_error_count;
-extern int g_call_level;                 // 0 = main script
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
@@ -25,13 +24,30 @@ bool error_description(int number, std::string& out);
 // The lines report_error shows (before any window or console output).
 std::vector<std::string> error_report_lines(int number, int line);
 
-// ---- entry points of other subsystems called from here ----------------------------------
-// Ends the nested run in progress (ExecuteScript or a key procedure) as Return does (interpreter).
-void end_nested_run();
-// The closing status messages of SoLong (interpreter).
-void show_closing_messages();
-// True while files are still queued for installation (file queue).
-bool files_still_queued();
+// ---- what the reporter asks of the layers above ----------------------------------------
+// The windows show the reports while they are open; the interpreter ends nested runs and shows
+// the closing messages; the queue tells whether files are still queued. Start-up registers the
+// table; an empty entry is left out (console reports, no nested run, nothing queued).
+using ReportLines = std::vector<std::string>;
+struct ReportSink {
+    void (*error_window)(const ReportLines& lines) = nullptr;     // waits for a key
+    bool (*continue_box)(const ReportLines& lines) = nullptr;     // true for Yes
+    void (*status_message)(std::string_view text) = nullptr;      // waits for a key
+    void (*support_box)(const ReportLines& lines) = nullptr;
+    void (*end_nested_run)() = nullptr;
+    void (*closing_messages)() = nullptr;
+    bool (*files_still_queued)() = nullptr;
+};
+void set_report_sink(const ReportSink& sink);
+
+// ---- support information (SetSupportInformation) ---------------------------------------------
+constexpr int kSupportLines = 10;
+struct SupportInfo {
+    std::string lines[kSupportLines];
+    int count = 0;
+    bool set = false;
+};
+extern SupportInfo g_support_info;
 
 // ---- console -------------------------------------------------------------------------------
 // Console output of the reports and of the module loader's failures (host::console_write unless

@@ -6,7 +6,7 @@
 // `packed_size` bytes in all; the write routine gets at most 4381 bytes at a time (it may change
 // them). Memory is fixed: the buffers below and zlib's own state with its 32 KB window.
 // Bytes after the end of the deflate stream are ignored.
-#include "library/explode.h"
+#include "codec/explode.h"
 
 enum InflateResult : int {
     INFLATE_OK = 0,

@@ -1,5 +1,5 @@
 // Raw DEFLATE through zlib, fed by the explode-style read and write routines.
-#include "library/inflate_raw.h"
+#include "codec/inflate_raw.h"
 
 #include <zlib.h>
 

@@ -1,10 +1,10 @@
 // Language module layout: header fields, message source parsing, index and text layout.
-#include "interp/lrm_format.h"
+#include "core/lrm_format.h"
 
 #include <cstring>
 
-#include "library/crc32.h"
-#include "library/implode.h"
+#include "codec/crc32.h"
+#include "codec/implode.h"
 
 namespace lrm {
 

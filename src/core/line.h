@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/node.h"
+#include "core/node.h"
 
 // ---- work line and argument vector -----------------------------------------------------------
 constexpr int kWorkLineSize = 500;           // 499 characters and the terminator
@@ -91,5 +91,7 @@ ArgumentList split_arguments(const char* text, bool expand, bool force = false);
 // The same walk without the reporting: 0, 15 or 244. Used by split_arguments and the tests.
 int split_argument_text(const char* text, ArgumentList& out);
 void release_arguments(ArgumentList& list);
-// Expands a text for split_arguments (the segment expansion of the variable store).
-void expand_argument_text(std::string& text);
+// The expansion split_arguments applies with `expand` (the variable store's segment expansion,
+// registered at start-up; without one the text stays as it is).
+using ArgumentExpander = void (*)(std::string& text);
+void set_argument_expander(ArgumentExpander expander);

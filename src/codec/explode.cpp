@@ -1,11 +1,11 @@
 // Table-driven decoder of the implode format. All state lives in the caller's work area; the
 // decode tables are constant data built at compile time.
-#include "library/explode.h"
+#include "codec/explode.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "library/implode_codes.h"
+#include "codec/implode_codes.h"
 
 namespace {
 

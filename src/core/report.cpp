@@ -1,16 +1,17 @@
 // The error reporter and its smaller forms: continue box, name clash, counted and ending reports.
-#include "interp/report.h"
+#include "core/report.h"
 
 #include <string>
 
-#include "interp/messages.h"
-#include "interp/settings.h"
+#include "core/messages.h"
+#include "core/cursor.h"
 #include "platform/host.h"
-#include "startup/startup.h"
-#include "ui/report_ui.h"
+#include "core/runtime.h"
 
 uint16_t g_script_error_code = 0;
 uint16_t g_compile_error_count = 0;
+bool g_windows_open = false;
+SupportInfo g_support_info;
 
 namespace {
 
@@ -23,6 +24,19 @@ constexpr uint8_t kCtrlX = 0x18;
 
 std::function<void(std::string_view)> g_console_write;
 std::function<uint16_t()> g_console_read_key;
+ReportSink g_sink;
+
+void show_error_window(const ReportLines& lines) {
+    if (g_sink.error_window) g_sink.error_window(lines);
+}
+bool show_continue_box(const ReportLines& lines) { return g_sink.continue_box && g_sink.continue_box(lines); }
+void show_status_message(std::string_view text) {
+    if (g_sink.status_message) g_sink.status_message(text);
+}
+void end_nested_run() {
+    if (g_sink.end_nested_run) g_sink.end_nested_run();
+}
+bool files_still_queued() { return g_sink.files_still_queued && g_sink.files_still_queued(); }
 
 void console_out(std::string_view text) { report_console_write(text); }
 
@@ -50,9 +64,9 @@ bool in_nested_run_with_windows() { return g_call_level > 0 && g_windows_open; }
 
 // The support information, when set, in its frameless box.
 void show_support_information() {
-    if (!g_support_info_set) return;
-    LineList lines(g_support_info, g_support_info + (g_support_info_count < kSupportLines ? g_support_info_count : kSupportLines));
-    show_support_box(lines);
+    if (!g_support_info.set || !g_sink.support_box) return;
+    int count = g_support_info.count < kSupportLines ? g_support_info.count : kSupportLines;
+    g_sink.support_box(ReportLines(g_support_info.lines, g_support_info.lines + count));
 }
 
 std::string without_leading_newline(const std::string& text) {
@@ -60,6 +74,8 @@ std::string without_leading_newline(const std::string& text) {
 }
 
 }  // namespace
+
+void set_report_sink(const ReportSink& sink) { g_sink = sink; }
 
 void report_console_write(std::string_view text) {
     if (g_console_write)
@@ -129,7 +145,7 @@ void report_error(int number, int line, bool fatal) {
 }
 
 void end_installation(bool quiet) {
-    if (!quiet) show_closing_messages();
+    if (!quiet && g_sink.closing_messages) g_sink.closing_messages();
     end_program();
 }
 

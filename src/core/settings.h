@@ -28,10 +28,10 @@ extern EngineSettings g_settings;
 extern std::string g_exit_message;
 
 // Support information (SetSupportInformation block): up to ten lines.
-constexpr int kSupportLines = 10;
-extern std::string g_support_info[kSupportLines];
-extern int g_support_info_count;
-extern bool g_support_info_set;
+
+// Set when a boot file was changed: the end of the run reminds the user to restart.
+extern bool g_reboot_needed;
+inline bool reboot_needed() { return g_reboot_needed; }
 
 // Resets every setting above to its default (tests).
 void reset_settings();

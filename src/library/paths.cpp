@@ -1,13 +1,12 @@
 // Shared path routines over the host's file services.
-#include "interp/paths.h"
+#include "library/paths.h"
 
 #include <vector>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 

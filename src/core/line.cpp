@@ -1,10 +1,10 @@
 // Text routines and the argument splitter.
-#include "interp/line.h"
+#include "core/line.h"
 
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 
 char g_work_line[kWorkLineSize];
 uint16_t g_keyword_pos = 0;
@@ -234,6 +234,12 @@ void release_arguments(ArgumentList& list) {
     list.items.shrink_to_fit();
 }
 
+namespace {
+ArgumentExpander g_argument_expander = nullptr;
+}  // namespace
+
+void set_argument_expander(ArgumentExpander expander) { g_argument_expander = expander; }
+
 ArgumentList split_arguments(const char* text, bool expand, bool force) {
     ArgumentList list;
     if (!force && !has_argument(1)) {
@@ -244,7 +250,7 @@ ArgumentList split_arguments(const char* text, bool expand, bool force) {
     std::string expanded;
     if (expand) {
         expanded = text;
-        expand_argument_text(expanded);
+        if (g_argument_expander) g_argument_expander(expanded);
         source = expanded.c_str();
     }
     int error = split_argument_text(source, list);

@@ -1,11 +1,11 @@
-#include "script/keywords.h"
+#include "core/keywords.h"
 
 #include <cstring>
 
 const KeywordEntry g_keyword_table[] = {
     {0x20, "null"},
 #define KW(id, spelling, flag) {flag, spelling},
-#include "script/keywords.inc"
+#include "core/keywords.inc"
 #undef KW
     {0, nullptr},
 };

@@ -1,13 +1,16 @@
 // Language module loading, message fetching, the yes and no characters and upper-casing.
-#include "interp/messages.h"
+#include "core/messages.h"
 
 #include <cstring>
 
-#include "interp/lrm_format.h"
-#include "interp/report.h"
-#include "library/crc32.h"
-#include "library/explode.h"
-#include "startup/startup.h"
+#include "core/lrm_format.h"
+#include "core/report.h"
+#include "codec/crc32.h"
+#include "codec/explode.h"
+#include "core/runtime.h"
+
+bool g_main_border_drawn = false;
+bool g_popup_border_drawn = false;
 
 namespace {
 

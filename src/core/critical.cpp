@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "interp/messages.h"
+#include "core/messages.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 
 namespace {
 

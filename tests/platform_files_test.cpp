@@ -458,6 +458,8 @@ struct LinkCase {
     const char* target;  // "@OUTSIDE" is the absolute host path of the folder outside the drive
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 class DeleteLink : public Files, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(DeleteLink, RemovesTheLinkAndNothingElse) {

@@ -84,6 +84,9 @@ TEST(Removal, UninstallTakesLinksInTheProductFolderAsLinks) {
     ASSERT_EQ(r.code, 31) << r.out << r.err << d.p.screen_text();
     ASSERT_EQ(slurp(d.p.c + "/PRODUCT/README.TXT"), "readme\r\n");
     fill_with_links(d, "PRODUCT");
+    // A member's own name turned into a link to a read-only file of the user's.
+    fs::remove(d.p.c + "/PRODUCT/PROG.EXE");
+    d.link("../DATA/IMPORTANT.TXT", "PRODUCT/PROG.EXE");
     auto drive = tree_snapshot(d.p.c, "PRODUCT");
     auto outside = tree_snapshot(d.outside);
     r = d.p.engine("[InstallationDirectory] := C:\\PRODUCT\r\nSetInstallModeTo Uninstall\r\nQueAllFiles\r\n"

@@ -100,7 +100,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at g_current_line + 1 (interp/interpreter.h).
+// Errors are reported at report_line() (core/cursor.h).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).

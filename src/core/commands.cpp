@@ -2,8 +2,8 @@
 #include "core/commands.h"
 
 #include <cstring>
-#include <strings.h>
 
+#include "core/ascii.h"
 #include "core/keywords.h"
 #include "platform/host.h"
 
@@ -20,7 +20,7 @@ Handler g_not_carried_out = nullptr;
 
 int token_of(const char* keyword) {
     int token = find_keyword(keyword, std::strlen(keyword));
-    if (token <= 0 || token >= TK_Assignment || strcasecmp(g_keyword_table[token].name, keyword) != 0) {
+    if (token <= 0 || token >= TK_Assignment || !equal_nocase(g_keyword_table[token].name, keyword)) {
         host::console_printf("\ncommand table: \"%s\" is not a keyword\n", keyword);
         host::exit_process(255);
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
+
 const KeywordEntry g_keyword_table[] = {
     {0x20, "null"},
 #define KW(id, spelling, flag) {flag, spelling},
@@ -15,18 +17,10 @@ namespace {
 constexpr size_t kSlots = 1024;  // power of two, well above the keyword count
 constexpr size_t kLongest = 40;  // first words are cut at 40 characters
 
-inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
 uint32_t hash_of(const char* word, size_t length) {
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < length; ++i) h = (h ^ upper((unsigned char)word[i])) * 16777619u;
+    for (size_t i = 0; i < length; ++i) h = (h ^ ascii_upper((unsigned char)word[i])) * 16777619u;
     return h;
-}
-
-bool same_nocase(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (upper((unsigned char)a[i]) != upper((unsigned char)b[i])) return false;
-    return true;
 }
 
 // Open addressing over the table's tokens; the first entry of a spelling wins.
@@ -40,7 +34,7 @@ struct KeywordIndex {
             bool known = false;
             while (slot[at]) {
                 const char* other = g_keyword_table[slot[at]].name;
-                if (std::strlen(other) == length && same_nocase(other, name, length)) known = true;
+                if (equal_nocase(other, name)) known = true;
                 at = (at + 1) & (kSlots - 1);
             }
             if (!known) slot[at] = static_cast<int16_t>(token);
@@ -61,7 +55,7 @@ int find_keyword(const char* word, size_t length) {
     size_t at = hash_of(word, length) & (kSlots - 1);
     while (int token = index.slot[at]) {
         const char* name = g_keyword_table[token].name;
-        if (std::strlen(name) == length && same_nocase(name, word, length)) return token;
+        if (equal_nocase(name, std::string_view(word, length))) return token;
         at = (at + 1) & (kSlots - 1);
     }
     return 0;

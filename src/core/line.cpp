@@ -86,18 +86,8 @@ bool insert_text(char* text, const char* inserted, int position, size_t capacity
 }
 
 int find_text_nocase(const char* text, const char* wanted) {
-    size_t m = std::strlen(wanted);
-    if (m == 0) return 0;
-    for (size_t i = 0; text[i]; ++i) {
-        size_t k = 0;
-        while (k < m && text[i + k] &&
-               ascii_upper(static_cast<unsigned char>(text[i + k])) ==
-                   ascii_upper(static_cast<unsigned char>(wanted[k])))
-            ++k;
-        if (k == m) return static_cast<int>(i);
-        if (!text[i + k]) break;  // the rest is shorter than wanted
-    }
-    return -1;
+    size_t at = find_nocase(text, wanted);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 void first_word(char* target, const char* text, size_t capacity) {
@@ -144,22 +134,6 @@ void collapse_backslashes(char* text) {
         text[w++] = text[r];
     }
     text[w] = '\0';
-}
-
-bool equal_nocase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (ascii_upper(static_cast<unsigned char>(*a)) != ascii_upper(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a) return true;
-    }
-}
-
-bool starts_with_nocase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (ascii_upper(static_cast<unsigned char>(*text)) !=
-            ascii_upper(static_cast<unsigned char>(*prefix)))
-            return false;
-    return true;
 }
 
 template <void (*F)(char*)>
@@ -255,7 +229,7 @@ ArgumentList split_arguments(const char* text, bool expand, bool force) {
     }
     int error = split_argument_text(source, list);
     if (error) {
-        report_error(error, g_current_line + 1, true);
+        report_error(error, report_line(), true);
         release_arguments(list);
         list.items.push_back(nullptr);
     }

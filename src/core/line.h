@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/node.h"
 
 // ---- work line and argument vector -----------------------------------------------------------
@@ -33,12 +34,6 @@ void prepare_line(LineNode* node);
 // Records the argument positions of the text already in the work line (no expansion).
 void record_arguments();
 
-// ---- character classes -------------------------------------------------------------------------
-inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline unsigned char ascii_upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
 // ---- text routines (in place on NUL-terminated texts) ------------------------------------------
 // Removes a leading and a trailing double quote when the text has both.
 void strip_quotes(char* text);
@@ -52,6 +47,7 @@ void delete_chars(char* text, int position, int count);
 // kWorkLineSize - 1 characters: returns false when it had to be cut.
 bool insert_text(char* text, const char* inserted, int position, size_t capacity = kWorkLineSize);
 // Position of the first occurrence of `wanted` in `text` ignoring letter case, -1 when none.
+// (The character classes and the other case-blind comparisons are in core/ascii.h.)
 int find_text_nocase(const char* text, const char* wanted);
 // Copies `text` up to its first whitespace into `target` (at most capacity - 1 characters).
 void first_word(char* target, const char* text, size_t capacity = kWorkLineSize);
@@ -62,9 +58,6 @@ int index_of_char(char c, const char* text);
 void collapse_blanks(char* text);
 // Every run of '\' becomes one.
 void collapse_backslashes(char* text);
-// Compares two texts without regard to ASCII letter case.
-bool equal_nocase(const char* a, const char* b);
-bool starts_with_nocase(const char* text, const char* prefix);
 
 // std::string forms of the same routines (for callers holding strings).
 void strip_quotes(std::string& text);

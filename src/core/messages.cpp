@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/lrm_format.h"
 #include "core/report.h"
 #include "codec/crc32.h"
@@ -165,8 +166,6 @@ std::string substitute(std::string_view line, MessageArgs args) {
     }
     return out;
 }
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int wrap_width() {
     int width = 80;
@@ -361,8 +360,7 @@ void prepare_case_conversion() {
 bool using_own_case_table() { return g_own_case_table; }
 
 uint8_t upper_case_char(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-    if (c < 0x81) return c;
+    if (c < 0x81) return ascii_upper(c);
     if (!g_own_case_table) return g_dos_case_table[2 + (c - 0x80)];
     if (c <= 0xA5) return kOwnCaseTable[c - 0x80];
     return c;

@@ -12,6 +12,7 @@
 
 #include "interp/control.h"
 #include "interp/handlers.h"
+#include "core/cursor.h"
 #include "core/line.h"
 #include "core/messages.h"
 #include "core/report.h"
@@ -22,15 +23,13 @@
 
 std::string g_comspec;
 
-int current_report_line() { return g_current_line + 1; }
-
 namespace {
 
 // Buffers the interpreter holds for its run (work texts of other commands).
 constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
 void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
 
-inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+inline void fatal(int number) { report_error(number, report_line(), true); }
 
 // The value text of a predefined assignment: argument 1 is ":=" followed by whitespace and
 // argument 2 exists. Returns 0 or which part is wrong: 1 the ":=", 2 a missing argument.

@@ -8,6 +8,7 @@
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
+#include "core/cursor.h"
 #include "core/line.h"
 #include "core/messages.h"
 #include "library/paths.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+inline void fatal(int number) { report_error(number, report_line(), true); }
 
 // The value of a setting: argument 1 and the rest of the line, trailing whitespace removed.
 std::string value_text() {
@@ -104,8 +105,7 @@ bool two_names(std::string& first, std::string& second) {
     first = t.substr(0, i);
     size_t j = i;
     while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
-    if (j == i || j + 2 >= t.size() || ascii_upper(static_cast<unsigned char>(t[j])) != 'T' ||
-        ascii_upper(static_cast<unsigned char>(t[j + 1])) != 'O' ||
+    if (j == i || j + 2 >= t.size() || !starts_with_nocase(std::string_view(t).substr(j), "TO") ||
         !is_space(static_cast<unsigned char>(t[j + 2]))) {
         fatal(116);
         return false;
@@ -134,7 +134,7 @@ std::string variable_argument(int kind, bool allow_command_line, int* command_li
         return name;
     }
     if (kind_of_reference(name.c_str()) != kind) {
-        report_and_end(99, name, g_current_line + 1);
+        report_and_end(99, name, report_line());
     }
     return name;
 }

@@ -2,7 +2,6 @@
 // through the read and write routines, the sizing pass, uninstall, the quit procedure, the
 // progress display and the log.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -63,11 +62,6 @@ RunState g_run;
 
 bool framed() { return popup_frame_present(); }
 bool has(uint8_t opt) { return (g_run.options & opt) != 0; }
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void collapse_bs(std::string& s) { collapse_backslashes(s); }
 
@@ -526,7 +520,7 @@ bool install_member(int i) {
     std::string name = member_name(i);
     char joined[600];
     std::snprintf(joined, sizeof joined, "%s%c%s", g_run.target_dir.c_str(), '\\', name.c_str());
-    g_run.target_path = upper(joined);
+    g_run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
         if (log_is_open()) log_error_line(text + "\n");
@@ -796,7 +790,7 @@ void uninstall_queue() {
         }
         std::string name = member_name(i);
         if (!safe_member_name(name)) continue;
-        g_run.target_path = upper(g_run.target_dir + "\\" + name);
+        g_run.target_path = ascii_upper(g_run.target_dir + "\\" + name);
         g_run.sizing = false;
         uint8_t attr = 0;
         if (!exists(g_run.target_path, &attr)) continue;

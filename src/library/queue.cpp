@@ -2,7 +2,6 @@
 // queue and group sizes, the work directory and the library built-ins.
 #include <algorithm>
 #include <bitset>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -124,10 +123,6 @@ void close_swap_file() {
 // ---- name patterns ---------------------------------------------------------------------------
 
 namespace {
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 void split_name(const std::string& text, std::string& name, std::string& ext) {
     size_t dot = text.find('.');
     if (dot == std::string::npos) {
@@ -155,7 +150,7 @@ bool part_matches(const std::string& pattern, const std::string& member) {
 
 NamePattern parse_name_pattern(const std::string& text) {
     NamePattern p;
-    split_name(upper(text), p.name, p.ext);
+    split_name(ascii_upper(text), p.name, p.ext);
     if (p.name.size() > 8) p.name.resize(8);
     if (p.ext.size() > 4) p.ext.resize(4);
     return p;
@@ -163,7 +158,7 @@ NamePattern parse_name_pattern(const std::string& text) {
 
 bool name_matches(const NamePattern& p, const std::string& member) {
     std::string name, ext;
-    split_name(upper(member), name, ext);
+    split_name(ascii_upper(member), name, ext);
     return part_matches(p.name, name) && part_matches(p.ext, ext);
 }
 
@@ -190,7 +185,7 @@ uint32_t size_of_groups(const std::string& list, int* error) {
         if (!*p) break;
         uint32_t v = 0;
         while (*p && *p != ' ' && *p != '\t') {
-            if (std::isdigit(static_cast<unsigned char>(*p))) v = v * 10 + static_cast<uint32_t>(*p - '0');
+            if (is_digit(static_cast<unsigned char>(*p))) v = v * 10 + static_cast<uint32_t>(*p - '0');
             if (v > 0xFFFF) v = 0x10000;
             ++p;
         }
@@ -267,7 +262,7 @@ ModeWords read_mode_words(int first, bool group_rules) {
     return m;
 }
 
-void fatal(int n) { report_error(n, g_current_line + 1, true); }
+void fatal(int n) { report_error(n, report_line(), true); }
 
 LineNode* block_end(int token) {
     LineNode* end = g_current_node ? g_current_node->next : nullptr;
@@ -325,7 +320,7 @@ class NameIndex {
         entries_.reserve(g_library.count);
         for (int i = 0; i < g_library.count; ++i) {
             std::string name, ext;
-            split_name(upper(member_name(i)), name, ext);
+            split_name(ascii_upper(member_name(i)), name, ext);
             entries_.push_back({name + ext, i});
         }
         std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -476,7 +471,7 @@ void cmd_QueFileGroup() {
     int n = 1;
     for (; n <= kArgumentCount && has_argument(n) && groups.size() < 10; ++n) {
         std::string w = argument_word(n);
-        if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return is_digit(static_cast<unsigned char>(c)); }))
             break;
         unsigned long v = std::strtoul(w.c_str(), nullptr, 10);
         if (v == 0 || v > 0xFFFF) return fatal(11);
@@ -690,7 +685,7 @@ std::string queue_builtin_value(BuiltinValue id, const std::string& operand) {
             int error = 0;
             uint32_t v = size_of_groups(operand, &error);
             if (error) {
-                report_error(error, g_current_line + 1, true);
+                report_error(error, report_line(), true);
                 return "0";
             }
             return std::to_string(v);

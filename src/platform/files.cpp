@@ -252,9 +252,8 @@ bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
 int parse_dos_path(std::string_view path, bool wild_last, int& drive, std::vector<std::string>& parts) {
     drive = g.current_drive;
     if (path.size() >= 2 && path[1] == ':') {
-        unsigned char l = static_cast<unsigned char>(path[0]);
-        if (!std::isalpha(l)) return E_PATH_NOT_FOUND;
-        drive = std::toupper(l) - 'A';
+        if (!ascii_letter(path[0])) return E_PATH_NOT_FOUND;
+        drive = upper_ascii(path[0]) - 'A';
         path.remove_prefix(2);
     }
     if (drive < 0 || drive >= 26 || g.drives[drive].kind == DRV_ABSENT) return E_PATH_NOT_FOUND;
@@ -966,7 +965,7 @@ bool match_part(std::string_view pat, std::string_view name) {
             if (i < name.size()) ++i;
             continue;
         }
-        if (i >= name.size() || !equal_nocase(std::string_view(&p, 1), name.substr(i, 1))) return false;
+        if (i >= name.size() || upper_ascii(p) != upper_ascii(name[i])) return false;
         ++i;
     }
     return i == name.size();

@@ -2,7 +2,6 @@
 // module, and the choice of the script between the payload and a separate file.
 #include "startup/payload.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/messages.h"
@@ -175,7 +174,7 @@ void open_installer_payload(bool read_script) {
     if (s.dos_major <= 2)
         s.install_from_drive = static_cast<char>('A' + host::current_drive());
     else if (!install_drive_set_from_library() && !s.installer_path.empty())
-        s.install_from_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(s.installer_path[0])));
+        s.install_from_drive = ascii_upper(s.installer_path[0]);
     g_predefined.install_from_drive = s.install_from_drive;
 
     // 4. The trailer around the marker.

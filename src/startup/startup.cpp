@@ -2,7 +2,6 @@
 // clean-up and the one way out of the process.
 #include "startup/startup.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,23 +53,6 @@ std::string cut(std::string text, size_t limit) {
 }  // namespace
 
 // ---- text helpers shared by the start-up files ----------------------------------------------
-
-std::string ascii_upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equal_nocase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string directory_of(const std::string& path) {
     size_t cut_at = path.find_last_of("\\:");
@@ -130,7 +112,7 @@ void parse_option(const std::string& arg) {
     StartupState& s = g_startup;
     if (arg.size() < 2) return;
     std::string_view after_first = std::string_view(arg).substr(1);
-    switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+    switch (ascii_upper(arg[1])) {
     case '?':
     case 'H': s.help = 1; break;
     case 'V': s.version = 1; break;
@@ -140,13 +122,13 @@ void parse_option(const std::string& arg) {
         break;
     case 'D':
         if (arg.size() < 3) break;
-        if (std::toupper(static_cast<unsigned char>(arg[2])) == 'G') {
+        if (ascii_upper(arg[2]) == 'G') {
             if (arg.size() >= 4 && arg[3] >= '1' && arg[3] <= '5') {
                 int n = arg[3] - '0';
                 s.debug_flags |= static_cast<uint8_t>(1u << (n - 1));
                 if (n == 2) s.debug_trace_file = cut(arg.substr(4), kPathLimit);
             }
-        } else if (std::toupper(static_cast<unsigned char>(arg[2])) == 'P') {
+        } else if (ascii_upper(arg[2]) == 'P') {
             s.installer_path = cut(arg.substr(3), kPathLimit);
             s.explicit_path = 1;
         }
@@ -195,8 +177,8 @@ void parse_command_line(const std::vector<std::string>& args) {
         // as the invalid drive character. Without both further words ON is a plain argument.
         if (equal_nocase(arg, "ON") && i + 2 < args.size() && equal_nocase(args[i + 1], "DRIVE")) {
             unsigned char c = args[i + 2].empty() ? ' ' : static_cast<unsigned char>(args[i + 2][0]);
-            if (std::isalpha(c)) {
-                s.forced_drive = static_cast<char>(std::toupper(c));
+            if (is_letter(c)) {
+                s.forced_drive = static_cast<char>(ascii_upper(c));
                 s.forced_drive_given = true;
             } else {
                 s.invalid_drive_char = static_cast<char>(c);
@@ -207,7 +189,7 @@ void parse_command_line(const std::vector<std::string>& args) {
         // SPEAK name: the module file is the name as typed, ".LRM" added unless present.
         if (equal_nocase(arg, "SPEAK") && i + 1 < args.size()) {
             std::string name = args[i + 1];
-            if (!(name.size() >= 4 && equal_nocase(std::string_view(name).substr(name.size() - 4), ".LRM")))
+            if (!ends_with_nocase(name, ".LRM"))
                 name += ".LRM";
             s.module_name = cut(name, kPathLimit);
             s.module_given = 1;
@@ -235,13 +217,13 @@ namespace {
 void read_dos_version() {
     std::string dos = host::machine_fact("dos");
     int major = 6, minor = 22;
-    if (!dos.empty() && std::isdigit(static_cast<unsigned char>(dos[0]))) {
+    if (!dos.empty() && is_digit(static_cast<unsigned char>(dos[0]))) {
         major = std::atoi(dos.c_str());
         minor = 0;
         size_t dot = dos.find('.');
         if (dot != std::string::npos) {
             std::string frac;
-            for (size_t i = dot + 1; i < dos.size() && std::isdigit(static_cast<unsigned char>(dos[i])); ++i)
+            for (size_t i = dot + 1; i < dos.size() && is_digit(static_cast<unsigned char>(dos[i])); ++i)
                 frac += dos[i];
             if (frac.size() == 1) frac += '0';  // "3.1" is DOS 3.10
             if (frac.size() > 2) frac.resize(2);
@@ -279,9 +261,9 @@ LineNode* build_extract_script() {
             ++i;
             continue;
         }
-        if (equal_nocase(ascii_upper(value), g_startup.library_name)) continue;
+        if (equal_nocase(value, g_startup.library_name)) continue;
         if (value.size() >= 2 && (value[0] == '-' || value[0] == '/') &&
-            std::toupper(static_cast<unsigned char>(value[1])) == 'X')
+            ascii_upper(value[1]) == 'X')
             continue;
         lines.push_back(value);
     }
@@ -347,7 +329,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 7. Extract mode: a library name with a drive gives the install-from drive.
     if (s.extract_mode && s.library_name.size() >= 2 && s.library_name[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(s.library_name[0]))) {
+        is_letter(static_cast<unsigned char>(s.library_name[0]))) {
         s.install_from_drive = s.library_name[0];
         g_install_drive_from_library = true;
     }

@@ -22,7 +22,7 @@ std::string survey_drive_value(BuiltinValue id, char letter) {
             std::string label;
             for (char c : volume_label(letter))
                 if (c != '.') label += c;
-            if (label.empty()) ask_continue(fetch_message_line(119, {std::string(1, letter)}), g_current_line + 1);
+            if (label.empty()) ask_continue(fetch_message_line(119, {std::string(1, letter)}), report_line());
             return label;
         }
         default: return "0";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/cursor.h"
 #include "core/runtime.h"
 #include "ui/window.h"
@@ -28,21 +29,8 @@ int16_t g_viewer_height_limit = 0;
 
 namespace {
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-uint8_t upper_ascii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
-bool is_yes(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(yes_char())); }
-bool is_no(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(no_char())); }
+bool is_yes(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(yes_char())); }
+bool is_no(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(no_char())); }
 
 LineList first_lines(const LineList& lines, size_t count) {
     return LineList(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), count)));
@@ -79,7 +67,7 @@ uint16_t next_key() {
     return g_box_hooks.key_filter ? g_box_hooks.key_filter(code) : code;
 }
 
-uint8_t reduce_key(uint16_t key) { return upper_ascii(static_cast<uint8_t>(key & 0xFF)); }
+uint8_t reduce_key(uint16_t key) { return ascii_upper(static_cast<uint8_t>(key & 0xFF)); }
 
 void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
     LineList list = first_lines(lines, 22);
@@ -104,7 +92,7 @@ void timed_box(int row, int column, std::string_view attr_name, const LineList& 
 int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
     LineList list = first_lines(lines, 21);
     list.emplace_back();
-    if (!g_prompts.allow_exit || equals_nocase(attr_name, "ATTN")) append_message(list, 74);
+    if (!g_prompts.allow_exit || equal_nocase(attr_name, "ATTN")) append_message(list, 74);
     else append_message(list, 107, {"<Ctrl X>"});
     open_window(row, column, list, attribute_for_name(attr_name));
     draw_pending_title();

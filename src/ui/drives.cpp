@@ -22,15 +22,6 @@ uint16_t g_drive_options = 0;
 
 namespace {
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-    return true;
-}
-
 bool has(uint16_t bit) { return (g_drive_options & bit) != 0; }
 
 std::string letter_text(char letter) { return std::string(1, letter); }
@@ -76,7 +67,7 @@ const struct {
 
 uint16_t drive_option_bit(std::string_view word) {
     for (const auto& o : kOptionWords)
-        if (equals_nocase(word, o.name)) return o.bit;
+        if (equal_nocase(word, o.name)) return o.bit;
     return 0;
 }
 
@@ -98,7 +89,7 @@ std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required) 
     if (has(DO_DISALLOW_NETWORK) && d.remote) return "";
     if (has(DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
     if (!has(DO_ALLOW_CDROM) && d.cdrom) return "";
-    if (has(DO_DISALLOW_INSTALL_FROM) && letter == upper_ascii(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
+    if (has(DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
         return "";
     auto spaced = [&](int kind) {
         std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
@@ -166,7 +157,7 @@ void determine_installation_drive(int64_t required, int column, int row) {
         if (g_test_mode) notice_box("Creating drive menu");
         int chosen = show_menu(column, row == -1 ? -1 : row + 9, "NONE", items, 1);
         if (chosen == 255 || chosen == 0) break;
-        char letter = upper_ascii(items[static_cast<size_t>(chosen - 1)].text[0]);
+        char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);
         DriveFacts d = drive_facts(letter);
         if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
         if (d.free < required && confirm(15, letter)) continue;
@@ -262,7 +253,7 @@ int parse_selection(bool directory, int64_t& required, int& column, int& row, st
         if (word.empty()) break;
         if (std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             required = word.size() > 15 ? INT64_MAX : std::stoll(word);
-        } else if (word.size() >= 4 && equals_nocase(word.substr(0, 4), "@xy(")) {
+        } else if (starts_with_nocase(word, "@xy(")) {
             MenuOptions o;
             std::string title;
             if (int e = parse_menu_options(word, o, title)) return e;
@@ -285,7 +276,7 @@ void cmd_DetermineInstallationDrive() {
     int column = -1, row = 3;
     std::string path;
     if (int e = parse_selection(false, required, column, row, path)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     g_builtin_state.determine_drive_in_progress = true;
@@ -298,7 +289,7 @@ void cmd_DetermineInstallationDirectory() {
     int column = -1, row = 8;
     std::string path;
     if (int e = parse_selection(true, required, column, row, path)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     g_builtin_state.determine_directory_in_progress = true;

@@ -21,6 +21,7 @@
 namespace {
 
 using test_support::Ended;
+using test_support::start_host;
 
 // A module in memory, read in pieces of at most `step` bytes; `failures` reads fail first.
 struct MemoryModule {
@@ -82,9 +83,7 @@ protected:
     std::vector<uint16_t> keys;
 
     void SetUp() override {
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--keys-text=", "--machine=country=1"};
-        start_host(a);
+        start_host({"quillset", "--keys-text=", "--machine=country=1"});
         set_report_console_for_tests([this](std::string_view t) { console += t; },
                                      [this]() -> uint16_t {
                                          if (keys.empty()) throw Ended(-1);
@@ -99,11 +98,9 @@ protected:
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         g_main_border_drawn = g_popup_border_drawn = false;
     }
-    void start_host(std::vector<std::string> a) { test_support::start_host(std::move(a)); }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
         m.step = step;

@@ -50,7 +50,7 @@ protected:
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
-        ui_test::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
+        test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;

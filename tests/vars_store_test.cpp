@@ -96,7 +96,7 @@ TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
     try {
         define(s);
         ADD_FAILURE() << "the compile went on: " << c.line;
-    } catch (const VarsExit& e) {
+    } catch (const Ended& e) {
         EXPECT_EQ(e.code, 31);
     }
     ASSERT_FALSE(errors.empty()) << c.line;
@@ -126,7 +126,7 @@ TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
     Script s = script({"DefineVariables", "Text [StringList]", "EndDefineVariables"});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, 90);
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].first, 98);
     EXPECT_EQ(errors[1].second, "[String");
@@ -134,7 +134,7 @@ TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
 
 TEST_F(VarsTest, MissingEndOfBlock) {
     Script s = script({"DefineVariables", "Number [A]"});
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().first, 94);
     EXPECT_EQ(errors.back().second, "%d");
@@ -155,7 +155,7 @@ TEST_F(VarsTest, EleventhTextArrayIsRefused) {
     for (int i = 0; i < 11; ++i) lines.push_back("TextArray [A" + std::to_string(i) + "]");
     lines.push_back("EndDefineVariables");
     Script s = script(lines);
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     EXPECT_EQ(last_error(), 90);
     EXPECT_EQ(errors.back().second, "[A10]");
 }
@@ -195,7 +195,7 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     g_call_level = 1;
     EXPECT_EQ(value_of("[Inner]"), "9");
     g_call_level = 2;
-    EXPECT_THROW(define_variables(nested.head(), true), VarsExit);   // a block run again elsewhere
+    EXPECT_THROW(define_variables(nested.head(), true), Ended);   // a block run again elsewhere
     EXPECT_EQ(last_error(), 100);
     g_call_level = 0;
 }

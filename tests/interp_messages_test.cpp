@@ -352,6 +352,11 @@ struct WrapCase {
     std::vector<std::pair<size_t, size_t>> pieces;  // [start, end) of each piece in the line
 };
 
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.what << ": width " << c.width << ", " << c.length << " letters, blanks at "
+        << ::testing::PrintToString(c.blanks) << ", pieces " << ::testing::PrintToString(c.pieces);
+}
+
 class MessagesWrap : public Messages, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(MessagesWrap, Pieces) {
@@ -380,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"width 80 breaks from 74", 80, 81, {74}, {{0, 74}, {75, 81}}},
         WrapCase{"width 80, no blank: cut at 58", 80, 81, {57}, {{0, 58}, {58, 81}}},
         WrapCase{"long run without blanks", 76, 200, {}, {{0, 54}, {54, 108}, {108, 162}, {162, 200}}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return test_support::name_from_words(info.param.what); });
 
 TEST_F(Messages, WrapsSubstitutedTextAndKeepsEmptyLines) {
     load(build(small_source({{"Path:", "", "%1"}})));

@@ -83,10 +83,16 @@ TEST_F(VarsTest, ExpansionOfInitialValues) {
 }
 
 struct DefinitionError {
+    const char* name;
     const char* line;
     int error;
     const char* text;
 };
+
+void PrintTo(const DefinitionError& c, std::ostream* os) {
+    *os << c.name << ": " << ::testing::PrintToString(c.line) << " gives error " << c.error << " on "
+        << ::testing::PrintToString(c.text);
+}
 
 class DefinitionErrors : public VarsTest, public ::testing::WithParamInterface<DefinitionError> {};
 
@@ -106,21 +112,24 @@ TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
 }
 
 const DefinitionError kDefinitionErrors[] = {
-    {"Number [Bad] := 1x", 84, "1x"},
-    {"Number [Bad] 5", 83, "[Bad]"},
-    {"Logical [Bad] := maybe", 88, "[Bad]"},
-    {"Counter [Bad]", 85, "*"},
-    {"Number Bad]", 92, "Bad]"},
-    {"Number [Bad", 93, "[Bad"},
-    {"Number [1Bad]", 98, "[1Bad]"},
-    {"Number [CommandLineX]", 98, "[CommandLine"},
-    {"Number [PointX]", 98, "[Point"},
-    {"Number [ScriptName]", 98, "[ScriptName]"},
-    {"Number [Taken]", 100, "[Taken]"},
-    {"Text [taken]", 100, "[taken]"},
+    {"invalid number", "Number [Bad] := 1x", 84, "1x"},
+    {"value without assignment", "Number [Bad] 5", 83, "[Bad]"},
+    {"logical neither yes nor no", "Logical [Bad] := maybe", 88, "[Bad]"},
+    {"unknown kind", "Counter [Bad]", 85, "*"},
+    {"name without opening bracket", "Number Bad]", 92, "Bad]"},
+    {"name without closing bracket", "Number [Bad", 93, "[Bad"},
+    {"name starting with a digit", "Number [1Bad]", 98, "[1Bad]"},
+    {"reserved prefix CommandLine", "Number [CommandLineX]", 98, "[CommandLine"},
+    {"reserved prefix Point", "Number [PointX]", 98, "[Point"},
+    {"reserved name ScriptName", "Number [ScriptName]", 98, "[ScriptName]"},
+    {"defined twice", "Number [Taken]", 100, "[Taken]"},
+    {"defined twice in other letter case", "Text [taken]", 100, "[taken]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DefinitionErrors, ::testing::ValuesIn(kDefinitionErrors));
+INSTANTIATE_TEST_SUITE_P(Cases, DefinitionErrors, ::testing::ValuesIn(kDefinitionErrors),
+                         [](const ::testing::TestParamInfo<DefinitionError>& i) {
+                             return test_support::name_from_words(i.param.name);
+                         });
 
 TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
     Script s = script({"DefineVariables", "Text [StringList]", "EndDefineVariables"});

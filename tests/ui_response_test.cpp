@@ -83,12 +83,11 @@ LineList numbered_lines(int n) {
 class UiResponse : public ::testing::Test {
 protected:
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_windows_open = false;
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
     static void start(const std::string& keys) {

@@ -41,12 +41,11 @@ class UiSetup : public ::testing::Test {
 protected:
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_windows_open = false;
         g_startup = StartupState{};
         forget_survey_for_tests();
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {

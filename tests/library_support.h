@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,30 @@ inline std::tm local_mtime(const std::string& path) {
     std::tm tm {};
     localtime_r(&st.st_mtime, &tm);
     return tm;
+}
+
+// Every name below `root` with what it is: a file's permissions and bytes, a directory's
+// permissions, a link's own target (links are never followed). Names under `leave_out` are not
+// listed.
+inline std::map<std::string, std::string> tree_snapshot(const std::string& root, const std::string& leave_out = "") {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        std::string rel = fs::relative(it->path(), root).string();
+        if (!leave_out.empty() && (rel == leave_out || rel.rfind(leave_out + "/", 0) == 0)) {
+            if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        fs::file_status st = it->symlink_status();
+        std::string perms = std::to_string(static_cast<unsigned>(st.permissions()));
+        if (fs::is_symlink(st))
+            out[rel] = "link " + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(st))
+            out[rel] = "dir " + perms;
+        else
+            out[rel] = "file " + perms + " " + slurp(it->path().string());
+    }
+    return out;
 }
 
 inline std::string pattern_bytes(size_t n, unsigned seed) {

@@ -405,4 +405,99 @@ TEST_F(Files, RemoveDirectoryAndRename) {
     EXPECT_EQ(host::remove_directory("D:\\"), host::E_ACCESS_DENIED);
 }
 
+// find_files says which names are links; links that lead out of the drive or nowhere are listed
+// only when a removal asks for every link.
+TEST_F(Files, FindTellsLinksAndListsUnreachableOnesOnlyForRemoval) {
+    symlink("NOWHERE", (root + "/SUB/GONE").c_str());
+    auto names = [](const std::vector<host::FindEntry>& found) {
+        std::string s;
+        for (const auto& f : found) s += f.name + (f.link ? "@ " : " ");
+        return s;
+    };
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\SUB\\*.*", 0x16, found), host::E_OK);
+    EXPECT_EQ(names(found), ". .. BACK@ IN.TXT SAME@ ");
+    EXPECT_EQ(found[2].attr & host::ATTR_DIRECTORY, host::ATTR_DIRECTORY);  // what it leads to
+    EXPECT_EQ(found[4].size, 6u);
+    ASSERT_EQ(host::find_files("D:\\SUB\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+    EXPECT_EQ(names(found), ". .. BACK@ GONE@ IN.TXT SAME@ UP@ UP2@ ");
+    for (const auto& f : found)
+        if (f.name == "GONE" || f.name == "UP" || f.name == "UP2") {
+            EXPECT_EQ(f.attr, 0) << f.name;
+            EXPECT_EQ(f.size, 0u) << f.name;
+        }
+    ASSERT_EQ(host::find_files("D:\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+    EXPECT_EQ(names(found), "ABS@ ESC@ INLINK@ SUB readme.txt ");
+    EXPECT_TRUE(host::is_link("D:\\INLINK"));
+    EXPECT_TRUE(host::is_link("D:\\SUB\\GONE"));
+    EXPECT_TRUE(host::is_link("D:\\INLINK\\SAME"));  // only the last name counts
+    EXPECT_FALSE(host::is_link("D:\\INLINK\\IN.TXT"));
+    EXPECT_FALSE(host::is_link("D:\\SUB"));
+    EXPECT_FALSE(host::is_link("D:\\readme.txt"));
+    EXPECT_FALSE(host::is_link("D:\\MISSING"));
+    EXPECT_FALSE(host::is_link("D:\\"));
+}
+
+// Removing a directory that is a link takes the link; the directory it leads to stays, and a link
+// that does not lead to a directory is no directory to remove.
+TEST_F(Files, RemoveDirectoryTakesALinkNotItsDirectory) {
+    EXPECT_EQ(host::remove_directory("D:\\SUB\\SAME"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::remove_directory("D:\\ESC"), host::E_PATH_NOT_FOUND);
+    EXPECT_TRUE(fs::is_symlink(root + "/SUB/SAME"));
+    EXPECT_TRUE(fs::is_symlink(root + "/ESC"));
+    ASSERT_EQ(host::remove_directory("D:\\INLINK"), host::E_OK);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/INLINK")));
+    EXPECT_EQ(slurp(root + "/SUB/IN.TXT"), "inside");
+    EXPECT_EQ(slurp(outside + "/SECRET.TXT"), "secret");
+}
+
+// delete_file on a link removes the link alone, wherever it leads: a read-only file, a directory,
+// the drive's root, out of the drive, nowhere, itself. With the kernel's resolver and the hand walk.
+struct LinkCase {
+    const char* name;
+    const char* target;  // "@OUTSIDE" is the absolute host path of the folder outside the drive
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteLink : public Files, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(DeleteLink, RemovesTheLinkAndNothingElse) {
+    ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_READONLY), host::E_OK);
+    fs::create_directories(root + "/ZAPP");
+    std::string target = GetParam().target;
+    if (target == "@OUTSIDE") target = outside;
+    for (bool walk : {false, true}) {
+        host::detail::g_force_walk_for_tests = walk;
+        ASSERT_EQ(symlink(target.c_str(), (root + "/ZAPP/L").c_str()), 0);
+        EXPECT_TRUE(host::is_link("D:\\ZAPP\\L"));
+        std::vector<host::FindEntry> found;
+        ASSERT_EQ(host::find_files("D:\\ZAPP\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+        ASSERT_EQ(found.size(), 3u);  // ".", ".." and the link
+        EXPECT_TRUE(found[2].link);
+        EXPECT_EQ(host::delete_file("D:\\ZAPP\\L"), host::E_OK) << " walk=" << walk;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/ZAPP/L"))) << " walk=" << walk;
+    }
+    EXPECT_EQ(slurp(root + "/SUB/IN.TXT"), "inside");
+    uint8_t attr = 0;
+    ASSERT_EQ(host::get_attributes("D:\\SUB\\IN.TXT", attr), host::E_OK);
+    EXPECT_EQ(attr & host::ATTR_READONLY, host::ATTR_READONLY);
+    EXPECT_EQ(slurp(root + "/readme.txt"), "lower");
+    EXPECT_EQ(slurp(outside + "/SECRET.TXT"), "secret");
+    EXPECT_TRUE(fs::is_directory(root + "/ZAPP"));
+    host::set_attributes("D:\\SUB\\IN.TXT", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DeleteLink,
+                         ::testing::Values(LinkCase{"ReadOnlyFileInside", "../SUB/IN.TXT"},
+                                           LinkCase{"DirectoryInside", "../SUB"},
+                                           LinkCase{"UpToTheRoot", ".."},
+                                           LinkCase{"PastTheRoot", "../.."},
+                                           LinkCase{"DirectoryOutside", "../../outside"},
+                                           LinkCase{"FileOutside", "../../outside/SECRET.TXT"},
+                                           LinkCase{"AbsolutePath", "@OUTSIDE"},
+                                           LinkCase{"Nowhere", "MISSING"},
+                                           LinkCase{"Itself", "L"}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -801,7 +801,8 @@ void uninstall_queue() {
         uint8_t attr = 0;
         if (!exists(g_run.target_path, &attr)) continue;
         if (decide_replacement(i)) {
-            host::set_attributes(g_run.target_path, 0);
+            // A link under the member's name goes as the link; what it leads to keeps its attributes.
+            if (!host::is_link(g_run.target_path)) host::set_attributes(g_run.target_path, 0);
             host::delete_file(g_run.target_path);
         }
     }

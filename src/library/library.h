@@ -115,7 +115,9 @@ struct QueueState {
     std::vector<std::string> targets;      // slot k at k - 1 (texts as written, before expansion)
     int current_member = 0;
     std::string work_directory;
-    bool work_directory_made = false;
+    bool work_directory_made = false;     // chosen and present for this run
+    bool work_directory_created = false;  // made by this run (not there before): removed at exit
+    bool work_directory_own_name = false;  // the engine's "_:\ISFYZQVO.TWJ", not a SwapDir= one
 };
 extern QueueState g_queue;
 

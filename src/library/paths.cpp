@@ -47,15 +47,18 @@ struct CurrentPlace {
 constexpr uint8_t kAllEntries =
     host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY | host::ATTR_READONLY;
 
-// Deletes everything below `dir` bottom up; false when a file could not be deleted.
+// Deletes everything below `dir` bottom up; false when a file could not be deleted. A link is
+// deleted as the link: never descended into, and its target's attributes are never touched.
 bool clear_tree(const std::string& dir, int depth) {
     if (depth > 64) return false;
     std::vector<host::FindEntry> entries;
-    host::find_files(dir + "\\*.*", kAllEntries, entries);
+    host::find_files(dir + "\\*.*", kAllEntries, entries, host::FIND_EVERY_LINK);
     for (const auto& e : entries) {
         if (e.name == "." || e.name == "..") continue;
         std::string path = dir + "\\" + e.name;
-        if (e.attr & host::ATTR_DIRECTORY) {
+        if (e.link) {
+            if (host::delete_file(path) != host::E_OK) return false;
+        } else if (e.attr & host::ATTR_DIRECTORY) {
             if (!clear_tree(path, depth + 1)) return false;
             host::set_attributes(path, 0);
             host::remove_directory(path);
@@ -144,17 +147,53 @@ void rename_checked(const std::string& old_name, const std::string& new_name) {
     if (!ok) ask_continue(fetch_message_line(93), g_current_line + 1);
 }
 
+namespace {
+// The path with its drive, from the root ("C:\A\B", "C:\" for a root), "." and ".." applied as
+// the host applies them (never above the root), so that every spelling of a root is seen as one.
+std::string full_dos_path(const std::string& path) {
+    std::string p = path;
+    int drive = host::current_drive();
+    if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) {
+        drive = ascii_upper(static_cast<unsigned char>(p[0])) - 'A';
+        p.erase(0, 2);
+    }
+    if (p.empty() || (p[0] != '\\' && p[0] != '/')) {
+        std::string cwd;
+        if (host::get_current_directory(drive + 1, cwd) == host::E_OK && !cwd.empty()) p = cwd + "\\" + p;
+    }
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find_first_of("\\/", start);
+        if (end == std::string::npos) end = p.size();
+        std::string name = p.substr(start, end - start);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    std::string out = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? "\\" : "") + names[i];
+    return out;
+}
+}  // namespace
+
 void remove_directory_tree(const std::string& directory) {
     std::string dir = directory;
     collapse_backslashes(dir);
     if (!is_directory(dir)) return;
+    dir = full_dos_path(dir);
     if (is_drive_or_root(dir)) {
         std::vector<std::string> lines =
             fetch_message(43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
         if (!ask_yes_no(lines)) return;
         dir = dir.substr(0, 2);
-    } else if (dir.back() == '\\') {
-        dir.pop_back();
+    } else if (host::is_link(dir)) {
+        // A link to a directory goes as the link; what it leads to stays.
+        host::delete_file(dir);
+        return;
     }
     CurrentPlace place;
     place.save();

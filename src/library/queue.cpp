@@ -596,7 +596,8 @@ std::string make_work_directory(uint32_t bytes) {
     QueueState& q = g_queue;
     if (q.work_directory_made) return q.work_directory;
     std::string dir;
-    if (g_startup.swap_dir_given && !g_startup.swap_dir.empty()) {
+    q.work_directory_own_name = !(g_startup.swap_dir_given && !g_startup.swap_dir.empty());
+    if (!q.work_directory_own_name) {
         dir = g_startup.swap_dir;
     } else {
         char chosen = 0;
@@ -632,6 +633,9 @@ std::string make_work_directory(uint32_t bytes) {
     }
     q.work_directory = dir;
     q.work_directory_made = true;
+    // A directory that was there already (SwapDir= naming one of the user's, or a root) is the
+    // user's: at exit it keeps everything but the swap file the engine put in it.
+    q.work_directory_created = rc == host::E_OK;
     return dir;
 }
 
@@ -639,17 +643,29 @@ void remove_work_directory() {
     close_swap_file();
     QueueState& q = g_queue;
     if (!q.work_directory_made) return;
-    std::vector<host::FindEntry> found;
-    host::find_files(q.work_directory + "\\*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
-                     found);
-    for (const auto& e : found) {
-        if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
-        std::string f = q.work_directory + "\\" + e.name;
-        host::set_attributes(f, 0);
-        host::delete_file(f);
+    if (q.work_directory_created) {
+        std::vector<host::FindEntry> found;
+        host::find_files(q.work_directory + "\\*.*",
+                         host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY |
+                             host::ATTR_ARCHIVE,
+                         found, host::FIND_EVERY_LINK);
+        for (const auto& e : found) {
+            std::string f = q.work_directory + "\\" + e.name;
+            if (e.link) {
+                host::delete_file(f);  // the link alone, whatever it leads to
+                continue;
+            }
+            if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+            host::set_attributes(f, 0);
+            host::delete_file(f);
+        }
+        host::remove_directory(q.work_directory);
+    } else if (q.work_directory_own_name) {
+        // The engine's own directory left by an earlier run that was killed: it goes when empty.
+        host::remove_directory(q.work_directory);
     }
-    host::remove_directory(q.work_directory);
     q.work_directory_made = false;
+    q.work_directory_created = false;
 }
 
 // ---- built-ins -------------------------------------------------------------------------------

@@ -721,12 +721,48 @@ int discard_file(Handle h) {
 }
 
 // ---- names ---------------------------------------------------------------------------------------
+namespace {
+// Whether the resolved name is itself a symbolic link (the last step is never followed).
+bool names_link(const Resolved& r) {
+    if (r.name.empty()) return false;
+    int pfd = open_parent(r);
+    if (pfd < 0) return false;
+    struct stat st;
+    bool link = fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    close(pfd);
+    return link;
+}
+
+// Removes the link named by `r`, never what it leads to. unlinkat does not follow the last name,
+// and a name that is no longer a link by then is left alone.
+int unlink_link(const Resolved& r) {
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    struct stat st;
+    int e = E_OK;
+    if (fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        e = errno_to_dos(errno);
+    else if (!S_ISLNK(st.st_mode))
+        e = E_ACCESS_DENIED;
+    else if (unlinkat(pfd, r.name.c_str(), 0) != 0)
+        e = errno_to_dos(errno);
+    close(pfd);
+    return e;
+}
+}  // namespace
+
+bool is_link(std::string_view path) {
+    Resolved r;
+    return resolve(path, false, r) == E_OK && r.exists && names_link(r);
+}
+
 int delete_file(std::string_view path) {
     Resolved r;
     int e = resolve(path, true, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
     if (r.name.empty()) return E_ACCESS_DENIED;
+    if (names_link(r)) return unlink_link(r);
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -799,6 +835,7 @@ int remove_directory(std::string_view path) {
     bool is_dir = ofd >= 0 && fstat(ofd, &st) == 0 && S_ISDIR(st.st_mode);
     close_keep_errno(ofd);
     if (!is_dir) return E_PATH_NOT_FOUND;
+    if (names_link(r)) return unlink_link(r);
     int pfd = open_parent(r);
     if (pfd < 0) return E_PATH_NOT_FOUND;
     int rc = unlinkat(pfd, r.name.c_str(), AT_REMOVEDIR);
@@ -958,7 +995,7 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     return match_part(pb, nb) && match_part(pe, ne);
 }
 
-int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out) {
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out, unsigned options) {
     out.clear();
     int drive;
     std::vector<std::string> parts;
@@ -1008,22 +1045,44 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         std::string name = utf8_to_cp437(host_name, &exact);
         if (!exact) name = host_name;  // not a DOS name: visible as the host spells it
         if (!dos_wildcard_match(pat, name)) continue;
+        struct stat lst;
+        bool link = !dots && (de->d_type == DT_LNK ||
+                              (de->d_type == DT_UNKNOWN && fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISLNK(lst.st_mode)));
+        // A link that leads out of the drive or nowhere is only listed for removal.
+        auto bare_link = [&] {
+            if (!link || !(options & FIND_EVERY_LINK) || fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            FindEntry f;
+            f.name = name;
+            f.link = true;
+            to_dos_datetime(lst.st_mtime, f.date, f.time);
+            found.push_back(f);
+        };
         int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
                        : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
-        if (ofd < 0) continue;  // a link that leads outside the drive, or nowhere
+        if (ofd < 0) {
+            bare_link();
+            continue;
+        }
         struct stat st;
         if (fstat(ofd, &st) != 0) {
             close(ofd);
+            bare_link();
             continue;
         }
         FindEntry f;
         f.name = name;
+        f.link = link;
         f.attr = attr_of(ofd, st);
         close(ofd);
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            bare_link();
+            continue;
+        }
         if ((f.attr & ATTR_HIDDEN) && !(attr_mask & ATTR_HIDDEN)) continue;
         if ((f.attr & ATTR_SYSTEM) && !(attr_mask & ATTR_SYSTEM)) continue;
         if ((f.attr & ATTR_DIRECTORY) && !(attr_mask & ATTR_DIRECTORY)) continue;
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         f.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
         to_dos_datetime(st.st_mtime, f.date, f.time);
         found.push_back(f);

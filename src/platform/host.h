@@ -104,10 +104,14 @@ int close_file(Handle h);
 int discard_file(Handle h);
 int file_length(Handle h, uint32_t& length);
 
+// A symbolic link is deleted as the link itself, wherever it leads (its target is untouched).
 int delete_file(std::string_view path);
 int rename_file(std::string_view from, std::string_view to);
 int make_directory(std::string_view path);
+// A symbolic link that leads to a directory is removed as the link; the directory stays.
 int remove_directory(std::string_view path);
+// True when the last name of the path is a symbolic link, wherever it leads.
+bool is_link(std::string_view path);
 int change_directory(std::string_view path);           // on the path's drive
 int get_current_directory(int drive, std::string& out); // drive 0 = current, 1 = A:; no drive, no leading '\'
 int current_drive();                                    // 0 = A:
@@ -130,10 +134,18 @@ struct FindEntry {
     uint8_t attr = 0;
     uint32_t size = 0;
     uint16_t date = 0, time = 0;
+    // The name is a symbolic link: attr, size and date are those of what it leads to. A walk
+    // over a tree never descends into it, and removes it with delete_file (the link alone).
+    bool link = false;
+};
+enum FindOptions : unsigned {
+    // Also list links that lead out of the drive, nowhere, or to something that is neither a
+    // file nor a directory: link set, attributes 0, size 0, the link's own date. For removal.
+    FIND_EVERY_LINK = 1,
 };
 // Enumerates a DOS pattern ("C:\DIR\*.EXE"); entries whose attributes are not allowed by
 // `attr_mask` (hidden, system, directory, volume) are left out, as DOS find-first does.
-int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out);
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out, unsigned options = 0);
 
 // DOS find-first matching of one name: '*' ends a part, '?' matches one character or none at
 // the end; name and extension (after the last '.') match separately; "*" matches no extension.

@@ -1,5 +1,6 @@
 #pragma once
-// Start-up state, memory helpers and the one way out of the process.
+// Start-up: the command line, the order of the start-up steps, the exit clean-up and the wiring
+// of the subsystems.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -129,7 +129,7 @@ struct DriveFacts {
 DriveFacts drive_facts(char letter);
 
 // The built-in values and booleans the survey and the drive map answer (registered with the
-// variable store by register_sysinfo).
+// variable store by start-up).
 std::string survey_drive_value(BuiltinValue id, char letter);
 std::string survey_machine_value(BuiltinValue id);
 bool survey_machine_boolean(BooleanBuiltin id, int port);

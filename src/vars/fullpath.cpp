@@ -50,7 +50,9 @@ std::string walk(const std::string& dir, const std::string& name, int depth, boo
     if (host::find_files(dir + "*.*", host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries) != host::E_OK)
         return "";
     for (const auto& e : entries) {
-        if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.name.empty() || e.name[0] == '.') continue;
+        // A link to a directory is not searched: the walk keeps to the tree and cannot loop.
+        if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.link || e.name.empty() || e.name[0] == '.')
+            continue;
         hit = walk(dir + upper(e.name) + "\\", name, depth + 1, quietly);
         if (!hit.empty()) return hit;
     }

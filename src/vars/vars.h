@@ -1,7 +1,7 @@
 #pragma once
 // Variable store, expansion, string functions, integer expressions, built-in values and
 // conditions. Every entry point runs on the interpreter's thread and reports failures by
-// number through src/interp/report.h. When a fatal report returns (a nested run with windows
+// number through core/report.h. When a fatal report returns (a nested run with windows
 // open is ended instead of the program), the entry point gives up its work and returns a
 // neutral result (false, 0, text left as far as it got); callers need not check anything.
 #include <cstdint>
@@ -100,7 +100,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at g_current_line + 1 (interp/interpreter.h).
+// Errors are reported at report_line() (core/cursor.h).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).

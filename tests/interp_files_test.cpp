@@ -28,8 +28,7 @@ protected:
         interp_test::reset_interpreter_state();
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

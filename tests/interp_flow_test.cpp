@@ -38,8 +38,7 @@ protected:
         for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // How many times the counter line of [CommandLineN] ran.
     static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
@@ -476,13 +475,11 @@ TEST_F(InterpFlow, EveryKeywordHasExactlyOneFate) {
     // A second claim on a keyword is a fault of the engine: it ends the process.
     const CommandRow again[] = {{"Beep", cmd_Beep, 0}};
     int code = -1;
-    host::set_exit_interceptor([](int c) { throw c; });
     try {
         register_commands(again);
-    } catch (int c) {
-        code = c;
+    } catch (const interp_test::Ended& e) {
+        code = e.code;
     }
-    host::set_exit_interceptor(nullptr);
     EXPECT_EQ(code, 255);
     register_subsystems();
 }

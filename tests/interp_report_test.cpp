@@ -74,8 +74,7 @@ protected:
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         g_startup.engine_directory_fixed.clear();
         g_exit_code = 31;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "library_support.h"
+#include "test_support.h"
 
 using namespace library_test;
 
@@ -108,7 +109,10 @@ struct SwapCase {
     bool big_library;      // false: only TEMPDIRECTORY uses it
 };
 
-void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name << ": SwapDir=" << c.swap_dir << " (C:/" << c.host_dir << ")" << (c.exists ? ", there before" : ", new")
+        << (c.big_library ? ", library of 250 members" : ", TEMPDIRECTORY only");
+}
 
 class SwapDir : public ::testing::TestWithParam<SwapCase> {};
 
@@ -156,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"RootThroughDotDot", "C:\\DATA\\..", "", true, true},
                       SwapCase{"NewDirectory", "C:\\NEWWORK", "NEWWORK", false, true},
                       SwapCase{"NewDirectoryForTempDirectory", "C:\\NEWWORK", "NEWWORK", false, false}),
-    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return test_support::name_from_words(info.param.name); });

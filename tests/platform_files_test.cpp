@@ -458,7 +458,7 @@ struct LinkCase {
     const char* target;  // "@OUTSIDE" is the absolute host path of the folder outside the drive
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name << ": a link to " << ::testing::PrintToString(c.target); }
 
 class DeleteLink : public Files, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -498,6 +498,6 @@ INSTANTIATE_TEST_SUITE_P(Files, DeleteLink,
                                            LinkCase{"AbsolutePath", "@OUTSIDE"},
                                            LinkCase{"Nowhere", "MISSING"},
                                            LinkCase{"Itself", "L"}),
-                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return test_support::name_from_words(info.param.name); });
 
 }  // namespace

@@ -29,8 +29,7 @@ protected:
         reset_startup_for_tests();
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         reset_startup_for_tests();
     }
     std::string row(int r) {

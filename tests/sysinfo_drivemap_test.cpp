@@ -28,6 +28,10 @@ struct MapCase {
     std::string map;                   // expected map_text()
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.name << ": options " << ::testing::PrintToString(c.options) << ", map " << ::testing::PrintToString(c.map);
+}
+
 class DriveMapTable : public SysinfoTest, public ::testing::WithParamInterface<MapCase> {};
 
 std::string expand_tmp(std::string s, const std::string& tmp) {
@@ -72,7 +76,8 @@ const MapCase kMapCases[] = {
     {"no floppy in the BIOS count", {"--machine=floppies=0", "--drive=D:{T}/d"}, "A:LOCAL/$F C:LOCAL/$X D:LOCAL/$X"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mounts, DriveMapTable, ::testing::ValuesIn(kMapCases));
+INSTANTIATE_TEST_SUITE_P(Mounts, DriveMapTable, ::testing::ValuesIn(kMapCases),
+                         [](const ::testing::TestParamInfo<MapCase>& i) { return test_support::name_from_words(i.param.name); });
 
 // Answers put in through the seam: every IOCTL answer the build reads.
 struct Ioctl : sysinfo::MachineAnswers {

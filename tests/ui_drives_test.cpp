@@ -30,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ui_test::ExitCalled;
 
 class UiDrives : public ui_test::ScreenTest {
 protected:

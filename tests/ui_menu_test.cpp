@@ -31,7 +31,6 @@
 
 namespace {
 
-using ui_test::ExitCalled;
 
 class UiMenu : public ui_test::ScreenTest {
 protected:

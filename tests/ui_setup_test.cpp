@@ -41,16 +41,15 @@ class UiSetup : public ::testing::Test {
 protected:
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_windows_open = false;
         g_startup = StartupState{};
         forget_survey_for_tests();
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
-        ui_test::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
+        test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;

@@ -28,23 +28,11 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
+#include "test_support.h"
+
 namespace ui_test {
 
-struct ExitCalled {
-    int code;
-};
-
-// A fresh headless host started with the command line `args` (the program name first), whose
-// exit throws ExitCalled.
-inline void start_host(std::vector<std::string> args) {
-    host::reset_for_tests();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    host::init(static_cast<int>(args.size()), argv.data());
-    register_subsystems();
-    host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-}
+using test_support::Ended;
 
 // The English module the build makes, so that the boxes show their real texts.
 inline void load_english() {
@@ -125,7 +113,7 @@ protected:
         std::filesystem::remove(log_path);
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
         args.insert(args.end(), options.begin(), options.end());
-        start_host(std::move(args));
+        test_support::start_host(std::move(args));
         load_english();
         reset_ui_for_tests();
         g_startup = StartupState{};

@@ -23,11 +23,19 @@ namespace {
 
 // Commands whose subsystems are not built yet: error 134 when a line with one of them runs.
 constexpr const char* kNotBuiltYet[] = {
+    // file and directory commands, media
     "AppendFile", "BrowseFile", "ConcatenateFile", "CopyFiles", "CopyTree", "DeleteDirectory",
-    "DeleteFiles", "DOSCommand", "ExamineTextFile", "ExitToDOS", "ExitToOS", "ForgetTextFile",
-    "InstallSeries", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd", "ModifyTextFile",
-    "OSCommand", "PromptForModemType", "Reboot", "RejectActiveDevices", "Run", "SetCurrentMediaTo",
-    "SetModifyModeTo", "VerifyCorrectMedia",
+    "DeleteFiles", "InstallSeries", "SetCurrentMediaTo", "VerifyCorrectMedia",
+
+    // system files
+    "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
+    "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
+
+    // child programs
+    "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
+
+    // modem database
+    "PromptForModemType",
 };
 
 void expand_arguments(std::string& text) { expand_segment(text); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,17 +41,25 @@ inline void spit(const std::string& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
-inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                     int seconds = 60) {
-    RunResult r;
-    std::string out_file = cwd + "/.run.out", err_file = cwd + "/.run.err";
-    pid_t pid = fork();
-    if (pid == 0) {
+// A program started in the background: its process and the files that catch its output.
+struct Started {
+    pid_t pid = -1;
+    std::string out_file, err_file;
+};
+
+// Starts `program` with `args` in `cwd`, no standard input; `in_child` runs in the child just
+// before the program starts (limits, for instance).
+inline Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::function<void()>& in_child = {}) {
+    Started s;
+    s.out_file = cwd + "/.run.out";
+    s.err_file = cwd + "/.run.err";
+    s.pid = fork();
+    if (s.pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(120);
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(s.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(s.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -59,33 +68,49 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         unsetenv("TERM");
+        if (in_child) in_child();
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return s;
+}
+
+// Waits for a started program, at most `seconds` (then it is killed: "timed out").
+inline RunResult finish(const Started& s, int seconds = 60) {
+    RunResult r;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (waitpid(s.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(s.pid, SIGKILL);
+            waitpid(s.pid, &status, 0);
             r.err = "timed out";
+            fs::remove(s.out_file);
+            fs::remove(s.err_file);
             return r;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_file);
-    r.err = slurp(err_file);
-    fs::remove(out_file);
-    fs::remove(err_file);
+    r.out = slurp(s.out_file);
+    r.err = slurp(s.err_file);
+    fs::remove(s.out_file);
+    fs::remove(s.err_file);
     return r;
 }
 
-// A fresh temporary folder, removed at the end of the test.
+// Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
+inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     int seconds = 60) {
+    return finish(start(program, args, cwd), seconds);
+}
+
+// A fresh temporary folder (in `base`, by default the system's temporary folder), removed at the
+// end of the test.
 struct TempDir {
     std::string path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "qs-startup-XXXXXX").string();
+    explicit TempDir(const std::string& base = "") {
+        std::string tmpl = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "qs-startup-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
         path = mkdtemp(buf.data());

@@ -138,13 +138,24 @@ bool valid_full_path(const std::string& p) {
     }
     return true;
 }
+
+// A second name for an existing file (renamed to it or duplicated under it); message 93 on failure.
+bool name_checked(const std::string& old_name, const std::string& new_name,
+                  int (*give_name)(std::string_view, std::string_view)) {
+    uint8_t attr = 0;
+    bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
+              give_name(old_name, new_name) == host::E_OK;
+    if (!ok) ask_continue(fetch_message_line(93), report_line());
+    return ok;
+}
 }  // namespace
 
 void rename_checked(const std::string& old_name, const std::string& new_name) {
-    uint8_t attr = 0;
-    bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
-              host::rename_file(old_name, new_name) == host::E_OK;
-    if (!ok) ask_continue(fetch_message_line(93), report_line());
+    name_checked(old_name, new_name, host::rename_file);
+}
+
+bool duplicate_checked(const std::string& old_name, const std::string& new_name) {
+    return name_checked(old_name, new_name, host::duplicate_file);
 }
 
 namespace {

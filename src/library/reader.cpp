@@ -560,7 +560,7 @@ void dump_library_header() {
     host::Handle h = -1;
     uint32_t pos = 0;
     if (host::open_file("VETCH.HDR", host::OPEN_READWRITE, h) != host::E_OK) {
-        if (host::create_file("VETCH.HDR", 0, h) != host::E_OK) return;
+        if (host::create_new_file("VETCH.HDR", 0, h) != host::E_OK) return;
     } else {
         host::seek_file(h, 0, host::SEEK_FROM_END, pos);
     }
@@ -665,7 +665,6 @@ void write_test_library() {
     put(trailer, 4);
     put(0, 4);
     put(0, 4);
-    host::delete_file(path);
     host::Handle h = -1;
     size_t written = 0;
     if (host::create_file(path, 0, h) != host::E_OK) {

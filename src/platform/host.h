@@ -93,9 +93,17 @@ void console_flush();
 enum OpenMode : int { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_READWRITE = 2 };
 enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
+// Opens an existing regular file. A directory, named pipe, device or socket is refused at once
+// (never waited on) with E_ACCESS_DENIED.
 int open_file(std::string_view path, OpenMode mode, Handle& out);
-// Creates or truncates. Written under a temporary name and renamed over the real one on close.
-int create_file(std::string_view path, uint8_t attributes, Handle& out);
+// Creates or truncates. Written under a temporary name and, on close, synced and renamed over the
+// real one, so the real name holds the old version or the complete new one at every moment. An
+// existing read-only file is refused (E_ACCESS_DENIED) unless `over_read_only` (the caller asked
+// to replace it); anything but a regular file under the name always is.
+int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only = false);
+// Creates a file that does not exist yet under its real name at once (E_FILE_EXISTS when it
+// does), for files that grow by appending, such as logs: a kill keeps what was written.
+int create_new_file(std::string_view path, uint8_t attributes, Handle& out);
 int read_file(Handle h, void* buffer, size_t count, size_t& got);
 int write_file(Handle h, const void* buffer, size_t count, size_t& put);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
@@ -107,6 +115,11 @@ int file_length(Handle h, uint32_t& length);
 // A symbolic link is deleted as the link itself, wherever it leads (its target is untouched).
 int delete_file(std::string_view path);
 int rename_file(std::string_view from, std::string_view to);
+// Gives the file `from` the second name `to` on the same drive (E_ACCESS_DENIED when `to` exists):
+// a hard link where the file system has them, otherwise a complete, synced copy with the same
+// date, permissions and attributes. Meant for keeping an old version under a backup name just
+// before `from` is replaced by create_file, so `from` is never missing.
+int duplicate_file(std::string_view from, std::string_view to);
 int make_directory(std::string_view path);
 // A symbolic link that leads to a directory is removed as the link; the directory stays.
 int remove_directory(std::string_view path);

@@ -92,6 +92,9 @@ bool equal_nocase(std::string_view a, std::string_view b);
 
 // Files: closes every handle and forgets the in-memory attribute table.
 void reset_files();
+// Removes the temporaries of files made by create_file and never closed (the process is ending:
+// they are incomplete, and the real names keep their old contents).
+void discard_open_temporaries();
 // Drives: runs the critical-error path for `drive`; returns E_OK to retry, otherwise the error
 // the service must return. `error_code` is the INT 24h code (0 write protect, 2 not ready).
 int critical_error(int drive, int error_code, bool is_write, int fail_error);

@@ -1,5 +1,6 @@
 // Host options, default mounts, machine facts and the DOS environment block.
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,6 +353,9 @@ std::string host_help_text() {
 std::vector<std::string> init(int argc, char** argv) {
     reset_for_tests();
     g.initialised = true;
+    // A write past a file-size limit fails with EFBIG (the disk-full answer) instead of ending
+    // the process without its clean-up. Child programs get the default back.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> rest;
     rest.push_back(argc > 0 && argv[0] ? argv[0] : "quillset");
 

@@ -1,5 +1,6 @@
 // Process exit, console output, the clock, child programs and the bell.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ void set_exit_interceptor(std::function<void(int code)> handler) { g.interceptor
 
 namespace {
 [[noreturn]] void finish(int code) {
+    discard_open_temporaries();
     terminal_restore_for_exit();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -179,6 +181,7 @@ bool run_program(std::string_view command_line, int& exit_code) {
         return false;
     }
     if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);  // ignored by the engine only
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (g.headless) {
             int null_fd = open("/dev/null", O_RDONLY);

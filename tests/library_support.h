@@ -37,6 +37,11 @@ struct Product {
     // Runs the engine from drive A: with `script` as SETUP.INF.
     RunResult engine(const std::string& script, const std::string& keys, std::vector<std::string> extra = {},
                      const std::string& engine_dir = "") const {
+        return finish(start_engine(script, keys, std::move(extra), engine_dir));
+    }
+    // The same, started and not waited for.
+    Spawned start_engine(const std::string& script, const std::string& keys, std::vector<std::string> extra = {},
+                         const std::string& engine_dir = "") const {
         std::string dir = engine_dir.empty() ? a : engine_dir;
         if (!script.empty()) spit(dir + "/SETUP.INF", script);
         fs::remove(screen);
@@ -45,7 +50,7 @@ struct Product {
         for (const auto& e : extra) floppy_given |= e.rfind("--floppy=A:", 0) == 0;
         if (!floppy_given) args.push_back("--floppy=A:" + dir);
         for (auto& e : extra) args.push_back(e);
-        return run(dir + "/quillset", args, c);
+        return spawn(dir + "/quillset", args, c);
     }
     std::string screen_text() const { return slurp(screen); }
     std::string target(const std::string& rel) const { return c + "/" + rel; }

@@ -40,17 +40,23 @@ inline void spit(const std::string& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
-inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                     int seconds = 60) {
-    RunResult r;
-    std::string out_file = cwd + "/.run.out", err_file = cwd + "/.run.err";
-    pid_t pid = fork();
-    if (pid == 0) {
+// A program started by `spawn` and not yet waited for: its output goes to files in `cwd`.
+struct Spawned {
+    pid_t pid = -1;
+    std::string out_file, err_file;
+};
+
+// Starts `program` with `args` in `cwd`, no standard input, no TERM.
+inline Spawned spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+    Spawned s;
+    s.out_file = cwd + "/.run.out";
+    s.err_file = cwd + "/.run.err";
+    s.pid = fork();
+    if (s.pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(120);
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(s.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(s.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -62,23 +68,37 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return s;
+}
+
+// Waits at most `seconds` for a spawned program (then kills it: "timed out"); the code is the
+// exit status, or 128 + the signal that ended it. `status`, when given, gets the wait status.
+inline RunResult finish(const Spawned& s, int seconds = 60, int* status_out = nullptr) {
+    RunResult r;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (waitpid(s.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(s.pid, SIGKILL);
+            waitpid(s.pid, &status, 0);
             r.err = "timed out";
             return r;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (status_out) *status_out = status;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_file);
-    r.err = slurp(err_file);
-    fs::remove(out_file);
-    fs::remove(err_file);
+    r.out = slurp(s.out_file);
+    r.err = slurp(s.err_file);
+    fs::remove(s.out_file);
+    fs::remove(s.err_file);
     return r;
+}
+
+// Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
+inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     int seconds = 60) {
+    return finish(spawn(program, args, cwd), seconds);
 }
 
 // A fresh temporary folder, removed at the end of the test.

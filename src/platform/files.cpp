@@ -505,6 +505,11 @@ void reset_files() {
     g_root_fds.clear();
     g_attr_memory.clear();
 }
+
+void discard_created_files() {
+    for (int i = 0; i < kMaxHandles; ++i)
+        if (g_files[i].used && g_files[i].created) discard_file(kFirstHandle + i);
+}
 }  // namespace detail
 
 // ---- open, create, read, write ---------------------------------------------------------------------
@@ -619,6 +624,7 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out) {
 }
 
 int read_file(Handle h, void* buffer, size_t count, size_t& got) {
+    act_on_stop_signal();
     got = 0;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
@@ -636,6 +642,7 @@ int read_file(Handle h, void* buffer, size_t count, size_t& got) {
 }
 
 int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
+    act_on_stop_signal();
     put = 0;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;

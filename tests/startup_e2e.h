@@ -75,8 +75,9 @@ inline Started start(const std::string& program, const std::vector<std::string>&
     return s;
 }
 
-// Waits for a started program, at most `seconds` (then it is killed: "timed out").
-inline RunResult finish(const Started& s, int seconds = 60) {
+// Waits at most `seconds` for a spawned program (then kills it: "timed out"); the code is the
+// exit status, or 128 + the signal that ended it. `status`, when given, gets the wait status.
+inline RunResult finish(const Started& s, int seconds = 60, int* status_out = nullptr) {
     RunResult r;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -91,6 +92,7 @@ inline RunResult finish(const Started& s, int seconds = 60) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (status_out) *status_out = status;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(s.out_file);
     r.err = slurp(s.err_file);

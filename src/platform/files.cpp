@@ -607,14 +607,6 @@ int open_regular(const Resolved& r, int flags, int& fd) {
 }  // namespace
 
 namespace detail {
-void discard_open_temporaries() {
-    for (auto& f : g_files)
-        if (f.used && f.created && f.parent_fd >= 0) {
-            unlinkat(f.parent_fd, f.tmp_name.c_str(), 0);
-            f.tmp_name.clear();
-        }
-}
-
 void reset_files() {
     for (auto& f : g_files) {
         if (!f.used) continue;
@@ -627,6 +619,11 @@ void reset_files() {
     g_root_fds.clear();
     g_attr_memory.clear();
     g_swept_dirs.clear();
+}
+
+void discard_created_files() {
+    for (int i = 0; i < kMaxHandles; ++i)
+        if (g_files[i].used && g_files[i].created) discard_file(kFirstHandle + i);
 }
 }  // namespace detail
 
@@ -763,6 +760,7 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
 }
 
 int read_file(Handle h, void* buffer, size_t count, size_t& got) {
+    act_on_stop_signal();
     got = 0;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
@@ -780,6 +778,7 @@ int read_file(Handle h, void* buffer, size_t count, size_t& got) {
 }
 
 int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
+    act_on_stop_signal();
     put = 0;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;

@@ -92,9 +92,9 @@ bool equal_nocase(std::string_view a, std::string_view b);
 
 // Files: closes every handle and forgets the in-memory attribute table.
 void reset_files();
-// Removes the temporaries of files made by create_file and never closed (the process is ending:
-// they are incomplete, and the real names keep their old contents).
-void discard_open_temporaries();
+// Files: removes the temporary of every file made by create_file and still open (the old
+// version stays under its name). Run on the way out, before the exit hook.
+void discard_created_files();
 // Drives: runs the critical-error path for `drive`; returns E_OK to retry, otherwise the error
 // the service must return. `error_code` is the INT 24h code (0 write protect, 2 not ready).
 int critical_error(int drive, int error_code, bool is_write, int fail_error);
@@ -107,6 +107,18 @@ void terminal_restore_for_exit();   // safe to call more than once
 // terminal is given back (release_screen, exit), so it is not lost with the alternate screen.
 void console_output(std::string_view utf8);
 void install_terminal_signal_handlers();
+// From a signal handler: gives the terminal back (escape strings and saved modes, nothing else).
+void terminal_restore_from_signal();
+
+// Stop signals (SIGTERM, SIGHUP, SIGINT): the handler only records the signal. The services that
+// run all the time (read_key, key_pending, read_file, write_file, delay_ms, ticks_ms and the
+// screen flushes) call act_on_stop_signal, which ends the process through exit_process with
+// 128 + the signal, so the clean-up runs; afterwards the process ends by the signal itself.
+// A second signal before that ends at once. Installed by init, removed by reset_for_tests.
+void install_stop_signal_handlers();
+void remove_stop_signal_handlers();
+bool stop_signal_pending();   // recorded and not yet acted on (and no exit under way)
+void act_on_stop_signal();
 uint64_t real_ms();
 
 }  // namespace host::detail

@@ -153,6 +153,7 @@ bool script_next_key() {
 }  // namespace
 
 uint16_t read_key() {
+    act_on_stop_signal();
     flush_screen();
     snapshot_screen();
     if (g.headless) {
@@ -169,7 +170,10 @@ uint16_t read_key() {
 
 // In headless mode the script types each key when the engine waits for one: nothing is ever
 // "pending" between waits, and flushing the keyboard does not eat the script.
-bool key_pending() { return g.headless ? false : terminal_key_pending(); }
+bool key_pending() {
+    act_on_stop_signal();
+    return g.headless ? false : terminal_key_pending();
+}
 
 void flush_keys() {
     if (!g.headless) terminal_flush_keys();

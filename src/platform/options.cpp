@@ -624,6 +624,7 @@ std::vector<std::string> init(int argc, char** argv) {
         g.clock_start_epoch = static_cast<int64_t>(timegm(&tm));
     }
     real_ms();  // starts the real clock
+    install_stop_signal_handlers();
 
     if (help) {
         console_write(host_help_text());
@@ -635,6 +636,7 @@ std::vector<std::string> init(int argc, char** argv) {
 }
 
 void reset_for_tests() {
+    remove_stop_signal_handlers();
     for (int& fd : g.printer_fd)
         if (fd >= 0) {
             close(fd);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host_internal.h"
@@ -21,25 +22,88 @@ void set_exit_hook(void (*hook)()) { g.exit_hook = hook; }
 void set_exit_interceptor(std::function<void(int code)> handler) { g.interceptor = std::move(handler); }
 
 namespace {
+// SIGTERM, SIGHUP or SIGINT that came in and has not been acted on yet (0: none). The handler
+// only records it; the next host service ends the process through exit_process.
+volatile sig_atomic_t g_stop_signal = 0;
+// The stop signal exit_process is ending the process for: after the clean-up the process ends
+// by that signal, so a parent sees how it ended.
+int g_ending_signal = 0;
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+void on_stop_signal(int sig) {
+    if (g_stop_signal == 0) {
+        g_stop_signal = sig;
+        return;
+    }
+    // A second one: the clean-up has not started or does not finish. Give the terminal back
+    // and end at once, as the signal's default action would.
+    terminal_restore_from_signal();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered when this handler returns
+}
+
 [[noreturn]] void finish(int code) {
-    discard_open_temporaries();
+    discard_created_files();
     terminal_restore_for_exit();
     std::fflush(stdout);
     std::fflush(stderr);
     if (g.interceptor) {
         g.exiting = false;
+        g_ending_signal = 0;
+        g_stop_signal = 0;
         auto handler = g.interceptor;
         handler(code);
         // The interceptor must not return; end anyway rather than run on.
+    }
+    if (g_ending_signal) {
+        int sig = g_ending_signal;
+        signal(sig, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(sig);
     }
     _exit(code & 0xFF);
 }
 }  // namespace
 
+namespace detail {
+void install_stop_signal_handlers() {
+    for (int sig : kStopSignals) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int other : kStopSignals) sigaddset(&sa.sa_mask, other);
+        // Reads and writes go on after the handler; the layer's own waits (poll, nanosleep) return
+        // early all the same and look at the signal.
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void remove_stop_signal_handlers() {
+    for (int sig : kStopSignals) signal(sig, SIG_DFL);
+    g_stop_signal = 0;
+    g_ending_signal = 0;
+}
+
+bool stop_signal_pending() { return g_stop_signal != 0 && !g.exiting; }
+
+void act_on_stop_signal() {
+    if (!stop_signal_pending()) return;
+    g_ending_signal = g_stop_signal;
+    exit_process(128 + g_ending_signal);
+}
+}  // namespace detail
+
 void exit_process(int code) {
     if (!g.exiting) {
         g.exiting = true;
         snapshot_screen();
+        discard_created_files();  // a file being rewritten keeps its old version
         if (g.exit_hook && !g.exit_hook_ran) {
             g.exit_hook_ran = true;
             g.exit_hook();  // may itself end the process; the guard keeps it to one run
@@ -49,7 +113,10 @@ void exit_process(int code) {
 }
 
 void abort_process(int code) {
-    if (!g.exiting) snapshot_screen();
+    if (!g.exiting) {
+        snapshot_screen();
+        discard_created_files();
+    }
     g.exiting = true;
     finish(code);
 }
@@ -103,6 +170,7 @@ uint64_t real_ms() {
 }  // namespace detail
 
 void delay_ms(uint32_t ms) {
+    act_on_stop_signal();
     if (g.clock == ClockMode::Virtual) {
         g.virtual_ms += ms;
         return;
@@ -111,11 +179,11 @@ void delay_ms(uint32_t ms) {
     struct timespec ts;
     ts.tv_sec = ms / 1000;
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) act_on_stop_signal();  // a signal cuts the sleep short
 }
 
 uint64_t ticks_ms() {
+    act_on_stop_signal();
     if (g.clock == ClockMode::Virtual) return ++g.virtual_ms;  // a polling loop always moves on
     return real_ms();
 }
@@ -193,8 +261,19 @@ bool run_program(std::string_view command_line, int& exit_code) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The child is waited for in short steps, so that a stop signal reaches it too: the engine
+    // then ends (with its clean-up) once the child has gone.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    bool passed_on = false;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        if (!passed_on && g_stop_signal != 0) {
+            kill(pid, g_stop_signal);
+            passed_on = true;
+        }
+        struct timespec step = {0, 20 * 1000000L};
+        nanosleep(&step, nullptr);
     }
     if (had_screen) take_over_screen();
     if (WIFEXITED(status)) {

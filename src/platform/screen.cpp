@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ void write_deferred() {
 }
 
 // Escape strings for restoring the terminal from a signal handler (no ncurses calls there).
+// g_in_signal keeps it to one restore.
 char g_restore_seq[256];
 size_t g_restore_len = 0;
 volatile sig_atomic_t g_in_signal = 0;
@@ -82,21 +84,9 @@ void append_cap(const char* name) {
     g_restore_len += n;
 }
 
-void signal_restore() {
-    if (!g_active) return;
-    if (g_restore_len) {
-        ssize_t r = write(STDOUT_FILENO, g_restore_seq, g_restore_len);
-        (void)r;
-    }
-    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    g_active = false;
-}
-
-void on_signal(int sig) {
-    if (!g_in_signal) {
-        g_in_signal = 1;
-        signal_restore();
-    }
+// A fatal signal: the terminal back, then the signal's default action.
+void on_fatal_signal(int sig) {
+    terminal_restore_from_signal();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -163,13 +153,37 @@ void show_enlarge_request() {
 
 uint16_t map_curses_key(int r, wint_t ch);
 
+// One step of waiting for a key: true when standard input has something to read (or has
+// ended, or cannot be polled), false after a short time or a signal. Steps are short so that a
+// stop signal is acted on soon.
+bool input_step() {
+    act_on_stop_signal();
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, 100);
+    return n > 0 || (n < 0 && errno != EINTR);
+}
+
+// ncurses' key read. A waiting read takes what ncurses holds first, then waits in steps outside
+// ncurses, and reads as ncurses would once input is there. A resize (SIGWINCH cuts a step short)
+// comes back as KEY_RESIZE from the next look.
+int curses_get(wint_t& ch, bool wait) {
+    for (;;) {
+        wtimeout(stdscr, 0);
+        int r = wget_wch(stdscr, &ch);
+        if (r != ERR || !wait) return r;
+        if (input_step()) {
+            wtimeout(stdscr, -1);
+            return wget_wch(stdscr, &ch);
+        }
+    }
+}
+
 void wait_until_large_enough() {
     if (!too_small()) return;
     while (too_small()) {
         show_enlarge_request();
         wint_t ch;
-        wtimeout(stdscr, -1);
-        int r = wget_wch(stdscr, &ch);
+        int r = curses_get(ch, true);
         if (r == ERR) continue;
         // Keys typed over the request are dropped: the user cannot see what they would answer.
     }
@@ -274,9 +288,8 @@ uint16_t map_curses_key(int r, wint_t ch) {
 uint16_t term_get(bool wait) {
     if (g_term == Term::Curses) {
         for (;;) {
-            wtimeout(stdscr, wait ? -1 : 0);
             wint_t ch;
-            int r = wget_wch(stdscr, &ch);
+            int r = curses_get(ch, wait);
             if (r == ERR) return 0;
             if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
                 handle_resize();
@@ -289,8 +302,11 @@ uint16_t term_get(bool wait) {
     }
     if (g_term == Term::Dumb) {
         for (;;) {
+            if (wait)
+                while (!input_step()) {
+                }
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-            if (poll(&p, 1, wait ? -1 : 0) <= 0) return 0;
+            if (poll(&p, 1, 0) <= 0) return 0;
             unsigned char buf[4];
             if (read(STDIN_FILENO, buf, 1) != 1) return 0;
             uint32_t cp = buf[0];
@@ -340,13 +356,24 @@ void console_output(std::string_view utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
+void terminal_restore_from_signal() {
+    if (g_in_signal || !g_active) return;
+    g_in_signal = 1;
+    if (g_restore_len) {
+        ssize_t r = write(STDOUT_FILENO, g_restore_seq, g_restore_len);
+        (void)r;
+    }
+    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+}
+
+// SIGTERM, SIGHUP and SIGINT are the stop signals, caught from the start (process.cpp).
 void install_terminal_signal_handlers() {
     if (g_signals_installed) return;
     g_signals_installed = true;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    for (int sig : {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = on_signal;
+        sa.sa_handler = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
@@ -418,9 +445,13 @@ void take_over_screen() {
             g_screen = newterm(nullptr, stdout, stdin);
             if (g_screen) {
                 g_term = Term::Curses;
+                // What endwin puts back: attributes and colours, the cursor, the keypad's
+                // normal mode, the normal screen.
                 g_restore_len = 0;
                 append_cap("sgr0");
+                append_cap("op");
                 append_cap("cnorm");
+                append_cap("rmkx");
                 append_cap("rmcup");
             }
         }
@@ -474,6 +505,7 @@ void release_screen() {
 }
 
 void flush_screen() {
+    act_on_stop_signal();
     g_ever_flushed = true;
     if (g.headless || !g_active) return;  // nothing is drawn before the screen is taken over
     if (g_term == Term::Curses) curses_draw();
@@ -482,6 +514,7 @@ void flush_screen() {
 }
 
 void flush_screen_throttled() {
+    act_on_stop_signal();
     if (g.headless) return;
     uint64_t t = real_ms();
     if (g_ever_flushed && t - g_last_flush < 50) return;

@@ -162,13 +162,9 @@ int pack_installer(const PackArgs& args) {
     put32(out, library_pos);
     put32(out, directory_pos);
 
-    if (!pack_write_file(output, out)) return 1;
+    // Executable like the engine it was made from (a device or FIFO output keeps its own mode).
     struct stat st {};
     mode_t mode = 0755;
     if (::stat(engine.c_str(), &st) == 0) mode = (st.st_mode & 07777) | 0111;
-    if (::chmod(output.c_str(), mode) != 0) {
-        fail("cannot make " + output + " executable");
-        return 1;
-    }
-    return 0;
+    return pack_write_file(output, out, mode) ? 0 : 1;
 }

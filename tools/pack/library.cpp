@@ -318,16 +318,17 @@ bool read_manifest(const std::string& path, Manifest& m) {
 
 // ---- writing ---------------------------------------------------------------------------------
 
+// The volumes of the library being written. Each is a temporary until the whole set is
+// complete (commit_all); a failure anywhere leaves every old volume as it was.
 struct VolumeWriter {
     std::string folder, base;    // base without extension
     bool split = false;
     std::string single_path;
-    std::ofstream out;
+    std::vector<std::unique_ptr<OutputFile>> files;  // volume n at n - 1
     int number = 0;
     uint64_t in_volume = 0;
     uint64_t stream_total = 0;
     std::vector<uint32_t> starts;  // start of each disk's data in the whole stream
-    std::string current_path;
 
     std::string volume_path(int n) const {
         if (!split) return single_path;
@@ -335,42 +336,34 @@ struct VolumeWriter {
         std::snprintf(ext, sizeof ext, ".%03d", n);
         return folder + "/DISK" + std::to_string(n) + "/" + base + ext;
     }
+    OutputFile& current() { return *files.back(); }
+    OutputFile& first() { return *files.front(); }
     bool open_next();
+    bool write(const char* data, size_t size) {
+        in_volume += size;
+        stream_total += size;
+        return current().write(data, size);
+    }
+    // Volumes 2 and on first, the first (which holds the directory) last.
+    bool commit_all() {
+        for (size_t i = 1; i < files.size(); ++i)
+            if (!files[i]->commit()) return false;
+        return first().commit();
+    }
 };
 
-bool finish_file(const std::string& path);
-
 bool VolumeWriter::open_next() {
-        if (out.is_open()) {
-            out.close();
-            if (!out) {
-                std::fprintf(stderr, "quillset-pack library: write failed on %s\n", current_path.c_str());
-                return false;
-            }
-            if (number >= 2 && !finish_file(current_path)) return false;
-        }
-        ++number;
-        current_path = volume_path(number);
-        std::error_code ec;
-        fs::path parent = fs::path(current_path).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
-        out.open(current_path + ".tmp", std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::fprintf(stderr, "quillset-pack library: cannot create %s\n", current_path.c_str());
-            return false;
-        }
-        starts.push_back(static_cast<uint32_t>(stream_total));
-        in_volume = 0;
-        return true;
-}
-
-bool finish_file(const std::string& path) {
+    // The first volume stays open for the directory written behind the data at the end.
+    if (number >= 2 && !current().close()) return false;
+    ++number;
+    std::string path = volume_path(number);
     std::error_code ec;
-    fs::rename(path + ".tmp", path, ec);
-    if (ec) {
-        std::fprintf(stderr, "quillset-pack library: cannot write %s: %s\n", path.c_str(), ec.message().c_str());
-        return false;
-    }
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    files.push_back(std::make_unique<OutputFile>());
+    if (!current().open(path)) return false;
+    starts.push_back(static_cast<uint32_t>(stream_total));
+    in_volume = 0;
     return true;
 }
 
@@ -451,10 +444,8 @@ int pack_library(const PackArgs& args) {
                 continue;
             }
             size_t n = std::min(room, packed.size() - at);
-            vw.out.write(packed.data() + at, static_cast<std::streamsize>(n));
+            if (!vw.write(packed.data() + at, n)) return 1;
             at += n;
-            vw.in_volume += n;
-            vw.stream_total += n;
         }
         if (vw.stream_total > 0x7FFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack library: the library exceeds 2 GB\n");
@@ -490,15 +481,12 @@ int pack_library(const PackArgs& args) {
     }
     int volumes = vw.number;
     // The directory goes on the first volume, behind its data.
-    std::string first_path = vw.volume_path(1);
     uint32_t data_end = 0;
     if (volumes == 1) {
         data_end = static_cast<uint32_t>(vw.in_volume);
     } else {
-        vw.out.close();
-        if (!vw.out || !finish_file(vw.current_path)) return 1;
-        data_end = volumes > 1 ? vw.starts[1] : static_cast<uint32_t>(vw.in_volume);
-        vw.out.open(first_path + ".tmp", std::ios::binary | std::ios::app);
+        if (!vw.current().close()) return 1;
+        data_end = vw.starts[1];
     }
     std::string tail;
     uint32_t d = data_end;
@@ -533,13 +521,7 @@ int pack_library(const PackArgs& args) {
     put32(tail, t);
     put32(tail, 0);
     put32(tail, d);
-    vw.out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
-    vw.out.close();
-    if (!vw.out) {
-        std::fprintf(stderr, "quillset-pack library: write failed on %s\n", first_path.c_str());
-        return 1;
-    }
-    if (!finish_file(first_path)) return 1;
+    if (!vw.first().write(tail) || !vw.commit_all()) return 1;
     if (m.disk_id) {
         for (int n = 1; n <= volumes; ++n) {
             std::string folder = vw.split ? vw.folder + "/DISK" + std::to_string(n) : vw.folder;

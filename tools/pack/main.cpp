@@ -1,4 +1,5 @@
 // quillset-pack: the author's builder. Dispatches to one sub-command.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,11 +13,6 @@ struct SubCommand {
     int (*run)(const PackArgs&);
     const char* summary;
 };
-
-int not_built(const PackArgs&) {
-    std::fprintf(stderr, "quillset-pack: this sub-command is not available in this build\n");
-    return 1;
-}
 }  // namespace
 
 static const SubCommand kCommands[] = {
@@ -26,7 +22,7 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
-    {"patch", not_built, "patch OLD NEW OUTPUT           old + new file -> patch member"},
+    {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
 };
 
 static void usage(FILE* out) {
@@ -47,22 +43,9 @@ bool pack_read_file(const std::string& path, std::string& out) {
     return true;
 }
 
-bool pack_write_file(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        if (!o || !o.write(data.data(), static_cast<std::streamsize>(data.size()))) {
-            std::fprintf(stderr, "quillset-pack: cannot write %s\n", path.c_str());
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "quillset-pack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+bool pack_write_file(const std::string& path, const std::string& data, mode_t mode) {
+    OutputFile out;
+    return out.open(path, mode) && out.write(data) && out.commit();
 }
 
 int main(int argc, char** argv) {
@@ -70,9 +53,16 @@ int main(int argc, char** argv) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
+    install_output_signal_handlers();
     PackArgs args(argv + 2, argv + argc);
-    for (const auto& c : kCommands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(args);
+    for (const auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        if (!c.run) {
+            std::fprintf(stderr, "quillset-pack: the %s sub-command is not available in this build\n", c.name);
+            return 1;
+        }
+        return c.run(args);
+    }
     std::fprintf(stderr, "quillset-pack: unknown command '%s'\n", argv[1]);
     usage(stderr);
     return 2;

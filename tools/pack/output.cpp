@@ -1,0 +1,211 @@
+// The builder's output files: written under a unique temporary beside the target and renamed
+// over it when complete; character devices and FIFOs written directly; other kinds refused.
+// Temporaries still open are removed on every failure, and by the handler of SIGINT, SIGTERM
+// and SIGHUP.
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pack.h"
+
+namespace {
+
+// The temporaries that exist now, for the signal handler: fixed slots, so that the handler
+// reads nothing that the interrupted code may be changing. A slot's path is written before it
+// is marked used.
+constexpr int kTempSlots = 300;  // a volume set has at most 255 volumes, all kept until the end
+struct TempSlot {
+    char path[PATH_MAX];
+    volatile sig_atomic_t used;
+};
+TempSlot g_slots[kTempSlots];
+
+int claim_slot(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kTempSlots; ++i)
+        if (!g_slots[i].used) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].used = 1;
+            return i;
+        }
+    return -1;
+}
+
+void release_slot(int slot) {
+    if (slot >= 0) g_slots[slot].used = 0;
+}
+
+void on_stop_signal(int sig) {
+    for (auto& s : g_slots)
+        if (s.used) unlink(s.path);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void fail(const std::string& path, const char* what, int error = 0) {
+    if (error) std::fprintf(stderr, "quillset-pack: %s %s: %s\n", what, path.c_str(), std::strerror(error));
+    else std::fprintf(stderr, "quillset-pack: %s %s\n", what, path.c_str());
+}
+
+mode_t file_creation_mask() {
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+std::string directory_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void install_output_signal_handlers() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+    // A file-size limit makes the write fail (EFBIG) instead of ending the builder at once.
+    signal(SIGXFSZ, SIG_IGN);
+    file_creation_mask();
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::open(const std::string& path, mode_t mode) {
+    abandon();
+    path_ = path;
+    mode_ = mode == kDefaultMode ? 0666 & ~file_creation_mask() : mode;
+    std::string target = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            fail(path, "cannot write", errno);
+            return false;
+        }
+        st.st_mode = S_IFREG;  // a new file
+    } else if (S_ISLNK(st.st_mode)) {
+        // Written through: the link stays, what it names is replaced.
+        char* real = realpath(path.c_str(), nullptr);
+        if (!real || stat(real, &st) != 0) {
+            fail(path, "cannot follow the symbolic link", errno);
+            std::free(real);
+            return false;
+        }
+        target = real;
+        std::free(real);
+    }
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            fail(path, "cannot write", errno);
+            return false;
+        }
+        direct_ = true;
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode) ? "a directory" : S_ISBLK(st.st_mode) ? "a block device" : "a socket";
+        std::fprintf(stderr, "quillset-pack: %s is %s; it is not replaced\n", path.c_str(), kind);
+        return false;
+    }
+    real_ = target;
+    std::string templ = directory_of(target) + "/." + name_of(target) + ".qsp-XXXXXX";
+    std::string name = templ;
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        fail(path, "cannot create a temporary beside", errno);
+        return false;
+    }
+    temp_ = name;
+    slot_ = claim_slot(temp_);
+    if (slot_ < 0) {
+        fail(path, "too many output files at once for");
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::write(const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(path_, "cannot write", n < 0 ? errno : ENOSPC);
+            abandon();
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::close() {
+    if (fd_ < 0) return !temp_.empty() || direct_;
+    if (!direct_ && fchmod(fd_, mode_) != 0) {
+        fail(path_, "cannot set the permissions of", errno);
+        abandon();
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        fail(path_, "cannot write", errno);
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (!close()) return false;
+    if (direct_) {
+        direct_ = false;
+        return true;
+    }
+    if (temp_.empty()) return false;
+    if (std::rename(temp_.c_str(), real_.c_str()) != 0) {
+        fail(path_, "cannot write", errno);
+        abandon();
+        return false;
+    }
+    temp_.clear();
+    release_slot(slot_);
+    slot_ = -1;
+    return true;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    direct_ = false;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+    release_slot(slot_);
+    slot_ = -1;
+}

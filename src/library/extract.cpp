@@ -255,11 +255,6 @@ unsigned read_packed(char* buffer, unsigned* size, void*) {
     return static_cast<unsigned>(got);
 }
 
-void stop_decoder() {
-    if (g_run.method == PM_Implode) explode_abort(g_run.work.data());
-    if (g_run.method == PM_Deflate) inflate_abort();
-}
-
 // Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out.
 bool write_target(const char* data, size_t n) {
     size_t put = 0;
@@ -268,7 +263,6 @@ bool write_target(const char* data, size_t n) {
         if (put > 0) break;  // part of it went out: the rest cannot go to this disk
     }
     g_run.abandoned = true;
-    stop_decoder();
     return false;
 }
 
@@ -278,14 +272,15 @@ bool flush_pending() {
     return n == 0 || write_target(g_run.pending.data(), n);
 }
 
-void write_unpacked(char* buffer, unsigned* size, void*) {
+// The decoders' write routine: 0 to go on, 1 to stop (the member is damaged or abandoned).
+int write_unpacked(char* buffer, unsigned* size, void*) {
+    constexpr int kGoOn = 0, kStop = 1;
     unsigned n = *size;
-    if (g_run.overflow) return;
+    if (g_run.overflow) return kStop;
     if (static_cast<uint64_t>(g_run.written) + n > g_run.unpacked_size) {
         // More bytes than the entry promises: the member is damaged.
         g_run.overflow = true;
-        stop_decoder();
-        return;
+        return kStop;
     }
     g_run.written += n;
     if (n > g_run.free_left && !g_run.abandoned) {
@@ -296,14 +291,13 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
             quit_installation(false);
         }
         g_run.abandoned = true;
-        stop_decoder();
-        return;
+        return kStop;
     }
-    if (g_run.abandoned) return;
+    if (g_run.abandoned) return kGoOn;
     // Bytes are gathered and written in large pieces; a write that fails abandons the member.
-    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return;
+    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return kStop;
     if (n > g_run.pending.size()) {
-        if (!write_target(buffer, n)) return;
+        if (!write_target(buffer, n)) return kStop;
     } else {
         std::memcpy(g_run.pending.data() + g_run.pending_used, buffer, n);
         g_run.pending_used += n;
@@ -314,6 +308,7 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
         advance_file_bar();
     else if (has(kOptShowJustOne) && !has(kOptQuietly))
         advance_file_bar();
+    return kGoOn;
 }
 
 int unpack_member() {
@@ -326,13 +321,13 @@ int unpack_member() {
     g_run.abandoned = false;
     int result = 0;
     if (g_run.method == PM_Implode) {
-        int r = explode(read_packed, write_unpacked, g_run.work.data(), nullptr);
+        ExplodeResult r = explode(read_packed, write_unpacked, g_run.work.data(), nullptr);
         g_run.crc = ~g_run.crc;
         complete_file_bar();
-        result = (g_run.abandoned || (r >= 1 && r <= 4)) ? -1 : 0;
+        result = (g_run.abandoned || r != ExplodeResult::Ok) ? -1 : 0;
     } else if (g_run.method == PM_Deflate) {
-        int r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size, g_run.work.data());
-        if (r != 0) return -1;
+        InflateResult r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size, g_run.work.data());
+        if (r != InflateResult::Ok) return -1;
         g_run.crc = ~g_run.crc;
         complete_file_bar();
         result = g_run.abandoned ? -1 : 0;

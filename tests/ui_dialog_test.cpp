@@ -242,7 +242,7 @@ TEST_F(UiDialog, PressAKeyAndTitle) {
     EXPECT_TRUE(contains(s, "Welcome"));
     EXPECT_TRUE(contains(s, "Hello there"));
     EXPECT_FALSE(contains(s, "\"Hello there\""));
-    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(g_windows.pending_title.empty());
 }
 
 TEST_F(UiDialog, OptionErrors) {

@@ -156,7 +156,7 @@ void cmd_DefineVariables() {
 
 void dispatch_line() {
     LineNode* node = g_current_node;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !g_choice_table[node->case_no]) return;

@@ -114,10 +114,8 @@ void open_progress_windows() {
     first.push_back(std::string(71, ' '));
     int extra = just_one ? (framed() ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    g_pending_title = fetch_message_line(has(kOptNoInterruption) ? 65 : 64);
-    open_window(7, 4, first, g_attrs.popup);
-    draw_pending_title();
-    g_run.first_window = g_window_top;
+    open_titled_window(7, 4, first, g_attrs.popup, fetch_message_line(has(kOptNoInterruption) ? 65 : 64));
+    g_run.first_window = g_windows.top;
     if (just_one && !has(kOptNoThermometer)) {
         const WindowRecord& w = g_windows[g_run.first_window];
         draw_short_bar(0, 1, 9, (w.width - 40) / 2 + 4);
@@ -143,22 +141,20 @@ void open_progress_windows() {
             row = framed() ? 18 : 19;
             col = framed() ? 9 : 10;
         }
-        g_pending_title = fetch_message_line(37);
-        open_window(row, col, second, g_attrs.popup);
-        draw_pending_title();
-        g_run.second_window = g_window_top;
+        open_titled_window(row, col, second, g_attrs.popup, fetch_message_line(37));
+        g_run.second_window = g_windows.top;
     }
     flush_output_throttled();
 }
 
 void close_progress_windows() {
-    if (g_run.second_window >= 0 && g_window_top == g_run.second_window) close_window();
-    if (g_run.first_window >= 0 && g_window_top == g_run.first_window) close_window();
+    if (g_run.second_window >= 0 && g_windows.top == g_run.second_window) close_window();
+    if (g_run.first_window >= 0 && g_windows.top == g_run.first_window) close_window();
     g_run.first_window = g_run.second_window = -1;
 }
 
 void show_file_name() {
-    if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_window_top) return;
+    if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_windows.top) return;
     const WindowRecord& w = g_windows[g_run.first_window];
     int inner = w.height - (framed() ? 2 : 0);
     if (inner <= 0) return;

@@ -109,7 +109,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     open_window(row, column, list, attr);
     draw_pending_title();
     const int m = main_frame_present() ? 1 : 0;
-    const int field = (g_input_anchor_row - 1 + m) * kScreenCols + g_input_anchor_col - 1 + m;
+    const int field = (g_windows.input_anchor_row - 1 + m) * kScreenCols + g_windows.input_anchor_col - 1 + m;
 
     std::string text = upper ? upper_text(buffer) : buffer;
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
@@ -125,7 +125,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
             for (char& c : shown)
                 if (c != ' ') c = static_cast<char>(0xF9);
         write_text(field, width, shown, attr);
-        set_cursor_position(g_input_anchor_col + p, g_input_anchor_row);
+        set_cursor_position(g_windows.input_anchor_col + p, g_windows.input_anchor_row);
         uint16_t k = next_key();
         if (k == 0) continue;
         if (k == host::key::Enter) break;
@@ -362,7 +362,7 @@ void run_dialog(LineNode* start, LineNode* end) {
     std::string first = argument_word(1);
     std::string rest = argument_rest(1);
     DialogOptions o;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
     std::string ufirst_word = upper_text(first);
     bool kind_word = is_number(first) || starts_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
@@ -373,7 +373,7 @@ void run_dialog(LineNode* start, LineNode* end) {
         return;
     }
     if (o.column == -2) show_message_and_end(87);
-    g_pending_title = o.title;
+    g_windows.pending_title = o.title;
     bool scrolling = starts_nocase(first, "Scrolling");
     LineList lines = block_lines(start, end, true);
     g_password_mode = o.password;
@@ -452,7 +452,7 @@ void cmd_Dialog() {
     } else {
         run_dialog(start, end);
     }
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }
 
@@ -514,8 +514,8 @@ void cmd_TextBox() {
         strip_quotes(buf.data());
         lines.push_back(buf.data());
     }
-    g_pending_title = title;
+    g_windows.pending_title = title;
     draw_permanent_box(row, column, lines, attr_name);
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }

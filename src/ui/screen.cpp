@@ -432,6 +432,5 @@ void reset_ui_for_tests() {
     g_exit_restored = false;
     g_snapshot = Snapshot{};
     close_all_windows();
-    g_title_width_ignored = false;
     note_borders();
 }

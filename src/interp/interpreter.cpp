@@ -175,7 +175,7 @@ void run_lines() {
         g_current_line = g_current_node->line;
         prepare_line(g_current_node);
         dispatch_line();
-        if (g_nested_end) break;  // an error ended the nested run
+        if (g_control.nested_end) break;  // an error ended the nested run
         if (g_current_node) g_current_node = g_current_node->next;
     }
 }

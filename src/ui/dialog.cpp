@@ -20,7 +20,6 @@
 #include "ui/screen.h"
 #include "vars/vars.h"
 
-bool g_password_mode = false;
 
 namespace {
 
@@ -100,7 +99,7 @@ struct CharSteps {
 }  // namespace
 
 bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
-                int width, bool upper) {
+                int width, bool upper, bool password) {
     width = std::clamp(width, 1, 76);
     LineList list(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
     list.emplace_back();
@@ -121,7 +120,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     bool escaped = false;
     for (;;) {
         std::string shown = text;
-        if (g_password_mode && !g_startup.dbcs_mode)
+        if (password && !g_startup.dbcs_mode)
             for (char& c : shown)
                 if (c != ' ') c = static_cast<char>(0xF9);
         write_text(field, width, shown, attr);
@@ -175,10 +174,11 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     return !escaped;
 }
 
-char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current) {
+char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current,
+                        bool password) {
     for (;;) {
         std::string value(1, current);
-        if (!input_line(row, column, attr_name, lines, value, 1, true)) return current;
+        if (!input_line(row, column, attr_name, lines, value, 1, true, password)) return current;
         char letter = value.empty() ? 0 : upper_ascii(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
         ensure_survey();
@@ -345,7 +345,8 @@ bool valid_full_path(const std::string& path) {
 bool input_path(const DialogOptions& o, const LineList& lines, std::string& value) {
     for (;;) {
         std::string text = value;
-        if (!input_line(o.row, o.column, o.attr_name, lines, text, o.width ? o.width : 63, true)) return false;
+        const int width = o.width ? o.width : 63;
+        if (!input_line(o.row, o.column, o.attr_name, lines, text, width, true, o.password)) return false;
         value = upper_text(text);  // a refused path comes back for correcting
         if (valid_full_path(value)) return true;
         attention_box(106);
@@ -376,7 +377,6 @@ void run_dialog(LineNode* start, LineNode* end) {
     g_windows.pending_title = o.title;
     bool scrolling = starts_nocase(first, "Scrolling");
     LineList lines = block_lines(start, end, true);
-    g_password_mode = o.password;
 
     const std::string& ufirst = ufirst_word;
     if (is_number(first)) {
@@ -398,10 +398,11 @@ void run_dialog(LineNode* start, LineNode* end) {
             if (!value.empty()) g_predefined.install_from_drive = value[0];
         }
     } else if (ufirst == "[BOOTDRIVE]") {
-        g_predefined.boot_drive = input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive);
+        g_predefined.boot_drive =
+            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive, o.password);
     } else if (ufirst == "[INSTALLFROMDRIVE]") {
         g_predefined.install_from_drive =
-            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive);
+            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
     } else if (!first.empty() && first[0] == '[') {
         int kind = kind_of_reference(first.c_str());
         std::string value = value_of(first);
@@ -409,7 +410,7 @@ void run_dialog(LineNode* start, LineNode* end) {
             case 1: {  // Number: digits only (empty accepted)
                 for (;;) {
                     std::string text = value;
-                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true)) {
+                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true, o.password)) {
                         value = text;
                         break;
                     }
@@ -424,7 +425,7 @@ void run_dialog(LineNode* start, LineNode* end) {
                 if (input_path(o, lines, value)) set_variable_from_text(first, value);
                 break;
             case 3:
-                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper);
+                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper, o.password);
                 set_variable_from_text(first, value);
                 break;
             case 4: {
@@ -439,7 +440,6 @@ void run_dialog(LineNode* start, LineNode* end) {
     } else {
         press_a_key_box(o.row, o.column, o.attr_name, lines);
     }
-    g_password_mode = false;
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ struct ControlState {
     LevelSettings level_settings[10];
 };
 extern ControlState g_control;
+
+// The level settings of call level `level` taken from, and put back into, the engine.
 void save_level_settings(int level);
 void restore_level_settings(int level);
 

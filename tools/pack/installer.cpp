@@ -57,10 +57,7 @@ bool fail(const std::string& text) {
 // The script text as stored in the payload: scrambled, without the "Encrypted" header.
 std::string payload_script(const std::string& text) {
     std::string out = text;
-    bool already = text.size() >= 9;
-    for (size_t i = 0; already && i < 9; ++i)
-        already = static_cast<char>(static_cast<uint8_t>(text[i]) ^ kScriptKey) == "Encrypted"[i];
-    if (already) return text.substr(9);
+    if (pack_is_scrambled_script(text)) return text.substr(9);
     for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
     return out;
 }

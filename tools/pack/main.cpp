@@ -22,6 +22,7 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
+    {"check", pack_check, "check SCRIPT...                 read and compile scripts as the engine does, report problems"},
     {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
 };
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ int pack_scramble(const PackArgs& args);   // scramble.cpp
 int pack_installer(const PackArgs& args);  // installer.cpp
 int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
+int pack_check(const PackArgs& args);      // check.cpp
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.
@@ -53,3 +55,22 @@ void install_output_signal_handlers();
 // "quillset-pack: ..." and returns false.
 bool pack_read_file(const std::string& path, std::string& out);
 bool pack_write_file(const std::string& path, const std::string& data, mode_t mode = OutputFile::kDefaultMode);
+
+// ---- scripts (check.cpp) ---------------------------------------------------------------------
+
+// What the check of one script found.
+struct CheckResult {
+    int errors = 0;
+    int warnings = 0;
+};
+// Checks one script file's contents (plain or scrambled) as `quillset-pack check` does; the
+// problems are printed on standard error with `name` as the file name.
+CheckResult pack_check_script(const std::string& name, const std::string& text);
+// A scrambled script file: it starts with "Encrypted" scrambled by the engine's key.
+bool pack_is_scrambled_script(const std::string& text);
+bool pack_has_bare_line_feed(const std::string& text);
+// The text with every bare line feed made a carriage return + line feed.
+std::string pack_with_crlf(const std::string& text);
+
+// Error description source lines "NUMBER TEXT" (errors.cpp); false with `error` set when bad.
+bool pack_parse_error_source(const std::string& text, std::map<int, std::string>& out, std::string& error);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "codec/implode.h"
 #include "codec/inflate_raw.h"
 #include "core/ascii.h"
+#include "manifest.h"
 #include "pack.h"
 
 namespace {
@@ -43,8 +45,6 @@ const char kVerifyUsage[] =
     "when every member is sound, 1 naming the damaged members, 2 for a library that cannot be read.\n"
     "For a volume set name the first volume (NAME.001); the others are looked for beside it and in\n"
     "the sibling folders DISK2, DISK3, ... An installer file is checked through its payload trailer.\n";
-
-constexpr int kEntry = 59;
 
 void put16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xFF);
@@ -68,43 +68,10 @@ void counted(std::string& out, const std::string& text, size_t width) {
 
 // ---- manifest --------------------------------------------------------------------------------
 
-struct FileSpec {
-    std::string source, name;
-    int dir = 0;
-    uint16_t groups[3] = {0, 0, 0}, depends[3] = {0, 0, 0};
-    int mode = -1;              // default replacement mode; -1 = always (2)
-    int attr = 0x20;
-    int date = -1, time = -1;   // DOS forms; -1 = from the source file
-    std::string method;         // empty = the manifest's
-    bool crc = true;
-    bool force_crc = false;
-    uint32_t crc_value = 0;
-    bool patch = false;
-    int mark = 28;
-    bool ascii = false;
-    int line = 0;
-};
-
-struct DiskSpec {
-    std::string name, label;
-};
-
-struct Manifest {
-    std::string product, version, spare, default_dir;
-    bool disk_id = false;
-    int drive_choice = 0;
-    int entry_size = kEntry;
-    uint64_t disk_size = 0;
-    std::string method = "implode";
-    int level = 6;
-    int dictionary = 4096;
-    std::vector<std::string> directories;
-    std::vector<DiskSpec> disks;
-    std::vector<FileSpec> files;
-};
+const char* g_command = "library";  // the sub-command that reads the manifest, for its messages
 
 bool manifest_error(const std::string& file, int line, const std::string& text) {
-    std::fprintf(stderr, "quillset-pack library: %s:%d: %s\n", file.c_str(), line, text.c_str());
+    std::fprintf(stderr, "quillset-pack %s: %s:%d: %s\n", g_command, file.c_str(), line, text.c_str());
     return false;
 }
 
@@ -206,12 +173,16 @@ bool valid_dos_name(const std::string& name) {
     return true;
 }
 
-bool read_manifest(const std::string& path, Manifest& m) {
+}  // namespace
+
+bool read_manifest(const std::string& path, Manifest& m, const char* command) {
+    g_command = command;
     std::string text;
     if (!pack_read_file(path, text)) return false;
     std::stringstream ss(text);
     std::string line;
     int number = 0;
+    std::map<std::pair<int, std::string>, int> seen;  // (directory, name) -> manifest line
     while (std::getline(ss, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -220,7 +191,11 @@ bool read_manifest(const std::string& path, Manifest& m) {
         std::string key = ascii_lower(w[0]);
         std::string rest = rest_after_keyword(line);
         uint64_t v = 0;
-        if (key == "product") m.product = rest;
+        if (key == "script" || key == "module" || key == "engine") {
+            if (rest.empty()) return manifest_error(path, number, key + " needs a file path");
+            (key == "script" ? m.script : key == "module" ? m.module : m.engine) = rest;
+            if (key == "script") m.script_line = number;
+        } else if (key == "product") m.product = rest;
         else if (key == "version") m.version = rest;
         else if (key == "spare") m.spare = rest;
         else if (key == "default-directory") m.default_dir = rest;
@@ -305,6 +280,12 @@ bool read_manifest(const std::string& path, Manifest& m) {
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
             if (!valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            // Two members of one name in one directory: the second would replace the first.
+            auto [at, fresh] = seen.emplace(std::make_pair(f.dir, f.name), number);
+            if (!fresh)
+                return manifest_error(path, number, "member " + f.name + " is already given on line " +
+                                                        std::to_string(at->second) +
+                                                        (f.dir ? " for directory " + std::to_string(f.dir) : ""));
             m.files.push_back(f);
         } else {
             return manifest_error(path, number, "unknown keyword '" + w[0] + "'");
@@ -315,6 +296,8 @@ bool read_manifest(const std::string& path, Manifest& m) {
     if (m.default_dir.size() > 12) return manifest_error(path, number, "default-directory longer than 12 characters");
     return true;
 }
+
+namespace {
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -336,8 +319,9 @@ struct VolumeWriter {
         std::snprintf(ext, sizeof ext, ".%03d", n);
         return folder + "/DISK" + std::to_string(n) + "/" + base + ext;
     }
-    OutputFile& current() { return *files.back(); }
-    OutputFile& first() { return *files.front(); }
+    OutputFile* borrowed = nullptr;  // a single library written into a file opened by the caller
+    OutputFile& current() { return borrowed ? *borrowed : *files.back(); }
+    OutputFile& first() { return borrowed ? *borrowed : *files.front(); }
     bool open_next();
     bool write(const char* data, size_t size) {
         in_volume += size;
@@ -346,6 +330,7 @@ struct VolumeWriter {
     }
     // Volumes 2 and on first, the first (which holds the directory) last.
     bool commit_all() {
+        if (borrowed) return true;  // the caller puts its file in place
         for (size_t i = 1; i < files.size(); ++i)
             if (!files[i]->commit()) return false;
         return first().commit();
@@ -356,6 +341,11 @@ bool VolumeWriter::open_next() {
     // The first volume stays open for the directory written behind the data at the end.
     if (number >= 2 && !current().close()) return false;
     ++number;
+    if (borrowed) {
+        starts.push_back(static_cast<uint32_t>(stream_total));
+        in_volume = 0;
+        return true;
+    }
     std::string path = volume_path(number);
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
@@ -392,25 +382,28 @@ int pack_library(const PackArgs& args) {
     }
     Manifest m;
     if (!read_manifest(args[0], m)) return 1;
-    fs::path manifest_dir = fs::path(args[0]).parent_path();
-    const std::string& output = args[1];
+    LibraryWrite how;
+    return write_library(m, fs::path(args[0]).parent_path(), args[1], how) ? 0 : 1;
+}
 
+bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::string& output, LibraryWrite& how) {
     VolumeWriter vw;
     vw.split = m.disk_size != 0;
     vw.single_path = output;
+    vw.borrowed = how.into;
     fs::path op(output);
     vw.folder = op.parent_path().empty() ? "." : op.parent_path().string();
     vw.base = ascii_upper(op.stem().string());
-    if (!vw.open_next()) return 1;
+    if (!vw.open_next()) return false;
 
     std::string entries;
     for (const FileSpec& f : m.files) {
         fs::path src = fs::path(f.source).is_absolute() ? fs::path(f.source) : manifest_dir / f.source;
         std::string data;
-        if (!pack_read_file(src.string(), data)) return 1;
+        if (!pack_read_file(src.string(), data)) return false;
         if (data.size() > 0xFFFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
-            return 1;
+            return false;
         }
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;
@@ -421,11 +414,14 @@ int pack_library(const PackArgs& args) {
         } else if (method == "deflate") {
             packed = deflate_raw_buffer(data, m.level);
             flags = 0x42;
-        } else {
+        }
+        // Stored: asked for, or packing would make the member larger than its data.
+        if (flags == 0 || packed.size() > data.size()) {
             packed = data;
             flags = 0x08;
         }
         if (f.patch) flags |= 0x04;
+        if (how.member) how.member(f, data.size(), packed.size(), flags);
         uint32_t crc = f.force_crc ? f.crc_value : (f.crc && !data.empty() ? crc32_of(data.data(), data.size()) : 0);
         uint16_t date = 0, time = 0;
         dos_datetime_of(src.string(), date, time);
@@ -433,27 +429,27 @@ int pack_library(const PackArgs& args) {
         if (f.time >= 0) time = static_cast<uint16_t>(f.time);
 
         // A member starts on the volume that still has room for its first byte.
-        if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return 1;
+        if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return false;
         uint8_t disk = static_cast<uint8_t>(vw.number);
         uint32_t offset = static_cast<uint32_t>(vw.in_volume);
         size_t at = 0;
         while (at < packed.size()) {
             size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : packed.size() - at;
             if (room == 0) {
-                if (!vw.open_next()) return 1;
+                if (!vw.open_next()) return false;
                 continue;
             }
             size_t n = std::min(room, packed.size() - at);
-            if (!vw.write(packed.data() + at, n)) return 1;
+            if (!vw.write(packed.data() + at, n)) return false;
             at += n;
         }
         if (vw.stream_total > 0x7FFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack library: the library exceeds 2 GB\n");
-            return 1;
+            return false;
         }
         if (vw.number > 255) {
             std::fprintf(stderr, "quillset-pack library: more than 255 disks\n");
-            return 1;
+            return false;
         }
         std::string e;
         e += static_cast<char>(f.mark);
@@ -485,7 +481,7 @@ int pack_library(const PackArgs& args) {
     if (volumes == 1) {
         data_end = static_cast<uint32_t>(vw.in_volume);
     } else {
-        if (!vw.current().close()) return 1;
+        if (!vw.current().close()) return false;
         data_end = vw.starts[1];
     }
     std::string tail;
@@ -521,15 +517,18 @@ int pack_library(const PackArgs& args) {
     put32(tail, t);
     put32(tail, 0);
     put32(tail, d);
-    if (!vw.first().write(tail) || !vw.commit_all()) return 1;
+    if (!vw.first().write(tail) || !vw.commit_all()) return false;
+    how.directory = d;
+    how.trailer = t;
+    if (how.into) return true;  // DISK.ID files belong to media, not to an installer file
     if (m.disk_id) {
         for (int n = 1; n <= volumes; ++n) {
             std::string folder = vw.split ? vw.folder + "/DISK" + std::to_string(n) : vw.folder;
             std::string id = m.product + "\r\n" + m.version + "\r\n" + disks[n - 1].name + "\r\n";
-            if (!pack_write_file(folder + "/DISK.ID", id)) return 1;
+            if (!pack_write_file(folder + "/DISK.ID", id)) return false;
         }
     }
-    return 0;
+    return true;
 }
 
 // ---- verify ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ int pack_installer(const PackArgs& args);  // installer.cpp
 int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
 int pack_check(const PackArgs& args);      // check.cpp
+int pack_build(const PackArgs& args);      // build.cpp
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.
@@ -38,6 +40,7 @@ class OutputFile {
     bool commit();  // close() and put in place
     void abandon();
     const std::string& path() const { return path_; }
+    uint64_t written() const { return written_; }  // bytes written so far
 
   private:
     std::string path_, real_, temp_;
@@ -45,6 +48,7 @@ class OutputFile {
     int slot_ = -1;
     bool direct_ = false;
     mode_t mode_ = 0;
+    uint64_t written_ = 0;
 };
 
 // The builder's signal handling: the handlers above, and SIGXFSZ ignored so that a file-size
@@ -74,3 +78,20 @@ std::string pack_with_crlf(const std::string& text);
 
 // Error description source lines "NUMBER TEXT" (errors.cpp); false with `error` set when bad.
 bool pack_parse_error_source(const std::string& text, std::map<int, std::string>& out, std::string& error);
+
+// ---- installer files (installer.cpp) ---------------------------------------------------------
+
+// "[ENGLISH.LRM ]": the module file's name upper-cased, cut or padded to 12, in brackets.
+std::string pack_module_label(const std::string& path);
+// A module file's contents start with its tag.
+bool pack_is_module(const std::string& data);
+// The script as stored in the payload: scrambled, without the "Encrypted" header.
+std::string pack_payload_script(const std::string& text);
+// The 48-byte trailer at the end of an installer file (positions 0 for absent parts).
+struct PayloadPositions {
+    uint32_t module = 0, script = 0, library_trailer = 0, library = 0, library_directory = 0;
+    std::string label = "[QSM         ]";
+};
+std::string pack_installer_trailer(const PayloadPositions& at);
+// The script check the installer file's makers run first; false (printed) when it has errors.
+bool pack_script_passes(const std::string& command, const std::string& name, const std::string& text);

@@ -25,6 +25,7 @@
 #include "core/ascii.h"
 #include "manifest.h"
 #include "pack.h"
+#include "reader.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ void put32(std::string& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-uint32_t get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 void counted(std::string& out, const std::string& text, size_t width) {
     std::string field(width, '\0');
@@ -533,91 +532,6 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
 
 // ---- verify ----------------------------------------------------------------------------------
 
-namespace {
-
-struct VerifyReader {
-    std::vector<std::string> volumes;   // path of volume n at n - 1
-    std::vector<uint32_t> limits;       // data bytes of each volume
-    std::ifstream in;
-    int current = 0;
-    uint32_t position = 0;
-    uint32_t left = 0;                  // packed bytes of the member not yet delivered
-    // output check
-    uint32_t expected = 0, written = 0;
-    uint32_t crc = 0xFFFFFFFFu;
-    bool overflow = false;
-
-    bool open(int n, uint32_t at) {
-        if (n < 1 || n > static_cast<int>(volumes.size())) return false;
-        if (n != current) {
-            in.close();
-            in.clear();
-            in.open(volumes[n - 1], std::ios::binary);
-            if (!in) return false;
-            current = n;
-        }
-        in.clear();
-        in.seekg(at);
-        position = at;
-        return static_cast<bool>(in);
-    }
-    size_t read(char* buf, size_t count) {
-        size_t total = 0;
-        while (count > 0 && current >= 1) {
-            uint32_t limit = limits[current - 1];
-            size_t room = position < limit ? limit - position : 0;
-            size_t n = std::min(count, room);
-            if (n > 0) {
-                in.read(buf + total, static_cast<std::streamsize>(n));
-                size_t got = static_cast<size_t>(in.gcount());
-                position += static_cast<uint32_t>(got);
-                total += got;
-                count -= got;
-                if (got < n) break;
-            }
-            if (count == 0) break;
-            if (!open(current + 1, 0)) break;
-        }
-        return total;
-    }
-};
-
-unsigned verify_read(char* buffer, unsigned* size, void* param) {
-    auto* r = static_cast<VerifyReader*>(param);
-    unsigned want = std::min<uint32_t>(*size, r->left);
-    if (want == 0) return 0;
-    size_t got = r->read(buffer, want);
-    r->left -= static_cast<uint32_t>(got);
-    return static_cast<unsigned>(got);
-}
-
-// Stops the decoder once the member yields more than its unpacked size.
-int verify_write(char* buffer, unsigned* size, void* param) {
-    auto* r = static_cast<VerifyReader*>(param);
-    if (r->overflow) return 1;
-    if (static_cast<uint64_t>(r->written) + *size > r->expected) {
-        r->overflow = true;
-        return 1;
-    }
-    r->written += *size;
-    r->crc = crc32_update(r->crc, reinterpret_cast<const uint8_t*>(buffer), *size);
-    return 0;
-}
-
-std::string find_volume(const fs::path& first, int n) {
-    char ext[16];
-    std::snprintf(ext, sizeof ext, ".%03d", n);
-    std::string stem = first.stem().string();
-    std::vector<fs::path> tries = {first.parent_path() / (stem + ext),
-                                   first.parent_path() / (stem + ascii_lower(ext)),
-                                   first.parent_path().parent_path() / ("DISK" + std::to_string(n)) / (stem + ext)};
-    for (const auto& p : tries)
-        if (fs::exists(p)) return p.string();
-    return tries.back().string();
-}
-
-}  // namespace
-
 int pack_verify(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kVerifyUsage, stdout);
@@ -627,142 +541,23 @@ int pack_verify(const PackArgs& args) {
         std::fputs(kVerifyUsage, stderr);
         return 2;
     }
-    const std::string& path = args[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quillset-pack verify: cannot open %s\n", path.c_str());
+    LibraryReader lib;
+    std::string error;
+    if (!lib.open(args[0], error)) {
+        std::fprintf(stderr, "quillset-pack verify: %s: %s\n", args[0].c_str(), error.c_str());
         return 2;
     }
-    in.seekg(0, std::ios::end);
-    uint64_t length = static_cast<uint64_t>(in.tellg());
-    auto fail = [&](const std::string& text) {
-        std::fprintf(stderr, "quillset-pack verify: %s: %s\n", path.c_str(), text.c_str());
-        return 2;
-    };
-    if (length < 16 + 6) return fail("too short for a library");
-    uint8_t tail[16];
-    in.seekg(static_cast<std::streamoff>(length - 16));
-    in.read(reinterpret_cast<char*>(tail), 16);
-    uint32_t t = get32(tail + 4), d = get32(tail + 12);
-    uint32_t base = 0;
-    bool embedded = false;
-    {
-        // An installer file: the payload trailer near the end gives the library's positions.
-        size_t window = static_cast<size_t>(std::min<uint64_t>(length, 2048));
-        std::string last(window, '\0');
-        in.seekg(static_cast<std::streamoff>(length - window));
-        in.read(last.data(), static_cast<std::streamsize>(window));
-        size_t m = last.rfind("934730434875");
-        if (in && m != std::string::npos && m + 28 <= window) {
-            const uint8_t* q = reinterpret_cast<const uint8_t*>(last.data() + m);
-            uint32_t lt = get32(q + 16), lb = get32(q + 20), ld = get32(q + 24);
-            if (lb != 0 && ld != 0) {
-                t = lt;
-                d = ld;
-                base = lb + 6;
-                embedded = true;
-            } else if (t < d + 6 || t > length) {
-                return fail("an installer file without a library");
-            }
-        }
-        in.clear();
-    }
-    if (t < d + 6 || t > length || d > length) return fail("the library tail does not point inside the file");
-    uint32_t l = t - d - 6;
-    int size = l % 59 == 0 ? 59 : l % 55 == 0 ? 55 : 0;
-    if (size == 0) return fail("the directory length fits no entry size");
-    uint32_t count = l / static_cast<uint32_t>(size);
-    if (count == 0) return fail("no members");
-    char tag[6];
-    in.seekg(d);
-    in.read(tag, 6);
-    if (!in || !equal_nocase(std::string_view(tag + 1, 5), "[PVM]")) return fail("no [PVM] tag");
-    // Trailer: directories, then the disk table.
-    in.seekg(static_cast<std::streamoff>(t) + 263 + 107);
-    uint8_t two[2] = {0, 0};
-    in.read(reinterpret_cast<char*>(two), 2);
-    uint32_t dirs = get16(two);
-    in.seekg(static_cast<std::streamoff>(dirs * 88), std::ios::cur);
-    uint8_t disks = 0;
-    in.read(reinterpret_cast<char*>(&disks), 1);
-    if (!in) return fail("the trailer block is cut short");
-    if (disks == 0) disks = 1;
-    std::vector<uint32_t> starts;
-    for (int n = 0; n < disks; ++n) {
-        uint8_t rec[117] = {};
-        in.read(reinterpret_cast<char*>(rec), 117);
-        if (!in && !(disks == 1 && n == 0)) return fail("the disk table is cut short");
-        in.clear();
-        starts.push_back(get32(rec + 109));
-    }
-    VerifyReader r;
-    for (int n = 1; n <= disks; ++n) {
-        r.volumes.push_back(n == 1 ? path : find_volume(fs::path(path), n));
-        uint32_t limit = n == 1 ? (embedded ? 0x7FFFFFFFu : d) : n == disks ? 0x7FFFFFFFu : starts[n] - starts[n - 1];
-        if (n < disks && n > 1) limit = starts[n] - starts[n - 1];
-        r.limits.push_back(limit);
-    }
-    std::vector<char> work(kExplodeWorkSize);
-    std::vector<uint8_t> entry(static_cast<size_t>(size));
     int damaged = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(d) + 6 + static_cast<std::streamoff>(i) * size);
-        in.read(reinterpret_cast<char*>(entry.data()), size);
-        if (!in) return fail("the directory is cut short");
-        const uint8_t* e = entry.data();
-        std::string name(reinterpret_cast<const char*>(e + 6), strnlen(reinterpret_cast<const char*>(e + 6), 12));
-        uint32_t offset = get32(e + 1), packed = get32(e + 20), crc = get32(e + 28), unpacked = get32(e + 35);
-        uint8_t flags = e[5], disk = e[33];
-        int method = 0;
-        if (flags & 0x02) method = 3;
-        if (flags & (0x10 | 0x20 | 0x80)) method = 2;
-        if (flags & 0x08) method = 1;
-        std::string problem;
-        if (e[0] != 28) problem = "entry mark is not 28";
-        else if (method == 0) problem = "no packing method";
-        else if (embedded && disk > 1) problem = "disk " + std::to_string(disk) + " in an installer file";
-        else if (!r.open(disk == 0 ? 1 : disk, base + offset)) problem = "volume " + std::to_string(disk) + " cannot be read";
-        if (problem.empty()) {
-            r.left = packed;
-            r.expected = unpacked;
-            r.written = 0;
-            r.crc = 0xFFFFFFFFu;
-            r.overflow = false;
-            int result = 0;  // the decoder's result by number, 0 for none or success
-            if (unpacked != 0) {
-                if (method == 2)
-                    result = static_cast<int>(explode(verify_read, verify_write, work.data(), &r));
-                else if (method == 3)
-                    result = static_cast<int>(inflate_raw(verify_read, verify_write, &r, packed, work.data()));
-                else {
-                    while (r.written < unpacked) {
-                        unsigned want = static_cast<unsigned>(std::min<size_t>(work.size(), unpacked - r.written));
-                        unsigned got = verify_read(work.data(), &want, &r);
-                        if (got == 0) break;
-                        if (verify_write(work.data(), &got, &r) != 0) break;
-                    }
-                }
-            }
-            uint32_t computed = ~r.crc;
-            if (r.overflow) problem = "unpacks to more than its size";
-            else if (result != 0) problem = "data damaged (decoder result " + std::to_string(result) + ")";
-            else if (r.written != unpacked) problem = "unpacks to " + std::to_string(r.written) + " bytes, not " + std::to_string(unpacked);
-            else if (crc != 0 && unpacked != 0 && computed != crc) {
-                char text[64];
-                std::snprintf(text, sizeof text, "CRC %08X, stored %08X", computed, crc);
-                problem = text;
-            }
-        }
-        if (!problem.empty()) {
-            ++damaged;
-            std::fprintf(stdout, "DAMAGED %s: %s\n", name.c_str(), problem.c_str());
-        }
+    for (const LibraryMember& m : lib.members) {
+        std::string problem = lib.unpack(m, {});
+        if (problem.empty()) continue;
+        ++damaged;
+        std::fprintf(stdout, "DAMAGED %s: %s\n", m.name.c_str(), problem.c_str());
     }
     if (damaged) {
-        std::fprintf(stdout, "%d of %u members damaged\n", damaged, count);
+        std::fprintf(stdout, "%d of %zu members damaged\n", damaged, lib.members.size());
         return 1;
     }
-    std::fprintf(stdout, "%u members sound\n", count);
+    std::fprintf(stdout, "%zu members sound\n", lib.members.size());
     return 0;
 }

@@ -233,8 +233,16 @@ class ScriptCheck {
             } else {
                 out.append(text_, i, end - i);
             }
-            if (end < text_.size()) out += '\r';
-            i = end + 1;
+            // The line end: the carriage return and the line feed after it.
+            if (end < text_.size()) {
+                out += '\r';
+                ++end;
+                if (end < text_.size() && text_[end] == '\n') {
+                    out += '\n';
+                    ++end;
+                }
+            }
+            i = end;
         }
         if (out.size() != text_.size()) text_ = out;
     }

@@ -401,7 +401,7 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
         std::string data;
         if (!pack_read_file(src.string(), data)) return false;
         if (data.size() > 0xFFFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
+            std::fprintf(stderr, "quillset-pack %s: %s is too large\n", how.command, src.string().c_str());
             return false;
         }
         std::string method = f.method.empty() ? m.method : f.method;
@@ -443,11 +443,11 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
             at += n;
         }
         if (vw.stream_total > 0x7FFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack library: the library exceeds 2 GB\n");
+            std::fprintf(stderr, "quillset-pack %s: the library exceeds 2 GB\n", how.command);
             return false;
         }
         if (vw.number > 255) {
-            std::fprintf(stderr, "quillset-pack library: more than 255 disks\n");
+            std::fprintf(stderr, "quillset-pack %s: more than 255 disks\n", how.command);
             return false;
         }
         std::string e;

@@ -59,6 +59,7 @@ bool read_manifest(const std::string& path, Manifest& m, const char* command = "
 // file at its current end, data offsets counted from there; the caller puts the file in place.
 struct LibraryWrite {
     OutputFile* into = nullptr;
+    const char* command = "library";  // the sub-command named in messages
     // Called for every member once it is packed: its data size, packed size and packing flags.
     std::function<void(const FileSpec&, uint64_t in, uint64_t out, uint8_t flags)> member;
     // Set when the library is written: its directory tag and trailer block positions, counted

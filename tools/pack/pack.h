@@ -17,6 +17,8 @@ int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
 int pack_check(const PackArgs& args);      // check.cpp
 int pack_build(const PackArgs& args);      // build.cpp
+int pack_list(const PackArgs& args);       // list.cpp
+int pack_extract(const PackArgs& args);    // extract.cpp
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.

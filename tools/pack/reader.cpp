@@ -284,3 +284,39 @@ std::string LibraryReader::unpack(const LibraryMember& m, const std::function<bo
     }
     return "";
 }
+
+namespace {
+
+bool glob(const char* p, const char* s) {
+    // Iterative match with one back-track point for the latest '*'.
+    const char *star = nullptr, *resume = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            star = p++;
+            resume = s;
+        } else if (*p && *s != '/' && (*p == '?' || ascii_upper(*p) == ascii_upper(*s))) {
+            ++p;
+            ++s;
+        } else if (*p == '/' && *s == '/') {
+            ++p;
+            ++s;
+        } else if (star && *resume != '/') {
+            p = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return *p == '\0';
+}
+
+}  // namespace
+
+bool pack_member_matches(const LibraryMember& m, const std::string& pattern) {
+    std::string p = pattern;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    while (p.size() > 1 && p.front() == '/') p.erase(0, 1);
+    if (p.find('/') == std::string::npos) return glob(p.c_str(), m.name.c_str());
+    return glob(p.c_str(), m.path().c_str());
+}

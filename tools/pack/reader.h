@@ -55,3 +55,8 @@ class LibraryReader {
 // A directory record made a relative host folder: drive and leading backslashes dropped,
 // backslashes made '/', empty, "." and ".." parts left out (`climbs` set for "..").
 std::string pack_folder_of_record(const std::string& record, bool& climbs);
+
+// A pattern of list and extract: '*' (any run) and '?' (one character), letter case ignored,
+// neither crossing a '/'. A pattern with a '/' (or '\') is matched against the member's
+// FOLDER/NAME, one without against its name alone.
+bool pack_member_matches(const LibraryMember& m, const std::string& pattern);

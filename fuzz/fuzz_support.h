@@ -98,8 +98,8 @@ struct SteppedInput {
 
 // A host for the variable store's targets: drive C: is an empty scratch directory, so file tests
 // never reach anything else; no program runs, and errors go nowhere.
-inline void start_vars_host() {
-    std::string scratch = scratch_directory("vars");
+inline void start_vars_host(const std::string& target) {
+    std::string scratch = scratch_directory(target);
     start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=A:", "--exec=off"});
     g_vars_error_hook = [](int, const std::string&, bool) {};
 }

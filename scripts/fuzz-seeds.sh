@@ -131,7 +131,7 @@ head -c 40 "$work/SEED.LRM" >"$corpus/module/seed-cut"
 printf 'ENGINE STAND-IN\n' >"$work/engine"
 printf 'Dialog PressAKey\r\nHello\r\nEndDialog\r\nInCase 2 is\r\n=1: Beep\r\nEndInCase\r\nEndScript\r\n' >"$work/good.inf"
 printf 'InCase 1 is\r\n=1: Beep\r\nEndScript\r\n' >"$work/unbalanced.inf"
-{ printf 'Dialog '; head -c 600 /dev/zero | tr '\0' 'x'; printf '\r\nEndScript\r\n'; } >"$work/long-line.inf"
+{ printf 'Beep\r\nBeep\r\nDialog '; head -c 600 /dev/zero | tr '\0' 'x'; printf '\r\nEndScript\r\n'; } >"$work/long-line.inf"
 "$pack" scramble "$work/good.inf" "$work/good.scr" >>"$work/log"
 
 installer() {  # NAME ARGS...

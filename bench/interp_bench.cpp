@@ -9,9 +9,9 @@
 
 #include "interp/control.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "script/keywords.h"
-#include "script/node.h"
+#include "core/line.h"
+#include "core/keywords.h"
+#include "core/node.h"
 #include "vars/register.h"
 #include "vars/vars.h"
 

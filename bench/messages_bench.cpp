@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "interp/lrm_format.h"
-#include "interp/messages.h"
+#include "core/lrm_format.h"
+#include "core/messages.h"
 
 namespace {
 

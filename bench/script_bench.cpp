@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
 #include "script/sample.h"
 #include "vars/vars.h"

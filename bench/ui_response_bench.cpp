@@ -9,10 +9,14 @@
 
 #include "interp/interpreter.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/boxes.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ void start(const std::string& keys) {
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
     host::init(2, argv);
+    register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     reset_ui_for_tests();
     g_escaped = false;

@@ -9,6 +9,7 @@
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void headless() {
     std::string a0 = "quillset", a1 = "--keys-text=";
     char* argv[] = {a0.data(), a1.data(), nullptr};
     host::init(2, argv);
+    register_subsystems();
     reset_ui_for_tests();
     clear_screen();
 }

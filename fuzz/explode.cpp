@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "library/explode.h"
-#include "library/implode.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 
 #include "fuzz_support.h"
 

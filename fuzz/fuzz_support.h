@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "ui/screen.h"
 #include "vars/vars.h"
+#include "startup/startup.h"
 
 namespace fuzz_support {
 
@@ -31,6 +32,7 @@ inline std::vector<std::string> start_host(std::vector<std::string> args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> rest = host::init(static_cast<int>(args.size()), argv.data());
+    register_subsystems();
     host::set_exit_interceptor([](int) { throw Ended{}; });
     return rest;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "library/inflate_raw.h"
+#include "codec/inflate_raw.h"
 
 #include "fuzz_support.h"
 

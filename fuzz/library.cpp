@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "library/library.h"
 #include "platform/host.h"
 #include "startup/startup.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
 
 #include "fuzz_support.h"

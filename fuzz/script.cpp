@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
 #include "script/reader.h"

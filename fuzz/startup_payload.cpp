@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "interp/lrm_format.h"
+#include "core/lrm_format.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "script/reader.h"
 #include "startup/payload.h"
 #include "startup/startup.h"

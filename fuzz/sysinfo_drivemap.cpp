@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "interp/handlers.h"
-#include "interp/line.h"
+#include "core/line.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
+#include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
 
 #include "fuzz_support.h"

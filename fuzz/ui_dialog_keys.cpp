@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
+#include "core/line.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"

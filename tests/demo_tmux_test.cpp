@@ -18,30 +18,6 @@ using namespace startup_e2e;
 
 const std::string kDemo = std::string(QS_SOURCE_DIR) + "/examples/demo";
 
-// One private tmux server for the test, killed (with the temporary folder) at the end.
-struct Tmux {
-    std::string prefix, term;
-    explicit Tmux(const std::string& name)
-        : prefix("tmux -L qs-test-" + name + "-" + std::to_string(getpid()) + " "), term(tmux_test::terminal()) {}
-    ~Tmux() { tmux_test::kill_server(prefix); }
-    bool start(const std::string& shell_command) {
-        std::string cmd = prefix + "new-session -d -x 80 -y 25 \"" + shell_command + "\"";
-        return std::system(cmd.c_str()) == 0;
-    }
-    bool keys(const std::string& k) { return std::system((prefix + "send-keys " + k).c_str()) == 0; }
-    std::string pane(bool colours = false) { return tmux_test::capture(prefix + "capture-pane -p" + (colours ? " -e" : "")); }
-    // Waits up to five seconds for `text` on the pane; returns the last capture.
-    std::string wait_for(const std::string& text) {
-        std::string s;
-        for (int i = 0; i < 100; ++i) {
-            s = pane();
-            if (s.find(text) != std::string::npos) break;
-            usleep(50000);
-        }
-        return s;
-    }
-};
-
 // The line of `screen` that holds `text` (empty when none does).
 std::string line_with(const std::string& screen, const std::string& text) {
     size_t at = screen.find(text);
@@ -55,7 +31,7 @@ std::string line_with(const std::string& screen, const std::string& text) {
 TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
     if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     TempDir tmp;  // outlives the tmux server, which is killed first
-    Tmux tmux("demo");
+    tmux_test::Server tmux("demo");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string media = tmp / "media", c = tmp / "c";
     fs::create_directories(media);

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "interp/paths.h"
-#include "interp/settings.h"
+#include "library/paths.h"
+#include "core/settings.h"
 #include "interp_test_support.h"
 #include "platform/host.h"
 #include "sysinfo/sysinfo.h"
@@ -28,8 +28,7 @@ protected:
         interp_test::reset_interpreter_state();
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

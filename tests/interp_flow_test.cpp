@@ -12,10 +12,10 @@
 #include "platform/host.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
-#include "interp/settings.h"
-#include "script/keywords.h"
+#include "core/line.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "core/keywords.h"
 #include "startup/startup.h"
 #include "vars/register.h"
 #include "vars/vars.h"
@@ -38,8 +38,7 @@ protected:
         for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // How many times the counter line of [CommandLineN] ran.
     static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
@@ -212,10 +211,10 @@ TEST_F(InterpFlow, SupportInformationBlock) {
         "IncrementString [CommandLine1]",
     };
     s.run();
-    EXPECT_TRUE(g_support_info_set);
-    ASSERT_EQ(g_support_info_count, 2);
-    EXPECT_EQ(g_support_info[0], "Call us");
-    EXPECT_EQ(g_support_info[1], " ");
+    EXPECT_TRUE(g_support_info.set);
+    ASSERT_EQ(g_support_info.count, 2);
+    EXPECT_EQ(g_support_info.lines[0], "Call us");
+    EXPECT_EQ(g_support_info.lines[1], " ");
     EXPECT_EQ(runs(1), 1);
 }
 
@@ -463,6 +462,26 @@ TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
     EXPECT_EQ(handler_for_token(TK_EndIf), nullptr);
     EXPECT_EQ(handler_for_token(TK_Assignment), nullptr);
     EXPECT_EQ(handler_for_token(TK_NotCompiled), nullptr);
+}
+
+TEST_F(InterpFlow, EveryKeywordHasExactlyOneFate) {
+    EXPECT_EQ(unclaimed_keywords(), std::vector<std::string>{});
+    EXPECT_EQ(keyword_fate(TK_GetMenuChoice), KeywordFate::Registered);
+    EXPECT_EQ(keyword_fate(TK_EndIf), KeywordFate::DefaultPath);
+    EXPECT_EQ(keyword_fate(TK_CallDLL), KeywordFate::NotCarriedOut);
+    EXPECT_EQ(command_flags(TK_Dialog), CMD_EXPANDS_ITSELF | CMD_CLEARS_ESCAPED);
+    EXPECT_EQ(command_flags(TK_If), CMD_EXPANDS_ITSELF);
+    EXPECT_EQ(command_flags(TK_Beep), 0);
+    // A second claim on a keyword is a fault of the engine: it ends the process.
+    const CommandRow again[] = {{"Beep", cmd_Beep, 0}};
+    int code = -1;
+    try {
+        register_commands(again);
+    } catch (const interp_test::Ended& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 255);
+    register_subsystems();
 }
 
 }  // namespace

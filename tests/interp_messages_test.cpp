@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "interp/lrm_format.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/crc32.h"
-#include "library/implode.h"
+#include "core/lrm_format.h"
+#include "core/messages.h"
+#include "core/cursor.h"
+#include "core/report.h"
+#include "codec/crc32.h"
+#include "codec/implode.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using test_support::Ended;
+using test_support::start_host;
 
 // A module in memory, read in pieces of at most `step` bytes; `failures` reads fail first.
 struct MemoryModule {
@@ -81,9 +83,7 @@ protected:
     std::vector<uint16_t> keys;
 
     void SetUp() override {
-        host::reset_for_tests();
-        std::vector<std::string> a{"quillset", "--keys-text=", "--machine=country=1"};
-        start_host(a);
+        start_host({"quillset", "--keys-text=", "--machine=country=1"});
         set_report_console_for_tests([this](std::string_view t) { console += t; },
                                      [this]() -> uint16_t {
                                          if (keys.empty()) throw Ended(-1);
@@ -98,11 +98,9 @@ protected:
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         g_main_border_drawn = g_popup_border_drawn = false;
     }
-    void start_host(std::vector<std::string> a) { test_support::start_host(std::move(a)); }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
         m.step = step;
@@ -354,6 +352,11 @@ struct WrapCase {
     std::vector<std::pair<size_t, size_t>> pieces;  // [start, end) of each piece in the line
 };
 
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.what << ": width " << c.width << ", " << c.length << " letters, blanks at "
+        << ::testing::PrintToString(c.blanks) << ", pieces " << ::testing::PrintToString(c.pieces);
+}
+
 class MessagesWrap : public Messages, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(MessagesWrap, Pieces) {
@@ -382,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"width 80 breaks from 74", 80, 81, {74}, {{0, 74}, {75, 81}}},
         WrapCase{"width 80, no blank: cut at 58", 80, 81, {57}, {{0, 58}, {58, 81}}},
         WrapCase{"long run without blanks", 76, 200, {}, {{0, 54}, {54, 108}, {108, 162}, {162, 200}}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return test_support::name_from_words(info.param.what); });
 
 TEST_F(Messages, WrapsSubstitutedTextAndKeepsEmptyLines) {
     load(build(small_source({{"Path:", "", "%1"}})));

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "interp/lrm_format.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/lrm_format.h"
+#include "core/messages.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
 #include "test_support.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/screen.h"
 
 namespace {
@@ -70,8 +74,7 @@ protected:
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         g_startup.engine_directory_fixed.clear();
         g_exit_code = 31;
     }

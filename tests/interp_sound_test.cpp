@@ -29,8 +29,7 @@ protected:
     }
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     SpeakerPorts ports_;
 };

@@ -11,12 +11,14 @@
 
 #include "interp/control.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/settings.h"
+#include "core/line.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "vars/register.h"
 #include "vars/vars.h"
+#include "startup/startup.h"
+#include "test_support.h"
 
 namespace interp_test {
 
@@ -91,21 +93,14 @@ private:
     std::deque<LineNode> nodes_;
 };
 
-struct Ended {
-    int code;
-};
+using test_support::Ended;
 
 // Headless host with an empty key script; `options` are further host options. A run that ends
 // the program or waits for a key throws Ended instead.
 inline void start_headless_host(const std::vector<std::string>& options = {}) {
-    host::reset_for_tests();
     std::vector<std::string> args = {"quillset", "--keys-text="};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    host::init(static_cast<int>(args.size()), argv.data());
-    host::set_exit_interceptor([](int code) { throw Ended{code}; });
+    test_support::start_host(std::move(args));
 }
 
 inline void reset_interpreter_state() {

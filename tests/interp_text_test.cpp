@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/line.h"
+#include "core/line.h"
 
 namespace {
 

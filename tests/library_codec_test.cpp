@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "library/crc32.h"
-#include "library/explode.h"
-#include "library/implode.h"
-#include "library/inflate_raw.h"
+#include "codec/crc32.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
+#include "codec/inflate_raw.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library_support.h"
+#include "tmux_support.h"
 
 using namespace library_test;
 
@@ -19,47 +20,6 @@ namespace {
 
 constexpr int kFiles = 40;
 constexpr size_t kFileSize = 5u << 20;
-
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// One private tmux server, killed at the end.
-struct Tmux {
-    std::string prefix, term;
-    explicit Tmux(const std::string& name) : prefix("tmux -L qs-int-" + name + "-" + std::to_string(getpid()) + " ") {
-        if (std::system("infocmp tmux-256color >/dev/null 2>&1") == 0)
-            term = "tmux-256color";
-        else if (std::system("infocmp screen-256color >/dev/null 2>&1") == 0)
-            term = "screen-256color";
-    }
-    ~Tmux() {
-        if (std::system((prefix + "kill-server >/dev/null 2>&1").c_str()) != 0) {
-        }
-    }
-    bool start(const std::string& shell_command) {
-        return std::system((prefix + "new-session -d -x 80 -y 25 \"" + shell_command + "\"").c_str()) == 0;
-    }
-    bool keys(const std::string& k) { return std::system((prefix + "send-keys " + k).c_str()) == 0; }
-    std::string pane() { return capture(prefix + "capture-pane -p"); }
-    // Waits up to `seconds` for `text` on the pane; returns the last capture.
-    std::string wait_for(const std::string& text, int seconds = 10) {
-        std::string s;
-        for (int i = 0; i < seconds * 100; ++i) {
-            s = pane();
-            if (s.find(text) != std::string::npos) break;
-            usleep(10000);
-        }
-        return s;
-    }
-};
 
 std::string member(int i) { return "BIG" + std::to_string(i) + ".DAT"; }
 
@@ -77,7 +37,7 @@ std::string contents(int i) {
 class LibraryInterrupt : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) return;
+        if (!tmux_test::installed()) return;
         product_ = new Product;
         std::string manifest = "product Big\nversion 1\ndefault-directory BIG\nmethod deflate\nlevel 1\n";
         for (int i = 0; i < kFiles; ++i) {
@@ -97,7 +57,7 @@ class LibraryInterrupt : public ::testing::Test {
     }
     void SetUp() override {
         if (!product_) GTEST_SKIP() << "tmux is not installed";
-        if (Tmux("probe").term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+        if (tmux_test::terminal().empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
         ASSERT_TRUE(built_);
         fs::remove_all(product_->c);
         fs::create_directories(product_->c);
@@ -106,7 +66,7 @@ class LibraryInterrupt : public ::testing::Test {
     static std::string code_file() { return product_->tmp / "code"; }
 
     // Starts the engine on the terminal and waits for the progress window.
-    void start(Tmux& tmux) {
+    void start(const tmux_test::Server& tmux) {
         const Product& p = *product_;
         ASSERT_TRUE(tmux.start("cd " + p.c + "; TERM=" + tmux.term + " " + p.a + "/quillset --drive=C:" + p.c +
                                " --floppy=A:" + p.a + " 2>/dev/null; echo \\$? > " + code_file() + "; sleep 30"));
@@ -115,7 +75,7 @@ class LibraryInterrupt : public ::testing::Test {
     }
     // The engine's exit code (-1 when it has not ended within the time). Closing notices that
     // wait for a key get Enter.
-    int exit_code(Tmux& tmux) {
+    int exit_code(const tmux_test::Server& tmux) {
         for (int i = 0; i < 3000 && !fs::exists(code_file()); ++i) {
             usleep(10000);
             if (i % 100 != 99) continue;
@@ -156,7 +116,7 @@ Product* LibraryInterrupt::product_ = nullptr;
 bool LibraryInterrupt::built_ = false;
 
 TEST_F(LibraryInterrupt, KeyAsksToStopAndNoGoesOn) {
-    Tmux tmux("goon");
+    tmux_test::Server tmux("goon");
     ASSERT_NO_FATAL_FAILURE(start(tmux));
     ASSERT_TRUE(tmux.keys("x"));
     std::string s = tmux.wait_for("Do you wish to stop installing?");
@@ -168,7 +128,7 @@ TEST_F(LibraryInterrupt, KeyAsksToStopAndNoGoesOn) {
 }
 
 TEST_F(LibraryInterrupt, KeyAndYesStopsTheRunAsUserAborted) {
-    Tmux tmux("stop");
+    tmux_test::Server tmux("stop");
     ASSERT_NO_FATAL_FAILURE(start(tmux));
     ASSERT_TRUE(tmux.keys("x"));
     std::string s = tmux.wait_for("Do you wish to stop installing?");
@@ -182,7 +142,7 @@ TEST_F(LibraryInterrupt, KeyAndYesStopsTheRunAsUserAborted) {
 
 TEST_F(LibraryInterrupt, CtrlXAsksToQuit) {
     {
-        Tmux tmux("quitno");
+        tmux_test::Server tmux("quitno");
         ASSERT_NO_FATAL_FAILURE(start(tmux));
         ASSERT_TRUE(tmux.keys("C-x"));
         std::string s = tmux.wait_for("Please confirm that you wish to quit installing.");
@@ -195,7 +155,7 @@ TEST_F(LibraryInterrupt, CtrlXAsksToQuit) {
     fs::create_directories(product_->c);
     fs::remove(code_file());
     {
-        Tmux tmux("quityes");
+        tmux_test::Server tmux("quityes");
         ASSERT_NO_FATAL_FAILURE(start(tmux));
         ASSERT_TRUE(tmux.keys("C-x"));
         std::string s = tmux.wait_for("Please confirm that you wish to quit installing.");

@@ -40,7 +40,7 @@ struct Timings {
 // Builds a library of `count` small stored members, fifty to a directory, and times a run that
 // only queues every member by name and one that queues and installs them.
 Timings time_runs(int count, int repeats) {
-    Product p;
+    Product p(memory_folder());
     std::string manifest = "product Scale\nversion 1\ndefault-directory SCALE\nmethod stored\n";
     for (int d = 0; d < count / kPerDirectory; ++d) manifest += "directory D" + std::to_string(d) + "\n";
     std::string names;

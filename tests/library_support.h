@@ -2,8 +2,10 @@
 // A product folder for the library tests: drive A: holds the engine (and its library and
 // script), drive C: is the target; libraries are built with quillset-pack in the test.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ struct Product {
     std::string a, c, src;
     std::string screen;
 
-    Product() {
+    // `base`: the folder to make the product folder in (default: the system's temporary folder).
+    explicit Product(const std::string& base = "") : tmp(base) {
         a = tmp / "A";
         c = tmp / "C";
         src = tmp / "src";
@@ -36,12 +39,12 @@ struct Product {
     }
     // Runs the engine from drive A: with `script` as SETUP.INF.
     RunResult engine(const std::string& script, const std::string& keys, std::vector<std::string> extra = {},
-                     const std::string& engine_dir = "") const {
-        return finish(start_engine(script, keys, std::move(extra), engine_dir));
+                     const std::string& engine_dir = "", int seconds = 60) const {
+        return finish(start_engine(script, keys, extra, engine_dir), seconds);
     }
-    // The same, started and not waited for.
-    Spawned start_engine(const std::string& script, const std::string& keys, std::vector<std::string> extra = {},
-                         const std::string& engine_dir = "") const {
+    // The same, started in the background (`in_child` runs just before the engine starts).
+    Started start_engine(const std::string& script, const std::string& keys, std::vector<std::string> extra = {},
+                         const std::string& engine_dir = "", const std::function<void()>& in_child = {}) const {
         std::string dir = engine_dir.empty() ? a : engine_dir;
         if (!script.empty()) spit(dir + "/SETUP.INF", script);
         fs::remove(screen);
@@ -50,7 +53,7 @@ struct Product {
         for (const auto& e : extra) floppy_given |= e.rfind("--floppy=A:", 0) == 0;
         if (!floppy_given) args.push_back("--floppy=A:" + dir);
         for (auto& e : extra) args.push_back(e);
-        return spawn(dir + "/quillset", args, c);
+        return start(dir + "/quillset", args, c, in_child);
     }
     std::string screen_text() const { return slurp(screen); }
     std::string target(const std::string& rel) const { return c + "/" + rel; }
@@ -63,6 +66,38 @@ inline std::tm local_mtime(const std::string& path) {
     std::tm tm {};
     localtime_r(&st.st_mtime, &tm);
     return tm;
+}
+
+// Every name below `root` with what it is: a file's permissions and bytes, a directory's
+// permissions, a link's own target (links are never followed). Names under `leave_out` are not
+// listed.
+inline std::map<std::string, std::string> tree_snapshot(const std::string& root, const std::string& leave_out = "") {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        std::string rel = fs::relative(it->path(), root).string();
+        if (!leave_out.empty() && (rel == leave_out || rel.rfind(leave_out + "/", 0) == 0)) {
+            if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        fs::file_status st = it->symlink_status();
+        std::string perms = std::to_string(static_cast<unsigned>(st.permissions()));
+        if (fs::is_symlink(st))
+            out[rel] = "link " + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(st))
+            out[rel] = "dir " + perms;
+        else
+            out[rel] = "file " + perms + " " + slurp(it->path().string());
+    }
+    return out;
+}
+
+// A folder on a memory file system when the machine has one (else "": the temporary folder).
+// Every installed file is synced to the disk before it takes its name, which costs a disk's
+// journal commit per file: tests that time the engine's own work per file run here.
+inline std::string memory_folder() {
+    struct stat st {};
+    return stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
 }
 
 inline std::string pattern_bytes(size_t n, unsigned seed) {

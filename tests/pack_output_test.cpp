@@ -137,7 +137,7 @@ TEST_P(PackSignal, TemporaryIsRemoved) {
     spit(b.tmp / "big.manifest", "product P\nversion 1\nmethod implode\nfile a.txt\nfile big.txt\n");
     fs::create_directories(b.tmp / "out");
     spit(b.tmp / "out/OUT.PVL", "the old output");
-    Spawned s = spawn(pack_bin(), {"library", "big.manifest", "out/OUT.PVL"}, b.tmp.path);
+    Started s = start(pack_bin(), {"library", "big.manifest", "out/OUT.PVL"}, b.tmp.path);
     bool temporary = false;
     for (int i = 0; i < 5000 && !temporary; ++i) {
         temporary = names_in(b.tmp / "out").size() > 1;

@@ -1,9 +1,13 @@
 // File services: containment beneath the drive root, case-insensitive lookup, attributes, dates,
 // find, the create-and-rename rule and DOS error codes.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "platform_test_support.h"
@@ -12,6 +16,7 @@ using namespace platform_test;
 
 namespace host::detail {
 extern bool g_force_walk_for_tests;
+extern bool g_force_copy_for_tests;
 }
 
 namespace {
@@ -62,6 +67,7 @@ protected:
     }
     void TearDown() override {
         host::detail::g_force_walk_for_tests = false;
+        host::detail::g_force_copy_for_tests = false;
         HostTest::TearDown();
     }
 };
@@ -355,6 +361,97 @@ TEST_F(Files, VolumeLabelIsFoundWithTheVolumeAttribute) {
     ASSERT_EQ(host::find_files("C:\\*.*", host::ATTR_VOLUME, found), host::E_NO_MORE_FILES);
 }
 
+// A named pipe or a socket under a file's name is refused at once by every service that would
+// open it (an open of a pipe with no writer would wait for ever), and is never replaced.
+TEST_F(Files, PipesAndSocketsAreNeverOpened) {
+    ASSERT_EQ(mkfifo((root + "/PIPE").c_str(), 0644), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = root + "/SOCK";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    alarm(20);  // a wait would end the test program here
+    for (const char* name : {"D:\\PIPE", "D:\\SOCK"}) {
+        SCOPED_TRACE(name);
+        host::Handle h;
+        for (host::OpenMode mode : {host::OPEN_READ, host::OPEN_WRITE, host::OPEN_READWRITE})
+            EXPECT_EQ(host::open_file(name, mode, h), host::E_ACCESS_DENIED);
+        EXPECT_EQ(host::create_file(name, 0, h), host::E_ACCESS_DENIED);
+        EXPECT_EQ(host::create_file(name, 0, h, true), host::E_ACCESS_DENIED);
+        EXPECT_EQ(host::create_new_file(name, 0, h), host::E_FILE_EXISTS);
+    }
+    alarm(0);
+    close(sock);
+    struct stat st {};
+    ASSERT_EQ(lstat((root + "/PIPE").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(sock_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+}
+
+// A read-only file is replaced only when the caller asks for it; the new version gets the
+// attributes it was made with.
+TEST_F(Files, ReadOnlyFileIsReplacedOnlyWhenAsked) {
+    spit(root + "/RO.DAT", "old");
+    ASSERT_EQ(host::set_attributes("D:\\RO.DAT", host::ATTR_READONLY | host::ATTR_HIDDEN), host::E_OK);
+    host::Handle h;
+    EXPECT_EQ(host::create_file("D:\\RO.DAT", 0, h), host::E_ACCESS_DENIED);
+    ASSERT_EQ(host::create_file("D:\\RO.DAT", host::ATTR_SYSTEM, h, true), host::E_OK);
+    size_t put = 0;
+    ASSERT_EQ(host::write_file(h, "new", 3, put), host::E_OK);
+    EXPECT_EQ(slurp(root + "/RO.DAT"), "old");
+    ASSERT_EQ(host::close_file(h), host::E_OK);
+    EXPECT_EQ(slurp(root + "/RO.DAT"), "new");
+    uint8_t attr = 0;
+    ASSERT_EQ(host::get_attributes("D:\\RO.DAT", attr), host::E_OK);
+    EXPECT_EQ(attr, host::ATTR_SYSTEM | host::ATTR_ARCHIVE);
+}
+
+// A new file made in place is there under its real name from the start, before it is closed.
+TEST_F(Files, NewFileInPlaceIsThereAtOnce) {
+    host::Handle h;
+    ASSERT_EQ(host::create_new_file("D:\\SUB\\NEW.LOG", 0, h), host::E_OK);
+    size_t put = 0;
+    ASSERT_EQ(host::write_file(h, "line\r\n", 6, put), host::E_OK);
+    EXPECT_EQ(slurp(root + "/SUB/NEW.LOG"), "line\r\n");
+    ASSERT_EQ(host::close_file(h), host::E_OK);
+    EXPECT_EQ(host::create_new_file("D:\\SUB\\new.log", 0, h), host::E_FILE_EXISTS);
+    EXPECT_EQ(host::create_new_file("D:\\SUB", 0, h), host::E_FILE_EXISTS);
+    EXPECT_EQ(slurp(root + "/SUB/NEW.LOG"), "line\r\n");
+}
+
+// A second name for a file, by a link or (where links are missing) by a copy: either way the
+// contents, date and attributes are the old file's, and the new name must be free.
+class Duplicate : public Files, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Duplicate, KeepsTheOldVersionUnderTheNewName) {
+    host::detail::g_force_copy_for_tests = GetParam();
+    spit(root + "/K.TXT", "old k");
+    ASSERT_EQ(host::set_attributes("D:\\K.TXT", host::ATTR_HIDDEN), host::E_OK);
+    ASSERT_EQ(host::set_path_datetime("D:\\K.TXT", dos_date(1994, 2, 3), dos_time(4, 5, 6)), host::E_OK);
+    ASSERT_EQ(host::duplicate_file("D:\\K.TXT", "D:\\K.01"), host::E_OK);
+    EXPECT_EQ(host::duplicate_file("D:\\K.TXT", "D:\\k.01"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(host::duplicate_file("D:\\K.TXT", "E:\\K.01"), host::E_NOT_SAME_DEVICE);
+    EXPECT_EQ(host::duplicate_file("D:\\NONE.TXT", "D:\\NONE.01"), host::E_FILE_NOT_FOUND);
+    ASSERT_EQ(write_dos("D:\\K.TXT", "new k"), host::E_OK);
+    EXPECT_EQ(slurp(root + "/K.TXT"), "new k");
+    EXPECT_EQ(slurp(root + "/K.01"), "old k");
+    uint8_t attr = 0;
+    ASSERT_EQ(host::get_attributes("D:\\K.01", attr), host::E_OK);
+    EXPECT_EQ(attr, host::ATTR_HIDDEN);
+    uint16_t d = 0, t = 0;
+    ASSERT_EQ(host::get_path_datetime("D:\\K.01", d, t), host::E_OK);
+    EXPECT_EQ(d, dos_date(1994, 2, 3));
+    EXPECT_EQ(t, dos_time(4, 5, 6));
+    for (auto& e : fs::directory_iterator(root)) EXPECT_NE(e.path().filename().string().rfind(".~qs", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Duplicate, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByCopy" : "ByLink"; });
+
 // A process killed while it writes a file leaves the real name absent, or with its old content.
 TEST_F(Files, KilledWriterLeavesNoHalfWrittenFile) {
     spit(root + "/OLD.DAT", "old content");
@@ -376,13 +473,21 @@ TEST_F(Files, KilledWriterLeavesNoHalfWrittenFile) {
     }
     EXPECT_FALSE(fs::exists(root + "/NEW.DAT"));
     EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
+    auto temporaries = [&] {
+        size_t n = 0;
+        for (auto& e : fs::directory_iterator(root)) n += e.path().filename().string().rfind(".~qs", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1u);  // the second writer's create took away what the first one left
     // The half-written temporaries are never seen through the drive.
     std::vector<host::FindEntry> found;
     ASSERT_EQ(host::find_files("D:\\*.*", 0x16, found), host::E_OK);
     for (const auto& f : found) EXPECT_EQ(f.name.find(".~qs"), std::string::npos) << f.name;
-    // Discarding a created file keeps the old one as well; closing puts the new one in place.
+    // Discarding a created file keeps the old one as well; closing puts the new one in place. The
+    // first file made in the directory takes away what the killed writers left.
     host::Handle h;
     ASSERT_EQ(host::create_file("D:\\OLD.DAT", 0, h), host::E_OK);
+    EXPECT_EQ(temporaries(), 1u);  // only its own
     size_t put;
     host::write_file(h, "new", 3, put);
     EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
@@ -390,9 +495,66 @@ TEST_F(Files, KilledWriterLeavesNoHalfWrittenFile) {
     EXPECT_EQ(slurp(root + "/OLD.DAT"), "old content");
     ASSERT_EQ(write_dos("D:\\OLD.DAT", "new"), host::E_OK);
     EXPECT_EQ(slurp(root + "/OLD.DAT"), "new");
-    size_t entries = 0;
-    for (auto& e : fs::directory_iterator(root)) entries += e.path().filename().string().rfind(".~qs", 0) == 0;
-    EXPECT_EQ(entries, 2u);  // only the two the killed writers left behind
+    EXPECT_EQ(temporaries(), 0u);
+}
+
+// Stale temporaries go; those of a writer still at work stay, whatever its process id says.
+TEST_F(Files, OnlyStaleTemporariesAreRemoved) {
+    spit(root + "/W/KEEP.DAT", "keep");
+    // A writer that is alive and holds its temporary open.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        host::Handle h;
+        char c = host::create_file("D:\\W\\LIVE.DAT", 0, h) == host::E_OK ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        if (read(release[0], &c, 1) < 0) _exit(4);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    // Left by processes that are gone: one with a process id no process has, and one that looks
+    // like this process's own but is not open here (an earlier process had the same id).
+    spit(root + "/W/.~qs999999999.1.tmp", "stale");
+    spit(root + "/W/.~qs" + std::to_string(getpid()) + ".4000000.tmp", "stale");
+    // Names of other forms are the user's.
+    spit(root + "/W/.~qsnotes.txt", "mine");
+    spit(root + "/W/.~qs12.x.tmp", "mine");
+    mkfifo((root + "/W/.~qs999999998.1.tmp").c_str(), 0600);
+    ASSERT_EQ(write_dos("D:\\W\\NEW.DAT", "new"), host::E_OK);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(root + "/W")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 6u);
+    EXPECT_EQ(left[0], ".~qs12.x.tmp");
+    EXPECT_EQ(left[1].rfind(".~qs" + std::to_string(writer) + ".", 0), 0u) << left[1];
+    EXPECT_EQ(left[2], ".~qs999999998.1.tmp");
+    EXPECT_EQ(left[3], ".~qsnotes.txt");
+    EXPECT_EQ(left[4], "KEEP.DAT");
+    EXPECT_EQ(left[5], "NEW.DAT");
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// Removing a directory takes the stale temporaries in it along (they are never listed, so a tree
+// removal could not empty the directory otherwise).
+TEST_F(Files, RemovingADirectoryTakesItsStaleTemporaries) {
+    ASSERT_EQ(host::make_directory("D:\\PROD"), host::E_OK);
+    spit(root + "/PROD/.~qs999999999.7.tmp", "half");
+    ASSERT_EQ(host::remove_directory("D:\\PROD"), host::E_OK);
+    EXPECT_FALSE(fs::exists(root + "/PROD"));
+    // A directory holding anything else stays.
+    ASSERT_EQ(host::make_directory("D:\\PROD"), host::E_OK);
+    spit(root + "/PROD/.~qs999999999.7.tmp", "half");
+    spit(root + "/PROD/USER.TXT", "mine");
+    EXPECT_EQ(host::remove_directory("D:\\PROD"), host::E_ACCESS_DENIED);
+    EXPECT_EQ(slurp(root + "/PROD/USER.TXT"), "mine");
 }
 
 TEST_F(Files, RemoveDirectoryAndRename) {
@@ -404,5 +566,100 @@ TEST_F(Files, RemoveDirectoryAndRename) {
     EXPECT_FALSE(fs::exists(root + "/VACANT"));
     EXPECT_EQ(host::remove_directory("D:\\"), host::E_ACCESS_DENIED);
 }
+
+// find_files says which names are links; links that lead out of the drive or nowhere are listed
+// only when a removal asks for every link.
+TEST_F(Files, FindTellsLinksAndListsUnreachableOnesOnlyForRemoval) {
+    symlink("NOWHERE", (root + "/SUB/GONE").c_str());
+    auto names = [](const std::vector<host::FindEntry>& found) {
+        std::string s;
+        for (const auto& f : found) s += f.name + (f.link ? "@ " : " ");
+        return s;
+    };
+    std::vector<host::FindEntry> found;
+    ASSERT_EQ(host::find_files("D:\\SUB\\*.*", 0x16, found), host::E_OK);
+    EXPECT_EQ(names(found), ". .. BACK@ IN.TXT SAME@ ");
+    EXPECT_EQ(found[2].attr & host::ATTR_DIRECTORY, host::ATTR_DIRECTORY);  // what it leads to
+    EXPECT_EQ(found[4].size, 6u);
+    ASSERT_EQ(host::find_files("D:\\SUB\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+    EXPECT_EQ(names(found), ". .. BACK@ GONE@ IN.TXT SAME@ UP@ UP2@ ");
+    for (const auto& f : found)
+        if (f.name == "GONE" || f.name == "UP" || f.name == "UP2") {
+            EXPECT_EQ(f.attr, 0) << f.name;
+            EXPECT_EQ(f.size, 0u) << f.name;
+        }
+    ASSERT_EQ(host::find_files("D:\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+    EXPECT_EQ(names(found), "ABS@ ESC@ INLINK@ SUB readme.txt ");
+    EXPECT_TRUE(host::is_link("D:\\INLINK"));
+    EXPECT_TRUE(host::is_link("D:\\SUB\\GONE"));
+    EXPECT_TRUE(host::is_link("D:\\INLINK\\SAME"));  // only the last name counts
+    EXPECT_FALSE(host::is_link("D:\\INLINK\\IN.TXT"));
+    EXPECT_FALSE(host::is_link("D:\\SUB"));
+    EXPECT_FALSE(host::is_link("D:\\readme.txt"));
+    EXPECT_FALSE(host::is_link("D:\\MISSING"));
+    EXPECT_FALSE(host::is_link("D:\\"));
+}
+
+// Removing a directory that is a link takes the link; the directory it leads to stays, and a link
+// that does not lead to a directory is no directory to remove.
+TEST_F(Files, RemoveDirectoryTakesALinkNotItsDirectory) {
+    EXPECT_EQ(host::remove_directory("D:\\SUB\\SAME"), host::E_PATH_NOT_FOUND);
+    EXPECT_EQ(host::remove_directory("D:\\ESC"), host::E_PATH_NOT_FOUND);
+    EXPECT_TRUE(fs::is_symlink(root + "/SUB/SAME"));
+    EXPECT_TRUE(fs::is_symlink(root + "/ESC"));
+    ASSERT_EQ(host::remove_directory("D:\\INLINK"), host::E_OK);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/INLINK")));
+    EXPECT_EQ(slurp(root + "/SUB/IN.TXT"), "inside");
+    EXPECT_EQ(slurp(outside + "/SECRET.TXT"), "secret");
+}
+
+// delete_file on a link removes the link alone, wherever it leads: a read-only file, a directory,
+// the drive's root, out of the drive, nowhere, itself. With the kernel's resolver and the hand walk.
+struct LinkCase {
+    const char* name;
+    const char* target;  // "@OUTSIDE" is the absolute host path of the folder outside the drive
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name << ": a link to " << ::testing::PrintToString(c.target); }
+
+class DeleteLink : public Files, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(DeleteLink, RemovesTheLinkAndNothingElse) {
+    ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_READONLY), host::E_OK);
+    fs::create_directories(root + "/ZAPP");
+    std::string target = GetParam().target;
+    if (target == "@OUTSIDE") target = outside;
+    for (bool walk : {false, true}) {
+        host::detail::g_force_walk_for_tests = walk;
+        ASSERT_EQ(symlink(target.c_str(), (root + "/ZAPP/L").c_str()), 0);
+        EXPECT_TRUE(host::is_link("D:\\ZAPP\\L"));
+        std::vector<host::FindEntry> found;
+        ASSERT_EQ(host::find_files("D:\\ZAPP\\*.*", 0x16, found, host::FIND_EVERY_LINK), host::E_OK);
+        ASSERT_EQ(found.size(), 3u);  // ".", ".." and the link
+        EXPECT_TRUE(found[2].link);
+        EXPECT_EQ(host::delete_file("D:\\ZAPP\\L"), host::E_OK) << " walk=" << walk;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/ZAPP/L"))) << " walk=" << walk;
+    }
+    EXPECT_EQ(slurp(root + "/SUB/IN.TXT"), "inside");
+    uint8_t attr = 0;
+    ASSERT_EQ(host::get_attributes("D:\\SUB\\IN.TXT", attr), host::E_OK);
+    EXPECT_EQ(attr & host::ATTR_READONLY, host::ATTR_READONLY);
+    EXPECT_EQ(slurp(root + "/readme.txt"), "lower");
+    EXPECT_EQ(slurp(outside + "/SECRET.TXT"), "secret");
+    EXPECT_TRUE(fs::is_directory(root + "/ZAPP"));
+    host::set_attributes("D:\\SUB\\IN.TXT", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DeleteLink,
+                         ::testing::Values(LinkCase{"ReadOnlyFileInside", "../SUB/IN.TXT"},
+                                           LinkCase{"DirectoryInside", "../SUB"},
+                                           LinkCase{"UpToTheRoot", ".."},
+                                           LinkCase{"PastTheRoot", "../.."},
+                                           LinkCase{"DirectoryOutside", "../../outside"},
+                                           LinkCase{"FileOutside", "../../outside/SECRET.TXT"},
+                                           LinkCase{"AbsolutePath", "@OUTSIDE"},
+                                           LinkCase{"Nowhere", "MISSING"},
+                                           LinkCase{"Itself", "L"}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return test_support::name_from_words(info.param.name); });
 
 }  // namespace

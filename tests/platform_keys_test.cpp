@@ -93,7 +93,7 @@ TEST_F(Headless, ExhaustedScriptEndsWith254AfterTheExitHook) {
     int code = -1;
     try {
         host::read_key();
-    } catch (const Exited& e) {
+    } catch (const Ended& e) {
         code = e.code;
     }
     std::string err = testing::internal::GetCapturedStderr();
@@ -103,7 +103,7 @@ TEST_F(Headless, ExhaustedScriptEndsWith254AfterTheExitHook) {
     // The hook runs once however often the process is asked to end.
     try {
         host::exit_process(3);
-    } catch (const Exited& e) {
+    } catch (const Ended& e) {
         EXPECT_EQ(e.code, 3);
     }
     EXPECT_EQ(hook_runs, 1);
@@ -151,7 +151,7 @@ TEST_F(Headless, SnapshotFormat) {
     // At exit one more snapshot is appended.
     try {
         host::exit_process(0);
-    } catch (const Exited&) {
+    } catch (const Ended&) {
     }
     EXPECT_EQ(slurp(log).size(), 2 * text.size());
 }

@@ -58,9 +58,6 @@ TEST_F(TerminalRender, DrawsCellsAndReadsKeys) {
 
 namespace {
 
-using tmux_test::capture;
-using tmux_test::KillServer;
-
 // Runs the renderer above on a private tmux server (skipped without tmux): what it draws, and
 // the BIOS words the terminal's keys become.
 TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
@@ -69,33 +66,27 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
     std::string keys = dir + "/keys.txt";
-    std::string tmux = "tmux -L qs-render-" + std::to_string(getpid()) + " ";
-    KillServer guard{tmux, dir};
-    std::string term = tmux_test::terminal();
-    if (term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+    tmux_test::Server tmux("render", dir);
+    if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string cmd = tmux + "new-session -d -x 100 -y 30 \"TERM=" + term + " QS_RENDER_TEST=" + keys + " " + self +
-                      " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null; sleep 30\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string screen;
-    for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
-        usleep(50000);
-        screen = capture(tmux + "capture-pane -p");
-    }
+    ASSERT_TRUE(tmux.start("TERM=" + tmux.term + " QS_RENDER_TEST=" + keys + " " + self +
+                               " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null; sleep 30",
+                           100, 30));
+    std::string screen = tmux.wait_for("Press keys", 5);
     EXPECT_NE(screen.find(" QUILLSET terminal test"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << screen;   // double frame
     EXPECT_NE(screen.find("\xE2\x95\x91 \xC3\xA9t\xC3\xA9 \xC2\xA3\xC3\x9F\xCF\x80 \xE2\x95\x91"),
               std::string::npos) << screen;
     EXPECT_NE(screen.find("\xE2\x96\x91\xE2\x96\x91"), std::string::npos) << screen;  // light shade
-    std::string colours = capture(tmux + "capture-pane -p -e");
+    std::string colours = tmux.pane(true);
     EXPECT_NE(colours.find("\x1b[44m"), std::string::npos);   // blue background
     EXPECT_NE(colours.find("\x1b[104m"), std::string::npos);  // bright blue background, not blinking
     for (const char* k : {"Up", "F1", "F10", "Home", "NPage", "DC", "Tab", "BSpace", "Enter", "C-c", "C-x", "a",
                           "\xC3\xA9"}) {
-        ASSERT_EQ(std::system((tmux + "send-keys '" + k + "'").c_str()), 0);
+        ASSERT_TRUE(tmux.keys(std::string("'") + k + "'"));
         usleep(100000);
     }
-    ASSERT_EQ(std::system((tmux + "send-keys Escape").c_str()), 0);
+    ASSERT_TRUE(tmux.keys("Escape"));
     std::string got;
     for (int i = 0; i < 100 && got.find("011B") == std::string::npos; ++i) {
         usleep(50000);
@@ -108,22 +99,18 @@ TEST(TerminalInTmux, DrawsGlyphsAndDecodesKeys) {
 // line editing on again.
 TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
     if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
-    if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color";
     char templ[] = "/tmp/qs-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
-    std::string tmux = "tmux -L qs-signal-" + std::to_string(getpid()) + " ";
-    KillServer guard{tmux, dir};
+    tmux_test::Server tmux("signal", dir);
+    if (tmux.term != "tmux-256color") GTEST_SKIP() << "no tmux-256color";
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string cmd = tmux + "new-session -d -x 100 -y 30 \"echo BEFORE; TERM=tmux-256color QS_RENDER_TEST=" + dir +
-                      "/keys.txt " + self + " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null"
-                      " </dev/tty & echo \\$! > " + dir + "/pid; wait; stty -a > " + dir + "/stty; echo AFTER; sleep 30\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string screen;
-    for (int i = 0; i < 100 && screen.find("Press keys") == std::string::npos; ++i) {
-        usleep(50000);
-        screen = capture(tmux + "capture-pane -p");
-    }
+    ASSERT_TRUE(tmux.start("echo BEFORE; TERM=tmux-256color QS_RENDER_TEST=" + dir + "/keys.txt " + self +
+                               " --gtest_filter=TerminalRender.DrawsCellsAndReadsKeys 2>/dev/null"
+                               " </dev/tty & echo \\$! > " + dir + "/pid; wait; stty -a > " + dir +
+                               "/stty; echo AFTER; sleep 30",
+                           100, 30));
+    std::string screen = tmux.wait_for("Press keys", 5);
     ASSERT_NE(screen.find("Press keys"), std::string::npos) << screen;
     pid_t pid = std::atoi(slurp(dir + "/pid").c_str());
     ASSERT_GT(pid, 0);
@@ -134,7 +121,7 @@ TEST(TerminalInTmux, SigtermRestoresTheTerminal) {
         stty = slurp(dir + "/stty");
     }
     usleep(100000);
-    screen = capture(tmux + "capture-pane -p");
+    screen = tmux.pane();
     EXPECT_NE(screen.find("BEFORE"), std::string::npos) << screen;   // the normal screen is back
     EXPECT_NE(screen.find("AFTER"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Press keys"), std::string::npos) << screen;

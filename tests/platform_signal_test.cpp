@@ -59,7 +59,7 @@ TEST_P(StopSignal, NextServiceEndsThroughTheExitHook) {
     try {
         c.call();
         FAIL() << c.name << " did not end the process";
-    } catch (const platform_test::Exited& e) {
+    } catch (const test_support::Ended& e) {
         EXPECT_EQ(e.code, 128 + c.sig);
     }
     EXPECT_TRUE(g_hook_ran);
@@ -186,7 +186,7 @@ TEST_P(HeadlessStop, InstallEndsThroughTheCleanUp) {
     int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, (p.c + "/BIG").c_str(), IN_CREATE), 0);
-    Spawned run = p.start_engine("[InstallationDirectory] := C:\\BIG\r\nLogging ON\r\nQueFiles\r\nBIG.DAT\r\n"
+    Started run = p.start_engine("[InstallationDirectory] := C:\\BIG\r\nLogging ON\r\nQueFiles\r\nBIG.DAT\r\n"
                                  "EndQueFiles\r\nGetQuedFiles\r\nSoLong Quietly\r\n",
                                  "", {"--free=C:500000000"});
     // Waits for BIG.DAT's temporary (at most 30 seconds), then signals.
@@ -241,8 +241,8 @@ TEST_P(TerminalStop, TerminalModesAreRestored) {
     if (term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     const int sig = GetParam();
     startup_e2e::TempDir tmp;
-    std::string tmux = "tmux -L qs-stop-" + std::string(sigabbrev_np(sig)) + "-" + std::to_string(getpid()) + " ";
-    tmux_test::KillServer guard{tmux, ""};
+    tmux_test::Server server("stop-" + std::string(sigabbrev_np(sig)));
+    const std::string& tmux = server.prefix;
     std::string a = tmp / "A", c = tmp / "C";
     fs::create_directories(a);
     fs::create_directories(c);

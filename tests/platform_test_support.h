@@ -1,6 +1,6 @@
 #pragma once
-// Host-layer test fixture: a temporary directory tree, host::init with given options, and exit
-// turned into an exception.
+// Host-layer test fixture: a temporary directory tree, the host alone (no tables above it)
+// started with given options, and exit turned into an exception.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,20 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "test_support.h"
 
 namespace platform_test {
 
 namespace fs = std::filesystem;
 
-struct Exited : std::runtime_error {
-    int code;
-    explicit Exited(int c) : std::runtime_error("exit " + std::to_string(c)), code(c) {}
-};
+using test_support::Ended;
 
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,13 +44,12 @@ protected:
         ASSERT_NE(d, nullptr);
         tmp = fs::canonical(d).string();
         host::reset_for_tests();
-        host::set_exit_interceptor([](int code) { throw Exited(code); });
+        test_support::intercept_exit();
     }
     void TearDown() override {
         host::set_critical_handler(nullptr);
         host::set_exit_hook(nullptr);
-        host::reset_for_tests();
-        host::set_exit_interceptor(nullptr);
+        test_support::stop_host();
         std::error_code ec;
         // Read-only directories left by a test must not stop the clean-up.
         for (auto it = fs::recursive_directory_iterator(tmp, ec); it != fs::recursive_directory_iterator(); ++it)
@@ -65,13 +61,10 @@ protected:
         fs::create_directories(path(rel));
         return path(rel);
     }
-    // host::init with the options; returns the engine's arguments. Exit 2 comes back as Exited.
+    // host::init with the options; returns the engine's arguments. Exit 2 comes back as Ended.
     std::vector<std::string> start(std::vector<std::string> options) {
         options.insert(options.begin(), "quillset");
-        std::vector<char*> argv;
-        for (auto& s : options) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        return host::init(static_cast<int>(options.size()), argv.data());
+        return test_support::start_host(std::move(options), {.subsystems = false});
     }
     // Code that start() ends with, 0 when it returns.
     int start_code(std::vector<std::string> options) {
@@ -80,7 +73,7 @@ protected:
             start(std::move(options));
             last_stderr = testing::internal::GetCapturedStderr();
             return 0;
-        } catch (const Exited& e) {
+        } catch (const Ended& e) {
             last_stderr = testing::internal::GetCapturedStderr();
             return e.code;
         }

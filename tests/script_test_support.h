@@ -1,31 +1,31 @@
 #pragma once
-// Shared set-up for the script reader and compile pass tests: scripts read from memory, exits
-// turned into exceptions, console output captured, compile reports collected.
+// Shared set-up for the script reader and compile pass tests: a headless host, scripts read from
+// memory, exits turned into exceptions, console output captured, compile reports collected.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "script/keywords.h"
-#include "script/node.h"
+#include "core/keywords.h"
+#include "core/cursor.h"
+#include "core/node.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "vars/vars.h"
 
-struct ScriptExit {
-    int code;
-};
+#include "test_support.h"
 
 class ScriptTest : public ::testing::Test {
 protected:
+    using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, int>> reports;  // (number, 1-based line)
 
     void SetUp() override {
-        host::set_exit_interceptor([](int code) { throw ScriptExit{code}; });
+        test_support::start_host({"quillset", "--keys-text="});
         reset_compile_state();
         reset_variable_store();
         g_startup.no_direct_video = 0;
@@ -44,7 +44,7 @@ protected:
         g_script_table[0].head = nullptr;
         reset_compile_state();
         reset_variable_store();
-        host::set_exit_interceptor(nullptr);
+        test_support::stop_host();
     }
 
     // Reads `text` as a whole script file; returns the nodes in order.
@@ -73,7 +73,7 @@ protected:
     template <class F> static int exit_code_of(F&& body) {
         try {
             body();
-        } catch (const ScriptExit& e) {
+        } catch (const Ended& e) {
             return e.code;
         }
         return -1;

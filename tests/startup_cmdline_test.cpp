@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "startup_e2e.h"
+#include "test_support.h"
 
 using namespace startup_e2e;
 
@@ -54,6 +55,12 @@ struct Case {
     std::vector<std::string> unwanted;
     std::function<void(Product&)> setup = nullptr;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << ": arguments " << ::testing::PrintToString(c.args) << (c.setup ? " (product changed)" : "")
+        << ", code " << c.code << ", output " << ::testing::PrintToString(c.want) << " in order, not "
+        << ::testing::PrintToString(c.unwanted);
+}
 
 class StartupCommandLine : public ::testing::TestWithParam<Case> {};
 
@@ -175,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  spit(p.setup, "MZ" + trailer(0, "[QSM", 0, 0, 0, 0));
                  fs::copy_file(bin("ENGLISH.LRM"), p.dir + "/ENGLISH.LRM");
              }}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<Case>& i) { return test_support::name_from_words(i.param.name); });
 
 TEST(StartupCommandLine, DebugTextsInOrder) {
     Product p;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/messages.h"
-#include "interp/settings.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "platform/host.h"
 #include "startup/payload.h"
 #include "startup/startup.h"
@@ -29,8 +29,7 @@ protected:
         reset_startup_for_tests();
     }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         reset_startup_for_tests();
     }
     std::string row(int r) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,15 +41,17 @@ inline void spit(const std::string& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// A program started by `spawn` and not yet waited for: its output goes to files in `cwd`.
-struct Spawned {
+// A program started in the background: its process and the files that catch its output.
+struct Started {
     pid_t pid = -1;
     std::string out_file, err_file;
 };
 
-// Starts `program` with `args` in `cwd`, no standard input, no TERM.
-inline Spawned spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-    Spawned s;
+// Starts `program` with `args` in `cwd`, no standard input; `in_child` runs in the child just
+// before the program starts (limits, for instance).
+inline Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::function<void()>& in_child = {}) {
+    Started s;
     s.out_file = cwd + "/.run.out";
     s.err_file = cwd + "/.run.err";
     s.pid = fork();
@@ -65,6 +68,7 @@ inline Spawned spawn(const std::string& program, const std::vector<std::string>&
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         unsetenv("TERM");
+        if (in_child) in_child();
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -73,7 +77,7 @@ inline Spawned spawn(const std::string& program, const std::vector<std::string>&
 
 // Waits at most `seconds` for a spawned program (then kills it: "timed out"); the code is the
 // exit status, or 128 + the signal that ended it. `status`, when given, gets the wait status.
-inline RunResult finish(const Spawned& s, int seconds = 60, int* status_out = nullptr) {
+inline RunResult finish(const Started& s, int seconds = 60, int* status_out = nullptr) {
     RunResult r;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -82,6 +86,8 @@ inline RunResult finish(const Spawned& s, int seconds = 60, int* status_out = nu
             kill(s.pid, SIGKILL);
             waitpid(s.pid, &status, 0);
             r.err = "timed out";
+            fs::remove(s.out_file);
+            fs::remove(s.err_file);
             return r;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -98,14 +104,15 @@ inline RunResult finish(const Spawned& s, int seconds = 60, int* status_out = nu
 // Runs `program` with `args` in `cwd`, no standard input, at most `seconds` long.
 inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                      int seconds = 60) {
-    return finish(spawn(program, args, cwd), seconds);
+    return finish(start(program, args, cwd), seconds);
 }
 
-// A fresh temporary folder, removed at the end of the test.
+// A fresh temporary folder (in `base`, by default the system's temporary folder), removed at the
+// end of the test.
 struct TempDir {
     std::string path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "qs-startup-XXXXXX").string();
+    explicit TempDir(const std::string& base = "") {
+        std::string tmpl = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "qs-startup-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
         path = mkdtemp(buf.data());

@@ -234,8 +234,7 @@ protected:
 
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
-        host::reset_for_tests();
+        test_support::stop_host();
         reset_startup_for_tests();
     }
     // Opens `file` (written as prod/SETUP) as the installer file and runs the payload step.

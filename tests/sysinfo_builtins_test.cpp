@@ -17,7 +17,7 @@ protected:
         errors.clear();
         g_vars_error_hook = [](int number, const std::string&, bool) {
             errors.push_back(number);
-            throw Exited(-number);
+            throw Ended(-number);
         };
     }
     void TearDown() override {
@@ -32,7 +32,7 @@ protected:
         errors.clear();
         try {
             evaluate_condition(condition);
-        } catch (const Exited&) {
+        } catch (const Ended&) {
         }
         return errors.empty() ? 0 : errors.back();
     }

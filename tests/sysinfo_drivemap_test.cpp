@@ -6,10 +6,13 @@
 #include <functional>
 #include <map>
 
-#include "interp/handlers.h"
+#include "sysinfo/command_table.h"
 #include "interp/interpreter.h"
-#include "startup/hooks.h"
-#include "interp/line.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
+#include "core/line.h"
 #include "sysinfo_test_support.h"
 
 namespace {
@@ -24,6 +27,10 @@ struct MapCase {
     std::vector<std::string> options;  // "{T}" stands for the temporary directory
     std::string map;                   // expected map_text()
 };
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.name << ": options " << ::testing::PrintToString(c.options) << ", map " << ::testing::PrintToString(c.map);
+}
 
 class DriveMapTable : public SysinfoTest, public ::testing::WithParamInterface<MapCase> {};
 
@@ -69,7 +76,8 @@ const MapCase kMapCases[] = {
     {"no floppy in the BIOS count", {"--machine=floppies=0", "--drive=D:{T}/d"}, "A:LOCAL/$F C:LOCAL/$X D:LOCAL/$X"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mounts, DriveMapTable, ::testing::ValuesIn(kMapCases));
+INSTANTIATE_TEST_SUITE_P(Mounts, DriveMapTable, ::testing::ValuesIn(kMapCases),
+                         [](const ::testing::TestParamInfo<MapCase>& i) { return test_support::name_from_words(i.param.name); });
 
 // Answers put in through the seam: every IOCTL answer the build reads.
 struct Ioctl : sysinfo::MachineAnswers {

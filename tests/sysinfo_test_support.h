@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform_test_support.h"
+#include "test_support.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
@@ -21,7 +22,7 @@ namespace sysinfo_test {
 namespace fs = std::filesystem;
 
 // Exit as an exception and the whole-file helpers are the host tests' own.
-using platform_test::Exited;
+using platform_test::Ended;
 using platform_test::slurp;
 using platform_test::spit;
 
@@ -39,8 +40,7 @@ protected:
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
         host::set_critical_handler(nullptr);
-        host::reset_for_tests();
-        host::set_exit_interceptor(nullptr);
+        test_support::stop_host();
         reset_startup_for_tests();
         forget_survey_for_tests();
         reset_drive_map_for_tests();
@@ -59,14 +59,10 @@ protected:
         std::vector<std::string> args = {"quillset", "--keys-text=", "--drive=C:" + tmp + "/c",
                                          "--machine=date=1995-03-05", "--machine=time=14:05:10"};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        host::reset_for_tests();
         reset_startup_for_tests();
         forget_survey_for_tests();
         reset_drive_map_for_tests();
-        host::init(static_cast<int>(argv.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw Exited(code); });
+        test_support::start_host(std::move(args));
         std::string dos = host::machine_fact("dos");
         g_startup.dos_major = std::atoi(dos.c_str());
         g_startup.dos_minor = std::atoi(dos.c_str() + dos.find('.') + 1);

@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/commands.h"
@@ -26,7 +29,7 @@
 
 namespace {
 
-using ui_test::ExitCalled;
+using test_support::Ended;
 
 class UiBoxes : public ui_test::ScreenTest {
 protected:
@@ -53,7 +56,7 @@ protected:
         try {
             host::read_key();
             ADD_FAILURE() << "a key was left";
-        } catch (const ExitCalled& e) {
+        } catch (const Ended& e) {
             EXPECT_EQ(e.code, 254);
         }
     }
@@ -179,13 +182,13 @@ TEST_F(UiBoxes, CtrlXIgnoredWithoutAllowExit) {
 TEST_F(UiBoxes, ExitConfirmationYesQuits) {
     start("{Ctrl-X}" + yes() + "          ");
     g_exit_code = 31;
-    EXPECT_THROW(yes_no_box(-1, -1, "NONE", {"Q"}), ExitCalled);
+    EXPECT_THROW(yes_no_box(-1, -1, "NONE", {"Q"}), Ended);
 }
 
 TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
     start("{Ctrl-X}          ");
     g_prompts.exit_confirmation_prompt = false;
-    EXPECT_THROW(press_a_key_box(-1, -1, "NONE", {"Q"}), ExitCalled);
+    EXPECT_THROW(press_a_key_box(-1, -1, "NONE", {"Q"}), Ended);
     std::string confirm = shown(fetch_message_line(26));
     for (auto& shot : snapshots()) EXPECT_FALSE(contains(shot, confirm));
 }

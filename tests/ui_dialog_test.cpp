@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
@@ -30,7 +33,7 @@
 namespace {
 
 using ui_test::Block;
-using ui_test::ExitCalled;
+using test_support::Ended;
 using ui_test::block;
 
 class UiDialog : public ui_test::ScreenTest {
@@ -168,16 +171,10 @@ TEST_F(UiDialog, LeadByteFact) {
     start("");
     for (int b = 0; b < 256; ++b) EXPECT_FALSE(host::is_dbcs_lead_byte(static_cast<uint8_t>(b)));
     for (const char* bad : {"81-", "9F-81", "G1", "123", "81,,E0", "81-9F;E0"}) {
-        host::reset_for_tests();
-        std::vector<std::string> args{"quillset", std::string("--machine=lead-bytes=") + bad};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
         try {
-            host::init(static_cast<int>(args.size()), argv.data());
+            test_support::start_host({"quillset", std::string("--machine=lead-bytes=") + bad});
             ADD_FAILURE() << bad << " accepted";
-        } catch (const ExitCalled& e) {
+        } catch (const Ended& e) {
             EXPECT_EQ(e.code, 2) << bad;
         }
     }
@@ -249,7 +246,7 @@ TEST_F(UiDialog, OptionErrors) {
     for (const Case& c : cases) {
         start("          ");
         Block b = block({c.line, "text", "EndDialog"}, TK_Dialog, TK_EndDialog);
-        EXPECT_THROW(run_block(b), ExitCalled) << c.line;
+        EXPECT_THROW(run_block(b), Ended) << c.line;
     }
 }
 
@@ -385,7 +382,7 @@ TEST_F(UiDialog, FormOverstrikeBlock) {
                         TK_Dialog, TK_EndDialog);
         try {
             run_block(b);
-        } catch (const ExitCalled& e) {
+        } catch (const Ended& e) {
             ADD_FAILURE() << c.options << " " << c.field << " ended with " << e.code << "\n" << host::screen_text();
             continue;
         }
@@ -415,7 +412,7 @@ TEST_F(UiDialog, FormErrors) {
     for (Case& c : cases) {
         start("          ");
         Block b = block(c.lines, TK_Dialog, TK_EndDialog);
-        EXPECT_THROW(run_block(b), ExitCalled) << c.lines[0] << " / " << c.lines[1];
+        EXPECT_THROW(run_block(b), Ended) << c.lines[0] << " / " << c.lines[1];
     }
 }
 

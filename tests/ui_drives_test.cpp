@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/drives.h"
@@ -27,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ui_test::ExitCalled;
 
 class UiDrives : public ui_test::ScreenTest {
 protected:

@@ -10,13 +10,16 @@
 #include <unistd.h>
 
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/menu.h"
@@ -28,7 +31,6 @@
 
 namespace {
 
-using ui_test::ExitCalled;
 
 class UiMenu : public ui_test::ScreenTest {
 protected:

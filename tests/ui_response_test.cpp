@@ -17,15 +17,19 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "ui/boxes.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 
 #include "ui_test_support.h"
+#include "startup/startup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QS_RESPONSE_SLOW 1
@@ -40,7 +44,7 @@
 
 namespace {
 
-using ui_test::ExitCalled;
+using test_support::Ended;
 
 // Sanitizer builds run everything about ten times slower.
 constexpr double kSlowdown = QS_RESPONSE_SLOW ? 10.0 : 1.0;
@@ -79,16 +83,15 @@ LineList numbered_lines(int n) {
 class UiResponse : public ::testing::Test {
 protected:
     void TearDown() override {
-        host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_windows_open = false;
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
     static void start(const std::string& keys) {
-        ui_test::start_host({"quillset", "--keys-text=" + keys});
+        test_support::start_host({"quillset", "--keys-text=" + keys});
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
@@ -153,7 +156,7 @@ TEST_F(UiResponse, LongViewerAnswersEveryKey) {
         int code = -1;
         try {
             scrolling_viewer(-1, -1, "NONE", lines, 0);
-        } catch (const ExitCalled& e) {
+        } catch (const Ended& e) {
             code = e.code;
         }
         double s = seconds_since(t0);
@@ -191,10 +194,7 @@ constexpr int kUpdates = 100000;
     dup2(fd, STDOUT_FILENO);
     if (fd > STDOUT_FILENO) ::close(fd);
     setenv("TERM", "xterm", 1);
-    host::reset_for_tests();
-    std::string a0 = "quillset";
-    char* argv[] = {a0.data(), nullptr};
-    host::init(1, argv);
+    test_support::start_host({"quillset"}, {.intercept_exit = false});
     if (host::headless()) _exit(4);
     reset_ui_for_tests();
     start_windowing();

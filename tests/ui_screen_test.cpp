@@ -5,21 +5,24 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/commands.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
+#include "test_support.h"
+
 namespace {
 
-struct ExitCalled {
-    int code;
-};
+using test_support::Ended;
 
 class UiScreen : public ::testing::Test {
 protected:
@@ -33,7 +36,6 @@ protected:
 
     // Headless host with the given extra options, then a fresh screen.
     void start(std::vector<std::string> options, bool windowing = true) {
-        host::reset_for_tests();
         std::vector<std::string> args{"quillset"};
         bool keys = false;
         for (auto& o : options) {
@@ -41,11 +43,7 @@ protected:
             keys = keys || o.rfind("--keys-text=", 0) == 0;
         }
         if (!keys) args.push_back("--keys-text=");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        host::init(static_cast<int>(args.size()), argv.data());
-        host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
+        test_support::start_host(std::move(args));
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_pending_title.clear();
@@ -461,10 +459,10 @@ TEST_F(UiScreen, LongDotLinesAreCut) {
 
 TEST_F(UiScreen, WindowThatDoesNotFitEndsTheEngine) {
     start({"--keys-text=  "});
-    EXPECT_THROW(open_window(24, 1, {"a", "b"}, 0x3F00), ExitCalled);
+    EXPECT_THROW(open_window(24, 1, {"a", "b"}, 0x3F00), Ended);
     EXPECT_EQ(window_count(), 0);
     start({"--keys-text=  "});
-    EXPECT_THROW(open_window(1, 79, {"abc"}, 0x3F00), ExitCalled);
+    EXPECT_THROW(open_window(1, 79, {"abc"}, 0x3F00), Ended);
     EXPECT_EQ(window_count(), 0);
 }
 
@@ -472,7 +470,7 @@ TEST_F(UiScreen, TwentySixthWindowEndsTheEngine) {
     for (int i = 0; i < 25; ++i) open_window(1, 1, {"w"}, 0x3F00);
     EXPECT_EQ(window_count(), 25);
     g_out_of_memory[1] = 0;
-    EXPECT_THROW(open_window(1, 1, {"w"}, 0x3F00), ExitCalled);
+    EXPECT_THROW(open_window(1, 1, {"w"}, 0x3F00), Ended);
     EXPECT_EQ(g_out_of_memory[1], 1);
     g_out_of_memory[1] = 0;
     for (int i = 0; i < 25; ++i) close_window();

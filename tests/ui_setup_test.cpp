@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
@@ -38,16 +41,15 @@ class UiSetup : public ::testing::Test {
 protected:
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_windows_open = false;
         g_startup = StartupState{};
         forget_survey_for_tests();
-        host::reset_for_tests();
+        test_support::stop_host();
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
-        ui_test::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
+        test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;

@@ -14,33 +14,25 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "script/node.h"
-#include "startup/hooks.h"
+#include "core/keywords.h"
+#include "core/node.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/startup.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
+#include "test_support.h"
+
 namespace ui_test {
 
-struct ExitCalled {
-    int code;
-};
-
-// A fresh headless host started with the command line `args` (the program name first), whose
-// exit throws ExitCalled.
-inline void start_host(std::vector<std::string> args) {
-    host::reset_for_tests();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    host::init(static_cast<int>(args.size()), argv.data());
-    host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-}
+using test_support::Ended;
 
 // The English module the build makes, so that the boxes show their real texts.
 inline void load_english() {
@@ -121,7 +113,7 @@ protected:
         std::filesystem::remove(log_path);
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
         args.insert(args.end(), options.begin(), options.end());
-        start_host(std::move(args));
+        test_support::start_host(std::move(args));
         load_english();
         reset_ui_for_tests();
         g_startup = StartupState{};

@@ -89,6 +89,10 @@ const ConditionCase kCases[] = {
     {"X = MEDIAISEMPTY", false, 134},
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text) << " is " << (c.value ? "true" : "false") << ", error " << c.error;
+}
+
 class ConditionTable : public VarsTest, public ::testing::WithParamInterface<ConditionCase> {
 protected:
     void SetUp() override {
@@ -110,7 +114,10 @@ TEST_P(ConditionTable, Evaluates) {
     EXPECT_EQ(v, c.value) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConditionTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ConditionTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ConditionCase>& i) {
+                             return test_support::name_from_formula(i.param.text);
+                         });
 
 TEST_F(VarsTest, EngineStateBooleans) {
     EXPECT_FALSE(evaluate_condition("ESCAPED = Y"));

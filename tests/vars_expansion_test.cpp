@@ -1,6 +1,6 @@
 // Expansion of references, predefined variables and built-in values; string functions and the
 // right-hand sides of assignments.
-#include "interp/messages.h"
+#include "core/messages.h"
 #include "vars_test_support.h"
 
 namespace {

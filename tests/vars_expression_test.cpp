@@ -47,6 +47,10 @@ const ExpressionCase kCases[] = {
     {"--5", 0, 113},
 };
 
+void PrintTo(const ExpressionCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text) << " is " << c.value << ", error " << c.error;
+}
+
 class ExpressionTable : public VarsTest, public ::testing::WithParamInterface<ExpressionCase> {};
 
 TEST_P(ExpressionTable, Evaluates) {
@@ -58,7 +62,10 @@ TEST_P(ExpressionTable, Evaluates) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExpressionTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ExpressionCase>& i) {
+                             return test_support::name_from_formula(i.param.text);
+                         });
 
 TEST_F(VarsTest, FlatExpressionDropsEverythingButDigitsAndOperators) {
     EXPECT_EQ(evaluate_flat_expression("a1b+c2"), 3);

@@ -1,4 +1,5 @@
 // Built-ins and functions that look at files, over a temporary drive C:.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -117,6 +118,23 @@ TEST_F(FileBuiltins, FileListsAndFullPaths) {
     EXPECT_EQ(value_of("[String1]"), "C:\\DEEP\\LOWER\\FIND.ME");
     assign_line("[String1] := FullPathTo FIND.ME PathOnly SEARCH ALLFIXED");
     EXPECT_EQ(value_of("[String1]"), "");
+    EXPECT_EQ(last_error(), 0);
+}
+
+// A search over the drive passes links to directories by: two links up to the root would make
+// it go round for ever; the file is still found at its own place.
+TEST_F(FileBuiltins, FullPathSearchDoesNotFollowLinks) {
+    fs::create_directories(root / "A");
+    fs::create_directories(root / "B");
+    fs::create_symlink("..", root / "A" / "UP");
+    fs::create_symlink("..", root / "B" / "UP");
+    fs::create_symlink("../DEEP", root / "A" / "TODEEP");
+    auto start = std::chrono::steady_clock::now();
+    assign_line("[String1] := FullPathTo MISSING.ME SEARCH ALLFIXED Quietly");
+    EXPECT_EQ(value_of("[String1]"), "");
+    assign_line("[String1] := FullPathTo FIND.ME SEARCH ALLFIXED Quietly");
+    EXPECT_EQ(value_of("[String1]"), "C:\\DEEP\\LOWER\\FIND.ME");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_EQ(last_error(), 0);
 }
 

@@ -83,10 +83,16 @@ TEST_F(VarsTest, ExpansionOfInitialValues) {
 }
 
 struct DefinitionError {
+    const char* name;
     const char* line;
     int error;
     const char* text;
 };
+
+void PrintTo(const DefinitionError& c, std::ostream* os) {
+    *os << c.name << ": " << ::testing::PrintToString(c.line) << " gives error " << c.error << " on "
+        << ::testing::PrintToString(c.text);
+}
 
 class DefinitionErrors : public VarsTest, public ::testing::WithParamInterface<DefinitionError> {};
 
@@ -96,7 +102,7 @@ TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
     try {
         define(s);
         ADD_FAILURE() << "the compile went on: " << c.line;
-    } catch (const VarsExit& e) {
+    } catch (const Ended& e) {
         EXPECT_EQ(e.code, 31);
     }
     ASSERT_FALSE(errors.empty()) << c.line;
@@ -106,27 +112,30 @@ TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
 }
 
 const DefinitionError kDefinitionErrors[] = {
-    {"Number [Bad] := 1x", 84, "1x"},
-    {"Number [Bad] 5", 83, "[Bad]"},
-    {"Logical [Bad] := maybe", 88, "[Bad]"},
-    {"Counter [Bad]", 85, "*"},
-    {"Number Bad]", 92, "Bad]"},
-    {"Number [Bad", 93, "[Bad"},
-    {"Number [1Bad]", 98, "[1Bad]"},
-    {"Number [CommandLineX]", 98, "[CommandLine"},
-    {"Number [PointX]", 98, "[Point"},
-    {"Number [ScriptName]", 98, "[ScriptName]"},
-    {"Number [Taken]", 100, "[Taken]"},
-    {"Text [taken]", 100, "[taken]"},
+    {"invalid number", "Number [Bad] := 1x", 84, "1x"},
+    {"value without assignment", "Number [Bad] 5", 83, "[Bad]"},
+    {"logical neither yes nor no", "Logical [Bad] := maybe", 88, "[Bad]"},
+    {"unknown kind", "Counter [Bad]", 85, "*"},
+    {"name without opening bracket", "Number Bad]", 92, "Bad]"},
+    {"name without closing bracket", "Number [Bad", 93, "[Bad"},
+    {"name starting with a digit", "Number [1Bad]", 98, "[1Bad]"},
+    {"reserved prefix CommandLine", "Number [CommandLineX]", 98, "[CommandLine"},
+    {"reserved prefix Point", "Number [PointX]", 98, "[Point"},
+    {"reserved name ScriptName", "Number [ScriptName]", 98, "[ScriptName]"},
+    {"defined twice", "Number [Taken]", 100, "[Taken]"},
+    {"defined twice in other letter case", "Text [taken]", 100, "[taken]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DefinitionErrors, ::testing::ValuesIn(kDefinitionErrors));
+INSTANTIATE_TEST_SUITE_P(Cases, DefinitionErrors, ::testing::ValuesIn(kDefinitionErrors),
+                         [](const ::testing::TestParamInfo<DefinitionError>& i) {
+                             return test_support::name_from_words(i.param.name);
+                         });
 
 TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
     Script s = script({"DefineVariables", "Text [StringList]", "EndDefineVariables"});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, 90);
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].first, 98);
     EXPECT_EQ(errors[1].second, "[String");
@@ -134,7 +143,7 @@ TEST_F(VarsTest, ReservedPrefixIsBothAReadingAndADefinitionError) {
 
 TEST_F(VarsTest, MissingEndOfBlock) {
     Script s = script({"DefineVariables", "Number [A]"});
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().first, 94);
     EXPECT_EQ(errors.back().second, "%d");
@@ -155,7 +164,7 @@ TEST_F(VarsTest, EleventhTextArrayIsRefused) {
     for (int i = 0; i < 11; ++i) lines.push_back("TextArray [A" + std::to_string(i) + "]");
     lines.push_back("EndDefineVariables");
     Script s = script(lines);
-    EXPECT_THROW(define(s), VarsExit);
+    EXPECT_THROW(define(s), Ended);
     EXPECT_EQ(last_error(), 90);
     EXPECT_EQ(errors.back().second, "[A10]");
 }
@@ -195,7 +204,7 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     g_call_level = 1;
     EXPECT_EQ(value_of("[Inner]"), "9");
     g_call_level = 2;
-    EXPECT_THROW(define_variables(nested.head(), true), VarsExit);   // a block run again elsewhere
+    EXPECT_THROW(define_variables(nested.head(), true), Ended);   // a block run again elsewhere
     EXPECT_EQ(last_error(), 100);
     g_call_level = 0;
 }

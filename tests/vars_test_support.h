@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "startup/startup.h"
 #include "vars/register.h"
 #include "vars/vars.h"
 
-struct VarsExit {
-    int code;
-};
+#include "test_support.h"
 
 class VarsTest : public ::testing::Test {
 protected:
+    using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, std::string>> errors;
 
     // A fresh host: headless, fixed clock, the host's current directory as drive C:, plus `options`.
@@ -29,11 +28,7 @@ protected:
         std::vector<std::string> args = {"quillset", "--keys-text=", "--machine=date=1995-03-05",
                                           "--machine=time=14:05:10"};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        host::reset_for_tests();
-        host::init((int)argv.size(), argv.data());
-        host::set_exit_interceptor([](int code) { throw VarsExit{code}; });
+        test_support::start_host(std::move(args));
     }
 
     void SetUp() override {

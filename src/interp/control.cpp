@@ -7,15 +7,17 @@
 
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
+#include "library/library.h"
 #include "sysinfo/sysinfo.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
 #include "vars/vars.h"
@@ -37,7 +39,7 @@ bool g_slot_used[kScriptSlots] = {};
 int g_nested_runs = 0;              // nested runs in progress
 LineNode* g_running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
 
-inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+inline void fatal(int number) { report_error(number, report_line(), true); }
 
 LineNode* last_node_of(LineNode* n) {
     if (!n) return nullptr;
@@ -82,19 +84,10 @@ LineNode* find_procedure(const std::string& name, bool* reported) {
             return nullptr;
         }
         const char* a = argument_rest(1);
-        size_t k = 0;
-        while (k < name.size() && a[k] &&
-               ascii_upper(static_cast<unsigned char>(a[k])) ==
-                   static_cast<unsigned char>(name[k]))
-            ++k;
-        if (k == name.size() && (!a[k] || is_space(static_cast<unsigned char>(a[k])))) return n;
+        const size_t k = name.size();
+        if (starts_with_nocase(a, name) && (!a[k] || is_space(static_cast<unsigned char>(a[k])))) return n;
     }
     return nullptr;
-}
-
-std::string upper_ascii(std::string s) {
-    for (char& c : s) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string name_part(const std::string& path) {
@@ -351,7 +344,7 @@ void cmd_Do() {
     if (!has_argument(1)) return fatal(149);
     LineNode* do_node = g_current_node;
     int do_line = g_current_line;
-    std::string name = upper_ascii(argument_word(1));
+    std::string name = ascii_upper(argument_word(1));
     bool reported = false;
     LineNode* proc = find_procedure(name, &reported);
     if (reported) return;
@@ -381,7 +374,7 @@ void cmd_LetButton() {
             if (equal_nocase(inner.c_str(), names[i])) slot = i;
     }
     if (slot < 0) return fatal(119);
-    std::string name = upper_ascii(argument_word(3));
+    std::string name = ascii_upper(argument_word(3));
     if (name == "NOTHING") {
         g_key_table[slot].procedure.clear();
         return;
@@ -389,7 +382,7 @@ void cmd_LetButton() {
     bool found = false;
     for (LineNode* n = g_main_list_head; n && !found; n = n->next)
         if (n->token == TK_Procedure && n->text &&
-            upper_ascii(n->text).find(name) != std::string::npos)
+            ascii_upper(n->text).find(name) != std::string::npos)
             found = true;
     if (!found) return fatal(120);
     if (!g_key_table[slot].procedure.empty()) return fatal(121);
@@ -420,7 +413,7 @@ uint16_t run_key_procedure(uint16_t key) {
 
     bool reported = false;
     LineNode* proc = find_procedure(k->procedure, &reported);
-    if (!proc && !reported) report_error(165, g_current_line + 1, true);
+    if (!proc && !reported) report_error(165, report_line(), true);
     // A report above may have ended an outer nested run: that end stands.
     bool outer_ended = g_nested_end;
     if (proc && !outer_ended && call_procedure(saved_node)) {
@@ -496,7 +489,7 @@ void cmd_LoadScript() {
 
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(fetch_message_line(79), g_current_line + 1);
+        ask_continue(fetch_message_line(79), report_line());
         return;
     }
     uint32_t length = 0;
@@ -615,7 +608,7 @@ void cmd_Speak() {
     std::string name = rest_trimmed(1);
     if (name.size() > 80) return fatal(116);
     collapse_blanks(name);
-    if (name.size() < 4 || !equal_nocase(name.c_str() + name.size() - 4, ".LRM")) name += ".LRM";
+    if (!ends_with_nocase(name, ".LRM")) name += ".LRM";
     host::Handle h;
     if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(232);
     load_language_module(h, false);
@@ -623,10 +616,10 @@ void cmd_Speak() {
 }
 
 void cmd_ForceError() {
-    if (!g_support_info_set) return fatal(172);
+    if (!g_support_info.set) return fatal(172);
     LineList lines;
-    for (int i = 0; i < g_support_info_count && i < kSupportLines; ++i) {
-        std::string line = g_support_info[i];
+    for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {
+        std::string line = g_support_info.lines[i];
         expand_text(line);
         if (line.size() > 75) line.resize(75);
         lines.push_back(line);

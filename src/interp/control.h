@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/node.h"
+#include "core/node.h"
 #include "ui/screen.h"
 
 // ---- While stack -----------------------------------------------------------------------------

@@ -1,16 +1,15 @@
 #pragma once
-// Command handlers, one per keyword family. The dispatch table (dispatch.cpp) holds one entry
-// per token. Handlers read the prepared work line and the argument vector (interp/line.h).
-// The command families of other folders define their cmd_ functions there; until a folder
-// does, interp/pending_handlers.cpp holds a do-nothing stand-in.
+// The interpreter's command handlers (its rows are in command_table.cpp). Handlers read the
+// prepared work line and the argument vector (core/line.h).
 #include <cstdint>
 
-#include "script/keywords.h"
-#include "script/node.h"
+#include "core/keywords.h"
+#include "core/node.h"
 
-using Handler = void (*)();
-// The handler the token selects, nullptr for the default (assignment or nothing).
-Handler handler_for_token(int token);
+#include "core/commands.h"
+
+// Registers the interpreter's rows and the fate of the keywords nothing else carries out.
+void register_interp_commands();
 
 // ---- this folder: predefined variables, control flow, settings ---------------------------------
 void assign_predefined();
@@ -94,62 +93,8 @@ void cmd_PressAnyKey();
 void cmd_OpenCopyWindow();
 void cmd_CloseCopyWindow();
 
-// ---- other folders (stand-ins in pending_handlers.cpp) -----------------------------------------
-// drive map
-void cmd_DefineDrive();
-// file queue and installation
-void cmd_GetQuedFiles();
-void cmd_QueAllFiles();
-void cmd_QueFileGroup();
-void cmd_QueFiles();
-void cmd_UnQueAllFiles();
-void cmd_UnQueFileGroup();
-void cmd_UnQueFiles();
-// file and directory commands
-void cmd_AppendFile();
-void cmd_BrowseFile();
-void cmd_ConcatenateFile();
-void cmd_CopyFiles();
-void cmd_CopyTree();
-void cmd_DeleteDirectory();
-void cmd_DeleteFiles();
-// media verification
-void cmd_InstallSeries();
-void cmd_SetCurrentMediaTo();
-void cmd_VerifyCorrectMedia();
-// text file editing
-void cmd_ModifyTextFile();
-void cmd_ModifyAutoexecBat();
-void cmd_ModifyConfigSys();
-void cmd_ModifyStartupCmd();
-void cmd_RejectActiveDevices();
-void cmd_SetModifyModeTo();
-void cmd_ExamineTextFile();
-void cmd_ForgetTextFile();
-// screen and windows
-void cmd_GetMenuChoice();
-void cmd_Dialog();
-void cmd_TextBox();
-void cmd_DetermineInstallationDirectory();
-void cmd_DetermineInstallationDrive();
-// external programs
-void cmd_OSCommand();
-void cmd_ExitToOS();
-void cmd_Reboot();
-void cmd_Run();
-// modem support
-void cmd_PromptForModemType();
-
-// ---- hooks other folders answer (stand-ins in pending_handlers.cpp) ----------------------------
-// The per-line debug hook: trace file, free-memory display, script viewer.
-void trace_script_line(const char* text, int line);
-// Files still queued for installation (the file queue answers).
-bool files_still_queued();
-// A boot file was changed and the machine must be restarted.
-bool reboot_needed();
-// Extract mode: the extract-mode script that replaces the read one (start-up builds it).
-LineNode* build_extract_script();
-// [AdditionalSpaceRequired] changed by `delta`: the file queue's size total follows.
-void adjust_queue_size(int32_t delta);
-// "&NOLOAD.DAT": let the library reader pre-read its directory.
-void preload_library_directory();
+// ---- hooks ----------------------------------------------------------------------------------
+// Extract mode: the extract-mode script that replaces the read one (start-up registers the
+// builder; without one the read script runs).
+using ExtractScriptBuilder = LineNode* (*)();
+void set_extract_script_builder(ExtractScriptBuilder builder);

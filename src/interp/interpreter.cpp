@@ -1,23 +1,27 @@
 // The interpreter: set-up, the walk over the nodes, the per-line gate and dispatch, and the
 // assignments to predefined variables.
 #include "interp/interpreter.h"
+#include "core/settings.h"
+#include "library/library.h"
+#include "script/reader.h"
+#include "ui/viewer.h"
+#include "ui/window.h"
 
 #include <cstring>
 #include <string>
 
 #include "interp/control.h"
 #include "interp/handlers.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/screen.h"
 #include "vars/vars.h"
 
 std::string g_comspec;
-
-int current_report_line() { return g_current_line + 1; }
 
 namespace {
 
@@ -25,7 +29,7 @@ namespace {
 constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
 void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
 
-inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+inline void fatal(int number) { report_error(number, report_line(), true); }
 
 // The value text of a predefined assignment: argument 1 is ":=" followed by whitespace and
 // argument 2 exists. Returns 0 or which part is wrong: 1 the ":=", 2 a missing argument.
@@ -156,7 +160,7 @@ void dispatch_line() {
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !g_choice_table[node->case_no]) return;
     bool assignment = node->text && std::strstr(node->text, ":=");
-    if (!assignment) trace_script_line(node->text, node->line);
+    if (!assignment) trace_line(node->text, node->line);
     Handler h = handler_for_token(token);
     if (h) {
         h();
@@ -175,6 +179,12 @@ void run_lines() {
     }
 }
 
+namespace {
+ExtractScriptBuilder g_extract_script_builder = nullptr;
+}  // namespace
+
+void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script_builder = builder; }
+
 void run_interpreter(LineNode* head) {
     for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
         g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
@@ -188,8 +198,11 @@ void run_interpreter(LineNode* head) {
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
         preload_library_directory();
 
-    if (g_startup.extract_mode) {
-        if (LineNode* extract = build_extract_script()) head = extract;
+    if (g_startup.extract_mode && g_extract_script_builder) {
+        if (LineNode* extract = g_extract_script_builder()) {
+            head = extract;
+            compile_script(head);
+        }
     }
     g_main_list_head = head;
     g_current_node = head;

@@ -3,36 +3,13 @@
 #include <string>
 
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "script/keywords.h"
+#include "core/line.h"
+#include "core/commands.h"
+#include "core/keywords.h"
 #include "vars/vars.h"
 
-void expand_argument_text(std::string& text) { expand_segment(text); }
 
 namespace {
-
-// Commands that expand what they need themselves.
-bool skips_expansion(int token) {
-    switch (token) {
-        case TK_DecrementNumber: case TK_DecrementString: case TK_DecryptString:
-        case TK_EncryptString: case TK_If: case TK_IncrementNumber: case TK_IncrementString:
-        case TK_Dialog: case TK_While:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool clears_escaped(int token) {
-    switch (token) {
-        case TK_BrowseFile: case TK_DetermineInstallationDirectory:
-        case TK_DetermineInstallationDrive: case TK_Dialog: case TK_GetMenuChoice:
-        case TK_GetQuedFiles: case TK_PopUp:
-            return true;
-        default:
-            return false;
-    }
-}
 
 inline size_t skip_spaces(const char* s, size_t i) {
     while (s[i] && is_space(static_cast<unsigned char>(s[i]))) ++i;
@@ -84,7 +61,7 @@ void prepare_line(LineNode* node) {
     g_work_line[n] = '\0';
 
     int token = node->token;
-    if (clears_escaped(token)) g_builtin_state.escaped = false;
+    if (command_flags(token) & CMD_CLEARS_ESCAPED) g_builtin_state.escaped = false;
 
     bool assignment = std::strstr(g_work_line, ":=") != nullptr;
     // A computed case label is evaluated on every line that carries one, also on the lines of
@@ -93,7 +70,7 @@ void prepare_line(LineNode* node) {
         size_t i = skip_spaces(g_work_line, 1);
         if (!is_digit(static_cast<unsigned char>(g_work_line[i]))) compute_case_label(node);
     }
-    if (!skips_expansion(token) && !assignment) expand_text(g_work_line, kWorkLineSize);
+    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(g_work_line, kWorkLineSize);
 
     size_t i = 0;
     if (g_work_line[0] == '=') {

@@ -3,13 +3,14 @@
 
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/report.h"
 #include "ui/commands.h"
 
 namespace {
 void report_if(int error) {
-    if (error) report_error(error, g_current_line + 1, true);
+    if (error) report_error(error, report_line(), true);
 }
 }  // namespace
 

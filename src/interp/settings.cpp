@@ -1,6 +1,6 @@
 // Settings commands: on/off and word settings, numbers, flags, the variable commands, the file
 // and directory commands with one or two names, support information.
-#include "interp/settings.h"
+#include "core/settings.h"
 
 #include <cstring>
 #include <string>
@@ -8,35 +8,23 @@
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/paths.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "library/paths.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/commands.h"
 #include "vars/vars.h"
 
-EngineSettings g_settings;
-std::string g_exit_message;
-std::string g_support_info[kSupportLines];
-int g_support_info_count = 0;
-bool g_support_info_set = false;
-
-void reset_settings() {
-    g_settings = EngineSettings{};
-    g_exit_message.clear();
-    for (auto& s : g_support_info) s.clear();
-    g_support_info_count = 0;
-    g_support_info_set = false;
-}
 
 namespace {
 
-inline void fatal(int number) { report_error(number, g_current_line + 1, true); }
+inline void fatal(int number) { report_error(number, report_line(), true); }
 
 // The value of a setting: argument 1 and the rest of the line, trailing whitespace removed.
 std::string value_text() {
@@ -117,8 +105,7 @@ bool two_names(std::string& first, std::string& second) {
     first = t.substr(0, i);
     size_t j = i;
     while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
-    if (j == i || j + 2 >= t.size() || ascii_upper(static_cast<unsigned char>(t[j])) != 'T' ||
-        ascii_upper(static_cast<unsigned char>(t[j + 1])) != 'O' ||
+    if (j == i || j + 2 >= t.size() || !starts_with_nocase(std::string_view(t).substr(j), "TO") ||
         !is_space(static_cast<unsigned char>(t[j + 2]))) {
         fatal(116);
         return false;
@@ -147,7 +134,7 @@ std::string variable_argument(int kind, bool allow_command_line, int* command_li
         return name;
     }
     if (kind_of_reference(name.c_str()) != kind) {
-        report_and_end(99, name, g_current_line + 1);
+        report_and_end(99, name, report_line());
     }
     return name;
 }
@@ -405,10 +392,10 @@ void cmd_SetSupportInformation() {
             report_error(212, n->line + 1, true);
             return;
         }
-        g_support_info[count++] = n->text ? n->text : " ";
+        g_support_info.lines[count++] = n->text ? n->text : " ";
     }
-    g_support_info_count = count;
-    if (count) g_support_info_set = true;
+    g_support_info.count = count;
+    if (count) g_support_info.set = true;
     if (n) g_current_node = n;
     else g_current_node = nullptr;
 }

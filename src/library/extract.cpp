@@ -2,23 +2,22 @@
 // through the read and write routines, the sizing pass, uninstall, the quit procedure, the
 // progress display and the log.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/paths.h"
-#include "interp/report.h"
-#include "interp/settings.h"
-#include "library/crc32.h"
-#include "library/explode.h"
-#include "library/inflate_raw.h"
+#include "library/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "library/paths.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "codec/crc32.h"
+#include "codec/explode.h"
+#include "codec/inflate_raw.h"
 #include "library/library.h"
-#include "library/pending_library.h"
-#include "startup/startup.h"
+#include "ui/drives.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -63,12 +62,6 @@ RunState g_run;
 
 bool framed() { return popup_frame_present(); }
 bool has(uint8_t opt) { return (g_run.options & opt) != 0; }
-int report_line() { return g_current_line + 1; }
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void collapse_bs(std::string& s) { collapse_backslashes(s); }
 
@@ -261,12 +254,31 @@ void stop_decoder() {
     if (g_run.method == PM_Deflate) inflate_abort();
 }
 
-// Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out.
+// The disk-full question (messages 88 and 60): No quits, Yes abandons the member.
+void disk_full() {
+    LineList lines = fetch_message(88, {std::string(1, g_run.drive)});
+    for (const auto& l : fetch_message(60)) lines.push_back(l);
+    if (!attention_yes_no_box(lines)) {
+        discard_target();
+        quit_installation(false);
+    }
+    g_run.abandoned = true;
+    stop_decoder();
+}
+
+// Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out. A
+// full disk or a file-size limit asks the disk-full question.
 bool write_target(const char* data, size_t n) {
     size_t put = 0;
+    int e = host::E_OK;
     for (int attempt = 0; attempt < kRetries; ++attempt) {
-        if (host::write_file(g_run.target, data, n, put) == host::E_OK && put == n) return true;
-        if (put > 0) break;  // part of it went out: the rest cannot go to this disk
+        e = host::write_file(g_run.target, data, n, put);
+        if (e == host::E_OK && put == n) return true;
+        if (put > 0 || e == host::E_DISK_FULL) break;  // the rest cannot go to this disk
+    }
+    if (e == host::E_DISK_FULL) {
+        disk_full();
+        return false;
     }
     g_run.abandoned = true;
     stop_decoder();
@@ -290,14 +302,7 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
     }
     g_run.written += n;
     if (n > g_run.free_left && !g_run.abandoned) {
-        LineList lines = fetch_message(88, {std::string(1, g_run.drive)});
-        for (const auto& l : fetch_message(60)) lines.push_back(l);
-        if (!attention_yes_no_box(lines)) {
-            discard_target();
-            quit_installation(false);
-        }
-        g_run.abandoned = true;
-        stop_decoder();
+        disk_full();
         return;
     }
     if (g_run.abandoned) return;
@@ -465,11 +470,9 @@ bool decide_replacement(int i) {
     if (attr & host::ATTR_READONLY) {
         if (!replacement_question(asked_yes)) return false;
     }
-    auto clear_and_write = [&]() {
-        if (g_install_mode == 0 && !g_run.sizing) host::set_attributes(g_run.target_path, 0);
-        return true;
-    };
-    if (!g_settings.replacement_inquiry) return clear_and_write();
+    // Writing replaces the old file as it stands: its attributes stay until the complete new
+    // version takes its name (create_file over a read-only file), so a failure leaves it untouched.
+    if (!g_settings.replacement_inquiry) return true;
     if (q & kModeNoReplace) return false;
     host::Handle h = -1;
     if (host::open_file(g_run.target_path, host::OPEN_READ, h) != host::E_OK) {
@@ -489,7 +492,7 @@ bool decide_replacement(int i) {
         bool dummy = false;
         if (!replacement_question(dummy)) return false;
     }
-    return clear_and_write();
+    return true;
 }
 
 // ---- installing one member ---------------------------------------------------------------------
@@ -527,7 +530,7 @@ bool install_member(int i) {
     std::string name = member_name(i);
     char joined[600];
     std::snprintf(joined, sizeof joined, "%s%c%s", g_run.target_dir.c_str(), '\\', name.c_str());
-    g_run.target_path = upper(joined);
+    g_run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
         if (log_is_open()) log_error_line(text + "\n");
@@ -556,20 +559,15 @@ bool install_member(int i) {
     }
     g_run.drive = g_run.target_path.size() > 1 && g_run.target_path[1] == ':' ? g_run.target_path[0] : 'C';
     bool preview = g_install_mode == 2;
+    // The old file stays under its name, untouched, until the new version is complete and its CRC
+    // is right; then one rename puts the new one in its place (the backup is made just before).
+    bool back_up = false;
     if (!preview) {
-        if (!g_run.target_absent && exists(g_run.target_path)) {
-            if (has(kOptBackUp)) {
-                std::string backup = backup_name_for(g_run.target_path);
-                rename_checked(g_run.target_path, backup);
-            } else {
-                host::set_attributes(g_run.target_path, 0);
-                host::delete_file(g_run.target_path);
-            }
-        }
+        back_up = has(kOptBackUp) && !g_run.target_absent && exists(g_run.target_path);
         uint64_t free_bytes = 0, total = 0;
         if (host::disk_space(g_run.drive - 'A', free_bytes, total) != host::E_OK) free_bytes = 0;
         g_run.free_left = free_bytes;
-        if (host::create_file(g_run.target_path, 0, g_run.target) != host::E_OK) {
+        if (host::create_file(g_run.target_path, 0, g_run.target, true) != host::E_OK) {
             g_run.target = -1;
             std::string text = fetch_message_line(97);
             if (log_is_open()) log_error_line(text + "\n");
@@ -628,8 +626,26 @@ bool install_member(int i) {
         }
         host::set_file_datetime(g_run.target, member_word(i, MF_Date), member_word(i, MF_Time));
         if (log_is_open()) log_date_line(i);
-        host::close_file(g_run.target);
+        // The backup is a second name of the old file (cleared attributes, as a renamed file gets
+        // them), so the target's own name never goes missing.
+        std::string backup;
+        if (back_up) {
+            backup = backup_name_for(g_run.target_path);
+            if (duplicate_checked(g_run.target_path, backup)) host::set_attributes(backup, 0);
+            else backup.clear();
+        }
+        int closed = host::close_file(g_run.target);
         g_run.target = -1;
+        if (closed != host::E_OK) {
+            // Not in place after all (the disk refused the last of it): the old file is still there.
+            if (!backup.empty()) host::delete_file(backup);
+            ++g_queue.queued;
+            g_queue.quesize += round_up_2048(size);
+            std::string text = fetch_message_line(61, {g_run.target_path});
+            if (log_is_open()) log_error_line(text + "\n");
+            ask_continue(text, report_line());
+            return true;
+        }
         // A made file already carries the archive bit alone, so that case needs no second write.
         uint8_t attributes = member_byte(i, MF_Attributes);
         if (patch) apply_patch_member(g_run.target_path);
@@ -701,8 +717,8 @@ void open_log() {
     uint32_t pos = 0;
     if (host::open_file(name, host::OPEN_READWRITE, h) == host::E_OK) {
         host::seek_file(h, 0, host::SEEK_FROM_END, pos);
-    } else if (host::create_file(name, 0, h) == host::E_OK) {
-        // a new log
+    } else if (host::create_new_file(name, 0, h) == host::E_OK) {
+        // a new log, under its own name from its first line
     } else {
         ask_continue(fetch_message_line(89, {name}), report_line());
         end_program();
@@ -797,17 +813,32 @@ void uninstall_queue() {
         }
         std::string name = member_name(i);
         if (!safe_member_name(name)) continue;
-        g_run.target_path = upper(g_run.target_dir + "\\" + name);
+        g_run.target_path = ascii_upper(g_run.target_dir + "\\" + name);
         g_run.sizing = false;
         uint8_t attr = 0;
         if (!exists(g_run.target_path, &attr)) continue;
         if (decide_replacement(i)) {
-            host::set_attributes(g_run.target_path, 0);
+            // A link under the member's name goes as the link; what it leads to keeps its attributes.
+            if (!host::is_link(g_run.target_path)) host::set_attributes(g_run.target_path, 0);
             host::delete_file(g_run.target_path);
         }
     }
     g_run.options = 0;
     if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(dir);
+}
+
+namespace {
+PatchApplier g_patch_applier = nullptr;
+}  // namespace
+
+void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
+
+void apply_patch_member(const std::string& target) {
+    if (!g_patch_applier) {
+        report_error(134, report_line(), true);
+        return;
+    }
+    g_patch_applier(target);
 }
 
 void cmd_GetQuedFiles() {
@@ -831,8 +862,7 @@ void quit_installation(bool quiet) {
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }
-    // A new log is written under a temporary name until it is closed: close it so the lines
-    // written so far are kept, and drop a half-written target.
+    // Drop a half-written target; the log has its lines on disk already.
     discard_target();
     close_log();
     end_program();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "vars/vars.h"
 
 // ---- layout ----------------------------------------------------------------------------------
 constexpr int kEntrySizeLong = 59;          // "5.XXz"
@@ -114,7 +115,9 @@ struct QueueState {
     std::vector<std::string> targets;      // slot k at k - 1 (texts as written, before expansion)
     int current_member = 0;
     std::string work_directory;
-    bool work_directory_made = false;
+    bool work_directory_made = false;     // chosen and present for this run
+    bool work_directory_created = false;  // made by this run (not there before): removed at exit
+    bool work_directory_own_name = false;  // the engine's "_:\ISFYZQVO.TWJ", not a SwapDir= one
 };
 extern QueueState g_queue;
 
@@ -141,3 +144,38 @@ void open_log();
 void log_write(const std::string& text);
 void log_error_line(const std::string& text);
 void close_log();
+
+// ---- the queue's answers to the interpreter, the reporter and the built-in values ---------------
+bool files_still_queued();
+// [AdditionalSpaceRequired] changed by `delta`: the size total follows.
+void adjust_queue_size(int32_t delta);
+// "&NOLOAD.DAT": pre-read the library directory.
+void preload_library_directory();
+// The quit procedure: closing notices, the log closed, then the exit code.
+[[noreturn]] void quit_installation(bool quiet);
+std::string queue_builtin_value(BuiltinValue id, const std::string& operand);
+bool queue_file_is_in_library(const std::string& pattern);
+std::vector<std::string> queue_file_list();
+
+// ---- patch members -----------------------------------------------------------------------------
+// Applies the patch member just written to `target` to the installed file it names. The patcher
+// registers itself; without one a patch member reports error 134.
+using PatchApplier = void (*)(const std::string& target);
+void set_patch_applier(PatchApplier applier);
+void apply_patch_member(const std::string& target);
+
+// ---- the library inside the installer file ---------------------------------------------------
+// Start-up fills this in from the payload trailer before the library is loaded.
+struct PayloadLibrary {
+    bool present = false;
+    uint32_t trailer_position = 0;
+    uint32_t position = 0;            // the "[PVL]" tag
+    uint32_t directory_position = 0;  // the "[PVM]" tag
+};
+extern PayloadLibrary g_payload_library;
+
+// ---- start-up and exit steps -------------------------------------------------------------------
+void list_library_map();         // map mode listing of the named library
+void release_library_buffers();
+void remove_work_directory();    // exit clean-up: the work directory and its swap file
+void preview_exit_cleanup();     // exit clean-up: the preview's test library

@@ -2,20 +2,19 @@
 // queue and group sizes, the work directory and the library built-ins.
 #include <algorithm>
 #include <bitset>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/paths.h"
-#include "interp/report.h"
+#include "library/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "library/paths.h"
+#include "core/report.h"
 #include "library/library.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
@@ -124,10 +123,6 @@ void close_swap_file() {
 // ---- name patterns ---------------------------------------------------------------------------
 
 namespace {
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 void split_name(const std::string& text, std::string& name, std::string& ext) {
     size_t dot = text.find('.');
     if (dot == std::string::npos) {
@@ -155,7 +150,7 @@ bool part_matches(const std::string& pattern, const std::string& member) {
 
 NamePattern parse_name_pattern(const std::string& text) {
     NamePattern p;
-    split_name(upper(text), p.name, p.ext);
+    split_name(ascii_upper(text), p.name, p.ext);
     if (p.name.size() > 8) p.name.resize(8);
     if (p.ext.size() > 4) p.ext.resize(4);
     return p;
@@ -163,7 +158,7 @@ NamePattern parse_name_pattern(const std::string& text) {
 
 bool name_matches(const NamePattern& p, const std::string& member) {
     std::string name, ext;
-    split_name(upper(member), name, ext);
+    split_name(ascii_upper(member), name, ext);
     return part_matches(p.name, name) && part_matches(p.ext, ext);
 }
 
@@ -190,7 +185,7 @@ uint32_t size_of_groups(const std::string& list, int* error) {
         if (!*p) break;
         uint32_t v = 0;
         while (*p && *p != ' ' && *p != '\t') {
-            if (std::isdigit(static_cast<unsigned char>(*p))) v = v * 10 + static_cast<uint32_t>(*p - '0');
+            if (is_digit(static_cast<unsigned char>(*p))) v = v * 10 + static_cast<uint32_t>(*p - '0');
             if (v > 0xFFFF) v = 0x10000;
             ++p;
         }
@@ -267,7 +262,7 @@ ModeWords read_mode_words(int first, bool group_rules) {
     return m;
 }
 
-void fatal(int n) { report_error(n, g_current_line + 1, true); }
+void fatal(int n) { report_error(n, report_line(), true); }
 
 LineNode* block_end(int token) {
     LineNode* end = g_current_node ? g_current_node->next : nullptr;
@@ -325,7 +320,7 @@ class NameIndex {
         entries_.reserve(g_library.count);
         for (int i = 0; i < g_library.count; ++i) {
             std::string name, ext;
-            split_name(upper(member_name(i)), name, ext);
+            split_name(ascii_upper(member_name(i)), name, ext);
             entries_.push_back({name + ext, i});
         }
         std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -476,7 +471,7 @@ void cmd_QueFileGroup() {
     int n = 1;
     for (; n <= kArgumentCount && has_argument(n) && groups.size() < 10; ++n) {
         std::string w = argument_word(n);
-        if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return is_digit(static_cast<unsigned char>(c)); }))
             break;
         unsigned long v = std::strtoul(w.c_str(), nullptr, 10);
         if (v == 0 || v > 0xFFFF) return fatal(11);
@@ -596,7 +591,8 @@ std::string make_work_directory(uint32_t bytes) {
     QueueState& q = g_queue;
     if (q.work_directory_made) return q.work_directory;
     std::string dir;
-    if (g_startup.swap_dir_given && !g_startup.swap_dir.empty()) {
+    q.work_directory_own_name = !(g_startup.swap_dir_given && !g_startup.swap_dir.empty());
+    if (!q.work_directory_own_name) {
         dir = g_startup.swap_dir;
     } else {
         char chosen = 0;
@@ -632,6 +628,9 @@ std::string make_work_directory(uint32_t bytes) {
     }
     q.work_directory = dir;
     q.work_directory_made = true;
+    // A directory that was there already (SwapDir= naming one of the user's, or a root) is the
+    // user's: at exit it keeps everything but the swap file the engine put in it.
+    q.work_directory_created = rc == host::E_OK;
     return dir;
 }
 
@@ -639,22 +638,34 @@ void remove_work_directory() {
     close_swap_file();
     QueueState& q = g_queue;
     if (!q.work_directory_made) return;
-    std::vector<host::FindEntry> found;
-    host::find_files(q.work_directory + "\\*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
-                     found);
-    for (const auto& e : found) {
-        if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
-        std::string f = q.work_directory + "\\" + e.name;
-        host::set_attributes(f, 0);
-        host::delete_file(f);
+    if (q.work_directory_created) {
+        std::vector<host::FindEntry> found;
+        host::find_files(q.work_directory + "\\*.*",
+                         host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY |
+                             host::ATTR_ARCHIVE,
+                         found, host::FIND_EVERY_LINK);
+        for (const auto& e : found) {
+            std::string f = q.work_directory + "\\" + e.name;
+            if (e.link) {
+                host::delete_file(f);  // the link alone, whatever it leads to
+                continue;
+            }
+            if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+            host::set_attributes(f, 0);
+            host::delete_file(f);
+        }
+        host::remove_directory(q.work_directory);
+    } else if (q.work_directory_own_name) {
+        // The engine's own directory left by an earlier run that was killed: it goes when empty.
+        host::remove_directory(q.work_directory);
     }
-    host::remove_directory(q.work_directory);
     q.work_directory_made = false;
+    q.work_directory_created = false;
 }
 
 // ---- built-ins -------------------------------------------------------------------------------
 
-std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
+std::string queue_builtin_value(BuiltinValue id, const std::string& operand) {
     switch (id) {
         case BV_CRCOFLIBRARYFILE: {
             std::string name = operand;
@@ -674,7 +685,7 @@ std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
             int error = 0;
             uint32_t v = size_of_groups(operand, &error);
             if (error) {
-                report_error(error, g_current_line + 1, true);
+                report_error(error, report_line(), true);
                 return "0";
             }
             return std::to_string(v);
@@ -687,7 +698,7 @@ std::string library_builtin_value(BuiltinValue id, const std::string& operand) {
     }
 }
 
-bool file_is_in_library(const std::string& pattern) {
+bool queue_file_is_in_library(const std::string& pattern) {
     if (!g_library.available && !find_library_file()) return false;
     if (!g_library.loaded) load_library();
     if (!g_library.loaded || g_library.count == 0) return false;
@@ -700,7 +711,7 @@ bool file_is_in_library(const std::string& pattern) {
     return false;
 }
 
-std::vector<std::string> library_file_list() {
+std::vector<std::string> queue_file_list() {
     std::vector<std::string> out;
     if (!ensure_library_loaded()) return out;
     for (int i = 0; i < g_library.count; ++i)

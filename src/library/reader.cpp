@@ -2,23 +2,23 @@
 // between volumes with the insert-disk prompt, the spanning read, the map listing, the header
 // dump and the preview's test library.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "library/library.h"
-#include "startup/payload.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
 LibraryContext g_library;
+
+PayloadLibrary g_payload_library;
 
 namespace {
 
@@ -33,13 +33,6 @@ std::string counted(const uint8_t* field, size_t width) {
     if (nul != std::string::npos) s.resize(nul);
     return s;
 }
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-int line_for_reports() { return g_current_line + 1; }
 
 bool read_exact(host::Handle h, void* buffer, size_t count) {
     size_t got = 0;
@@ -62,14 +55,14 @@ int open_library_path(host::Handle& h) {
 
 [[noreturn]] void no_library_and_end() {
     std::string text = fetch_message_line(98) + ": " + g_library.path;
-    ask_continue(text, line_for_reports());
+    ask_continue(text, report_line());
     end_program();
 }
 
 void fatal(int number) {
     g_library.count = 0;
     g_library.available = false;
-    report_error(number, line_for_reports(), true);
+    report_error(number, report_line(), true);
 }
 
 void collapse_repeated_backslashes(std::string& s) {
@@ -83,8 +76,7 @@ void collapse_repeated_backslashes(std::string& s) {
 
 char library_drive_letter() {
     const std::string& p = g_library.path;
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) return ascii_upper(p[0]);
     return g_predefined.install_from_drive ? g_predefined.install_from_drive : 'A';
 }
 
@@ -110,7 +102,7 @@ std::vector<std::string> identity_lines(const std::string& data) {
         if (i >= data.size()) break;
         size_t j = i;
         while (j < data.size() && data[j] != '\r' && data[j] != '\n') ++j;
-        lines.push_back(upper(collapse(data.substr(i, j - i))));
+        lines.push_back(ascii_upper(collapse(data.substr(i, j - i))));
         i = j;
     }
     while (lines.size() < 3) lines.emplace_back();
@@ -141,7 +133,7 @@ bool right_disk_inserted(int n, char drive) {
     std::string label = volume_label(drive);
     std::string expected = g_library.expect_label.size() > 2 ? g_library.expect_label.substr(2) : "";
     if (!label.empty() && !expected.empty()) {
-        if (label.size() < expected.size() || upper(label.substr(0, expected.size())) != upper(expected))
+        if (!starts_with_nocase(label, expected))
             return false;
     }
     if (g_library.disk_id_mode) {
@@ -168,7 +160,7 @@ void read_entries_into_window(host::Handle h) {
     L.swapped = false;
     if (!seek_to(h, L.directory + 6) || !read_exact(h, L.window.data(), L.window.size())) {
         host::close_file(h);
-        ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+        ask_continue(fetch_message_line(92, {L.path}), report_line());
         end_program();
     }
     if (L.count <= kWindowEntries) return;
@@ -209,7 +201,7 @@ void read_entries_into_window(host::Handle h) {
     return;
 failed:
     host::close_file(h);
-    ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+    ask_continue(fetch_message_line(92, {L.path}), report_line());
     end_program();
 }
 
@@ -251,7 +243,7 @@ void read_trailer_block(host::Handle h) {
     }
     if (!ok) {
         host::close_file(h);
-        ask_continue(fetch_message_line(92, {L.path}), line_for_reports());
+        ask_continue(fetch_message_line(92, {L.path}), report_line());
         end_program();
     }
 }
@@ -274,7 +266,7 @@ bool find_library_file() {
             host::close_file(h);
     } else if (L.named && !L.path.empty()) {
         path = L.path;
-    } else if (g_payload.library_in_payload) {
+    } else if (g_payload_library.present) {
         path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
         L.embedded = true;
     } else {
@@ -283,7 +275,7 @@ bool find_library_file() {
             std::vector<host::FindEntry> found;
             host::find_files(g_startup.engine_directory + pattern, mask, found);
             if (!found.empty()) {
-                path = g_startup.engine_directory + upper(found.front().name);
+                path = g_startup.engine_directory + ascii_upper(found.front().name);
                 break;
             }
         }
@@ -333,9 +325,9 @@ void load_library() {
     }
 
     if (L.embedded) {
-        L.trailer = g_payload.trailer.library_trailer_position;
-        L.base = g_payload.trailer.library_position;
-        L.directory = g_payload.trailer.library_directory_position;
+        L.trailer = g_payload_library.trailer_position;
+        L.base = g_payload_library.position;
+        L.directory = g_payload_library.directory_position;
     } else {
         uint32_t length = 0;
         uint8_t tail[kLibraryTailSize];
@@ -367,7 +359,7 @@ void load_library() {
         return;
     }
     uint8_t tag[6];
-    if (!seek_to(h, L.directory) || !read_exact(h, tag, 6) || upper(std::string(reinterpret_cast<char*>(tag + 1), 5)) != "[PVM]") {
+    if (!seek_to(h, L.directory) || !read_exact(h, tag, 6) || !equal_nocase(std::string_view(reinterpret_cast<char*>(tag + 1), 5), "[PVM]")) {
         host::close_file(h);
         if (notice) one_moment_box(0);
         fatal(235);
@@ -447,9 +439,9 @@ bool switch_to_disk(int n) {
         std::string label = d.label;
         if (label.size() > 8) label.insert(8, ".");
         L.expect_label = collapse(std::string(1, drive) + ":" + label);
-        L.expect_product = upper(collapse(L.product));
-        L.expect_version = upper(collapse(L.version));
-        L.expect_disk = upper(collapse(d.name));
+        L.expect_product = ascii_upper(collapse(L.product));
+        L.expect_version = ascii_upper(collapse(L.version));
+        L.expect_disk = ascii_upper(collapse(d.name));
         do {
             insert_disk_prompt(n, drive);
         } while (!right_disk_inserted(n, drive));
@@ -513,7 +505,7 @@ std::string listed_name(int i) {
     collapse_repeated_backslashes(dir);
     char joined[600];
     std::snprintf(joined, sizeof joined, "%s%c%s", dir.c_str(), '\\', name.c_str());
-    return upper(joined);
+    return ascii_upper(joined);
 }
 
 const char* version_name(int entry_size) {
@@ -568,7 +560,7 @@ void dump_library_header() {
     host::Handle h = -1;
     uint32_t pos = 0;
     if (host::open_file("VETCH.HDR", host::OPEN_READWRITE, h) != host::E_OK) {
-        if (host::create_file("VETCH.HDR", 0, h) != host::E_OK) return;
+        if (host::create_new_file("VETCH.HDR", 0, h) != host::E_OK) return;
     } else {
         host::seek_file(h, 0, host::SEEK_FROM_END, pos);
     }
@@ -579,7 +571,7 @@ void dump_library_header() {
                   unsigned(t.year), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
     out += buf;
     const char* text = g_current_node && g_current_node->text ? g_current_node->text : "";
-    std::snprintf(buf, sizeof buf, "\r\n%4d  %s", g_current_line + 1, text);
+    std::snprintf(buf, sizeof buf, "\r\n%4d  %s", report_line(), text);
     out += buf;
     out += "\r\n" + std::string(30, '=');
     for (int i = 0; i < g_library.count; ++i) {
@@ -601,9 +593,8 @@ void dump_library_header() {
 
 uint32_t crc_of_library_member(const std::string& name) {
     if (!ensure_library_loaded()) return 0;
-    std::string wanted = upper(name);
     for (int i = 0; i < g_library.count; ++i)
-        if (upper(member_name(i)) == wanted) return member_long(i, MF_Crc);
+        if (equal_nocase(member_name(i), name)) return member_long(i, MF_Crc);
     return 0;
 }
 
@@ -674,24 +665,22 @@ void write_test_library() {
     put(trailer, 4);
     put(0, 4);
     put(0, 4);
-    host::delete_file(path);
     host::Handle h = -1;
     size_t written = 0;
     if (host::create_file(path, 0, h) != host::E_OK) {
-        report_error(19, line_for_reports(), true);
+        report_error(19, report_line(), true);
         return;
     }
     bool ok = host::write_file(h, out.data(), out.size(), written) == host::E_OK && written == out.size();
     if (host::close_file(h) != host::E_OK) ok = false;
-    if (!ok) report_error(19, line_for_reports(), true);
+    if (!ok) report_error(19, report_line(), true);
 }
 
 // Exit clean-up in preview mode: the simulated library goes, and the installation directory
 // with it when the preview left it empty (a directory that holds anything is never touched).
 void preview_exit_cleanup() {
     const std::string& p = g_library.path;
-    const std::string name = "ADFETSDF.MRI";
-    if (p.size() >= name.size() && upper(p.substr(p.size() - name.size())) == name) host::delete_file(p);
+    if (ends_with_nocase(p, "ADFETSDF.MRI")) host::delete_file(p);
     const std::string& dir = g_predefined.installation_directory;
     if (dir.size() > 3) host::remove_directory(dir);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "platform/host_internal.h"
 
@@ -22,6 +24,7 @@ using namespace detail;
 
 namespace detail {
 bool g_force_walk_for_tests = false;
+bool g_force_copy_for_tests = false;
 }
 
 namespace {
@@ -50,6 +53,7 @@ OpenFile g_files[kMaxHandles];
 std::map<std::string, int> g_root_fds;
 std::map<std::pair<dev_t, ino_t>, uint8_t> g_attr_memory;  // where user.DOSATTRIB cannot be kept
 unsigned g_temp_counter = 0;
+std::set<std::pair<dev_t, ino_t>> g_swept_dirs;            // directories cleared of stale temporaries
 int g_openat2_state = 0;  // 0 unknown, 1 works, -1 missing
 
 int close_keep_errno(int fd) {
@@ -252,9 +256,8 @@ bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
 int parse_dos_path(std::string_view path, bool wild_last, int& drive, std::vector<std::string>& parts) {
     drive = g.current_drive;
     if (path.size() >= 2 && path[1] == ':') {
-        unsigned char l = static_cast<unsigned char>(path[0]);
-        if (!std::isalpha(l)) return E_PATH_NOT_FOUND;
-        drive = std::toupper(l) - 'A';
+        if (!ascii_letter(path[0])) return E_PATH_NOT_FOUND;
+        drive = upper_ascii(path[0]) - 'A';
         path.remove_prefix(2);
     }
     if (drive < 0 || drive >= 26 || g.drives[drive].kind == DRV_ABSENT) return E_PATH_NOT_FOUND;
@@ -490,6 +493,117 @@ std::string canonical_dos(int drive, const std::vector<std::string>& parts) {
     return upper_ascii(s);
 }
 
+// ---- temporary names --------------------------------------------------------------------------------
+// A file written under a temporary name is called ".~qs<pid>.<n>.tmp" (the writer's process id and
+// a counter of its own) and holds an open-file-description write lock for as long as its writer has
+// it open. A temporary whose writer is gone is stale: the next file made in that directory, and the
+// removal of the directory, take it away.
+
+bool temporary_name_pid(std::string_view n, long& pid) {
+    if (n.substr(0, 4) != kTempPrefix) return false;
+    size_t i = 4, digits = 0;
+    pid = 0;
+    for (; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])) && digits < 10; ++i, ++digits)
+        pid = pid * 10 + (n[i] - '0');
+    if (digits == 0 || i >= n.size() || n[i] != '.') return false;
+    size_t counter = 0;
+    for (++i; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])) && counter < 10; ++i) ++counter;
+    return counter > 0 && n.substr(i) == ".tmp";
+}
+
+// True when another open file description holds a lock on the file (its writer is still at work).
+bool locked_by_writer(int fd) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // no locks on this file system: the pid decides
+    return fl.l_type != F_UNLCK;
+}
+
+void lock_temporary(int fd) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &fl);  // where locks are not kept, the pid in the name still protects it
+}
+
+bool one_of_ours(std::string_view name) {
+    for (const auto& f : g_files)
+        if (f.used && f.created && f.tmp_name == name) return true;
+    return false;
+}
+
+bool process_alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// Removes the stale temporaries of the directory `dirfd`. A temporary is kept while its writer
+// holds its lock or, where the lock cannot tell, while a process with the pid in its name lives.
+void remove_stale_temporaries(int dirfd) {
+    int list_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (!dir) {
+        close_keep_errno(list_fd);
+        return;
+    }
+    std::vector<std::string> stale;
+    const long self = static_cast<long>(getpid());
+    while (struct dirent* e = readdir(dir)) {
+        long pid = 0;
+        if (!temporary_name_pid(e->d_name, pid)) continue;
+        int fd = openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool live = !regular || locked_by_writer(fd) || (pid == self ? one_of_ours(e->d_name) : process_alive(pid));
+        close(fd);
+        if (!live) stale.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    for (const auto& n : stale) unlinkat(dirfd, n.c_str(), 0);
+}
+
+// Once per directory and run: a directory that receives many files is read through only once.
+void remove_stale_temporaries_once(int dirfd) {
+    struct stat st;
+    if (fstat(dirfd, &st) != 0 || !g_swept_dirs.insert({st.st_dev, st.st_ino}).second) return;
+    remove_stale_temporaries(dirfd);
+}
+
+// Opens a new temporary in the directory `dirfd` (mode 0600, locked); -1 with errno on failure.
+int open_temporary(int dirfd, std::string& name) {
+    remove_stale_temporaries_once(dirfd);
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, static_cast<long>(getpid()), ++g_temp_counter);
+        name = buf;
+        fd = openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) lock_temporary(fd);
+    return fd;
+}
+
+// Opens the resolved object as a regular file. Named pipes, devices and sockets are refused without
+// being opened (an open of a pipe could wait for ever, one of a device could act on it), as are
+// directories: E_ACCESS_DENIED.
+int open_regular(const Resolved& r, int flags, int& fd) {
+    fd = -1;
+    int ofd = open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    struct stat st;
+    if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(ofd);
+        return E_ACCESS_DENIED;
+    }
+    // The object itself, reopened: no second resolution of the path can reach another file.
+    fd = open(proc_path(ofd).c_str(), flags | O_NOCTTY | O_CLOEXEC);
+    int err = fd < 0 ? errno_to_dos(errno) : E_OK;
+    close(ofd);
+    return err;
+}
+
 }  // namespace
 
 namespace detail {
@@ -504,6 +618,7 @@ void reset_files() {
     for (auto& [root, fd] : g_root_fds) close(fd);
     g_root_fds.clear();
     g_attr_memory.clear();
+    g_swept_dirs.clear();
 }
 
 void discard_created_files() {
@@ -537,12 +652,13 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
         return E_FILE_NOT_FOUND;
     }
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open_beneath(r.rootfd, r.rel(), flags);
-    if (fd < 0) return errno_to_dos(errno);
+    int fd = -1;
+    e = open_regular(r, flags, fd);
+    if (e != E_OK) return e;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (write && !(st.st_mode & S_IWUSR))) {
+    if (fstat(fd, &st) != 0 || (write && !(st.st_mode & S_IWUSR))) {
         close(fd);
-        return E_ACCESS_DENIED;  // a directory, or writing to a read-only file (also for root)
+        return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
     }
     e = new_handle(out);
     if (e != E_OK) {
@@ -556,7 +672,7 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
     return E_OK;
 }
 
-int create_file(std::string_view path, uint8_t attributes, Handle& out) {
+int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
     out = -1;
     Resolved r;
     int e = resolve(path, true, r);
@@ -581,22 +697,15 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out) {
             return err == E_PATH_NOT_FOUND ? E_ACCESS_DENIED : err;
         }
         close(ofd);
-        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+        if (!S_ISREG(st.st_mode) || (!(st.st_mode & S_IWUSR) && !over_read_only)) {
             close(pfd);
-            return E_ACCESS_DENIED;  // a directory, a device, or a read-only file
+            return E_ACCESS_DENIED;  // a directory, a pipe, a device, or a read-only file
         }
         mode = st.st_mode & 07777;
         keep_mode = true;
     }
     std::string tmp;
-    int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, static_cast<long>(getpid()), ++g_temp_counter);
-        tmp = buf;
-        fd = openat(pfd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    int fd = open_temporary(pfd, tmp);
     if (fd < 0) {
         e = errno_to_dos(errno, E_PATH_NOT_FOUND);
         close(pfd);
@@ -620,6 +729,33 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out) {
     f.attributes = attributes;
     f.mode = mode;
     f.keep_mode = keep_mode;
+    return E_OK;
+}
+
+int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
+    out = -1;
+    Resolved r;
+    int e = resolve(path, true, r);
+    if (e != E_OK) return e;
+    if (r.name.empty()) return E_ACCESS_DENIED;
+    if (r.exists) return E_FILE_EXISTS;
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    remove_stale_temporaries_once(pfd);
+    int fd = openat(pfd, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    e = fd < 0 ? errno_to_dos(errno, E_PATH_NOT_FOUND) : E_OK;
+    close(pfd);
+    if (e != E_OK) return e;
+    apply_attributes(fd, static_cast<uint8_t>(attributes | ATTR_ARCHIVE));
+    e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    f.drive = r.drive;
+    f.writable = true;
     return E_OK;
 }
 
@@ -694,6 +830,9 @@ int close_file(Handle h) {
     if (f->time_set) set_mtime("", f->fd, f->date, f->time);
     if (f->created) {
         if (fchmod(f->fd, f->mode) != 0) result = errno_to_dos(errno);
+        // The contents reach the disk before the name does: after a power loss the real name holds
+        // the old version or the whole new one, never an empty or partial file.
+        if (result == E_OK && fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
         if (close(f->fd) != 0 && result == E_OK) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
         f->fd = -1;
         if (result == E_OK && renameat(f->parent_fd, f->tmp_name.c_str(), f->parent_fd, f->real_name.c_str()) != 0)
@@ -701,6 +840,7 @@ int close_file(Handle h) {
         if (result != E_OK) {
             unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
         } else {
+            fsync(f->parent_fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
             int ofd = openat(f->parent_fd, f->real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (ofd >= 0) {
                 apply_attributes(ofd, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
@@ -728,12 +868,48 @@ int discard_file(Handle h) {
 }
 
 // ---- names ---------------------------------------------------------------------------------------
+namespace {
+// Whether the resolved name is itself a symbolic link (the last step is never followed).
+bool names_link(const Resolved& r) {
+    if (r.name.empty()) return false;
+    int pfd = open_parent(r);
+    if (pfd < 0) return false;
+    struct stat st;
+    bool link = fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    close(pfd);
+    return link;
+}
+
+// Removes the link named by `r`, never what it leads to. unlinkat does not follow the last name,
+// and a name that is no longer a link by then is left alone.
+int unlink_link(const Resolved& r) {
+    int pfd = open_parent(r);
+    if (pfd < 0) return E_PATH_NOT_FOUND;
+    struct stat st;
+    int e = E_OK;
+    if (fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        e = errno_to_dos(errno);
+    else if (!S_ISLNK(st.st_mode))
+        e = E_ACCESS_DENIED;
+    else if (unlinkat(pfd, r.name.c_str(), 0) != 0)
+        e = errno_to_dos(errno);
+    close(pfd);
+    return e;
+}
+}  // namespace
+
+bool is_link(std::string_view path) {
+    Resolved r;
+    return resolve(path, false, r) == E_OK && r.exists && names_link(r);
+}
+
 int delete_file(std::string_view path) {
     Resolved r;
     int e = resolve(path, true, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
     if (r.name.empty()) return E_ACCESS_DENIED;
+    if (names_link(r)) return unlink_link(r);
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -779,6 +955,108 @@ int rename_file(std::string_view from, std::string_view to) {
     return e;
 }
 
+namespace {
+// Copies the regular file `a` into a new temporary in `pb` with its permission bits, date and
+// attributes, synced; hands back the temporary's name.
+int copy_to_temporary(const Resolved& a, int pb, std::string& tmp) {
+    int src = -1;
+    int e = open_regular(a, O_RDONLY, src);
+    if (e != E_OK) return e;
+    struct stat st;
+    if (fstat(src, &st) != 0) {
+        e = errno_to_dos(errno);
+        close(src);
+        return e;
+    }
+    int fd = open_temporary(pb, tmp);
+    if (fd < 0) {
+        e = errno_to_dos(errno, E_PATH_NOT_FOUND);
+        close(src);
+        return e;
+    }
+    std::vector<char> buffer(65536);
+    for (;;) {
+        ssize_t n = read(src, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            e = errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n && e == E_OK;) {
+            ssize_t w = write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) e = w < 0 && errno == EIO ? E_WRITE_FAULT : w < 0 ? errno_to_dos(errno) : E_DISK_FULL;
+            else done += w;
+        }
+        if (e != E_OK) break;
+    }
+    if (e == E_OK) {
+        struct timespec ts[2];
+        ts[0].tv_sec = 0;
+        ts[0].tv_nsec = UTIME_OMIT;
+        ts[1] = st.st_mtim;
+        futimens(fd, ts);
+        struct stat copy_st;
+        if (fstat(fd, &copy_st) == 0) store_attr_bits(fd, copy_st, stored_attr_bits(src, st));
+        if (fchmod(fd, st.st_mode & 07777) != 0 || fsync(fd) != 0) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    }
+    close(src);
+    if (close(fd) != 0 && e == E_OK) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    if (e != E_OK) unlinkat(pb, tmp.c_str(), 0);
+    return e;
+}
+}  // namespace
+
+int duplicate_file(std::string_view from, std::string_view to) {
+    Resolved a, b;
+    int e = resolve(from, true, a);
+    if (e != E_OK) return e;
+    if (!a.exists) return E_FILE_NOT_FOUND;
+    if (a.name.empty()) return E_ACCESS_DENIED;
+    e = resolve(to, true, b);
+    if (e != E_OK) return e;
+    if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
+    if (b.exists || b.name.empty()) return E_ACCESS_DENIED;
+    int pa = open_parent(a);
+    int pb = open_parent(b);
+    if (pa < 0 || pb < 0) {
+        close_keep_errno(pa);
+        close_keep_errno(pb);
+        return E_PATH_NOT_FOUND;
+    }
+    struct stat st;
+    if (fstatat(pa, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
+    // A second name for the same file (a link is kept as a link), where the file system has them.
+    bool linked = false;
+    if (e == E_OK && !g_force_copy_for_tests) {
+        linked = linkat(pa, a.name.c_str(), pb, b.name.c_str(), 0) == 0;
+        if (!linked && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+            e = errno_to_dos(errno, E_PATH_NOT_FOUND);
+    }
+    if (e == E_OK && !linked) {
+        std::string tmp;
+        e = copy_to_temporary(a, pb, tmp);
+        if (e == E_OK) {
+            int rc = renameat2(pb, tmp.c_str(), pb, b.name.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && errno == EINVAL) {  // no exclusive rename here: the name was free a moment ago
+                struct stat other;
+                rc = fstatat(pb, b.name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0
+                         ? (errno = EEXIST, -1)
+                         : renameat(pb, tmp.c_str(), pb, b.name.c_str());
+            }
+            if (rc != 0) {
+                e = errno == EEXIST ? E_ACCESS_DENIED : errno_to_dos(errno, E_PATH_NOT_FOUND);
+                unlinkat(pb, tmp.c_str(), 0);
+            }
+        }
+    }
+    if (e == E_OK) fsync(pb);
+    close(pa);
+    close(pb);
+    return e;
+}
+
 int make_directory(std::string_view path) {
     Resolved r;
     int e = resolve(path, true, r);
@@ -806,6 +1084,13 @@ int remove_directory(std::string_view path) {
     bool is_dir = ofd >= 0 && fstat(ofd, &st) == 0 && S_ISDIR(st.st_mode);
     close_keep_errno(ofd);
     if (!is_dir) return E_PATH_NOT_FOUND;
+    if (names_link(r)) return unlink_link(r);
+    // Temporaries left by a writer that was killed are never listed, so nothing else removes them.
+    int dfd = open_beneath(r.rootfd, r.rel(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        remove_stale_temporaries(dfd);
+        close(dfd);
+    }
     int pfd = open_parent(r);
     if (pfd < 0) return E_PATH_NOT_FOUND;
     int rc = unlinkat(pfd, r.name.c_str(), AT_REMOVEDIR);
@@ -936,7 +1221,7 @@ bool match_part(std::string_view pat, std::string_view name) {
             if (i < name.size()) ++i;
             continue;
         }
-        if (i >= name.size() || !equal_nocase(std::string_view(&p, 1), name.substr(i, 1))) return false;
+        if (i >= name.size() || upper_ascii(p) != upper_ascii(name[i])) return false;
         ++i;
     }
     return i == name.size();
@@ -965,7 +1250,7 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     return match_part(pb, nb) && match_part(pe, ne);
 }
 
-int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out) {
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out, unsigned options) {
     out.clear();
     int drive;
     std::vector<std::string> parts;
@@ -1015,22 +1300,44 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         std::string name = utf8_to_cp437(host_name, &exact);
         if (!exact) name = host_name;  // not a DOS name: visible as the host spells it
         if (!dos_wildcard_match(pat, name)) continue;
+        struct stat lst;
+        bool link = !dots && (de->d_type == DT_LNK ||
+                              (de->d_type == DT_UNKNOWN && fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISLNK(lst.st_mode)));
+        // A link that leads out of the drive or nowhere is only listed for removal.
+        auto bare_link = [&] {
+            if (!link || !(options & FIND_EVERY_LINK) || fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            FindEntry f;
+            f.name = name;
+            f.link = true;
+            to_dos_datetime(lst.st_mtime, f.date, f.time);
+            found.push_back(f);
+        };
         int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
                        : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
-        if (ofd < 0) continue;  // a link that leads outside the drive, or nowhere
+        if (ofd < 0) {
+            bare_link();
+            continue;
+        }
         struct stat st;
         if (fstat(ofd, &st) != 0) {
             close(ofd);
+            bare_link();
             continue;
         }
         FindEntry f;
         f.name = name;
+        f.link = link;
         f.attr = attr_of(ofd, st);
         close(ofd);
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            bare_link();
+            continue;
+        }
         if ((f.attr & ATTR_HIDDEN) && !(attr_mask & ATTR_HIDDEN)) continue;
         if ((f.attr & ATTR_SYSTEM) && !(attr_mask & ATTR_SYSTEM)) continue;
         if ((f.attr & ATTR_DIRECTORY) && !(attr_mask & ATTR_DIRECTORY)) continue;
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         f.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
         to_dos_datetime(st.st_mtime, f.date, f.time);
         found.push_back(f);

@@ -93,9 +93,17 @@ void console_flush();
 enum OpenMode : int { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_READWRITE = 2 };
 enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
+// Opens an existing regular file. A directory, named pipe, device or socket is refused at once
+// (never waited on) with E_ACCESS_DENIED.
 int open_file(std::string_view path, OpenMode mode, Handle& out);
-// Creates or truncates. Written under a temporary name and renamed over the real one on close.
-int create_file(std::string_view path, uint8_t attributes, Handle& out);
+// Creates or truncates. Written under a temporary name and, on close, synced and renamed over the
+// real one, so the real name holds the old version or the complete new one at every moment. An
+// existing read-only file is refused (E_ACCESS_DENIED) unless `over_read_only` (the caller asked
+// to replace it); anything but a regular file under the name always is.
+int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only = false);
+// Creates a file that does not exist yet under its real name at once (E_FILE_EXISTS when it
+// does), for files that grow by appending, such as logs: a kill keeps what was written.
+int create_new_file(std::string_view path, uint8_t attributes, Handle& out);
 int read_file(Handle h, void* buffer, size_t count, size_t& got);
 int write_file(Handle h, const void* buffer, size_t count, size_t& put);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
@@ -104,10 +112,19 @@ int close_file(Handle h);
 int discard_file(Handle h);
 int file_length(Handle h, uint32_t& length);
 
+// A symbolic link is deleted as the link itself, wherever it leads (its target is untouched).
 int delete_file(std::string_view path);
 int rename_file(std::string_view from, std::string_view to);
+// Gives the file `from` the second name `to` on the same drive (E_ACCESS_DENIED when `to` exists):
+// a hard link where the file system has them, otherwise a complete, synced copy with the same
+// date, permissions and attributes. Meant for keeping an old version under a backup name just
+// before `from` is replaced by create_file, so `from` is never missing.
+int duplicate_file(std::string_view from, std::string_view to);
 int make_directory(std::string_view path);
+// A symbolic link that leads to a directory is removed as the link; the directory stays.
 int remove_directory(std::string_view path);
+// True when the last name of the path is a symbolic link, wherever it leads.
+bool is_link(std::string_view path);
 int change_directory(std::string_view path);           // on the path's drive
 int get_current_directory(int drive, std::string& out); // drive 0 = current, 1 = A:; no drive, no leading '\'
 int current_drive();                                    // 0 = A:
@@ -130,10 +147,18 @@ struct FindEntry {
     uint8_t attr = 0;
     uint32_t size = 0;
     uint16_t date = 0, time = 0;
+    // The name is a symbolic link: attr, size and date are those of what it leads to. A walk
+    // over a tree never descends into it, and removes it with delete_file (the link alone).
+    bool link = false;
+};
+enum FindOptions : unsigned {
+    // Also list links that lead out of the drive, nowhere, or to something that is neither a
+    // file nor a directory: link set, attributes 0, size 0, the link's own date. For removal.
+    FIND_EVERY_LINK = 1,
 };
 // Enumerates a DOS pattern ("C:\DIR\*.EXE"); entries whose attributes are not allowed by
 // `attr_mask` (hidden, system, directory, volume) are left out, as DOS find-first does.
-int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out);
+int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntry>& out, unsigned options = 0);
 
 // DOS find-first matching of one name: '*' ends a part, '?' matches one character or none at
 // the end; name and extension (after the last '.') match separately; "*" matches no extension.

@@ -82,6 +82,11 @@ extern State g;
 [[noreturn]] void option_error(const std::string& message);  // prints and exits with 2
 int decode_utf8(std::string_view text, size_t& pos, uint32_t& code_point);  // bytes used, -1 bad, 0 end
 void append_utf8_code_point(std::string& out, uint32_t code_point);
+// ASCII letters and their case, the same in every locale (the renderer sets the user's). The
+// engine above has its own; this layer cannot reach it.
+constexpr bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string upper_ascii(std::string_view s);
 bool equal_nocase(std::string_view a, std::string_view b);
 

@@ -59,14 +59,14 @@ bool parse_disk(std::string_view name, KeyEvent& ev) {
     }
     if (!cur.empty()) words.push_back(cur);
     if (words.size() != 3 || !equal_nocase(words[0], "Disk")) return false;
-    if (words[1].size() != 1 || !std::isalpha(static_cast<unsigned char>(words[1][0]))) return false;
+    if (words[1].size() != 1 || !ascii_letter(words[1][0])) return false;
     if (words[2].empty() || words[2].size() > 3) return false;
     int n = 0;
     for (char c : words[2]) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
-    ev.disk_drive = std::toupper(static_cast<unsigned char>(words[1][0])) - 'A';
+    ev.disk_drive = upper_ascii(words[1][0]) - 'A';
     ev.disk_medium = n;
     return true;
 }

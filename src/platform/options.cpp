@@ -1,5 +1,6 @@
 // Host options, default mounts, machine facts and the DOS environment block.
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,19 +28,14 @@ State g;
 
 std::string upper_ascii(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = upper_ascii(c);
     return out;
 }
 
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
     return true;
 }
 
@@ -209,7 +205,7 @@ std::string check_fact(const FactSpec& f, std::string value) {
         case FactType::Letters:
             // Drive letters, optionally as "L:H" pairs separated by commas ("D:C,E:C").
             for (char c : value)
-                if (!std::isalpha(static_cast<unsigned char>(c)) && c != ':' && c != ',')
+                if (!ascii_letter(c) && c != ':' && c != ',')
                     option_error(err + "use drive letters (pairs as D:C, separated by commas)");
             return upper_ascii(value);
         case FactType::ByteRanges: {
@@ -248,17 +244,16 @@ std::string canonical_dir(const std::string& path, const std::string& option) {
 }
 
 int drive_letter(std::string_view text, const std::string& option) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0])))
-        option_error(option + ": expected a drive letter A to Z");
-    return std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    if (text.empty() || !ascii_letter(text[0])) option_error(option + ": expected a drive letter A to Z");
+    return upper_ascii(text[0]) - 'A';
 }
 
 // "L:REST" -> letter, REST.
 int split_letter(const std::string& value, const std::string& option, std::string& rest) {
-    if (value.size() < 2 || value[1] != ':' || !std::isalpha(static_cast<unsigned char>(value[0])))
+    if (value.size() < 2 || value[1] != ':' || !ascii_letter(value[0]))
         option_error(option + ": expected L:... with a drive letter L, got '" + value + "'");
     rest = value.substr(2);
-    return std::toupper(static_cast<unsigned char>(value[0])) - 'A';
+    return upper_ascii(value[0]) - 'A';
 }
 
 std::vector<std::string> split_colons(const std::string& s) {
@@ -358,6 +353,9 @@ std::string host_help_text() {
 std::vector<std::string> init(int argc, char** argv) {
     reset_for_tests();
     g.initialised = true;
+    // A write past a file-size limit fails with EFBIG (the disk-full answer) instead of ending
+    // the process without its clean-up. Child programs get the default back.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> rest;
     rest.push_back(argc > 0 && argv[0] ? argv[0] : "quillset");
 
@@ -448,7 +446,7 @@ std::vector<std::string> init(int argc, char** argv) {
             auto e = value.find('=');
             if (e == std::string::npos) option_error("--machine: expected KEY=VALUE, got '" + value + "'");
             std::string key = value.substr(0, e);
-            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : key) c = lower_ascii(c);
             const FactSpec* f = find_fact(key);
             if (!f) option_error("--machine: unknown fact '" + key + "'");
             g.machine[key] = check_fact(*f, value.substr(e + 1));

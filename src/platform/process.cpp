@@ -44,6 +44,7 @@ void on_stop_signal(int sig) {
 }
 
 [[noreturn]] void finish(int code) {
+    discard_created_files();
     terminal_restore_for_exit();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -248,6 +249,7 @@ bool run_program(std::string_view command_line, int& exit_code) {
         return false;
     }
     if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);  // ignored by the engine only
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (g.headless) {
             int null_fd = open("/dev/null", O_RDONLY);

@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-#include "interp/control.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
+#include "core/keywords.h"
 #include "script/reader.h"
 #include "script/script_internal.h"
-#include "startup/startup.h"
-#include "ui/screen.h"
+#include "core/runtime.h"
 #include "vars/vars.h"
 
 CompileState g_compile;
@@ -21,17 +19,12 @@ void (*g_compile_report_hook)(int number, int line) = nullptr;
 
 namespace {
 
-using script::is_white;
-using script::starts_nocase;
-
 constexpr size_t kWordLimit = 40;
 
 const char* skip_white(const char* t) {
-    while (*t && is_white((unsigned char)*t)) ++t;
+    while (*t && is_space((unsigned char)*t)) ++t;
     return t;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reports one compile error (not fatal: the pass decides when to stop).
 void report(int number, int line) {
@@ -81,7 +74,7 @@ void run_pass(LineNode* head) {
         }
         const int line = node->line + 1;
 
-        if (text[0] == ':' || starts_nocase(text, "[Point")) {
+        if (text[0] == ':' || starts_with_nocase(text, "[Point")) {
             node->token = TK_PvPoint;
             check_name_collision(96, text + 1, line);
         } else {
@@ -189,8 +182,8 @@ int keyword_of_line(LineNode* node) {
     CompileState& c = g_compile;
     const char* t = node && node->text ? skip_white(node->text) : "";
     if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
-    if (starts_nocase(t, "EndScript")) return TK_EndScript;
-    if (starts_nocase(t, "DirectoryAssignmentChecking")) {
+    if (starts_with_nocase(t, "EndScript")) return TK_EndScript;
+    if (starts_with_nocase(t, "DirectoryAssignmentChecking")) {
         g_directory_checking = true;
         return TK_Nothing;
     }
@@ -213,10 +206,10 @@ int keyword_of_line(LineNode* node) {
     if (*t == '.') {
         length = t[1] ? 2 : 1;
     } else {
-        while (t[length] && !is_white((unsigned char)t[length]) && length < kWordLimit) ++length;
+        while (t[length] && !is_space((unsigned char)t[length]) && length < kWordLimit) ++length;
     }
-    if (length >= 6 && starts_nocase(t, "[POINT")) length = 6;
-    if (starts_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
+    if (length >= 6 && starts_with_nocase(t, "[POINT")) length = 6;
+    if (starts_with_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
     int token = find_keyword(t, length);
 
     if (c.pending_block != 0x20) {
@@ -233,13 +226,21 @@ int keyword_of_line(LineNode* node) {
     return token;
 }
 
+bool g_delay_screen_draw = false;
+
+namespace {
+MainPassHook g_main_pass_hook = nullptr;
+}  // namespace
+
+void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
+
 void compile_script(LineNode* head) {
     if (g_compile.main_compiled) {
         compile_loaded_script(head);
         return;
     }
     g_compile.main_compiled = true;
-    init_key_table();
+    if (g_main_pass_hook) g_main_pass_hook();
     define_variables(head, false);
     run_pass(head);
     finish_pass();

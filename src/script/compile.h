@@ -3,7 +3,7 @@
 // directives found while compiling. compile_script and compile_loaded_script are in reader.h.
 #include <cstdint>
 
-#include "script/node.h"
+#include "core/node.h"
 
 // Compile state. Kept between passes (a loaded script is compiled again by ExecuteScript);
 // after a pass without errors everything is back at its initial value.
@@ -27,8 +27,8 @@ extern bool g_test_mode;             // a line whose first word is TestMode swit
 // Bit 0: an EndModifyAutoexecBat line exists; bit 1: EndModifyConfigSys; bit 2: EndModifyStartupCmd.
 extern uint8_t g_system_file_mask;
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
-// screen draw flag g_delay_screen_draw (ui/screen.h); the global key table is g_key_table
-// (interp/control.h), set up by init_key_table before the main script's pass.
+// screen draw flag g_delay_screen_draw (below); the global key table is g_key_table
+// (the interpreter's), set up through the main-pass hook before the main script's pass.
 
 // The token of one node's text; sets the node's case and flags, the pending block and the
 // directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
@@ -44,3 +44,11 @@ extern void (*g_compile_report_hook)(int number, int line);
 
 // Puts the compile state and directive flags back to their initial values (tests).
 void reset_compile_state();
+
+// Set by the compile pass when the script holds DelayScreenDraw: the screen start leaves the
+// screen as it is.
+extern bool g_delay_screen_draw;
+
+// Runs before the main script's pass (the interpreter sets up its global key table there).
+using MainPassHook = void (*)();
+void set_main_pass_hook(MainPassHook hook);

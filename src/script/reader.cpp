@@ -7,7 +7,7 @@
 #include <string>
 
 #include "script/script_internal.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/register.h"
 
 ReaderState g_reader;
@@ -15,16 +15,6 @@ ReaderState g_reader;
 void release_block(void* block);  // startup: frees what allocate_zeroed gave
 
 namespace script {
-
-bool starts_nocase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (ascii_upper((unsigned char)*text) != ascii_upper((unsigned char)*prefix)) return false;
-    return true;
-}
-
-bool equals_nocase(const char* text, const char* word) {
-    return starts_nocase(text, word) && text[std::strlen(word)] == 0;
-}
 
 namespace {
 bool g_bar_shown = false;  // the bar is on the console and not yet cleared
@@ -57,8 +47,6 @@ void progress_clear() {
 }  // namespace script
 
 namespace {
-
-using script::is_white;
 
 constexpr size_t kBlockBytes = 4095;    // one read; the buffer holds one byte more
 constexpr size_t kLineLimit = 512;      // a line of this many characters is refused
@@ -115,13 +103,13 @@ struct TextBlock {
 void finish_line(std::string& raw, TextBlock& block, size_t block_bytes, bool register_variables) {
     ReaderState& r = g_reader;
     size_t begin = 0, end = raw.size();
-    while (begin < end && is_white((unsigned char)raw[begin])) ++begin;
+    while (begin < end && is_space((unsigned char)raw[begin])) ++begin;
     size_t comment = raw.find(";;", begin);
     if (comment != std::string::npos) end = comment;
     // A NUL byte ends the text as the node will see it.
     const void* nul = std::memchr(raw.data() + begin, 0, end - begin);
     if (nul) end = static_cast<size_t>(static_cast<const char*>(nul) - raw.data());
-    while (end > begin && is_white((unsigned char)raw[end - 1])) --end;
+    while (end > begin && is_space((unsigned char)raw[end - 1])) --end;
 
     ++r.line_counter;
     LineNode* node = append_node(r.head, r.tail);
@@ -146,11 +134,11 @@ void finish_line(std::string& raw, TextBlock& block, size_t block_bytes, bool re
     node->text = text;
 
     if (register_variables) register_line_variables(text, r.line_counter);
-    if (script::starts_nocase(text, "InCase")) ++r.incase_balance;
-    if (script::starts_nocase(text, "EndInCase")) --r.incase_balance;
+    if (starts_with_nocase(text, "InCase")) ++r.incase_balance;
+    if (starts_with_nocase(text, "EndInCase")) --r.incase_balance;
     if (!g_startup.no_direct_video) {
-        if (script::equals_nocase(text, "SetDirectVideo On")) g_startup.direct_video = 1;
-        else if (script::equals_nocase(text, "SetDirectVideo Off")) g_startup.direct_video = 0;
+        if (equal_nocase(text, "SetDirectVideo On")) g_startup.direct_video = 1;
+        else if (equal_nocase(text, "SetDirectVideo Off")) g_startup.direct_video = 0;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 
 // Reads `length` bytes from `start` of the open file into slot g_current_script_slot's list.
 // register_variables is set for the main script, clear for LoadScript. The logical line

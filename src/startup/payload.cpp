@@ -2,12 +2,12 @@
 // module, and the choice of the script between the payload and a separate file.
 #include "startup/payload.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "interp/messages.h"
+#include "core/messages.h"
+#include "library/library.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "startup/startup_internal.h"
@@ -174,7 +174,7 @@ void open_installer_payload(bool read_script) {
     if (s.dos_major <= 2)
         s.install_from_drive = static_cast<char>('A' + host::current_drive());
     else if (!install_drive_set_from_library() && !s.installer_path.empty())
-        s.install_from_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(s.installer_path[0])));
+        s.install_from_drive = ascii_upper(s.installer_path[0]);
     g_predefined.install_from_drive = s.install_from_drive;
 
     // 4. The trailer around the marker.
@@ -241,6 +241,12 @@ void open_installer_payload(bool read_script) {
     // 10. The out-of-memory text is kept from here on.
     p.out_of_memory_text = fetch_message(39);
     p.out_of_memory_text_fetched = true;
+
+    // The library reader takes the library's positions from here.
+    g_payload_library.present = p.library_in_payload;
+    g_payload_library.trailer_position = p.trailer.library_trailer_position;
+    g_payload_library.position = p.trailer.library_position;
+    g_payload_library.directory_position = p.trailer.library_directory_position;
 
     // 11. Where a payload script ends.
     uint32_t script_end = 0;

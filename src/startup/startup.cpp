@@ -2,29 +2,26 @@
 // clean-up and the one way out of the process.
 #include "startup/startup.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "interp/control.h"
 #include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/settings.h"
-#include "library/crc32.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "codec/crc32.h"
 #include "platform/host.h"
-#include "script/node.h"
+#include "core/node.h"
 #include "script/reader.h"
-#include "startup/hooks.h"
+#include "library/library.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "startup/payload.h"
 #include "startup/startup_internal.h"
 #include "vars/vars.h"
 
-uint8_t g_exit_code = 31;
-StartupState g_startup;
-uint8_t g_install_mode = 0;
-CriticalState g_critical;
-uint8_t g_out_of_memory[2] = {0, 0};
-size_t g_bytes_in_use = 0;
 
 namespace {
 
@@ -44,10 +41,6 @@ constexpr size_t kPathLimit = 80;
 constexpr size_t kCommandValueLimit = 255;
 constexpr size_t kSwapDirLimit = 16;
 
-// Every block carries its size in front so that release can account for it; 16 bytes keep
-// the caller's block aligned for any type.
-constexpr size_t kBlockHeader = 16;
-
 void debug_text(const char* text) {
     if (debug_flag(1)) host::console_write(text);
 }
@@ -60,23 +53,6 @@ std::string cut(std::string text, size_t limit) {
 }  // namespace
 
 // ---- text helpers shared by the start-up files ----------------------------------------------
-
-std::string ascii_upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equal_nocase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string directory_of(const std::string& path) {
     size_t cut_at = path.find_last_of("\\:");
@@ -92,38 +68,6 @@ std::string collapse_double_backslashes(std::string text) {
         if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
     return out;
 }
-
-// ---- memory --------------------------------------------------------------------------------
-
-uint32_t free_memory() { return host::largest_free_block(); }
-
-void* allocate_zeroed(size_t size) {
-    if (size > free_memory()) {
-        g_out_of_memory[0] = 1;
-        end_program();
-    }
-    void* raw = std::calloc(1, size + kBlockHeader);
-    if (!raw) {
-        g_out_of_memory[0] = 1;
-        end_program();
-    }
-    std::memcpy(raw, &size, sizeof size);
-    g_bytes_in_use += size;
-    return static_cast<uint8_t*>(raw) + kBlockHeader;
-}
-
-void release_block(void* block) {
-    if (!block) return;
-    uint8_t* raw = static_cast<uint8_t*>(block) - kBlockHeader;
-    size_t size = 0;
-    std::memcpy(&size, raw, sizeof size);
-    g_bytes_in_use -= size <= g_bytes_in_use ? size : g_bytes_in_use;
-    std::free(raw);
-}
-
-// ---- exit ------------------------------------------------------------------------------------
-
-void end_program(int code) { host::exit_process(code); }
 
 void run_exit_cleanup() {
     // 1. The preview's simulated library and installation directory go on every way out.
@@ -168,7 +112,7 @@ void parse_option(const std::string& arg) {
     StartupState& s = g_startup;
     if (arg.size() < 2) return;
     std::string_view after_first = std::string_view(arg).substr(1);
-    switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+    switch (ascii_upper(arg[1])) {
     case '?':
     case 'H': s.help = 1; break;
     case 'V': s.version = 1; break;
@@ -178,13 +122,13 @@ void parse_option(const std::string& arg) {
         break;
     case 'D':
         if (arg.size() < 3) break;
-        if (std::toupper(static_cast<unsigned char>(arg[2])) == 'G') {
+        if (ascii_upper(arg[2]) == 'G') {
             if (arg.size() >= 4 && arg[3] >= '1' && arg[3] <= '5') {
                 int n = arg[3] - '0';
                 s.debug_flags |= static_cast<uint8_t>(1u << (n - 1));
                 if (n == 2) s.debug_trace_file = cut(arg.substr(4), kPathLimit);
             }
-        } else if (std::toupper(static_cast<unsigned char>(arg[2])) == 'P') {
+        } else if (ascii_upper(arg[2]) == 'P') {
             s.installer_path = cut(arg.substr(3), kPathLimit);
             s.explicit_path = 1;
         }
@@ -233,8 +177,8 @@ void parse_command_line(const std::vector<std::string>& args) {
         // as the invalid drive character. Without both further words ON is a plain argument.
         if (equal_nocase(arg, "ON") && i + 2 < args.size() && equal_nocase(args[i + 1], "DRIVE")) {
             unsigned char c = args[i + 2].empty() ? ' ' : static_cast<unsigned char>(args[i + 2][0]);
-            if (std::isalpha(c)) {
-                s.forced_drive = static_cast<char>(std::toupper(c));
+            if (is_letter(c)) {
+                s.forced_drive = static_cast<char>(ascii_upper(c));
                 s.forced_drive_given = true;
             } else {
                 s.invalid_drive_char = static_cast<char>(c);
@@ -245,7 +189,7 @@ void parse_command_line(const std::vector<std::string>& args) {
         // SPEAK name: the module file is the name as typed, ".LRM" added unless present.
         if (equal_nocase(arg, "SPEAK") && i + 1 < args.size()) {
             std::string name = args[i + 1];
-            if (!(name.size() >= 4 && equal_nocase(std::string_view(name).substr(name.size() - 4), ".LRM")))
+            if (!ends_with_nocase(name, ".LRM"))
                 name += ".LRM";
             s.module_name = cut(name, kPathLimit);
             s.module_given = 1;
@@ -273,13 +217,13 @@ namespace {
 void read_dos_version() {
     std::string dos = host::machine_fact("dos");
     int major = 6, minor = 22;
-    if (!dos.empty() && std::isdigit(static_cast<unsigned char>(dos[0]))) {
+    if (!dos.empty() && is_digit(static_cast<unsigned char>(dos[0]))) {
         major = std::atoi(dos.c_str());
         minor = 0;
         size_t dot = dos.find('.');
         if (dot != std::string::npos) {
             std::string frac;
-            for (size_t i = dot + 1; i < dos.size() && std::isdigit(static_cast<unsigned char>(dos[i])); ++i)
+            for (size_t i = dot + 1; i < dos.size() && is_digit(static_cast<unsigned char>(dos[i])); ++i)
                 frac += dos[i];
             if (frac.size() == 1) frac += '0';  // "3.1" is DOS 3.10
             if (frac.size() > 2) frac.resize(2);
@@ -317,9 +261,9 @@ LineNode* build_extract_script() {
             ++i;
             continue;
         }
-        if (equal_nocase(ascii_upper(value), g_startup.library_name)) continue;
+        if (equal_nocase(value, g_startup.library_name)) continue;
         if (value.size() >= 2 && (value[0] == '-' || value[0] == '/') &&
-            std::toupper(static_cast<unsigned char>(value[1])) == 'X')
+            ascii_upper(value[1]) == 'X')
             continue;
         lines.push_back(value);
     }
@@ -338,10 +282,13 @@ LineNode* build_extract_script() {
         if (tail) tail->next = node; else head = node;
         tail = node;
     }
+    g_script_table[0].head = head;  // the slot owns the list from here on
     return head;
 }
 
 }  // namespace
+
+LineNode* extract_mode_script() { return build_extract_script(); }
 
 int engine_main(const std::vector<std::string>& args) {
     StartupState& s = g_startup;
@@ -349,6 +296,7 @@ int engine_main(const std::vector<std::string>& args) {
     // The exit hook goes in before the first allocation, so that even a refusal of the very
     // first buffer ends with its message.
     host::set_exit_hook(run_exit_cleanup);
+    register_subsystems();
 
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;
@@ -381,7 +329,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 7. Extract mode: a library name with a drive gives the install-from drive.
     if (s.extract_mode && s.library_name.size() >= 2 && s.library_name[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(s.library_name[0]))) {
+        is_letter(static_cast<unsigned char>(s.library_name[0]))) {
         s.install_from_drive = s.library_name[0];
         g_install_drive_from_library = true;
     }
@@ -492,10 +440,7 @@ int engine_main(const std::vector<std::string>& args) {
         g_predefined.installation_directory = cut(here, 79);
         g_predefined.installation_drive = here[0];
         g_predefined.installation_directory_set = true;
-        LineNode* head = build_extract_script();
-        g_script_table[0].head = head;
-        compile_script(head);
-        run_interpreter(head);
+        run_interpreter(g_script_table[0].head);  // runs the extract-mode script instead
     } else {
         run_interpreter(g_script_table[0].head);
     }

@@ -3,11 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
 #include "platform/host.h"
 
-std::string ascii_upper(std::string text);
-bool equal_nocase(std::string_view a, std::string_view b);
-bool starts_with_nocase(std::string_view text, std::string_view prefix);
 // The path cut after its last '\' or ':', always ending in '\'.
 std::string directory_of(const std::string& path);
 std::string collapse_double_backslashes(std::string text);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 
 namespace sysinfo {
 namespace {

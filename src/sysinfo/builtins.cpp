@@ -1,15 +1,15 @@
 // The machine and drive answers of the built-in values and the boolean built-ins.
 #include <string>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "vars/vars.h"
 
-std::string drive_builtin_value(BuiltinValue id, char letter) {
+std::string survey_drive_value(BuiltinValue id, char letter) {
     ensure_survey();
     int drive = letter - 'A' + 1;
     switch (id) {
@@ -22,14 +22,14 @@ std::string drive_builtin_value(BuiltinValue id, char letter) {
             std::string label;
             for (char c : volume_label(letter))
                 if (c != '.') label += c;
-            if (label.empty()) ask_continue(fetch_message_line(119, {std::string(1, letter)}), g_current_line + 1);
+            if (label.empty()) ask_continue(fetch_message_line(119, {std::string(1, letter)}), report_line());
             return label;
         }
         default: return "0";
     }
 }
 
-std::string machine_builtin_value(BuiltinValue id) {
+std::string survey_machine_value(BuiltinValue id) {
     switch (id) {
         case BV_COUNTRYCODE: return std::to_string(country_code());
         case BV_EMSVERSION: {
@@ -53,7 +53,7 @@ std::string machine_builtin_value(BuiltinValue id) {
     }
 }
 
-bool machine_boolean(BooleanBuiltin id, int port) {
+bool survey_machine_boolean(BooleanBuiltin id, int port) {
     ensure_survey();
     const MachineFacts& m = g_machine;
     switch (id) {
@@ -88,7 +88,7 @@ bool machine_boolean(BooleanBuiltin id, int port) {
     }
 }
 
-bool drive_boolean(BooleanBuiltin id, char letter) {
+bool survey_drive_boolean(BooleanBuiltin id, char letter) {
     ensure_survey();
     if (id == BB_NETWORK) return network_in_use();
     if (letter < 'A' || letter > 'Z') return false;
@@ -107,7 +107,7 @@ bool drive_boolean(BooleanBuiltin id, char letter) {
     }
 }
 
-bool drive_class_of(char letter, const std::string& drive_class) {
+bool survey_drive_class_of(char letter, const std::string& drive_class) {
     ensure_survey();
     if (letter < 'A' || letter > 'Z') return false;
     const DriveEntry& e = g_drive_map.entry[letter - 'A'];
@@ -122,7 +122,7 @@ bool drive_class_of(char letter, const std::string& drive_class) {
     return type >= 1 && type <= 4 && drive_class == kTypes[type];
 }
 
-uint64_t media_total_bytes(char letter) {
+uint64_t survey_media_total_bytes(char letter) {
     ensure_survey();
     if (letter < 'A' || letter > 'Z') return 0;
     return total_space(letter - 'A' + 1);

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/report.h"
+#include "sysinfo/command_table.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 
@@ -205,7 +204,7 @@ void build_drive_map() {
 }
 
 void set_forced_drive_entry(char letter, int kind) {
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    letter = ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') return;
     DriveEntry& e = g_drive_map.entry[letter - 'A'];
     e.drive_class = DC_PRESENT;
@@ -215,7 +214,7 @@ void set_forced_drive_entry(char letter, int kind) {
 void cmd_DefineDrive() {
     const char* rest = argument_rest(1);
     if (!has_argument(1) || !is_letter(static_cast<unsigned char>(rest[0])) || rest[1] != ' ') {
-        report_error(116, g_current_line + 1, true);
+        report_error(116, report_line(), true);
         return;
     }
     DriveEntry& e = g_drive_map.entry[ascii_upper(static_cast<unsigned char>(rest[0])) - 'A'];
@@ -226,7 +225,7 @@ void cmd_DefineDrive() {
         std::string w = argument_word(n);
         // By the leading letters: an abbreviation ("rem") or a longer word ("LocalDisk") counts.
         auto is = [&](const char* word) {
-            return !w.empty() && (starts_with_nocase(word, w.c_str()) || starts_with_nocase(w.c_str(), word));
+            return !w.empty() && (starts_with_nocase(word, w) || starts_with_nocase(w, word));
         };
         if (is("local")) e.drive_class = DC_LOCAL;
         else if (is("remote")) e.drive_class = DC_REMOTE;
@@ -261,10 +260,7 @@ std::string volume_label(char letter) {
     if (!clean || rc != host::E_OK) return "";
     for (const auto& e : found)
         if (e.attr & host::ATTR_VOLUME) {
-            std::string name = e.name;
-            for (char& c : name)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            return name;
+            return ascii_upper(e.name);
         }
     return "";
 }
@@ -297,7 +293,7 @@ int drive_is_ram(char letter) {
     for (char c : label)
         if (c != '.') plain += c;
     for (const char* known : {"MS-RAMDRIVE", "RDV", "VDISK", "Niftys_Disk", "PC-KWIK DR"})
-        if (equal_nocase(plain.c_str(), known)) score += 2;
+        if (equal_nocase(plain, known)) score += 2;
     return score > 2 ? score : 0;
 }
 

@@ -1,11 +1,12 @@
 // What drive and directory selection learns of a drive: the drive map and its tests.
 #include "sysinfo/sysinfo.h"
-#include "ui/drives.h"
+
+#include "core/ascii.h"
 
 DriveFacts drive_facts(char letter) {
     ensure_survey();
     DriveFacts d;
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    letter = ascii_upper(letter);
     if (!drive_present(letter)) return d;
     const DriveEntry& e = g_drive_map.entry[letter - 'A'];
     d.present = true;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ascii.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 #include "vars/vars.h"
@@ -148,8 +148,7 @@ void find_boot_drive() {
     }
     std::string comspec = environment_value("COMSPEC=");
     if (!comspec.empty()) {
-        char c = comspec[0];
-        g_predefined.boot_drive = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        g_predefined.boot_drive = ascii_upper(comspec[0]);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vars/vars.h"  // BuiltinValue, BooleanBuiltin
+
 // ---- machine facts recorded by the survey ------------------------------------------------------
 struct MachineFacts {
     bool cpu_8086 = false, cpu_80186 = false, cpu_80286 = false, cpu_80386 = false, cpu_80486 = false;
@@ -114,3 +116,28 @@ bool media_is_write_protected(char letter);
 extern int g_dos_error_number;
 void dump_drive_map(const std::string& heading);
 void reset_drive_map_for_tests();
+
+// What the drive and directory selection needs to know of a drive.
+enum DriveType : int { DT_UNKNOWN = 0, DT_REMOVABLE = 1, DT_FIXED = 2 };
+struct DriveFacts {
+    bool present = false;
+    bool remote = false;
+    int type = DT_UNKNOWN;
+    int64_t free = 0;       // bytes
+    bool ram = false, cdrom = false, bernoulli = false;
+};
+DriveFacts drive_facts(char letter);
+
+// The built-in values and booleans the survey and the drive map answer (registered with the
+// variable store by start-up).
+std::string survey_drive_value(BuiltinValue id, char letter);
+std::string survey_machine_value(BuiltinValue id);
+bool survey_machine_boolean(BooleanBuiltin id, int port);
+bool survey_drive_boolean(BooleanBuiltin id, char letter);
+bool survey_drive_class_of(char letter, const std::string& drive_class);
+uint64_t survey_media_total_bytes(char letter);
+
+// ---- start-up steps ------------------------------------------------------------------------------
+void run_machine_survey();       // machine survey and drive map
+// ON DRIVE: the drive map entry of `letter` becomes present with kind 1 (removable) or 2 (fixed).
+void set_forced_drive_entry(char letter, int kind);

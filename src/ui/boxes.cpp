@@ -3,10 +3,25 @@
 
 #include <algorithm>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
+#include "core/ascii.h"
+#include "core/cursor.h"
+#include "core/runtime.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+#include "core/messages.h"
 #include "platform/host.h"
 #include "ui/screen.h"
+
+namespace {
+BoxHooks g_box_hooks;
+
+[[noreturn]] void quit(bool quiet) {
+    if (g_box_hooks.quit) g_box_hooks.quit(quiet);
+    end_program();
+}
+}  // namespace
+
+void set_box_hooks(const BoxHooks& hooks) { g_box_hooks = hooks; }
 
 PromptSettings g_prompts;
 bool g_abort_dialog_mark = false;
@@ -14,21 +29,8 @@ int16_t g_viewer_height_limit = 0;
 
 namespace {
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-uint8_t upper_ascii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
-bool is_yes(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(yes_char())); }
-bool is_no(uint8_t reduced) { return reduced == upper_ascii(static_cast<uint8_t>(no_char())); }
+bool is_yes(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(yes_char())); }
+bool is_no(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(no_char())); }
 
 LineList first_lines(const LineList& lines, size_t count) {
     return LineList(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), count)));
@@ -62,10 +64,10 @@ uint16_t next_key() {
     uint16_t word = host::read_key();
     uint8_t ch = word & 0xFF;
     uint16_t code = (ch >= 32 && ch <= 230) ? ch : word;
-    return run_key_procedure(code);
+    return g_box_hooks.key_filter ? g_box_hooks.key_filter(code) : code;
 }
 
-uint8_t reduce_key(uint16_t key) { return upper_ascii(static_cast<uint8_t>(key & 0xFF)); }
+uint8_t reduce_key(uint16_t key) { return ascii_upper(static_cast<uint8_t>(key & 0xFF)); }
 
 void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
     LineList list = first_lines(lines, 22);
@@ -74,7 +76,7 @@ void press_a_key_box(int row, int column, std::string_view attr_name, const Line
     open_window(row, column, list, attribute_for_name(attr_name));
     draw_pending_title();
     uint16_t k = wait_any_key();
-    if (g_prompts.allow_escape && k == host::key::Esc) g_escaped = true;
+    if (g_prompts.allow_escape && k == host::key::Esc) g_builtin_state.escaped = true;
     close_window();
 }
 
@@ -90,7 +92,7 @@ void timed_box(int row, int column, std::string_view attr_name, const LineList& 
 int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
     LineList list = first_lines(lines, 21);
     list.emplace_back();
-    if (!g_prompts.allow_exit || equals_nocase(attr_name, "ATTN")) append_message(list, 74);
+    if (!g_prompts.allow_exit || equal_nocase(attr_name, "ATTN")) append_message(list, 74);
     else append_message(list, 107, {"<Ctrl X>"});
     open_window(row, column, list, attribute_for_name(attr_name));
     draw_pending_title();
@@ -99,7 +101,7 @@ int yes_no_box(int row, int column, std::string_view attr_name, const LineList& 
         uint16_t k = next_key();
         if (k == 0) continue;
         if (g_prompts.allow_escape && k == host::key::Esc) {
-            g_escaped = true;
+            g_builtin_state.escaped = true;
             answer = 0;
             break;
         }
@@ -176,7 +178,7 @@ void scrolling_viewer(int row, int column, std::string_view attr_name, const Lin
 }
 
 void confirm_exit() {
-    if (!g_prompts.exit_confirmation_prompt) quit_installation(false);
+    if (!g_prompts.exit_confirmation_prompt) quit(false);
     LineList list{fetch_message_line(26), fetch_message_line(74)};
     open_window(-1, -1, list, g_attrs.attention);
     for (;;) {
@@ -185,7 +187,7 @@ void confirm_exit() {
         uint8_t r = reduce_key(k);
         if (r != 0 && is_yes(r)) {
             close_window();
-            quit_installation(false);
+            quit(false);
         }
         if ((r != 0 && is_no(r)) || (g_prompts.allow_escape && k == host::key::Esc)) {
             close_window();

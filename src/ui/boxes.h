@@ -46,9 +46,14 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column);
 void attention_press_a_key_box(const LineList& lines);
 int attention_yes_no_box(const LineList& lines);
 
-// ---- entry points of other subsystems called from here ----------------------------------
-// Looks a key up in the LetButton key table: returns the key unchanged, Enter for a jump entry,
-// or 0 when it ran the key's procedure (interpreter).
-uint16_t run_key_procedure(uint16_t key);
-// The quit procedure of the extraction engine: closing notices, then the exit code.
-[[noreturn]] void quit_installation(bool quiet);
+// ---- what the boxes ask of the layers above ---------------------------------------------
+// The key filter every key read passes through (the interpreter's LetButton table): returns the
+// key unchanged, Enter for a jump entry, or 0 when it ran the key's procedure. The quit hook ends
+// the installation when the user confirms Ctrl-X (the extraction engine's quit procedure: closing
+// notices, then the exit code); it must not return. Without them keys pass unchanged and a quit
+// ends the program with the exit code.
+struct BoxHooks {
+    uint16_t (*key_filter)(uint16_t key) = nullptr;
+    void (*quit)(bool quiet) = nullptr;
+};
+void set_box_hooks(const BoxHooks& hooks);

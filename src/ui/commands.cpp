@@ -5,7 +5,8 @@
 #include <cctype>
 #include <string>
 
-#include "interp/messages.h"
+#include "core/ascii.h"
+#include "core/messages.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-bool is_blank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool is_blank(char c) { return is_space(static_cast<unsigned char>(c)); }
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -37,7 +31,7 @@ int set_attr(std::string_view text, uint16_t& target) {
 
 // NONE, SINGLE, DOUBLE, WIDE -> 0..3, or -1.
 int frame_word(std::string_view text) {
-    std::string w = upper(trim(text));
+    std::string w = ascii_upper(trim(text));
     if (w == "NONE") return FRAME_NONE;
     if (w == "SINGLE") return FRAME_SINGLE;
     if (w == "DOUBLE") return FRAME_DOUBLE;
@@ -73,14 +67,14 @@ int cmd_set_background_char(std::string_view text) {
     while (i < text.size() && is_blank(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' &&
+    if (i + 2 < text.size() && text[i] == '0' && ascii_lower(text[i + 1]) == 'x' &&
         std::isxdigit(static_cast<unsigned char>(text[i + 2])))
         i += 2;
     unsigned value = 0;
     size_t digits = 0;
     for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
         char c = text[i];
-        unsigned d = (c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) - 'a' + 10);
+        unsigned d = (c >= '0' && c <= '9') ? c - '0' : (ascii_lower(c) - 'a' + 10);
         value = (value << 4) | d;
     }
     if (digits == 0) return 106;
@@ -108,7 +102,7 @@ int cmd_set_popup_border(std::string_view text) {
 }
 
 int cmd_set_shadows(std::string_view text) {
-    std::string w = upper(trim(text));
+    std::string w = ascii_upper(trim(text));
     if (w == "ON") g_frames.shadows = true;
     else if (w == "OFF") g_frames.shadows = false;
     else return 111;
@@ -131,7 +125,7 @@ int cmd_set_bottom_line(std::string_view text) {
 
 int cmd_set_direct_video(std::string_view text) {
     if (g_display.direct_video_locked) return 0;
-    std::string w = upper(trim(text));
+    std::string w = ascii_upper(trim(text));
     if (w == "ON") g_display.direct_video = true;
     else if (w == "OFF") g_display.direct_video = false;
     else return 146;
@@ -139,7 +133,7 @@ int cmd_set_direct_video(std::string_view text) {
 }
 
 bool script_direct_video_line(std::string_view line) {
-    std::string w = upper(line);
+    std::string w = ascii_upper(line);
     bool on = w == "SETDIRECTVIDEO ON", off = w == "SETDIRECTVIDEO OFF";
     if (!on && !off) return false;
     if (!g_display.direct_video_locked) g_display.direct_video = on;
@@ -153,7 +147,7 @@ int cmd_clear_screen(std::string_view) {
 
 int cmd_go_to_xy(std::string_view text) {
     text = trim(text);
-    if (text.size() < 4 || upper(text.substr(0, 4)) != "@XY(") return 116;
+    if (!starts_with_nocase(text, "@XY(")) return 116;
     size_t i = 4;
     auto number = [&](char terminator, int low, int high, int& out) {
         while (i < text.size() && text[i] == ' ') ++i;
@@ -180,7 +174,7 @@ int cmd_text_line(std::string_view line) {
     while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     if (line.size() < 2) return 0;
-    char kind = static_cast<char>(line[1] | 0x20);
+    char kind = ascii_lower(line[1]);
     std::string text(line.substr(2));
     const int b = main_frame_present() ? 1 : 0;
     const int len = static_cast<int>(text.size());
@@ -247,7 +241,7 @@ int cmd_open_copy_window(std::string_view text) {
     size_t colour_len = colour_spec_prefix(t);
     std::string name = colour_len ? std::string(t.substr(0, colour_len)) : "none";
     uint16_t attr = 0x0700;
-    if (upper(name.substr(0, 4)) != "NONE") {
+    if (!starts_with_nocase(name, "NONE")) {
         uint16_t a = 0;
         if (parse_colour_spec(name, a) == 0) attr = a;
     }

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "ui/window.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
@@ -23,21 +24,12 @@ bool g_password_mode = false;
 
 namespace {
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 std::string upper_text(std::string s) {
     upper_case_text(s);
     return s;
 }
 
-bool starts_nocase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
-    return true;
-}
-
-bool blank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool blank(char c) { return is_space(static_cast<unsigned char>(c)); }
 
 // Runs of blanks become one, leading and trailing blanks go.
 std::string collapse(const std::string& text) {
@@ -130,7 +122,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
         if (k == host::key::Enter) break;
         if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_escaped = true;
+                g_builtin_state.escaped = true;
                 escaped = true;
                 break;
             }
@@ -178,7 +170,7 @@ char input_drive_letter(int row, int column, std::string_view attr_name, const L
     for (;;) {
         std::string value(1, current);
         if (!input_line(row, column, attr_name, lines, value, 1, true)) return current;
-        char letter = value.empty() ? 0 : upper_ascii(value[0]);
+        char letter = value.empty() ? 0 : ascii_upper(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
         ensure_survey();
         if (drive_present(letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
@@ -212,7 +204,7 @@ struct DialogOptions {
     std::string title;
 };
 
-bool equals_word(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_nocase(a, b); }
+bool equals_word(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_with_nocase(a, b); }
 
 bool is_number(std::string_view w) {
     return !w.empty() && w.size() < 9 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -222,10 +214,10 @@ bool is_number(std::string_view w) {
 bool xy_part(std::string_view t, size_t& i, char term, int high, int& out) {
     while (i < t.size() && t[i] == ' ') ++i;
     auto ends = [&](size_t at) { return at < t.size() && (t[at] == term || t[at] == ' '); };
-    if (starts_nocase(t.substr(i), "CENTER") && ends(i + 6)) {
+    if (starts_with_nocase(t.substr(i), "CENTER") && ends(i + 6)) {
         out = -1;
         i += 6;
-    } else if (starts_nocase(t.substr(i), "WHERENOW") && ends(i + 8)) {
+    } else if (starts_with_nocase(t.substr(i), "WHERENOW") && ends(i + 8)) {
         out = -2;
         i += 8;
     } else {
@@ -256,18 +248,18 @@ int parse_dialog_options(std::string_view t, DialogOptions& o) {
         if (colour_len && colour_len == word_len) {
             o.attr_name = std::string(word);
             i += word_len;
-        } else if (starts_nocase(rest, "@xy(")) {
+        } else if (starts_with_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;
             if (!xy_part(t, i, ',', 80, x) || !xy_part(t, i, ')', 25, y)) return 13;
             o.column = x;
             o.row = y;
-        } else if (starts_nocase(rest, "MaxXY(")) {
+        } else if (starts_with_nocase(rest, "MaxXY(")) {
             i += 6;
             int w = 0, h = 0;
             if (!xy_part(t, i, ',', 99, w) || !xy_part(t, i, ')', 99, h)) return 13;
             o.max_rows = std::clamp(h, 5, 25);
-        } else if (starts_nocase(rest, "UseHeader") && (word_len == 9)) {
+        } else if (starts_with_nocase(rest, "UseHeader") && (word_len == 9)) {
             i += 9;
             while (i < t.size() && blank(t[i])) ++i;
             if (i >= t.size() || t[i] != '"') return 220;
@@ -275,16 +267,16 @@ int parse_dialog_options(std::string_view t, DialogOptions& o) {
             if (close == std::string_view::npos) return 220;
             o.title = std::string(t.substr(i + 1, close - i - 1));
             if (o.title.size() > 80) o.title.resize(80);
-            if (starts_nocase(o.title, "BlankString")) o.title.clear();
+            if (starts_with_nocase(o.title, "BlankString")) o.title.clear();
             i = close + 1;
         } else {
             if (is_number(word)) {
                 int n = std::stoi(std::string(word));
                 if (n > 76) return 9;
                 o.width = n;
-            } else if (starts_nocase(word, "UpperCase") && word_len == 9) {
+            } else if (starts_with_nocase(word, "UpperCase") && word_len == 9) {
                 o.upper = true;
-            } else if (starts_nocase(word, "PasswordMode") && word_len == 12) {
+            } else if (starts_with_nocase(word, "PasswordMode") && word_len == 12) {
                 o.password = true;
             }
             i += word_len;  // anything else is ignored
@@ -329,12 +321,6 @@ LineNode* block_end(LineNode* start, int token) {
     return end;
 }
 
-bool contains_nocase(std::string_view text, std::string_view word) {
-    for (size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (starts_nocase(text.substr(i), word)) return true;
-    return false;
-}
-
 bool valid_full_path(const std::string& path) {
     if (path.size() == 3 && path[0] >= 'A' && path[0] <= 'Z' && path[1] == ':' && path[2] == '\\') return true;
     return check_full_path(path);
@@ -364,16 +350,16 @@ void run_dialog(LineNode* start, LineNode* end) {
     g_pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
     std::string ufirst_word = upper_text(first);
-    bool kind_word = is_number(first) || starts_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
+    bool kind_word = is_number(first) || starts_with_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
                      (!first.empty() && first[0] == '[');
     std::string options = kind_word ? rest.substr(std::min(first.size(), rest.size())) : rest;
     if (int e = parse_dialog_options(options, o)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     if (o.column == -2) show_message_and_end(87);
     g_pending_title = o.title;
-    bool scrolling = starts_nocase(first, "Scrolling");
+    bool scrolling = starts_with_nocase(first, "Scrolling");
     LineList lines = block_lines(start, end, true);
     g_password_mode = o.password;
 
@@ -473,22 +459,22 @@ void cmd_TextBox() {
         if (colour_len && colour_len == word_len) {
             attr_name = std::string(rest.substr(0, colour_len));
             i += colour_len;
-        } else if (starts_nocase(rest, "@xy(")) {
+        } else if (starts_with_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;
             if (!xy_part(t, i, ',', 80, x) || !xy_part(t, i, ')', 25, y)) {
-                report_error(13, g_current_line + 1, true);
+                report_error(13, report_line(), true);
                 if (end) g_current_node = end;
                 return;
             }
             column = x == -2 ? cursor_column() : x;
             row = y;
-        } else if (starts_nocase(rest, "UseHeader") && word_len == 9) {
+        } else if (starts_with_nocase(rest, "UseHeader") && word_len == 9) {
             i += 9;
             while (i < t.size() && blank(t[i])) ++i;
             size_t close = i < t.size() && t[i] == '"' ? t.find('"', i + 1) : std::string_view::npos;
             if (close == std::string_view::npos) {
-                report_error(220, g_current_line + 1, true);
+                report_error(220, report_line(), true);
                 if (end) g_current_node = end;
                 return;
             }

@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/library.h"
-#include "library/pending_library.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -23,15 +21,6 @@
 uint16_t g_drive_options = 0;
 
 namespace {
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-    return true;
-}
 
 bool has(uint16_t bit) { return (g_drive_options & bit) != 0; }
 
@@ -78,7 +67,7 @@ const struct {
 
 uint16_t drive_option_bit(std::string_view word) {
     for (const auto& o : kOptionWords)
-        if (equals_nocase(word, o.name)) return o.bit;
+        if (equal_nocase(word, o.name)) return o.bit;
     return 0;
 }
 
@@ -100,7 +89,7 @@ std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required) 
     if (has(DO_DISALLOW_NETWORK) && d.remote) return "";
     if (has(DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
     if (!has(DO_ALLOW_CDROM) && d.cdrom) return "";
-    if (has(DO_DISALLOW_INSTALL_FROM) && letter == upper_ascii(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
+    if (has(DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
         return "";
     auto spaced = [&](int kind) {
         std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
@@ -168,7 +157,7 @@ void determine_installation_drive(int64_t required, int column, int row) {
         if (g_test_mode) notice_box("Creating drive menu");
         int chosen = show_menu(column, row == -1 ? -1 : row + 9, "NONE", items, 1);
         if (chosen == 255 || chosen == 0) break;
-        char letter = upper_ascii(items[static_cast<size_t>(chosen - 1)].text[0]);
+        char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);
         DriveFacts d = drive_facts(letter);
         if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
         if (d.free < required && confirm(15, letter)) continue;
@@ -264,7 +253,7 @@ int parse_selection(bool directory, int64_t& required, int& column, int& row, st
         if (word.empty()) break;
         if (std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             required = word.size() > 15 ? INT64_MAX : std::stoll(word);
-        } else if (word.size() >= 4 && equals_nocase(word.substr(0, 4), "@xy(")) {
+        } else if (starts_with_nocase(word, "@xy(")) {
             MenuOptions o;
             std::string title;
             if (int e = parse_menu_options(word, o, title)) return e;
@@ -287,7 +276,7 @@ void cmd_DetermineInstallationDrive() {
     int column = -1, row = 3;
     std::string path;
     if (int e = parse_selection(false, required, column, row, path)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     g_builtin_state.determine_drive_in_progress = true;
@@ -300,7 +289,7 @@ void cmd_DetermineInstallationDirectory() {
     int column = -1, row = 8;
     std::string path;
     if (int e = parse_selection(true, required, column, row, path)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     g_builtin_state.determine_directory_in_progress = true;
@@ -323,4 +312,54 @@ void choose_installation_directory(uint32_t bytes, int row) {
     determine_installation_directory("", bytes, -1, row);
 }
 
-std::string library_default_directory() { return g_library.default_directory; }
+namespace {
+DefaultDirectoryProvider g_default_directory = nullptr;
+}  // namespace
+
+void set_default_directory_provider(DefaultDirectoryProvider provider) { g_default_directory = provider; }
+
+std::string library_default_directory() { return g_default_directory ? g_default_directory() : std::string(); }
+
+namespace {
+// The levels of "X:\A\B" that did not exist and were made, in order.
+std::vector<std::string> make_levels(const std::string& path) {
+    std::vector<std::string> made;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') continue;
+        std::string level = path.substr(0, i);
+        if (level.size() <= 3) continue;
+        uint8_t attr = 0;
+        if (host::get_attributes(level, attr) == host::E_OK) continue;
+        if (host::make_directory(level) == host::E_OK) made.push_back(level);
+    }
+    return made;
+}
+}  // namespace
+
+bool make_directory_levels(const std::string& path) {
+    make_levels(path);
+    uint8_t attr = 0;
+    return path.size() <= 3 || host::get_attributes(path, attr) == host::E_OK;
+}
+
+bool network_rights_test(const std::string& directory) {
+    std::vector<std::string> made = make_levels(directory);
+    std::string file = directory + (directory.back() == '\\' ? "" : "\\") + "AMMAGATL.EDZ";
+    bool ok = false;
+    host::Handle h = -1;
+    if (host::create_file(file, 0, h) == host::E_OK) {
+        size_t put = 0;
+        bool wrote = host::write_file(h, "TEST", 4, put) == host::E_OK && put == 4;
+        host::close_file(h);
+        char back[4] = {};
+        size_t got = 0;
+        if (wrote && host::open_file(file, host::OPEN_READ, h) == host::E_OK) {
+            ok = host::read_file(h, back, 4, got) == host::E_OK && got == 4 && std::string(back, 4) == "TEST";
+            host::close_file(h);
+        }
+        host::delete_file(file);
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) host::remove_directory(*it);
+    return ok;
+}
+

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "sysinfo/sysinfo.h"  // DriveFacts
+
 // Option words of both commands (OR-ed into one word).
 enum DriveOption : uint16_t {
     DO_ALLOW_NETWORK = 0x0001, DO_ALLOW_RAM = 0x0002, DO_BERNOULLI_AS_FIXED = 0x0004, DO_CONFIRM_RAM = 0x0008,
@@ -14,23 +16,14 @@ enum DriveOption : uint16_t {
 };
 extern uint16_t g_drive_options;
 
-// What the selection needs to know of a drive (the drive map answers; a stand-in reads the
-// host's drives until it lands).
-enum DriveType : int { DT_UNKNOWN = 0, DT_REMOVABLE = 1, DT_FIXED = 2 };
-struct DriveFacts {
-    bool present = false;
-    bool remote = false;
-    int type = DT_UNKNOWN;
-    int64_t free = 0;       // bytes
-    bool ram = false, cdrom = false, bernoulli = false;
-};
-DriveFacts drive_facts(char letter);
-// Creates every missing level of a directory path (the file commands answer).
+// Creates every missing level of a directory path.
 bool make_directory_levels(const std::string& path);
 // The network rights test: create the directory, write, read back and delete a test file.
 bool network_rights_test(const std::string& directory);
-// The loaded library's default directory name ("" when none).
+// The loaded library's default directory name ("" when none, or no library registered it).
 std::string library_default_directory();
+using DefaultDirectoryProvider = std::string (*)();
+void set_default_directory_provider(DefaultDirectoryProvider provider);
 
 // 0 when the word is none of the option words.
 uint16_t drive_option_bit(std::string_view word);
@@ -41,7 +34,7 @@ std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required);
 
 void determine_installation_drive(int64_t required, int column, int row);
 void determine_installation_directory(const std::string& default_path, int64_t required, int column, int row);
-// The extraction engine's entry points (library/pending_library.h): the drive menu with the
+// The extraction engine's entry points: the drive menu with the
 // drive's root as the directory, then the directory question without the rights check.
 void choose_installation_drive(uint32_t bytes, int row, bool require_fixed);
 void choose_installation_directory(uint32_t bytes, int row);

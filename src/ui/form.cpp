@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "ui/window.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
@@ -34,17 +35,6 @@ struct Field {
     std::string value, initial;
     int sx = 0, sy = 0;        // screen column and row
 };
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool starts_nocase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
-    return true;
-}
-
-bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_nocase(a, b); }
 
 // Words separated by blanks; quotes and parentheses keep blanks inside a word.
 std::vector<std::string> words_of(std::string_view t) {
@@ -83,13 +73,13 @@ int parse_xy(std::string_view w, int& x, int& y, bool sides) {
         skip();
         std::string_view r = t.substr(i);
         auto ends = [&](size_t n) { return n < r.size() && (r[n] == term || r[n] == ' '); };
-        if (starts_nocase(r, "CENTER") && ends(6)) {
+        if (starts_with_nocase(r, "CENTER") && ends(6)) {
             out = kCenter;
             i += 6;
-        } else if (allow_sides && starts_nocase(r, "LEFT") && ends(4)) {
+        } else if (allow_sides && starts_with_nocase(r, "LEFT") && ends(4)) {
             out = kLeft;
             i += 4;
-        } else if (allow_sides && starts_nocase(r, "RIGHT") && ends(5)) {
+        } else if (allow_sides && starts_with_nocase(r, "RIGHT") && ends(5)) {
             out = kRight;
             i += 5;
         } else {
@@ -127,25 +117,25 @@ int parse_form_options(std::string_view text, Form& f) {
     std::vector<std::string> w = words_of(text);
     for (size_t i = 0; i < w.size(); ++i) {
         const std::string& word = w[i];
-        if (equals_nocase(word, "Multiple")) continue;
+        if (equal_nocase(word, "Multiple")) continue;
         size_t colour_len = colour_spec_prefix(word);
         if (colour_len && colour_len == word.size()) {
             f.attr_name = word;
-        } else if (starts_nocase(word, "@xy(")) {
+        } else if (starts_with_nocase(word, "@xy(")) {
             int x = 0, y = 0;
             if (int e = parse_xy(word, x, y, false)) return e;
             f.column = x;
             f.row = y;
-        } else if (equals_nocase(word, "UseHeader")) {
+        } else if (equal_nocase(word, "UseHeader")) {
             if (i + 1 >= w.size()) return 116;
             f.title = unquote(w[++i]).substr(0, 80);
-        } else if (equals_nocase(word, "UpperCase")) {
+        } else if (equal_nocase(word, "UpperCase")) {
             f.upper = true;
-        } else if (equals_nocase(word, "SynchronizeInputs")) {
+        } else if (equal_nocase(word, "SynchronizeInputs")) {
             f.synchronize = true;
-        } else if (equals_nocase(word, "Insert")) {
+        } else if (equal_nocase(word, "Insert")) {
             f.insert = true;
-        } else if (equals_nocase(word, "OverStrike")) {
+        } else if (equal_nocase(word, "OverStrike")) {
             f.insert = false;
         } else {
             return 116;
@@ -160,7 +150,7 @@ int parse_field_options(const std::vector<std::string>& w, size_t from, Field& f
         const std::string& word = w[i];
         size_t colour_len = colour_spec_prefix(word);
         bool input = fd.kind != F_BUTTON && fd.kind != F_FIXED;
-        if (starts_nocase(word, "@xy(")) {
+        if (starts_with_nocase(word, "@xy(")) {
             int x = 0, y = 0;
             if (int e = parse_xy(word, x, y, true)) return e;
             fd.column = x;
@@ -175,11 +165,11 @@ int parse_field_options(const std::vector<std::string>& w, size_t from, Field& f
             if (n > 80) return 13;
             fd.width = n;
             fd.width_given = true;
-        } else if (input && equals_nocase(word, "UpperCase")) {
+        } else if (input && equal_nocase(word, "UpperCase")) {
             fd.upper = true;
-        } else if (input && equals_nocase(word, "Locked")) {
+        } else if (input && equal_nocase(word, "Locked")) {
             fd.locked = true;
-        } else if (fd.kind == F_BUTTON && equals_nocase(word, "Shadow")) {
+        } else if (fd.kind == F_BUTTON && equal_nocase(word, "Shadow")) {
             fd.shadow = true;
         } else {
             return 116;
@@ -194,17 +184,17 @@ int read_form(LineNode* start, LineNode* end, Form& f) {
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         std::string line = node->text ? node->text : "";
         std::vector<std::string> w = words_of(line);
-        if (!w.empty() && (equals_nocase(w[0], "InputVariable") || equals_nocase(w[0], "CheckBox"))) {
+        if (!w.empty() && (equal_nocase(w[0], "InputVariable") || equal_nocase(w[0], "CheckBox"))) {
             Field fd;
-            fd.kind = equals_nocase(w[0], "CheckBox") ? F_CHECK : 0;
+            fd.kind = equal_nocase(w[0], "CheckBox") ? F_CHECK : 0;
             fd.attr = g_attrs.popup;
             if (w.size() < 2) return 116;
             fd.text = w[1];
             if (int e = parse_field_options(w, 2, fd)) return e;
             f.fields.push_back(fd);
-        } else if (!w.empty() && (equals_nocase(w[0], "WriteText") || equals_nocase(w[0], "PushButton"))) {
+        } else if (!w.empty() && (equal_nocase(w[0], "WriteText") || equal_nocase(w[0], "PushButton"))) {
             Field fd;
-            fd.kind = equals_nocase(w[0], "WriteText") ? F_FIXED : F_BUTTON;
+            fd.kind = equal_nocase(w[0], "WriteText") ? F_FIXED : F_BUTTON;
             fd.attr = g_attrs.popup;
             fd.locked = fd.kind == F_FIXED;
             fd.text = w.size() > 1 ? unquote(w[1]) : "";
@@ -258,7 +248,7 @@ struct Runner {
             shown += static_cast<int>(fd.value.size()) > fd.width ? '\x10' : ']';
             write_text(pos, shown, fd.attr);
         } else if (fd.kind == F_CHECK) {
-            bool yes = !fd.value.empty() && upper_ascii(fd.value[0]) == upper_ascii(yes_char());
+            bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
             std::string shown = "(";
             shown += yes ? (g_startup.dbcs_mode ? 'o' : '\x07') : ' ';
             shown += ")";
@@ -444,7 +434,7 @@ struct Runner {
             const int len = static_cast<int>(fd.value.size());
             if (k == host::key::Esc) {
                 if (g_prompts.allow_escape) {
-                    g_escaped = true;
+                    g_builtin_state.escaped = true;
                     return;
                 }
             } else if (k == host::key::CtrlX) {
@@ -475,7 +465,7 @@ struct Runner {
                 else enter(next);
             } else if (!in || fd.locked) {
                 if (fd.kind == F_CHECK && k == 0x20) {
-                    bool yes = !fd.value.empty() && upper_ascii(fd.value[0]) == upper_ascii(yes_char());
+                    bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
                     fd.value = std::string(1, yes ? no_char() : yes_char());
                 } else {
                     beep();
@@ -485,8 +475,8 @@ struct Runner {
                 if (fd.upper || f.upper || fd.kind == F_NUMBER || fd.kind == F_DIRECTORY)
                     ch = static_cast<char>(upper_case_char(static_cast<uint8_t>(ch)));
                 if (fd.kind == F_LOGICAL) {
-                    char u = upper_ascii(ch);
-                    if (u != upper_ascii(yes_char()) && u != upper_ascii(no_char())) {
+                    char u = ascii_upper(ch);
+                    if (u != ascii_upper(yes_char()) && u != ascii_upper(no_char())) {
                         beep();
                         continue;
                     }
@@ -536,11 +526,11 @@ void run_form(LineNode* start, LineNode* end) {
     g_pending_title.clear();
     g_builtin_state.active_button.clear();
     if (int e = parse_form_options(argument_rest(1), f)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     if (int e = read_form(start, end, f)) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         return;
     }
     int widest = 0;
@@ -548,7 +538,7 @@ void run_form(LineNode* start, LineNode* end) {
     bool any_directory = false;
     for (Field& fd : f.fields) {
         if (fd.kind == 0) {
-            if (equals_nocase(fd.text, "[InstallationDirectory]")) fd.kind = F_DIRECTORY;
+            if (equal_nocase(fd.text, "[InstallationDirectory]")) fd.kind = F_DIRECTORY;
             else {
                 int kind = kind_of_reference(fd.text.c_str());
                 fd.kind = kind >= 1 && kind <= 4 ? kind : F_TEXT;
@@ -558,7 +548,7 @@ void run_form(LineNode* start, LineNode* end) {
         if (fd.kind == F_LOGICAL || fd.kind == F_CHECK) fd.width = 1;
         if (fd.kind == F_DIRECTORY) any_directory = true;
         if (fd.kind <= F_CHECK) {
-            fd.value = equals_nocase(fd.text, "[InstallationDirectory]") ? g_predefined.installation_directory
+            fd.value = equal_nocase(fd.text, "[InstallationDirectory]") ? g_predefined.installation_directory
                                                                          : value_of(fd.text);
             fd.initial = fd.value;
         }
@@ -566,7 +556,7 @@ void run_form(LineNode* start, LineNode* end) {
     if (f.synchronize && any_directory)
         for (const Field& fd : f.fields)
             if (fd.kind >= F_NUMBER && fd.kind <= F_LOGICAL && fd.kind != F_DIRECTORY) {
-                report_error(245, g_current_line + 1, true);
+                report_error(245, report_line(), true);
                 return;
             }
 
@@ -598,7 +588,7 @@ void run_form(LineNode* start, LineNode* end) {
     close_window();
     for (const Field& fd : f.fields) {
         if (fd.kind > F_CHECK) continue;
-        if (equals_nocase(fd.text, "[InstallationDirectory]")) {
+        if (equal_nocase(fd.text, "[InstallationDirectory]")) {
             g_predefined.installation_directory = fd.value.substr(0, 79);
             g_predefined.installation_directory_set = true;
             if (valid_path(fd.value)) g_predefined.installation_drive = fd.value[0];

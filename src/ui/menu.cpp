@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/line.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "interp/settings.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "platform/host.h"
 #include "script/compile.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
@@ -24,9 +24,6 @@ int g_menu_chosen = 0;
 namespace {
 
 bool is_search_key(uint16_t k) { return k > 0x20 && k < 0x7F; }
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 struct Menu {
     const std::vector<MenuItem>& items;
@@ -207,7 +204,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
             f10_sets = !f10_sets;
         } else if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_escaped = true;
+                g_builtin_state.escaped = true;
                 chosen = 255;
                 break;
             }
@@ -223,7 +220,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
                 search_offset = static_cast<int>(t.find_first_not_of(' '));
                 if (search_offset < 0) search_offset = static_cast<int>(t.size());
             }
-            char up = upper_ascii(static_cast<char>(k)), low = lower_ascii(static_cast<char>(k));
+            char up = ascii_upper(static_cast<char>(k)), low = ascii_lower(static_cast<char>(k));
             auto matches = [&](int item) {
                 const std::string& t = items[static_cast<size_t>(item - 1)].text;
                 if (search_offset >= static_cast<int>(t.size())) return false;
@@ -290,13 +287,6 @@ int show_menu(int column, int row, std::string_view attr_name, const std::vector
 
 namespace {
 
-bool starts_nocase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
-    return true;
-}
-
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // One coordinate of "@xy(": one or two digits, CENTER or WHERENOW, then blanks and `term`.
@@ -304,10 +294,10 @@ bool coordinate(std::string_view t, size_t& i, char term, int low, int high, int
     while (i < t.size() && blank(t[i])) ++i;
     int value = 0;
     auto word_ends = [&](size_t at) { return at < t.size() && (t[at] == term || blank(t[at])); };
-    if (starts_nocase(t.substr(i), "CENTER") && word_ends(i + 6)) {
+    if (starts_with_nocase(t.substr(i), "CENTER") && word_ends(i + 6)) {
         value = -1;
         i += 6;
-    } else if (starts_nocase(t.substr(i), "WHERENOW") && word_ends(i + 8)) {
+    } else if (starts_with_nocase(t.substr(i), "WHERENOW") && word_ends(i + 8)) {
         value = where_now;
         i += 8;
     } else {
@@ -342,14 +332,14 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
         if (colour_len && word_end(colour_len)) {
             opt.attr_name = std::string(rest.substr(0, colour_len));
             i += colour_len;
-        } else if (starts_nocase(rest, "@xy(")) {
+        } else if (starts_with_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;
             if (!coordinate(t, i, ',', 1, 80, cursor_column(), x) || !coordinate(t, i, ')', 1, 25, cursor_row(), y))
                 return 13;
             opt.column = x;
             opt.row = y;
-        } else if (starts_nocase(rest, "highlight") && rest.size() > 9 && blank(rest[9])) {
+        } else if (starts_with_nocase(rest, "highlight") && rest.size() > 9 && blank(rest[9])) {
             i += 9;
             skip();
             size_t start = i;
@@ -357,7 +347,7 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
             std::string word(t.substr(start, i - start));
             bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
             opt.highlight = number && word.size() < 9 ? std::stoi(word) : 1;
-        } else if (starts_nocase(rest, "UseHeader") && rest.size() > 9 && blank(rest[9])) {
+        } else if (starts_with_nocase(rest, "UseHeader") && rest.size() > 9 && blank(rest[9])) {
             i += 9;
             skip();
             if (i >= t.size() || t[i] != '"') return 220;
@@ -366,23 +356,23 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
             title = std::string(t.substr(i + 1, close - i - 1));  // the line is expanded already
             if (title.size() > 80) title.resize(80);
             i = close + 1;
-        } else if (starts_nocase(rest, "SpecialKeys")) {
+        } else if (starts_with_nocase(rest, "SpecialKeys")) {
             opt.special_keys = true;
             i += 11;
-        } else if (starts_nocase(rest, "AllowMultiple")) {
+        } else if (starts_with_nocase(rest, "AllowMultiple")) {
             opt.allow_multiple = true;
             i += 13;
-        } else if (starts_nocase(rest, "ConfirmIfNone")) {
+        } else if (starts_with_nocase(rest, "ConfirmIfNone")) {
             opt.confirm_if_none = true;
             i += 13;
-        } else if (starts_nocase(rest, "AllowIfNone")) {
+        } else if (starts_with_nocase(rest, "AllowIfNone")) {
             opt.confirm_if_none = false;
             opt.disallow_if_none = false;
             i += 11;
-        } else if (starts_nocase(rest, "DisallowIfNone")) {
+        } else if (starts_with_nocase(rest, "DisallowIfNone")) {
             opt.disallow_if_none = true;
             i += 14;
-        } else if (starts_nocase(rest, "PreselectAll")) {
+        } else if (starts_with_nocase(rest, "PreselectAll")) {
             opt.preselect_all = true;
             opt.allow_multiple = true;
             i += 12;
@@ -432,7 +422,7 @@ void cmd_GetMenuChoice() {
     LineNode* end = start->next;
     while (end && end->token != TK_EndGetMenuChoice) end = end->next;
     if (e) {
-        report_error(e, g_current_line + 1, true);
+        report_error(e, report_line(), true);
         if (end) g_current_node = end;
         return;
     }
@@ -451,7 +441,7 @@ void cmd_GetMenuChoice() {
         add_item_line(items, line, false);
     }
     if (lines == 0) {
-        report_error(156, g_current_line + 1, true);
+        report_error(156, report_line(), true);
         if (end) g_current_node = end;
         return;
     }

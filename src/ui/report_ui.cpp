@@ -4,12 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "vars/vars.h"
@@ -45,7 +44,7 @@ bool forced_drive_question(char letter) {
 void show_message_and_end(int message) {
     LineList lines{" "};
     if (language_module_loaded()) {
-        lines.push_back(fetch_message_line(76, {std::to_string(g_current_line + 1)}));
+        lines.push_back(fetch_message_line(76, {std::to_string(report_line())}));
         for (std::string& l : fetch_message(message)) lines.push_back(std::move(l));
         lines.push_back(" ");
         for (std::string& l : fetch_message(73)) lines.push_back(std::move(l));
@@ -67,7 +66,7 @@ void show_message_and_end(int message) {
     end_program();
 }
 
-void full_path_search_status(const std::string& directory) {
+void show_full_path_search_status(const std::string& directory) {
     // The directory being searched, in a one-line status window that closes again at once.
     if (!g_windows_open || window_count() >= kMaxWindows) return;
     std::string text = directory.substr(0, 70);

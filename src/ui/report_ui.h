@@ -15,3 +15,8 @@ void show_support_box(const LineList& lines);
 // A message that ends the engine (87 "Unable to set up window.", 34 "Can't display menu
 // properly."): shown with the script line like an error report, then the exit code.
 [[noreturn]] void show_message_and_end(int message);
+
+// ON DRIVE at start-up: the Yes/No box asking whether the drive is removable.
+bool forced_drive_question(char letter);
+// FullPathTo without Quietly: the directory being searched, in a status line.
+void show_full_path_search_status(const std::string& directory);

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/ascii.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/hooks.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/window.h"
 
@@ -18,7 +18,6 @@ AttributeSet g_attrs;
 FrameSettings g_frames;
 DisplayState g_display;
 bool g_startup_flag = true;
-bool g_delay_screen_draw = false;
 
 namespace {
 
@@ -44,17 +43,6 @@ int colour_number(std::string_view upper) {
     for (int i = 0; i < 16; ++i)
         if (upper == kColourNames[i]) return i;
     return -1;
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ascii_upper(a) == ascii_upper(b);
 }
 
 // Screen as found at start and its cursor.
@@ -225,11 +213,11 @@ size_t colour_spec_prefix(std::string_view text) {
 
 uint16_t attribute_for_name(std::string_view name) {
     if (display_monochrome()) return g_attrs.mono_menu;
-    if (equals_nocase(name, "NONE")) return g_attrs.popup;
-    if (equals_nocase(name, "ATTN")) return g_attrs.attention;
+    if (equal_nocase(name, "NONE")) return g_attrs.popup;
+    if (equal_nocase(name, "ATTN")) return g_attrs.attention;
     uint16_t attr = 0;
     if (parse_colour_spec(name, attr) != 0) {
-        report_error(107, g_current_line + 1, true);
+        report_error(107, report_line(), true);
         return g_attrs.popup;
     }
     return attr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "script/compile.h"  // g_delay_screen_draw
 
 constexpr int kScreenCols = 80, kScreenRows = 25, kScreenCells = 2000;
 
@@ -54,7 +55,6 @@ extern DisplayState g_display;
 // Set until the interpreter starts running the script (the interpreter clears it).
 extern bool g_startup_flag;
 // The script holds DelayScreenDraw: the first clear screen is skipped (set while loading).
-extern bool g_delay_screen_draw;
 
 // Output to the terminal: only once the window system has taken the screen over. The throttled
 // form draws at most about 20 times a second (while work runs); key waits flush by themselves.
@@ -116,3 +116,7 @@ bool screen_snapshot_held();
 
 // Resets every piece of screen and window state to its start value (for tests).
 void reset_ui_for_tests();
+
+// ---- start-up and exit steps ----------------------------------------------------------------
+void start_windowing();          // screen and window system; prepares the critical-error box
+void restore_screen_at_exit();   // exit clean-up: the screen as the user had it

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "interp/handlers.h"
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -24,13 +23,13 @@ void append_trace(const char* text, int line_no) {
     host::Handle h = -1;
     if (host::get_attributes(name, attr) != host::E_OK) {
         if (host::create_file(name, 0, h) != host::E_OK) {
-            ask_continue("Unable to create " + name, g_current_line + 1);
+            ask_continue("Unable to create " + name, report_line());
             return;
         }
         host::close_file(h);
     }
     if (host::open_file(name, host::OPEN_READWRITE, h) != host::E_OK) {
-        ask_continue("Unable to open " + name, g_current_line + 1);
+        ask_continue("Unable to open " + name, report_line());
         return;
     }
     uint32_t position = 0;
@@ -39,7 +38,7 @@ void append_trace(const char* text, int line_no) {
     size_t put = 0;
     int e = host::write_file(h, line.data(), line.size(), put);
     host::close_file(h);
-    if (e != host::E_OK || put != line.size()) ask_continue("Unable to write to " + name, g_current_line + 1);
+    if (e != host::E_OK || put != line.size()) ask_continue("Unable to write to " + name, report_line());
 }
 
 std::string view_title() {
@@ -81,4 +80,3 @@ void trace_line(const char* text, int line_no) {
     g_pending_title.clear();
 }
 
-void trace_script_line(const char* text, int line) { trace_line(text, line); }

@@ -2,6 +2,5 @@
 // The per-line debug hook (the interpreter calls it for every line it dispatches, but lines
 // holding ":="): -DG3 free memory, -DG2 trace file, and the ScriptView window when the script
 // viewer is on (-scriptview, SetTraceMode). Does nothing for a null text beyond -DG3.
-// `line_no` is the node's 0-based line (shown plus 1). trace_script_line (interp/handlers.h)
-// is the interpreter's name for it.
+// `line_no` is the node's 0-based line (shown plus 1).
 void trace_line(const char* text, int line_no);

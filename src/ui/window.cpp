@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/ascii.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
+
+std::string g_pending_title;
 
 WindowRecord g_windows[kMaxWindows];
 int g_window_top = -1;
@@ -18,12 +21,10 @@ bool g_title_width_ignored = false;
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // 'c', 'l', 'r', 'i' for a line with an alignment prefix, 0 otherwise.
 char prefix_of(std::string_view text) {
     if (text.size() < 2 || text[0] != '.') return 0;
-    char p = lower(text[1]);
+    char p = ascii_lower(text[1]);
     return (p == 'c' || p == 'l' || p == 'r' || p == 'i') ? p : 0;
 }
 
@@ -196,7 +197,7 @@ void draw_title(std::string_view text) {
     char p = prefix_of(title);
     if (p == 'i') p = 0;  // ".I" is no title prefix
     bool other_dot = !p && title.size() >= 2 && title[0] == '.' &&
-                     ((title[1] >= 'a' && title[1] <= 'z') || (title[1] >= 'A' && title[1] <= 'Z'));
+                     is_letter(static_cast<unsigned char>(title[1]));
     if (p == 'c' || p == 'l' || p == 'r') title.erase(0, 2);
     int n = static_cast<int>(title.size());
     int start;

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// The title the next window opened gets (set by the commands that open one).
+extern std::string g_pending_title;
+
 // A line list. A line may begin with ".C" (centred), ".L" (left), ".R" (right) or ".I"
 // (indented by two), either case; the prefix is not shown.
 using LineList = std::vector<std::string>;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
-#include "library/crc32.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "codec/crc32.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {
@@ -189,7 +189,7 @@ bool file_exists(const std::string& path) {
 // file's .EXM copy. Used by the BACKUPNAMEFOR built-in and by installation with BackUp.
 std::string backup_name_for(const std::string& path) {
     if (g_builtin_state.modifying_boot_file && path.size() >= 4 &&
-        vars::equals_nocase(path.substr(path.size() - 4), ".EXM"))
+        equal_nocase(path.substr(path.size() - 4), ".EXM"))
         return "";
     size_t slash = path.find_last_of("\\:");
     size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -262,7 +262,7 @@ std::string value_of(BuiltinValue id, const std::string& operand, char letter) {
     const BuiltinState& s = g_builtin_state;
     switch (id) {
         case BV_ACTIVEBUTTON: return s.active_button;
-        case BV_BACKUPNAMEFOR: return backup_name_for(upper(operand));
+        case BV_BACKUPNAMEFOR: return backup_name_for(ascii_upper(operand));
         case BV_AUTOEXECNAME: return s.autoexec_name;
         case BV_CONFIGNAME: return s.config_name;
         case BV_STARTUPNAME: return s.startup_name;
@@ -283,10 +283,10 @@ std::string value_of(BuiltinValue id, const std::string& operand, char letter) {
         case BV_DOSERRORCODE: case BV_OSERRORCODE: return decimal(s.dos_error_code);
         case BV_DOSEXITCODE: case BV_OSEXITCODE: return decimal(s.dos_exit_code);
         case BV_DOSVERSION: case BV_OSVERSION: return dos_version();
-        case BV_ENVIRONMENTSTRINGFOR: return host::env_value(upper(operand));
-        case BV_FILEEXTENSIONOF: return file_extension_of(upper(operand));
-        case BV_FILENAMEOF: return file_name_of(upper(operand));
-        case BV_PATHNAMEOF: return path_name_of(upper(operand));
+        case BV_ENVIRONMENTSTRINGFOR: return host::env_value(ascii_upper(operand));
+        case BV_FILEEXTENSIONOF: return file_extension_of(ascii_upper(operand));
+        case BV_FILENAMEOF: return file_name_of(ascii_upper(operand));
+        case BV_PATHNAMEOF: return path_name_of(ascii_upper(operand));
         case BV_FREERUNMEMORY: return std::to_string(host::largest_free_block());
         case BV_INSTALLATIONDRIVE:
             return g_predefined.installation_drive ? std::string(1, g_predefined.installation_drive) : "";
@@ -351,7 +351,7 @@ bool find_first_builtin(const std::string& u, int& id, size_t& at) {
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(std::string& text) {
-    std::string u = upper(text);
+    std::string u = ascii_upper(text);
     int id;
     size_t at;
     if (!find_first_builtin(u, id, at)) return false;
@@ -376,7 +376,7 @@ bool replace_one(std::string& text) {
             size_t p = end;
             while (p < text.size() && blank(text[p])) ++p;
             if (p >= text.size() || !letter(text[p])) fail(5);
-            letter_operand = up(text[p]);
+            letter_operand = ascii_upper(text[p]);
             end = p + 1;
             break;
         }

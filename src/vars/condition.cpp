@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "interp/interpreter.h"
+#include "core/cursor.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {
@@ -79,7 +79,7 @@ bool is_class(const std::string& w) {
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
 void parse_class(std::string operand, int error, char& l, std::string& cls) {
     expand_text_in(operand);
-    operand = upper(operand);
+    operand = ascii_upper(operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
     if (p >= operand.size() || !letter(operand[p])) fail(error);
@@ -139,7 +139,7 @@ bool without_critical_box(F test) {
 
 bool decide(BooleanBuiltin id, const std::string& word) {
     const BuiltinState& s = g_builtin_state;
-    char l = word.empty() ? 0 : up(word[0]);
+    char l = word.empty() ? 0 : ascii_upper(word[0]);
     bool is_letter = letter(l);
     switch (id) {
         case BB_COPYFILESINPROGRESS: return s.copy_files_in_progress;
@@ -199,7 +199,7 @@ int boolean_at(const std::string& u, size_t i) {
         size_t n = std::strlen(name);
         if (i + n > u.size()) continue;
         bool match = true;
-        for (size_t k = 0; k < n && match; ++k) match = u[i + k] == up(name[k]);
+        for (size_t k = 0; k < n && match; ++k) match = u[i + k] == ascii_upper(name[k]);
         if (match && (i + n == u.size() || blank(u[i + n]))) return id;
     }
     return -1;
@@ -208,7 +208,7 @@ int boolean_at(const std::string& u, size_t i) {
 }  // namespace
 
 void replace_booleans_in(std::string& t) {
-    std::string u = upper(t);
+    std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
         int id = boolean_at(u, i);
         if (id < 0) continue;
@@ -318,7 +318,7 @@ bool simple_in(const std::string& input) {
         trim(right);
         return find_nocase(left, right) != std::string::npos;
     }
-    if (starts_nocase(t, "DriveClassOf")) return false;
+    if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;
     if (!t.empty() && t[0] == '"') {
         size_t second = t.find('"', 1);
@@ -366,8 +366,8 @@ bool simple_in(const std::string& input) {
     if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(199);
     collapse(left);
     collapse(right);
-    left = upper(left);
-    right = upper(right);
+    left = ascii_upper(left);
+    right = ascii_upper(right);
     if (right == "BLANKSTRING") right.clear();
     int cmp;
     if (all_digits(left) && all_digits(right)) {
@@ -447,7 +447,7 @@ void flat_condition_in(std::string& t) {
 }
 
 bool condition_in(const std::string& input) {
-    std::string t = upper(input);
+    std::string t = ascii_upper(input);
     expand_text_in(t);
     for (;;) {
         size_t open = t.find('(');

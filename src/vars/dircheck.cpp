@@ -49,12 +49,12 @@ bool directory_check(const std::string& value) {
     return check_full_path("A:\\" + relative);
 }
 
-__attribute__((weak)) bool directory_exists(const std::string& path_in) {
+bool directory_exists(const std::string& path_in) {
     std::string path = path_in;
     collapse_bs(path);
     if (path.empty()) return false;
     if (path.size() >= 2 && path[1] == ':') {
-        if (!letter(path[0]) || !drive_boolean(BB_DRIVEISPRESENT, up(path[0]))) return false;
+        if (!letter(path[0]) || !drive_boolean(BB_DRIVEISPRESENT, ascii_upper(path[0]))) return false;
         if (path.size() == 2 || (path.size() == 3 && path[2] == '\\')) return true;
     }
     if (path == "\\") return true;
@@ -63,7 +63,7 @@ __attribute__((weak)) bool directory_exists(const std::string& path_in) {
     return host::get_attributes(path, attr) == host::E_OK && (attr & host::ATTR_DIRECTORY);
 }
 
-__attribute__((weak)) bool directory_allowable(const std::string& path_in) {
+bool directory_allowable(const std::string& path_in) {
     if (directory_exists(path_in)) return true;
     std::string path = path_in;
     collapse_bs(path);

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {
@@ -85,14 +85,14 @@ void expand_predefined(std::string& t) {
         std::string value;
         size_t len = 0;
         auto take = [&](const char* name, std::string v) {
-            if (len == 0 && starts_nocase(rest, name)) {
+            if (len == 0 && starts_with_nocase(rest, name)) {
                 len = std::strlen(name);
                 value = std::move(v);
             }
         };
         take("[AdditionalSpaceRequired]", decimal(p.additional_space_required));
         take("[BootDrive]", std::string(p.boot_drive ? 1 : 0, p.boot_drive));
-        if (len == 0 && starts_nocase(rest, "[CommandLine") && rest.size() >= 14 && digit(rest[12]) && rest[13] == ']') {
+        if (len == 0 && starts_with_nocase(rest, "[CommandLine") && rest.size() >= 14 && digit(rest[12]) && rest[13] == ']') {
             len = 14;
             value = g_startup.command_line[rest[12] - '0'];
         }
@@ -115,7 +115,7 @@ void expand_predefined(std::string& t) {
 }  // namespace
 
 void expand_segment_in(std::string& t, bool arithmetic) {
-    if (equals_nocase(t, "BlankString")) {
+    if (equal_nocase(t, "BlankString")) {
         t.clear();
         return;
     }
@@ -202,8 +202,8 @@ namespace {
 int position_word(std::string word) {
     expand_text_in(word);
     trim(word);
-    if (equals_nocase(word, "beginning")) return 1;
-    if (equals_nocase(word, "end")) return 500;
+    if (equal_nocase(word, "beginning")) return 1;
+    if (equal_nocase(word, "end")) return 500;
     if (word.empty()) fail(116);
     long v = 0;
     for (char c : word) {
@@ -239,13 +239,13 @@ void substring_in(std::string& arg) {
     }
     expand_text_in(text);
     while (p < a.size() && blank(a[p])) ++p;
-    if (!starts_nocase(std::string_view(a).substr(p), "from") || p + 4 >= a.size() || !blank(a[p + 4])) fail(116);
+    if (!starts_with_nocase(std::string_view(a).substr(p), "from") || p + 4 >= a.size() || !blank(a[p + 4])) fail(116);
     p += 4;
     while (p < a.size() && blank(a[p])) ++p;
     std::string start_word = word_at(a, p);
     p += start_word.size();
     while (p < a.size() && blank(a[p])) ++p;
-    if (!starts_nocase(std::string_view(a).substr(p), "to") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
+    if (!starts_with_nocase(std::string_view(a).substr(p), "to") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
     p += 2;
     while (p < a.size() && blank(a[p])) ++p;
     std::string end_word = word_at(a, p);
@@ -266,29 +266,29 @@ void substring_in(std::string& arg) {
 
 void text_value_in(std::string& t) {
     trim_leading(t);
-    if (starts_nocase(t, "SubStringOf") && t.size() > 11 && blank(t[11])) {
+    if (starts_with_nocase(t, "SubStringOf") && t.size() > 11 && blank(t[11])) {
         std::string arg = t.substr(12);
         substring_in(arg);
         t = arg;
         return;
     }
-    if ((starts_nocase(t, "LowerCaseOf") || starts_nocase(t, "UpperCaseOf")) && t.size() >= 12) {
-        bool lower = up(t[0]) == 'L';
+    if ((starts_with_nocase(t, "LowerCaseOf") || starts_with_nocase(t, "UpperCaseOf")) && t.size() >= 12) {
+        bool lower = ascii_upper(t[0]) == 'L';
         std::string arg = t.substr(12);
         expand_text_in(arg);
         for (auto& c : arg)
-            c = lower ? (char)((c >= 'A' && c <= 'Z') ? c + 32 : c) : up(c);
+            c = lower ? ascii_lower(c) : ascii_upper(c);
         t = arg;
         return;
     }
-    if (starts_nocase(t, "FullPathTo") && t.size() > 10 && blank(t[10])) {
+    if (starts_with_nocase(t, "FullPathTo") && t.size() > 10 && blank(t[10])) {
         std::string arg = t.substr(11);
         full_path_in(arg);
         collapse_bs(arg);
         t = arg;
         return;
     }
-    if (starts_nocase(t, "AddressOf")) {
+    if (starts_with_nocase(t, "AddressOf")) {
         std::string rest = t.substr(9);
         trim_leading(rest);
         std::string word = word_at(rest, 0);
@@ -297,7 +297,7 @@ void text_value_in(std::string& t) {
                 g_vars_error_hook(99, word, false);
                 throw Abandon{};
             }
-            report_and_end(99, word, g_current_line + 1);
+            report_and_end(99, word, report_line());
         }
         t = last_reference_address();
         return;
@@ -331,19 +331,19 @@ std::string position_operand(const std::string& a, size_t& p) {
 
 void number_value_in(std::string& t) {
     trim_leading(t);
-    if (starts_nocase(t, "PositionOf") && t.size() > 10 && blank(t[10])) {
+    if (starts_with_nocase(t, "PositionOf") && t.size() > 10 && blank(t[10])) {
         std::string a = t.substr(11);
         size_t p = 0;
         std::string what = position_operand(a, p);
         while (p < a.size() && blank(a[p])) ++p;
-        if (!starts_nocase(std::string_view(a).substr(p), "in") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
+        if (!starts_with_nocase(std::string_view(a).substr(p), "in") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
         p += 2;
         std::string where = position_operand(a, p);
         size_t at = where.empty() ? std::string::npos : find_nocase(where, what);
         t = decimal(at == std::string::npos ? 0 : (int64_t)at + 1);
         return;
     }
-    if (starts_nocase(t, "LengthOf") && t.size() > 8 && blank(t[8])) {
+    if (starts_with_nocase(t, "LengthOf") && t.size() > 8 && blank(t[8])) {
         std::string a = t.substr(9);
         trim_leading(a);
         if (!a.empty() && a[0] == '"') {
@@ -389,7 +389,7 @@ void assign_array_in(int slot, const std::string& value_in, const std::string* i
         list[n - 1] = {true, v};
         return;
     }
-    if (starts_nocase(value, "GetFileNames")) {
+    if (starts_with_nocase(value, "GetFileNames")) {
         std::string pattern = value.substr(12);
         expand_text_in(pattern);
         collapse(pattern);
@@ -404,7 +404,7 @@ void assign_array_in(int slot, const std::string& value_in, const std::string* i
         }
         return;
     }
-    if (starts_nocase(value, "FileListFromLibrary")) {
+    if (starts_with_nocase(value, "FileListFromLibrary")) {
         list.clear();
         for (const auto& e : library_file_list()) list.push_back({true, e});
         return;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "startup/startup.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 
 namespace vars {
@@ -27,7 +27,7 @@ std::string find_in(const std::string& dir, const std::string& name) {
     if (host::find_files(dir + name, kFileMask, found) != host::E_OK) return "";
     for (const auto& e : found) {
         if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
-        std::string path = dir + upper(e.name);
+        std::string path = dir + ascii_upper(e.name);
         collapse_bs(path);
         if (path.size() <= kMaxPath) return path;
     }
@@ -50,8 +50,10 @@ std::string walk(const std::string& dir, const std::string& name, int depth, boo
     if (host::find_files(dir + "*.*", host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries) != host::E_OK)
         return "";
     for (const auto& e : entries) {
-        if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.name.empty() || e.name[0] == '.') continue;
-        hit = walk(dir + upper(e.name) + "\\", name, depth + 1, quietly);
+        // A link to a directory is not searched: the walk keeps to the tree and cannot loop.
+        if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.link || e.name.empty() || e.name[0] == '.')
+            continue;
+        hit = walk(dir + ascii_upper(e.name) + "\\", name, depth + 1, quietly);
         if (!hit.empty()) return hit;
     }
     return "";
@@ -63,7 +65,7 @@ void full_path_in(std::string& arg) {
     std::string t = arg;
     expand_text_in(t);
     collapse(t);
-    t = upper(t);
+    t = ascii_upper(t);
     bool path_only = remove_option(t, "PATHONLY");
     bool quietly = remove_option(t, "QUIETLY");
     bool drive_search = remove_option(t, "SEARCH ALLFIXED");
@@ -105,9 +107,9 @@ void full_path_in(std::string& arg) {
     int first = 0, last = 25;
     std::string root_dir;
     if (!origin.empty() && origin.size() >= 2 && origin[1] == ':' && letter(origin[0])) {
-        first = last = up(origin[0]) - 'A';
+        first = last = ascii_upper(origin[0]) - 'A';
         root_dir = origin.substr(2);
-        if (drive_boolean(BB_DRIVEISCDROM, up(origin[0]))) return;
+        if (drive_boolean(BB_DRIVEISCDROM, ascii_upper(origin[0]))) return;
     }
     for (int d = first; d <= last; ++d) {
         char l = (char)('A' + d);

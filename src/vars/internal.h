@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "interp/line.h"
+#include "core/line.h"
 #include "vars/vars.h"
 
 namespace vars {
@@ -47,15 +47,9 @@ template <class F> void guarded_void(F&& body) {
 }
 
 // ---- text helpers ----------------------------------------------------------------------------
-inline char up(char c) { return (char)ascii_upper((unsigned char)c); }
 inline bool blank(char c) { return is_space((unsigned char)c); }
 inline bool digit(char c) { return is_digit((unsigned char)c); }
 inline bool letter(char c) { return is_letter((unsigned char)c); }
-std::string upper(std::string_view text);
-// Position of `wanted` in `text` from `from`, ignoring ASCII case; npos when none.
-size_t find_nocase(std::string_view text, std::string_view wanted, size_t from = 0);
-bool starts_nocase(std::string_view text, std::string_view prefix);
-bool equals_nocase(std::string_view a, std::string_view b);
 void trim(std::string& text);                       // both ends
 std::string word_at(std::string_view text, size_t pos);   // up to a blank or the end
 void collapse(std::string& text);                   // collapse_blanks

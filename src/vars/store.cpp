@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "platform/host.h"
-#include "script/keywords.h"
-#include "startup/startup.h"
+#include "core/keywords.h"
+#include "core/runtime.h"
 #include "vars/internal.h"
 #include "vars/register.h"
 
@@ -47,7 +47,7 @@ int current_level() {
 
 bool name_matches(const std::string& stored, std::string_view searched) {
     if (searched.empty() || stored.empty() || searched.size() > stored.size()) return false;
-    return starts_nocase(stored, searched);
+    return starts_with_nocase(stored, searched);
 }
 
 // The generated name of numbered variable `n` of kind `k`, padded to 11 characters.
@@ -104,7 +104,7 @@ bool is_word(const char* text, const char* word) {
     if (!text) return false;
     while (blank(*text)) ++text;
     size_t n = std::strlen(word);
-    return starts_nocase(text, word) && (text[n] == 0 || blank(text[n]));
+    return starts_with_nocase(text, word) && (text[n] == 0 || blank(text[n]));
 }
 
 const char* kReservedPrefixes[] = {
@@ -120,9 +120,9 @@ bool check_variable_name(const std::string& name, int line) {
     if (name.back() != ']') { count_error(93, name, line); return false; }
     if (name.size() < 2 || !letter(name[1])) { count_error(98, name, line); return false; }
     for (const char* p : kReservedPrefixes)
-        if (starts_nocase(name, p)) { count_error(98, p, line); return false; }
+        if (starts_with_nocase(name, p)) { count_error(98, p, line); return false; }
     for (int t = 1; t <= kKeywordCount && g_keyword_table[t].name; ++t)
-        if (starts_nocase(name, g_keyword_table[t].name)) {
+        if (starts_with_nocase(name, g_keyword_table[t].name)) {
             count_error(98, g_keyword_table[t].name, line);
             return false;
         }
@@ -157,11 +157,11 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
     std::string rest = text.substr(p);
     int kind;
     size_t skip;
-    if (starts_nocase(rest, "Number")) { kind = VK_Number; skip = 6; }
-    else if (starts_nocase(rest, "TextArray")) { kind = VK_TextArray; skip = 9; }
-    else if (starts_nocase(rest, "Text")) { kind = VK_Text; skip = 4; }
-    else if (starts_nocase(rest, "Directory")) { kind = VK_Directory; skip = 9; }
-    else if (starts_nocase(rest, "Logical")) { kind = VK_Logical; skip = 7; }
+    if (starts_with_nocase(rest, "Number")) { kind = VK_Number; skip = 6; }
+    else if (starts_with_nocase(rest, "TextArray")) { kind = VK_TextArray; skip = 9; }
+    else if (starts_with_nocase(rest, "Text")) { kind = VK_Text; skip = 4; }
+    else if (starts_with_nocase(rest, "Directory")) { kind = VK_Directory; skip = 9; }
+    else if (starts_with_nocase(rest, "Logical")) { kind = VK_Logical; skip = 7; }
     else { count_error(85, "*", line); return; }
     size_t q = skip;
     while (q < rest.size() && blank(rest[q])) ++q;
@@ -230,9 +230,9 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
             break;
         default: {
             collapse(value);
-            char c = value.empty() ? 0 : up(value[0]);
-            if (c && c == up(yes())) *logical_at(f) = 1;
-            else if (c && c == up(no())) *logical_at(f) = 0;
+            char c = value.empty() ? 0 : ascii_upper(value[0]);
+            if (c && c == ascii_upper(yes())) *logical_at(f) = 1;
+            else if (c && c == ascii_upper(no())) *logical_at(f) = 0;
             else count_error(88, name, line);
             break;
         }
@@ -269,8 +269,8 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
         t += std::strlen("DefineVariables");
         while (blank(*t)) ++t;
         std::string option = word_at(t, 0);
-        if (equals_nocase(option, "NoSyntaxCheck")) g_no_syntax_check = true;
-        else if (equals_nocase(option, "NoExpansion")) no_expansion = true;
+        if (equal_nocase(option, "NoSyntaxCheck")) g_no_syntax_check = true;
+        else if (equal_nocase(option, "NoExpansion")) no_expansion = true;
     }
     // Counting pass (also finds the end of the block).
     LineNode* end = nullptr;
@@ -313,7 +313,7 @@ using namespace vars;
 void register_line_variables(const char* text, int line) {
     guarded_void([&] {
         if (!text) return;
-        std::string u = upper(text);
+        std::string u = ascii_upper(text);
         for (int order = 0; order < 4; ++order) {
             int k = kScanOrder[order];
             std::string_view prefix = kNumbered[k].prefix;
@@ -429,9 +429,9 @@ void set_variable_from_text(const std::string& name_text, const std::string& tex
                 break;
             case VK_Text: *text_at(f) = value; break;
             default: {
-                char c = value.empty() ? 0 : up(value[0]);
-                if (c && c == up(yes())) *logical_at(f) = 1;
-                else if (c && c == up(no())) *logical_at(f) = 0;
+                char c = value.empty() ? 0 : ascii_upper(value[0]);
+                if (c && c == ascii_upper(yes())) *logical_at(f) = 1;
+                else if (c && c == ascii_upper(no())) *logical_at(f) = 0;
                 else fail(88);
                 break;
             }
@@ -513,7 +513,7 @@ int find_text_array(const std::string& name_text) {
     collapse(name);
     if (name.empty()) return -1;
     for (int s = 0; s < kTextArraySlots; ++s)
-        if (!g_text_arrays[s].name.empty() && equals_nocase(g_text_arrays[s].name, name)) return s;
+        if (!g_text_arrays[s].name.empty() && equal_nocase(g_text_arrays[s].name, name)) return s;
     return -1;
 }
 

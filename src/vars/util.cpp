@@ -1,9 +1,9 @@
 // Error paths and small text helpers shared by the variable store and its evaluators.
 #include <cstdio>
 
-#include "interp/interpreter.h"
-#include "interp/messages.h"
-#include "interp/report.h"
+#include "core/cursor.h"
+#include "core/messages.h"
+#include "core/report.h"
 #include "vars/internal.h"
 
 void (*g_vars_error_hook)(int number, const std::string& text, bool counted) = nullptr;
@@ -14,7 +14,7 @@ void fail(int number) {
     if (g_vars_error_hook) {
         g_vars_error_hook(number, "", false);
     } else {
-        report_error(number, g_current_line + 1, true);
+        report_error(number, report_line(), true);
     }
     throw Abandon{};
 }
@@ -26,36 +26,6 @@ void count_error(int number, const std::string& text, int line) {
     } else {
         report_counted(number, text, line);
     }
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = up(c);
-    return out;
-}
-
-size_t find_nocase(std::string_view text, std::string_view wanted, size_t from) {
-    if (wanted.empty()) return from <= text.size() ? from : std::string::npos;
-    if (wanted.size() > text.size()) return std::string::npos;
-    const char first = up(wanted[0]);
-    for (size_t i = from; i + wanted.size() <= text.size(); ++i) {
-        if (up(text[i]) != first) continue;
-        size_t k = 1;
-        while (k < wanted.size() && up(text[i + k]) == up(wanted[k])) ++k;
-        if (k == wanted.size()) return i;
-    }
-    return std::string::npos;
-}
-
-bool starts_nocase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (up(text[i]) != up(prefix[i])) return false;
-    return true;
-}
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && starts_nocase(a, b);
 }
 
 void trim(std::string& text) {

@@ -1,14 +1,14 @@
 #pragma once
 // Variable store, expansion, string functions, integer expressions, built-in values and
 // conditions. Every entry point runs on the interpreter's thread and reports failures by
-// number through src/interp/report.h. When a fatal report returns (a nested run with windows
+// number through core/report.h. When a fatal report returns (a nested run with windows
 // open is ended instead of the program), the entry point gives up its work and returns a
 // neutral result (false, 0, text left as far as it got); callers need not check anything.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "script/node.h"
+#include "core/node.h"
 
 // ---- kinds and limits ------------------------------------------------------------------------
 enum VarKind : int {
@@ -82,7 +82,7 @@ struct BuiltinState {
     int32_t dos_error_code = 0;          // external programs: error code of the last run
     int32_t dos_exit_code = 0;           // external programs: exit code of the last run
     int country_code = 0;                // machine survey; 0 = not known yet (then the machine fact)
-    bool escaped = false;                // prompts, menus, dialogs: user left with Esc (g_escaped)
+    bool escaped = false;                // prompts, menus, dialogs: user left with Esc (g_builtin_state.escaped)
     uint8_t boot_file_record = 0;        // boot files: 1 AUTOEXEC, 2 CONFIG, 4 STARTUP, 8 WIN.INI, 16-128 backups
     bool text_file_modified = false;     // text file editing: last edit changed a file
     bool bak_backup_mode = false;        // text file editing: backups named .BAK
@@ -100,7 +100,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at g_current_line + 1 (interp/interpreter.h).
+// Errors are reported at report_line() (core/cursor.h).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).
@@ -228,40 +228,63 @@ enum BooleanBuiltin : int {
     BB_Count
 };
 
-// Hooks, one per family, with weak stand-ins in vars/pending_vars.cpp until the owner defines
-// them. `operand` is already expanded (a word, or the drive letter upper-cased).
-// Drive map values: HOSTDRIVEOF, FREESPACEONDRIVE, TOTALSPACEONDRIVE, VOLUMELABELOF.
+// ---- facts the layers above answer --------------------------------------------------------
+// Built-in values and booleans read facts that other subsystems own: the machine survey and the
+// drive map, the library and its queue, the modem choice, the examined text file, the status
+// line of FullPathTo. Each registers its entries at start-up; an entry left empty answers "",
+// false or 0. `operand` is already expanded (a word, or the drive letter upper-cased).
+struct BuiltinProviders {
+    // HOSTDRIVEOF, FREESPACEONDRIVE, TOTALSPACEONDRIVE, VOLUMELABELOF.
+    std::string (*drive_value)(BuiltinValue id, char letter) = nullptr;
+    // EMSVERSION, EXPANDEDMEMORYPAGES*, EXTENDEDMEMORY*, FREEENVIRONMENTBYTES, MAINMEMORY,
+    // XMSMEMORYAVAILABLE, COUNTRYCODE.
+    std::string (*machine_value)(BuiltinValue id) = nullptr;
+    // Processor, video, keyboard, resident programs, ports, mouse, network...
+    bool (*machine_boolean)(BooleanBuiltin id, int port) = nullptr;
+    // DRIVEIS*, MEDIAISPRESENT, MEDIAISWRITEPROTECTED, NETWORK (`letter` upper-case).
+    bool (*drive_boolean)(BooleanBuiltin id, char letter) = nullptr;
+    // DRIVECLASSOF: FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144 FIXED UNKNOWN.
+    bool (*drive_class_of)(char letter, const std::string& drive_class) = nullptr;
+    // MEDIACLASSOF: total bytes of the drive's medium (0 when the query fails).
+    uint64_t (*media_total_bytes)(char letter) = nullptr;
+    // CRCOFLIBRARYFILE, DISKCOUNT, REQUIREDSPACEFORINSTALL, QUESIZE, SIZEOFGROUP, TEMPDIRECTORY.
+    std::string (*library_value)(BuiltinValue id, const std::string& operand) = nullptr;
+    // FILEISINLIBRARY: a library is open and a member matches the name or pattern.
+    bool (*file_is_in_library)(const std::string& pattern) = nullptr;
+    // FileListFromLibrary: members of the current library formatted as file-list entries.
+    std::vector<std::string> (*library_file_list)() = nullptr;
+    // MODEMINITSTRING ... MODEMLASTNUMBER.
+    std::string (*modem_value)(BuiltinValue id) = nullptr;
+    // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
+    bool (*text_file_value_form)(std::string& text) = nullptr;
+    // FullPathTo without Quietly: shows the directory being searched in a status line.
+    void (*full_path_search_status)(const std::string& directory) = nullptr;
+};
+extern BuiltinProviders g_builtin_providers;
+
+// The calls through the table (with their empty answers).
 std::string drive_builtin_value(BuiltinValue id, char letter);
-// Library and queue values: CRCOFLIBRARYFILE, DISKCOUNT, REQUIREDSPACEFORINSTALL, QUESIZE,
-// SIZEOFGROUP, TEMPDIRECTORY.
-std::string library_builtin_value(BuiltinValue id, const std::string& operand);
-// Modem values: MODEMINITSTRING ... MODEMLASTNUMBER.
-std::string modem_builtin_value(BuiltinValue id);
-// Machine facts: EMSVERSION, EXPANDEDMEMORYPAGES*, EXTENDEDMEMORY*, FREEENVIRONMENTBYTES,
-// MAINMEMORY, XMSMEMORYAVAILABLE, COUNTRYCODE (the stand-in reads host::machine_fact).
 std::string machine_builtin_value(BuiltinValue id);
-// Machine booleans (processor, video, keyboard, resident programs, ports, mouse, network...).
-// The stand-in reads host::machine_fact.
 bool machine_boolean(BooleanBuiltin id, int port);
-// Drive and medium booleans: DRIVEIS*, MEDIAISPRESENT, MEDIAISWRITEPROTECTED, NETWORK.
-// `letter` upper-case.
 bool drive_boolean(BooleanBuiltin id, char letter);
-// DRIVECLASSOF letter = class; `drive_class` one of FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144
-// FIXED UNKNOWN.
 bool drive_class_of(char letter, const std::string& drive_class);
-// MEDIACLASSOF: total bytes of the drive's medium (0 when the query fails).
 uint64_t media_total_bytes(char letter);
-// FILEISINLIBRARY: a library is open and a member matches the name or pattern.
+std::string library_builtin_value(BuiltinValue id, const std::string& operand);
 bool file_is_in_library(const std::string& pattern);
-// DIRECTORYALLOWABLE / DIRECTORYEXISTS (weak defaults in vars/dircheck.cpp use the host file
-// services).
+std::vector<std::string> library_file_list();
+std::string modem_builtin_value(BuiltinValue id);
+bool text_file_value_form(std::string& text);
+void full_path_search_status(const std::string& directory);
+
+// DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
 bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
-// FileListFromLibrary: members of the current library formatted as file-list entries.
-std::vector<std::string> library_file_list();
 // One file-list entry: name, size, DOS date and time in the list's columns.
 std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time);
-// FullPathTo without Quietly: shows the directory being searched in a status line.
-void full_path_search_status(const std::string& directory);
-// Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
-bool text_file_value_form(std::string& text);
+
+// The backup name of an existing file in the backup mode in force (sequential ".01", ".02" ...
+// or ".BAK"); BACKUPNAMEFOR and every writer that keeps a backup use it.
+std::string backup_name_for(const std::string& path);
+
+// Exit clean-up: the variable tables released.
+void release_variable_store();

@@ -5,13 +5,13 @@
 // then the library file as it stands), and the 48-byte trailer at the very end: module
 // position, label length and 14-byte label, 12 and the marker, then the script, library
 // trailer block, library and library directory positions. Absent parts have position 0.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 
+#include "core/ascii.h"
 #include "pack.h"
 #include "script/reader.h"
 
@@ -44,7 +44,7 @@ uint32_t get32(const std::string& s, size_t at) {
 std::string module_label(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name = ascii_upper(name);
     name.resize(12, ' ');
     return "[" + name + "]";
 }
@@ -75,12 +75,8 @@ bool library_part(const std::string& lib, const std::string& name, uint32_t base
     uint32_t d = get32(lib, lib.size() - 4);
     if (static_cast<uint64_t>(d) + 6 > lib.size() || t < d + 6 || t > lib.size() - 16)
         return fail(name + ": the library tail does not point inside the file");
-    if (lib[d] != 5 || std::strncmp(lib.data() + d + 1, "[PVM]", 5) != 0) {
-        bool nocase = lib[d] == 5;
-        for (int i = 0; nocase && i < 5; ++i)
-            nocase = std::toupper(static_cast<unsigned char>(lib[d + 1 + i])) == "[PVM]"[i];
-        if (!nocase) return fail(name + ": no \"[PVM]\" directory tag where the tail points");
-    }
+    if (lib[d] != 5 || !equal_nocase(std::string_view(lib.data() + d + 1, 5), "[PVM]"))
+        return fail(name + ": no \"[PVM]\" directory tag where the tail points");
     // A volume set cannot live in an installer file: the disk count must be 0 or 1.
     size_t count_at = static_cast<size_t>(t) + 263 + 107;
     if (count_at + 2 <= lib.size()) {

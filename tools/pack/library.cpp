@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "library/crc32.h"
-#include "library/explode.h"
-#include "library/implode.h"
-#include "library/inflate_raw.h"
+#include "codec/crc32.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
+#include "codec/inflate_raw.h"
+#include "core/ascii.h"
 #include "pack.h"
 
 namespace {
@@ -64,14 +65,6 @@ void counted(std::string& out, const std::string& text, size_t width) {
     out += field;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // ---- manifest --------------------------------------------------------------------------------
 
@@ -174,7 +167,7 @@ bool parse_mode(const std::string& text, int& out) {
         return true;
     }
     int mode = 0;
-    std::stringstream ss(lower(text));
+    std::stringstream ss(ascii_lower(text));
     std::string item;
     while (std::getline(ss, item, '+')) {
         if (item == "always") mode |= 0x02;
@@ -189,7 +182,7 @@ bool parse_mode(const std::string& text, int& out) {
 
 bool parse_attr(const std::string& text, int& out) {
     int a = 0;
-    for (char c : upper(text)) {
+    for (char c : ascii_upper(text)) {
         if (c == 'R') a |= 0x01;
         else if (c == 'H') a |= 0x02;
         else if (c == 'S') a |= 0x04;
@@ -224,14 +217,14 @@ bool read_manifest(const std::string& path, Manifest& m) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::string> w = words_of(line);
         if (w.empty() || w[0][0] == '#') continue;
-        std::string key = lower(w[0]);
+        std::string key = ascii_lower(w[0]);
         std::string rest = rest_after_keyword(line);
         uint64_t v = 0;
         if (key == "product") m.product = rest;
         else if (key == "version") m.version = rest;
         else if (key == "spare") m.spare = rest;
         else if (key == "default-directory") m.default_dir = rest;
-        else if (key == "disk-id") m.disk_id = lower(rest) == "yes" || rest == "1" || lower(rest) == "on";
+        else if (key == "disk-id") m.disk_id = ascii_lower(rest) == "yes" || rest == "1" || ascii_lower(rest) == "on";
         else if (key == "drive-choice") {
             if (!parse_number(rest, v) || v > 255) return manifest_error(path, number, "drive-choice needs 0..255");
             m.drive_choice = static_cast<int>(v);
@@ -242,7 +235,7 @@ bool read_manifest(const std::string& path, Manifest& m) {
             if (!parse_number(rest, v) || v < 1024) return manifest_error(path, number, "disk-size needs at least 1024 bytes");
             m.disk_size = v;
         } else if (key == "method") {
-            m.method = lower(rest);
+            m.method = ascii_lower(rest);
             if (m.method != "stored" && m.method != "implode" && m.method != "deflate")
                 return manifest_error(path, number, "method is stored, implode or deflate");
         } else if (key == "level") {
@@ -273,13 +266,13 @@ bool read_manifest(const std::string& path, Manifest& m) {
             FileSpec f;
             f.line = number;
             f.source = w[1];
-            f.name = upper(fs::path(w[1]).filename().string());
+            f.name = ascii_upper(fs::path(w[1]).filename().string());
             for (size_t k = 2; k < w.size(); ++k) {
                 size_t eq = w[k].find('=');
                 if (eq == std::string::npos) return manifest_error(path, number, "expected key=value, got '" + w[k] + "'");
-                std::string fk = lower(w[k].substr(0, eq)), fv = w[k].substr(eq + 1);
+                std::string fk = ascii_lower(w[k].substr(0, eq)), fv = w[k].substr(eq + 1);
                 bool ok = true;
-                if (fk == "name") f.name = upper(fv);
+                if (fk == "name") f.name = ascii_upper(fv);
                 else if (fk == "dir") ok = parse_number(fv, v) && v <= m.directories.size() && (f.dir = static_cast<int>(v), true);
                 else if (fk == "groups") ok = parse_groups(fv, f.groups);
                 else if (fk == "depends") ok = parse_groups(fv, f.depends);
@@ -296,18 +289,18 @@ bool read_manifest(const std::string& path, Manifest& m) {
                          s >= 0 && s < 60;
                     if (ok) f.time = h * 2048 + mi * 32 + s / 2;
                 } else if (fk == "method") {
-                    f.method = lower(fv);
+                    f.method = ascii_lower(fv);
                     ok = f.method == "stored" || f.method == "implode" || f.method == "deflate";
                 } else if (fk == "crc") {
-                    if (lower(fv) == "none") f.crc = false;
+                    if (ascii_lower(fv) == "none") f.crc = false;
                     else {
                         ok = parse_number("0x" + fv, v) && v <= 0xFFFFFFFFull;
                         f.force_crc = true;
                         f.crc_value = static_cast<uint32_t>(v);
                     }
-                } else if (fk == "patch") f.patch = lower(fv) == "yes";
+                } else if (fk == "patch") f.patch = ascii_lower(fv) == "yes";
                 else if (fk == "mark") ok = parse_number(fv, v) && v <= 255 && (f.mark = static_cast<int>(v), true);
-                else if (fk == "text") f.ascii = lower(fv) == "yes";
+                else if (fk == "text") f.ascii = ascii_lower(fv) == "yes";
                 else ok = false;
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
@@ -407,7 +400,7 @@ int pack_library(const PackArgs& args) {
     vw.single_path = output;
     fs::path op(output);
     vw.folder = op.parent_path().empty() ? "." : op.parent_path().string();
-    vw.base = upper(op.stem().string());
+    vw.base = ascii_upper(op.stem().string());
     if (!vw.open_next()) return 1;
 
     std::string entries;
@@ -508,7 +501,7 @@ int pack_library(const PackArgs& args) {
     product += static_cast<char>(m.drive_choice);
     put16(product, 0);
     put16(product, 0);
-    counted(product, upper(m.default_dir), 14);
+    counted(product, ascii_upper(m.default_dir), 14);
     tail += product;
     tail.append(107, '\0');
     put16(tail, static_cast<uint32_t>(m.directories.size()));
@@ -619,7 +612,7 @@ std::string find_volume(const fs::path& first, int n) {
     std::snprintf(ext, sizeof ext, ".%03d", n);
     std::string stem = first.stem().string();
     std::vector<fs::path> tries = {first.parent_path() / (stem + ext),
-                                   first.parent_path() / (stem + lower(ext)),
+                                   first.parent_path() / (stem + ascii_lower(ext)),
                                    first.parent_path().parent_path() / ("DISK" + std::to_string(n)) / (stem + ext)};
     for (const auto& p : tries)
         if (fs::exists(p)) return p.string();
@@ -686,7 +679,7 @@ int pack_verify(const PackArgs& args) {
     char tag[6];
     in.seekg(d);
     in.read(tag, 6);
-    if (!in || upper(std::string(tag + 1, 5)) != "[PVM]") return fail("no [PVM] tag");
+    if (!in || !equal_nocase(std::string_view(tag + 1, 5), "[PVM]")) return fail("no [PVM] tag");
     // Trailer: directories, then the disk table.
     in.seekg(static_cast<std::streamoff>(t) + 263 + 107);
     uint8_t two[2] = {0, 0};

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "interp/lrm_format.h"
+#include "core/lrm_format.h"
 #include "pack.h"
 
 namespace {

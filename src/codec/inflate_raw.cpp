@@ -1,0 +1,120 @@
+// Raw DEFLATE through zlib, fed by the explode-style read and write routines.
+#include "codec/inflate_raw.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr unsigned kInputSize = 8193;
+constexpr unsigned kOutputSize = kExplodeWorkSize - kInputSize;
+
+struct Run {
+    bool abort_requested = false;
+    Run* outer = nullptr;
+};
+
+thread_local Run* g_current = nullptr;
+
+struct RunScope {
+    Run run;
+    explicit RunScope() {
+        run.outer = g_current;
+        g_current = &run;
+    }
+    ~RunScope() { g_current = run.outer; }
+};
+
+struct Inflater {
+    z_stream zs{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&zs);
+    }
+};
+
+}  // namespace
+
+void inflate_abort() {
+    if (g_current) g_current->abort_requested = true;
+}
+
+int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
+    RunScope scope;
+    Inflater z;
+    if (inflateInit2(&z.zs, -15) != Z_OK) return INFLATE_NO_MEMORY;
+    z.ready = true;
+
+    auto* in = reinterpret_cast<unsigned char*>(work);
+    auto* out = reinterpret_cast<unsigned char*>(work) + kInputSize;
+    uint32_t remaining = packed_size;
+    bool input_ended = false;
+
+    for (;;) {
+        if (z.zs.avail_in == 0 && !input_ended) {
+            unsigned ask = std::min<uint32_t>(kInputSize, remaining);
+            unsigned got = 0;
+            if (ask > 0) {
+                unsigned size = ask;
+                got = std::min(read(reinterpret_cast<char*>(in), &size, param), ask);
+            }
+            if (got == 0) {
+                input_ended = true;
+            } else {
+                remaining -= got;
+                z.zs.next_in = in;
+                z.zs.avail_in = got;
+            }
+        }
+        z.zs.next_out = out;
+        z.zs.avail_out = kOutputSize;
+        int ret = inflate(&z.zs, Z_NO_FLUSH);
+        unsigned produced = kOutputSize - z.zs.avail_out;
+        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR)
+            return INFLATE_BAD_DATA;
+        if (produced) {
+            unsigned size = produced;
+            write(reinterpret_cast<char*>(out), &size, param);
+            if (scope.run.abort_requested) return INFLATE_ABORTED;
+        }
+        if (ret == Z_STREAM_END) return INFLATE_OK;
+        // Without new input, a call that filled no output means the stream stops short.
+        if (input_ended && z.zs.avail_in == 0 && produced < kOutputSize) return INFLATE_SHORT_INPUT;
+    }
+}
+
+int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
+    std::array<char, kExplodeWorkSize> work;
+    return inflate_raw(read, write, param, packed_size, work.data());
+}
+
+std::string deflate_raw_buffer(std::string_view data, int level) {
+    if (level < 0 || level > 9) level = 6;
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out;
+    out.resize(deflateBound(&zs, static_cast<uLong>(std::min<size_t>(data.size(), 1u << 30))) + 64);
+    size_t in_at = 0, out_at = 0;
+    int ret;
+    do {
+        size_t chunk = std::min<size_t>(data.size() - in_at, 1u << 30);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + in_at));
+        zs.avail_in = static_cast<uInt>(chunk);
+        bool last = in_at + chunk == data.size();
+        do {
+            if (out.size() - out_at < 4096) out.resize(out.size() * 2 + 4096);
+            zs.next_out = reinterpret_cast<Bytef*>(out.data() + out_at);
+            zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - out_at, 1u << 30));
+            uInt before = zs.avail_out;
+            ret = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            out_at += before - zs.avail_out;
+            if (ret == Z_STREAM_ERROR) break;
+        } while (ret != Z_STREAM_ERROR && (zs.avail_in > 0 || (last && ret != Z_STREAM_END)));
+        in_at += chunk;
+    } while (in_at < data.size());
+    deflateEnd(&zs);
+    out.resize(out_at);
+    return out;
+}

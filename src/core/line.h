@@ -1,0 +1,90 @@
+#pragma once
+// The work line, the argument vector, the argument splitter and the small text routines that
+// every command handler shares.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ascii.h"
+#include "core/node.h"
+
+// ---- work line and argument vector -----------------------------------------------------------
+constexpr int kWorkLineSize = 500;           // 499 characters and the terminator
+constexpr uint16_t kNoArgument = 12345;      // argument position: no such argument
+constexpr int kArgumentCount = 10;
+
+extern char g_work_line[kWorkLineSize];
+extern uint16_t g_arg_pos[kArgumentCount];   // g_arg_pos[i]: where argument i + 1 begins
+extern uint16_t g_keyword_pos;               // where the keyword begins (after a case label)
+
+inline bool has_argument(int n) {            // n = 1..10
+    return g_arg_pos[n - 1] != kNoArgument;
+}
+// The rest of the work line from argument n (1..10); "" when it does not exist.
+inline const char* argument_rest(int n) {
+    return has_argument(n) ? g_work_line + g_arg_pos[n - 1] : "";
+}
+// Argument n up to the next whitespace; "" when it does not exist.
+std::string argument_word(int n);
+
+// Prepares `node` into the work line: positions cleared, text copied, expanded unless the
+// command expands for itself, computed case labels evaluated, the ten positions recorded.
+void prepare_line(LineNode* node);
+// Records the argument positions of the text already in the work line (no expansion).
+void record_arguments();
+
+// ---- text routines (in place on NUL-terminated texts) ------------------------------------------
+// Removes a leading and a trailing double quote when the text has both.
+void strip_quotes(char* text);
+// Removes whitespace at the end; the first character is never removed.
+void trim_trailing(char* text);
+// Removes whitespace at the start.
+void trim_leading(char* text);
+// Removes `count` characters at `position` (clipped to the text).
+void delete_chars(char* text, int position, int count);
+// Inserts `inserted` at `position` (clipped to the text's end). The result is kept within
+// kWorkLineSize - 1 characters: returns false when it had to be cut.
+bool insert_text(char* text, const char* inserted, int position, size_t capacity = kWorkLineSize);
+// Position of the first occurrence of `wanted` in `text` ignoring letter case, -1 when none.
+// (The character classes and the other case-blind comparisons are in core/ascii.h.)
+int find_text_nocase(const char* text, const char* wanted);
+// Copies `text` up to its first whitespace into `target` (at most capacity - 1 characters).
+void first_word(char* target, const char* text, size_t capacity = kWorkLineSize);
+std::string first_word(const char* text);
+// Index of the first `c` in `text`, -1 when none.
+int index_of_char(char c, const char* text);
+// Leading and trailing whitespace removed; every inner run of whitespace becomes one blank.
+void collapse_blanks(char* text);
+// Every run of '\' becomes one.
+void collapse_backslashes(char* text);
+
+// std::string forms of the same routines (for callers holding strings).
+void strip_quotes(std::string& text);
+void trim_trailing(std::string& text);
+void trim_leading(std::string& text);
+void collapse_blanks(std::string& text);
+void collapse_backslashes(std::string& text);
+
+// ---- argument list ----------------------------------------------------------------------------
+// Separate argument strings cut from one private copy of a text: quoted parts and parenthesised
+// groups stay together, every entry trimmed and unquoted.
+struct ArgumentList {
+    std::vector<char> text;        // the private copy the entries point into
+    std::vector<char*> items;      // the entries, then a null entry
+    size_t size() const { return items.empty() ? 0 : items.size() - 1; }
+    bool empty() const { return size() == 0; }
+    const char* operator[](size_t i) const { return items[i]; }
+    char** argv() { return items.data(); }
+};
+// Without `force`, a current line without a first argument gives an empty list without looking
+// at the text. With `expand`, the copy is expanded first. Error 15 for a quote left open,
+// error 244 for a stray ')' or a group left open (fatal, at the current line).
+ArgumentList split_arguments(const char* text, bool expand, bool force = false);
+// The same walk without the reporting: 0, 15 or 244. Used by split_arguments and the tests.
+int split_argument_text(const char* text, ArgumentList& out);
+void release_arguments(ArgumentList& list);
+// The expansion split_arguments applies with `expand` (the variable store's segment expansion,
+// registered at start-up; without one the text stays as it is).
+using ArgumentExpander = void (*)(std::string& text);
+void set_argument_expander(ArgumentExpander expander);

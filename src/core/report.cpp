@@ -1,0 +1,201 @@
+// The error reporter and its smaller forms: continue box, name clash, counted and ending reports.
+#include "core/report.h"
+
+#include <string>
+
+#include "core/messages.h"
+#include "core/cursor.h"
+#include "platform/host.h"
+#include "core/runtime.h"
+
+uint16_t g_script_error_code = 0;
+uint16_t g_compile_error_count = 0;
+bool g_windows_open = false;
+SupportInfo g_support_info;
+
+namespace {
+
+constexpr int kCodeBase = 2000;
+constexpr size_t kRecordSize = 77;
+constexpr size_t kDescriptionField = 76;
+constexpr size_t kRecordPrefix = 5;
+constexpr uint16_t kNestedNoAnswer = 9999;
+constexpr uint8_t kCtrlX = 0x18;
+
+std::function<void(std::string_view)> g_console_write;
+std::function<uint16_t()> g_console_read_key;
+ReportSink g_sink;
+
+void show_error_window(const ReportLines& lines) {
+    if (g_sink.error_window) g_sink.error_window(lines);
+}
+bool show_continue_box(const ReportLines& lines) { return g_sink.continue_box && g_sink.continue_box(lines); }
+void show_status_message(std::string_view text) {
+    if (g_sink.status_message) g_sink.status_message(text);
+}
+void end_nested_run() {
+    if (g_sink.end_nested_run) g_sink.end_nested_run();
+}
+bool files_still_queued() { return g_sink.files_still_queued && g_sink.files_still_queued(); }
+
+void console_out(std::string_view text) { report_console_write(text); }
+
+uint16_t console_key() { return g_console_read_key ? g_console_read_key() : host::read_key(); }
+
+void append_lines(std::vector<std::string>& to, std::vector<std::string> from) {
+    for (auto& line : from) to.push_back(std::move(line));
+}
+
+// Every line as "\n%s" (a line that begins with a dot loses its centring mark), then "\n".
+void print_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += '\n';
+        if (!line.empty() && line[0] == '.')
+            out.append(line, line.size() < 2 ? line.size() : 2, std::string::npos);
+        else
+            out += line;
+    }
+    out += '\n';
+    console_out(out);
+}
+
+bool in_nested_run_with_windows() { return g_call_level > 0 && g_windows_open; }
+
+// The support information, when set, in its frameless box.
+void show_support_information() {
+    if (!g_support_info.set || !g_sink.support_box) return;
+    int count = g_support_info.count < kSupportLines ? g_support_info.count : kSupportLines;
+    g_sink.support_box(ReportLines(g_support_info.lines, g_support_info.lines + count));
+}
+
+std::string without_leading_newline(const std::string& text) {
+    return !text.empty() && text[0] == '\n' ? text.substr(1) : text;
+}
+
+}  // namespace
+
+void set_report_sink(const ReportSink& sink) { g_sink = sink; }
+
+void report_console_write(std::string_view text) {
+    if (g_console_write)
+        g_console_write(text);
+    else
+        host::console_write(text);
+}
+
+void set_report_console_for_tests(std::function<void(std::string_view)> write, std::function<uint16_t()> read_key) {
+    g_console_write = std::move(write);
+    g_console_read_key = std::move(read_key);
+}
+
+bool error_description(int number, std::string& out) {
+    out.clear();
+    if (number < 0) return false;
+    host::Handle h;
+    std::string path = g_startup.engine_directory_fixed + "listerrs.idx";
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return false;
+    char record[kRecordSize] = {};
+    size_t got = 0;
+    uint32_t at = 0;
+    bool ok = host::seek_file(h, static_cast<int64_t>(number) * kRecordSize, host::SEEK_FROM_START, at) == host::E_OK &&
+              host::read_file(h, record, kRecordSize, got) == host::E_OK && got > 0;
+    host::close_file(h);
+    if (!ok) return false;
+    size_t length = got < kDescriptionField ? got : kDescriptionField;
+    for (size_t i = 0; i < length; ++i) {
+        if (record[i] == '\r' || record[i] == '\0') {
+            length = i;
+            break;
+        }
+    }
+    if (length > kRecordPrefix) out.assign(record + kRecordPrefix, length - kRecordPrefix);
+    while (!out.empty() && (out.back() == ' ' || (out.back() >= '\t' && out.back() <= '\r'))) out.pop_back();
+    return true;
+}
+
+std::vector<std::string> error_report_lines(int number, int line) {
+    std::vector<std::string> lines;
+    lines.emplace_back(" ");
+    append_lines(lines, fetch_message(76, {std::to_string(line)}));
+    append_lines(lines, fetch_message(115, {std::to_string(kCodeBase + number)}));
+    std::string description;
+    if (error_description(number, description)) lines.push_back(description);
+    lines.emplace_back(" ");
+    append_lines(lines, fetch_message(73));
+    return lines;
+}
+
+void report_error(int number, int line, bool fatal) {
+    std::vector<std::string> lines = error_report_lines(number, line);
+    if (g_windows_open) {
+        show_error_window(lines);
+        if (files_still_queued()) show_status_message(fetch_message_line(28));
+        show_support_information();
+    } else {
+        print_lines(lines);
+        console_key();
+    }
+    if (in_nested_run_with_windows()) {
+        g_script_error_code = static_cast<uint16_t>(number);
+        end_nested_run();
+        return;
+    }
+    if (fatal) end_program();
+}
+
+void end_installation(bool quiet) {
+    if (!quiet && g_sink.closing_messages) g_sink.closing_messages();
+    end_program();
+}
+
+void ask_continue(const std::string& text, int line) {
+    std::vector<std::string> lines = fetch_message(75);
+    append_lines(lines, fetch_message(76, {std::to_string(line)}));
+    lines.push_back(text);
+    append_lines(lines, fetch_message(60));
+    if (g_windows_open) {
+        if (show_continue_box(lines)) return;
+        show_support_information();
+        if (g_call_level > 0) {
+            g_script_error_code = kNestedNoAnswer;
+            end_nested_run();
+            return;
+        }
+        end_installation(false);
+    }
+    print_lines(lines);
+    for (;;) {
+        uint16_t key = console_key();
+        uint8_t c = upper_case_char(static_cast<uint8_t>(key & 0xFF));
+        if (c == static_cast<uint8_t>(yes_char())) return;
+        if (c == static_cast<uint8_t>(no_char())) end_installation(false);
+        if ((key & 0xFF) == kCtrlX) end_program(255);
+    }
+}
+
+void report_name_clash(int number, const std::string& name, int line) {
+    std::string text = "\nError line " + std::to_string(line) + ": (" + name + "): " + std::to_string(kCodeBase + number);
+    if (g_windows_open) {
+        show_status_message(without_leading_newline(text));
+        end_installation(false);
+    }
+    console_out(text);
+    end_program(31);
+}
+
+void report_counted(int number, const std::string& text, int line) {
+    std::string out = "\n(" + text + "): " + std::to_string(kCodeBase + number) + " on line " + std::to_string(line);
+    ++g_compile_error_count;
+    if (g_windows_open)
+        ask_continue(without_leading_newline(out), line);
+    else
+        console_out(out);
+}
+
+void report_and_end(int number, const std::string& text, int line) {
+    size_t cut = text.find_first_of(" \t\r\n\v\f");
+    std::string word = text.substr(0, cut);
+    ask_continue("Error (" + word + "): " + std::to_string(kCodeBase + number), line);
+    end_program();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Error reporting by number: code = 2000 + number.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+void report_error(int number, int line, bool fatal);
+void ask_continue(const std::string& text, int line);
+[[noreturn]] void report_name_clash(int number, const std::string& name, int line);
+void report_counted(int number, const std::string& text, int line);
+[[noreturn]] void report_and_end(int number, const std::string& text, int line);
+// Ends the installation: closing status messages unless quiet, then the exit code.
+[[noreturn]] void end_installation(bool quiet);
+
+extern bool g_windows_open;
+extern uint16_t g_script_error_code;
+extern uint16_t g_compile_error_count;
+
+// The description of error `number` from "listerrs.idx" in the engine directory; false when the
+// file cannot be opened or holds no record for the number.
+bool error_description(int number, std::string& out);
+// The lines report_error shows (before any window or console output).
+std::vector<std::string> error_report_lines(int number, int line);
+
+// ---- what the reporter asks of the layers above ----------------------------------------
+// The windows show the reports while they are open; the interpreter ends nested runs and shows
+// the closing messages; the queue tells whether files are still queued. Start-up registers the
+// table; an empty entry is left out (console reports, no nested run, nothing queued).
+using ReportLines = std::vector<std::string>;
+struct ReportSink {
+    void (*error_window)(const ReportLines& lines) = nullptr;     // waits for a key
+    bool (*continue_box)(const ReportLines& lines) = nullptr;     // true for Yes
+    void (*status_message)(std::string_view text) = nullptr;      // waits for a key
+    void (*support_box)(const ReportLines& lines) = nullptr;
+    void (*end_nested_run)() = nullptr;
+    void (*closing_messages)() = nullptr;
+    bool (*files_still_queued)() = nullptr;
+};
+void set_report_sink(const ReportSink& sink);
+
+// ---- support information (SetSupportInformation) ---------------------------------------------
+constexpr int kSupportLines = 10;
+struct SupportInfo {
+    std::string lines[kSupportLines];
+    int count = 0;
+    bool set = false;
+};
+extern SupportInfo g_support_info;
+
+// ---- console -------------------------------------------------------------------------------
+// Console output of the reports and of the module loader's failures (host::console_write unless
+// a test seam is set).
+void report_console_write(std::string_view text);
+// Tests: console output and key reading of the reports; empty functions restore host::console_write
+// and host::read_key.
+void set_report_console_for_tests(std::function<void(std::string_view)> write,
+                                  std::function<uint16_t()> read_key);

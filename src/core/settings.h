@@ -1,0 +1,37 @@
+#pragma once
+// Engine settings that script commands change. The retry limit, clear-screen-on-exit, direct
+// video, the script viewer and extended error information live in the start-up records
+// (g_critical, g_startup); the completion status and the escaped flag in g_builtin_state; the
+// expansion override in the variable store; the prompt settings (allow escape, allow exit,
+// exit confirmation, one-moment box) and AbortDialog's mark in the screen's g_prompts and
+// g_abort_dialog_mark.
+#include <cstdint>
+#include <string>
+
+struct EngineSettings {
+    uint8_t backup_mode = 0;            // 0 sequential, 1 bak
+    uint16_t copy_attribute = 256;      // 256: keep each source file's attributes
+    bool check_marks = true;
+    uint8_t display_mode = 0;           // 0 Text, 1 CUA
+    uint8_t max_menu_length = 8;
+    bool read_only_inquiry = true;
+    bool replacement_inquiry = true;
+    bool sys_file_confirmation = true;
+    bool sound = true;
+    bool directory_inquiry = true;      // accepted, changes nothing
+    bool logging = false;
+    std::string log_file;               // at most 96 characters
+};
+extern EngineSettings g_settings;
+
+// SetExitMessageTo: printed by the exit clean-up when not empty.
+extern std::string g_exit_message;
+
+// Support information (SetSupportInformation block): up to ten lines.
+
+// Set when a boot file was changed: the end of the run reminds the user to restart.
+extern bool g_reboot_needed;
+inline bool reboot_needed() { return g_reboot_needed; }
+
+// Resets every setting above to its default (tests).
+void reset_settings();

@@ -1,0 +1,102 @@
+// The composition root's wiring: every subsystem's command rows, and the providers and hooks
+// through which the lower layers reach the upper ones. Called once, before anything else runs.
+#include "startup/startup.h"
+
+#include "core/commands.h"
+#include "core/line.h"
+#include "core/report.h"
+#include "interp/control.h"
+#include "interp/handlers.h"
+#include "library/command_table.h"
+#include "platform/host.h"
+#include "library/library.h"
+#include "script/compile.h"
+#include "sysinfo/command_table.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/boxes.h"
+#include "ui/command_table.h"
+#include "ui/drives.h"
+#include "ui/report_ui.h"
+#include "vars/vars.h"
+
+namespace {
+
+// Commands whose subsystems are not built yet: error 134 when a line with one of them runs.
+constexpr const char* kNotBuiltYet[] = {
+    // file and directory commands, media
+    "AppendFile", "BrowseFile", "ConcatenateFile", "CopyFiles", "CopyTree", "DeleteDirectory",
+    "DeleteFiles", "InstallSeries", "SetCurrentMediaTo", "VerifyCorrectMedia",
+
+    // system files
+    "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
+    "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
+
+    // child programs
+    "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
+
+    // modem database
+    "PromptForModemType",
+};
+
+void expand_arguments(std::string& text) { expand_segment(text); }
+
+std::string library_default_directory_name() { return g_library.default_directory; }
+
+void register_commands_in_order() {
+    reset_command_registry();
+    register_interp_commands();
+    register_sysinfo_commands();
+    register_ui_commands();
+    register_library_commands();
+    register_not_carried_out(kNotBuiltYet);
+}
+
+void register_providers() {
+    ReportSink sink;
+    sink.error_window = show_error_window;
+    sink.continue_box = show_continue_box;
+    sink.status_message = show_status_message;
+    sink.support_box = show_support_box;
+    sink.end_nested_run = end_nested_run;
+    sink.closing_messages = show_closing_messages;
+    sink.files_still_queued = files_still_queued;
+    set_report_sink(sink);
+
+    set_argument_expander(expand_arguments);
+
+    BuiltinProviders b;
+    b.drive_value = survey_drive_value;
+    b.machine_value = survey_machine_value;
+    b.machine_boolean = survey_machine_boolean;
+    b.drive_boolean = survey_drive_boolean;
+    b.drive_class_of = survey_drive_class_of;
+    b.media_total_bytes = survey_media_total_bytes;
+    b.library_value = queue_builtin_value;
+    b.file_is_in_library = queue_file_is_in_library;
+    b.library_file_list = queue_file_list;
+    b.full_path_search_status = show_full_path_search_status;
+    g_builtin_providers = b;
+
+    BoxHooks boxes;
+    boxes.key_filter = run_key_procedure;
+    boxes.quit = quit_installation;
+    set_box_hooks(boxes);
+
+    set_default_directory_provider(library_default_directory_name);
+    set_extract_script_builder(extract_mode_script);
+    set_main_pass_hook(init_key_table);
+}
+
+}  // namespace
+
+void register_subsystems() {
+    register_commands_in_order();
+    register_providers();
+    // Every keyword must have been given its fate by some table above.
+    std::vector<std::string> unclaimed = unclaimed_keywords();
+    if (!unclaimed.empty()) {
+        for (const std::string& k : unclaimed) host::console_printf("\ncommand table: no fate for \"%s\"", k.c_str());
+        host::console_printf("\n");
+        host::exit_process(255);
+    }
+}

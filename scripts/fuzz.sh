@@ -26,10 +26,10 @@ for t in "${targets[@]}"; do
   [ -d "$root/fuzz/corpus/$t" ] || { echo "fuzz: no seed corpus fuzz/corpus/$t/" >&2; exit 2; }
 done
 
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DQS_FUZZ=ON -DQS_TESTS=OFF -DQS_BENCH=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log" >&2; exit 1; }
-rm -f "$build.configure.log"
+  -DCMAKE_CXX_COMPILER=clang++ -DQS_FUZZ=ON -DQS_TESTS=OFF -DQS_BENCH=OFF >"$build/fuzz-configure.log" 2>&1 ||
+  { tail -40 "$build/fuzz-configure.log" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}") >"$build/fuzz-build.log" 2>&1 ||
   { tail -40 "$build/fuzz-build.log" >&2; exit 1; }
 

@@ -162,4 +162,4 @@ for i in full script bare; do cat "$work/$i.exe" >"$corpus/startup_trailer/$i"; 
 # Scrambled scripts for the script target (option byte 1: scrambled), without the file header.
 { printf '\x01'; tail -c +10 "$work/good.scr"; } >"$corpus/script/scrambled"
 
-du -sh "$corpus"
+echo "fuzz-seeds: $(find "$corpus" -type f | wc -l) seed files, $(du -sb "$corpus" | cut -f1) bytes in $corpus"

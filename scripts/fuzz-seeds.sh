@@ -162,4 +162,4 @@ for i in full script bare; do cat "$work/$i.exe" >"$corpus/startup_trailer/$i"; 
 # Scrambled scripts for the script target (option byte 1: scrambled), without the file header.
 { printf '\x01'; tail -c +10 "$work/good.scr"; } >"$corpus/script/scrambled"
 
-echo "fuzz-seeds: $(find "$corpus" -type f | wc -l) seed files, $(du -sb "$corpus" | cut -f1) bytes in $corpus"
+echo "fuzz-seeds: $(find "$corpus" -type f | wc -l) seed files, $(find "$corpus" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }") bytes in $corpus"

@@ -77,9 +77,9 @@ file src/readme.txt $stamp
 "
 
 rm -rf "$corpus/library" "$corpus/explode" "$corpus/inflate" "$corpus/startup_payload" \
-       "$corpus/startup_trailer" "$corpus/module"
+       "$corpus/startup_trailer" "$corpus/module" "$corpus/pack_reader"
 mkdir -p "$corpus/script" "$corpus/library" "$corpus/explode" "$corpus/inflate" "$corpus/startup_payload" \
-         "$corpus/startup_trailer" "$corpus/module"
+         "$corpus/startup_trailer" "$corpus/module" "$corpus/pack_reader"
 
 for l in implode stored deflate small-dict; do cp "$work/$l.PVL" "$corpus/library/$l.pvl"; done
 
@@ -134,10 +134,10 @@ printf 'InCase 1 is\r\n=1: Beep\r\nEndScript\r\n' >"$work/unbalanced.inf"
 { printf 'Beep\r\nBeep\r\nDialog '; head -c 600 /dev/zero | tr '\0' 'x'; printf '\r\nEndScript\r\n'; } >"$work/long-line.inf"
 "$pack" scramble "$work/good.inf" "$work/good.scr" >>"$work/log"
 
-installer() {  # NAME ARGS...
+installer() {  # NAME ARGS...  (stored unchecked: some seeds hold scripts with mistakes on purpose)
   local name="$1"
   shift
-  "$pack" installer --engine "$work/engine" "$@" --output "$work/$name.exe" >>"$work/log"
+  "$pack" installer --no-check --engine "$work/engine" "$@" --output "$work/$name.exe" >>"$work/log"
 }
 installer full --module "$work/SEED.LRM" --script "$work/good.inf" --library "$work/stored.PVL"
 installer script --script "$work/good.scr"
@@ -158,6 +158,15 @@ choice 02 bare
 choice 00 unbalanced
 choice 00 long-line
 for i in full script bare; do cat "$work/$i.exe" >"$corpus/startup_trailer/$i"; done
+
+# The builder's reader: libraries, the first volume of a set (the others are not beside it), an
+# installer file with a library in its payload.
+for l in implode stored deflate; do cp "$work/$l.PVL" "$corpus/pack_reader/$l.pvl"; done
+printf 'product Seed Product\nversion 1.0\nmethod stored\ndisk-size 1024\nfile src/notes.txt %s\nfile src/readme.txt %s\n' \
+  "$stamp" "$stamp" >"$work/set.txt"
+"$pack" library "$work/set.txt" "$work/set/SEED.PVL" >>"$work/log"
+cp "$work/set/DISK1/SEED.001" "$corpus/pack_reader/set-first-volume.001"
+cp "$work/full.exe" "$corpus/pack_reader/installer-full"
 
 # Scrambled scripts for the script target (option byte 1: scrambled), without the file header.
 { printf '\x01'; tail -c +10 "$work/good.scr"; } >"$corpus/script/scrambled"

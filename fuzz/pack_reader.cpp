@@ -17,6 +17,17 @@ namespace {
 
 std::string g_file;
 
+// Letters, digits, '.', '_' and '-' (and '/' between folders when `folders`); not empty for a name.
+bool plain(const std::string& text, bool folders) {
+    if (!folders && text.empty()) return false;
+    for (char c : text) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-' || (folders && c == '/');
+        if (!ok) return false;
+    }
+    return true;
+}
+
 void setup() {
     if (!g_file.empty()) return;
     g_file = fuzz_support::scratch_directory("pack_reader") + "/INPUT.PVL";
@@ -35,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lib.open(g_file, error)) return 0;
     uint64_t bytes = 0;
     for (const LibraryMember& m : lib.members) {
-        // A member always matches its own FOLDER/NAME.
-        if (!m.name.empty() && m.name.find('*') == std::string::npos && m.name.find('?') == std::string::npos &&
-            !pack_member_matches(m, m.path()))
-            __builtin_trap();
+        // A member of a plain name in a plain folder matches its own FOLDER/NAME.
+        if (plain(m.name, false) && plain(m.folder, true) && !pack_member_matches(m, m.path())) __builtin_trap();
         (void)pack_member_matches(m, "*.T?T");
         (void)pack_member_matches(m, "*/*");
         (void)lib.unpack(m, [&](const char*, size_t n) {

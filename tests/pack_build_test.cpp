@@ -109,6 +109,32 @@ TEST_P(PackCheck, ReportsTheLineAndTheErrorCode) {
 INSTANTIATE_TEST_SUITE_P(Mistakes, PackCheck, ::testing::ValuesIn(kCheckCases),
                          [](const ::testing::TestParamInfo<CheckCase>& i) { return std::string(i.param.name); });
 
+// One run reports every problem of every script named, in line order, and a summary for each;
+// a clean script alone passes.
+TEST(PackCheckRun, EveryProblemOfEveryScript) {
+    Product p;
+    spit(p.tmp / "two.inf", "PopUp [Unknown]\r\nGoTo Nowhere\r\nLoadBitmap x\r\nSoLong\r\n");
+    spit(p.tmp / "clean.inf", "DefineVariables\r\nNumber [N] := 1\r\nEndDefineVariables\r\n:Top\r\nPopUp [N]\r\n"
+                              "Do Show\r\nGoTo Done\r\nProcedure Show\r\nPopUp shown\r\nEndProcedure\r\n:Done\r\nSoLong\r\n");
+    RunResult r = p.pack({"check", "two.inf", "clean.inf"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    size_t a = r.err.find("two.inf:1: warning 2099"), b = r.err.find("two.inf:2: error 2158"),
+           c = r.err.find("two.inf:3: error 2134");
+    ASSERT_NE(a, std::string::npos) << r.err;
+    ASSERT_NE(b, std::string::npos) << r.err;
+    ASSERT_NE(c, std::string::npos) << r.err;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_TRUE(has(r.err, "two.inf: 2 errors, 1 warning\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "clean.inf: 0 errors, 0 warnings\n")) << r.err;
+    EXPECT_EQ(r.err.find("clean.inf:"), r.err.find("clean.inf: 0 errors")) << r.err;  // nothing else of it
+    RunResult clean = p.pack({"check", "--quiet", "clean.inf"});
+    EXPECT_EQ(clean.code, 0);
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(p.pack({"check", "missing.inf"}).code, 1);
+    EXPECT_EQ(p.pack({"check"}).code, 2);
+}
+
 // 'installer' and 'build' run the check first: a script with errors gives no file at all.
 TEST(PackCheckFirst, InstallerAndBuildRefuseAScriptWithErrors) {
     Product p;

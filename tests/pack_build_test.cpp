@@ -355,6 +355,19 @@ TEST(PackExtract, NeverWritesOutsideTheFolder) {
     EXPECT_EQ(slurp(p.tmp / "outside/PROG.EXE"), "keep me");
     EXPECT_TRUE(fs::is_symlink(p.tmp / "y/PROG.EXE"));
     EXPECT_EQ(slurp(p.tmp / "y/ABS/SUB/README.TXT"), slurp(p.tmp / "src/README.TXT"));  // the others are written
+
+    // A member name that climbs (as a damaged or crafted library may hold) is refused.
+    std::string lib = slurp(p.tmp / "CLIMB.PVL");
+    size_t at = lib.rfind(std::string("PROG.EXE\0", 9));
+    ASSERT_NE(at, std::string::npos);
+    lib.replace(at, 8, "../X.EXE");
+    spit(p.tmp / "EVIL.PVL", lib);
+    fs::create_directories(p.tmp / "z/in");
+    r = p.pack({"extract", "EVIL.PVL", "-d", "z/in", "--flat", "-q"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "member name '../X.EXE' is no plain file name; not written")) << r.err;
+    EXPECT_FALSE(fs::exists(p.tmp / "z/X.EXE"));
+    EXPECT_TRUE(fs::exists(p.tmp / "z/in/NOTES.TXT"));
 }
 
 // A damaged member is not written (no part of it, no temporary); the sound ones are.

@@ -10,6 +10,9 @@
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
+#include "modem/command_table.h"
+#include "modem/modem.h"
+#include "patch/patch.h"
 #include "script/compile.h"
 #include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
@@ -33,14 +36,14 @@ constexpr const char* kNotBuiltYet[] = {
 
     // child programs
     "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
-
-    // modem database
-    "PromptForModemType",
 };
 
 void expand_arguments(std::string& text) { expand_segment(text); }
 
 std::string library_default_directory_name() { return g_library.default_directory; }
+
+// The extraction engine ignores the result: a failure has been shown in the continue box.
+void apply_patch_member_file(const std::string& path) { apply_patch(path); }
 
 void register_commands_in_order() {
     reset_command_registry();
@@ -48,6 +51,7 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
+    register_modem_commands();
     register_not_carried_out(kNotBuiltYet);
 }
 
@@ -74,6 +78,7 @@ void register_providers() {
     b.library_value = queue_builtin_value;
     b.file_is_in_library = queue_file_is_in_library;
     b.library_file_list = queue_file_list;
+    b.modem_value = modem_builtin_value_of;
     b.full_path_search_status = show_full_path_search_status;
     g_builtin_providers = b;
 
@@ -83,6 +88,7 @@ void register_providers() {
     set_box_hooks(boxes);
 
     set_default_directory_provider(library_default_directory_name);
+    set_patch_applier(apply_patch_member_file);
     set_extract_script_builder(extract_mode_script);
     set_main_pass_hook(init_key_table);
 }

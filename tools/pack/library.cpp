@@ -80,6 +80,7 @@ struct FileSpec {
     bool force_crc = false;
     uint32_t crc_value = 0;
     bool patch = false;
+    std::string patch_from;     // the old version: the member is the patch from it to the source
     int mark = 28;
     bool ascii = false;
     int line = 0;
@@ -193,19 +194,6 @@ bool parse_attr(const std::string& text, int& out) {
     return true;
 }
 
-bool valid_dos_name(const std::string& name) {
-    if (name.empty() || name.size() > 12) return false;
-    size_t dot = name.find('.');
-    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 32 || std::strchr("\\/:*?\"<>|+=;,[]", c)) return false;
-    }
-    return true;
-}
-
 bool read_manifest(const std::string& path, Manifest& m) {
     std::string text;
     if (!pack_read_file(path, text)) return false;
@@ -299,12 +287,21 @@ bool read_manifest(const std::string& path, Manifest& m) {
                         f.crc_value = static_cast<uint32_t>(v);
                     }
                 } else if (fk == "patch") f.patch = ascii_lower(fv) == "yes";
+                else if (fk == "patch-from") ok = !(f.patch_from = fv).empty();
                 else if (fk == "mark") ok = parse_number(fv, v) && v <= 255 && (f.mark = static_cast<int>(v), true);
                 else if (fk == "text") f.ascii = ascii_lower(fv) == "yes";
                 else ok = false;
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
-            if (!valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            if (!pack_valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            if (!f.patch_from.empty()) {
+                std::string patched = ascii_upper(fs::path(f.patch_from).filename().string());
+                if (!pack_valid_dos_name(patched))
+                    return manifest_error(path, number, "patch-from: '" + patched + "' is not an 8.3 file name");
+                if (patched == f.name)
+                    return manifest_error(path, number, "a patch member needs a name of its own (name=...), not " + patched);
+                f.patch = true;
+            }
             m.files.push_back(f);
         } else {
             return manifest_error(path, number, "unknown keyword '" + w[0] + "'");
@@ -381,6 +378,19 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
+bool pack_valid_dos_name(const std::string& name) {
+    if (name.empty() || name.size() > 12) return false;
+    size_t dot = name.find('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || std::strchr("\\/:*?\"<>|+=;,[]", c)) return false;
+    }
+    return true;
+}
+
 int pack_library(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kLibraryUsage, stdout);
@@ -411,6 +421,17 @@ int pack_library(const PackArgs& args) {
         if (data.size() > 0xFFFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
             return 1;
+        }
+        if (!f.patch_from.empty()) {
+            // The member is the patch that turns the old version into the source.
+            fs::path old_path = fs::path(f.patch_from).is_absolute() ? fs::path(f.patch_from) : manifest_dir / f.patch_from;
+            std::string old_data, patch, error;
+            if (!pack_read_file(old_path.string(), old_data)) return 1;
+            if (!build_patch(old_data, data, ascii_upper(old_path.filename().string()), patch, error)) {
+                std::fprintf(stderr, "quillset-pack library: %s: %s\n", old_path.string().c_str(), error.c_str());
+                return 1;
+            }
+            data.swap(patch);
         }
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;

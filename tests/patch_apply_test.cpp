@@ -221,6 +221,16 @@ TEST_F(PatchApply, SequentialBackupNameSkipsTheTakenOneAndGoesAgain) {
     EXPECT_EQ(names(), (std::vector<std::string>{"PROG.01", "PROG.EXE"}));
 }
 
+TEST_F(PatchApply, SequentialBackupNamesAllTakenRefuseThePatch) {
+    for (int n = 1; n <= 99; ++n) spit(file("PROG." + std::string(n < 10 ? "0" : "") + std::to_string(n)), "taken");
+    EXPECT_EQ(apply(header() + record(10, "xyz", 12)), 0);
+    EXPECT_EQ(last_patch_outcome(), PO_BackupFailed);
+    EXPECT_NE(console.find("file C:\\PROG.99 not available"), std::string::npos) << console;
+    EXPECT_EQ(slurp(file("PROG.EXE")), kTwenty);
+    EXPECT_EQ(slurp(file("PROG.99")), "taken");
+    EXPECT_EQ(names().size(), 100u);
+}
+
 TEST_F(PatchApply, NoFreeBackupNameRefusesThePatch) {
     g_builtin_state.bak_backup_mode = true;
     spit(file("PROG.BAK"), "kept");

@@ -254,6 +254,7 @@ std::string failure_text(PatchOutcome why, const std::string& patch_path, const 
     case PO_BackupFailed: return fetch_message_line(80, {backup});
     case PO_HeaderRefused: case PO_Damaged: return fetch_message_line(85) + ": " + patch_path;
     case PO_ReadFailed: return fetch_message_line(92, {backup});
+    case PO_PatchReadFailed: return fetch_message_line(92, {patch_path});
     case PO_WriteFailed: return fetch_message_line(91) + ": " + target;
     case PO_DiskFull: return fetch_message_line(88, {std::string(1, static_cast<char>('A' + drive_of(target)))});
     case PO_Applied: break;
@@ -288,7 +289,7 @@ int apply_patch(const std::string& patch_path) {
             target = (slash == std::string::npos ? std::string() : patch_path.substr(0, slash + 1)) + stored;
             // The name never leads out of the patch's directory, and never names the patch itself.
             if (!has_name_part_only(stored) || equal_nocase(target, patch_path)) a.fail(PO_BadName);
-            else if (host::seek_file(a.patch, 0, host::SEEK_FROM_START, where) != host::E_OK) a.fail(PO_ReadFailed);
+            else if (host::seek_file(a.patch, 0, host::SEEK_FROM_START, where) != host::E_OK) a.fail(PO_PatchReadFailed);
         }
     }
     if (!a.failed() && !plain_file_exists(target)) a.fail(PO_FileNotFound);
@@ -323,7 +324,7 @@ int apply_patch(const std::string& patch_path) {
     while (!a.failed()) {
         size_t got = 0;
         if (host::read_file(a.patch, a.piece, kPatchPieceSize, got) != host::E_OK) {
-            a.fail(PO_ReadFailed);
+            a.fail(PO_PatchReadFailed);
             break;
         }
         if (got == 0) break;

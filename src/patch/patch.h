@@ -38,7 +38,8 @@ enum PatchOutcome : int {
     PO_CreateFailed,          // the new version cannot be created
     PO_HeaderRefused,         // no piece with the signature
     PO_Damaged,               // a record asks for bytes the old version does not have, or is cut short
-    PO_ReadFailed,            // reading the old version or the patch file failed
+    PO_ReadFailed,            // reading the old version failed
+    PO_PatchReadFailed,       // reading the patch file failed
     PO_WriteFailed,           // writing the new version failed
     PO_DiskFull,              // the new version does not fit the drive's free space
 };

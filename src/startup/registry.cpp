@@ -12,7 +12,7 @@
 #include "library/library.h"
 #include "modem/command_table.h"
 #include "modem/modem.h"
-#include "patch/patch.h"
+#include "patch/command_table.h"
 #include "script/compile.h"
 #include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
@@ -42,15 +42,13 @@ void expand_arguments(std::string& text) { expand_segment(text); }
 
 std::string library_default_directory_name() { return g_library.default_directory; }
 
-// The extraction engine ignores the result: a failure has been shown in the continue box.
-void apply_patch_member_file(const std::string& path) { apply_patch(path); }
-
 void register_commands_in_order() {
     reset_command_registry();
     register_interp_commands();
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
+    register_patch_commands();
     register_modem_commands();
     register_not_carried_out(kNotBuiltYet);
 }
@@ -88,7 +86,6 @@ void register_providers() {
     set_box_hooks(boxes);
 
     set_default_directory_provider(library_default_directory_name);
-    set_patch_applier(apply_patch_member_file);
     set_extract_script_builder(extract_mode_script);
     set_main_pass_hook(init_key_table);
 }

@@ -16,7 +16,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string scratch = fuzz_support::scratch_directory("/tmp/qs_fuzz_modem_XXXXXX");
+    static std::string scratch = fuzz_support::scratch_directory("modem_dat");
     if (size == 0) return 0;
     static const char* const kKeys[] = {"{Enter}", "{Down}{Enter}", "{Esc}Y", "{End}{Enter}Y"};
     {

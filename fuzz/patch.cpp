@@ -36,7 +36,7 @@ void spit(const std::string& path, const char* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_scratch.empty()) {
-        g_scratch = fuzz_support::scratch_directory("/tmp/qs_fuzz_patch_XXXXXX");
+        g_scratch = fuzz_support::scratch_directory("patch");
         fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + g_scratch, "--floppy=A:", "--exec=off",
                                   "--free=C:200000"});
         set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });

@@ -3,7 +3,9 @@
 // last byte kept or dropped as the new file needs; blocks are found anywhere in the old file;
 // libraries carry patch members and the engine installs them as patches.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,43 @@ TEST(PatchInstall, DamagedPatchMemberAsksToContinueAndKeepsTheOldFile) {
     EXPECT_NE(screens.find("Continue installing?"), std::string::npos) << screens;
     EXPECT_EQ(slurp(p.target("DEST/PROG.EXE")), old_exe);
     EXPECT_EQ(tree_snapshot(p.target("DEST")).size(), 1u);
+}
+
+// Writing the new version fails half-way (a file-size limit: the write itself fails) or would not
+// fit the drive's free space: the continue box says so, the old version keeps its name and bytes,
+// and neither the patch, a backup nor a temporary is left.
+TEST(PatchInstall, FailingWriteKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        rlim_t file_size_limit;   // 0: none
+    };
+    for (const Case& c : {Case{"FileSizeLimit", {}, 100000}, Case{"FreeSpace", {"--free=C:100000"}, 0}}) {
+        SCOPED_TRACE(c.name);
+        Product p;
+        std::string old_exe = pattern_bytes(300000, 3);
+        spit(p.src + "/old.exe", old_exe);
+        spit(p.src + "/new.exe", changed(old_exe, 300000, Edited));
+        ASSERT_EQ(pack({"patch", "--name=PROG.EXE", p.src + "/old.exe", p.src + "/new.exe", p.src + "/PROG.PAT"},
+                       p.tmp.path).code, 0);
+        ASSERT_EQ(p.library("product P\nversion 2\nfile src/PROG.PAT patch=yes\n").code, 0);
+        fs::create_directories(p.target("DEST"));
+        spit(p.target("DEST/PROG.EXE"), old_exe);
+        rlim_t limit = c.file_size_limit;
+        std::function<void()> in_child;
+        if (limit != 0)
+            in_child = [limit] {
+                struct rlimit rl {limit, limit};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            };
+        RunResult r = finish(p.start_engine(kInstall, "Y", c.extra, "", in_child), 30);
+        EXPECT_EQ(r.code, 7) << r.out << r.err;
+        std::string screens = p.screen_text();
+        EXPECT_NE(screens.find("Error on drive C.  Disk is full."), std::string::npos) << screens;
+        EXPECT_NE(screens.find("Continue installing?"), std::string::npos) << screens;
+        EXPECT_TRUE(slurp(p.target("DEST/PROG.EXE")) == old_exe) << "the old version is damaged or gone";
+        EXPECT_EQ(tree_snapshot(p.target("DEST")).size(), 1u);   // no patch, backup or temporary
+    }
 }
 
 TEST(PatchInstall, ManifestPatchNeedsAMemberNameOfItsOwn) {

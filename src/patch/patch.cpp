@@ -219,17 +219,6 @@ bool has_name_part_only(const std::string& name) {
     return true;
 }
 
-// The FILEEXISTS search: normal, read-only, archive, hidden and system files count.
-bool plain_file_exists(const std::string& path) {
-    std::vector<host::FindEntry> found;
-    if (host::find_files(path, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found) !=
-        host::E_OK)
-        return false;
-    for (const auto& e : found)
-        if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return true;
-    return false;
-}
-
 int drive_of(const std::string& path) {
     if (path.size() > 1 && path[1] == ':' && is_letter(static_cast<unsigned char>(path[0])))
         return ascii_upper(path[0]) - 'A';
@@ -292,7 +281,7 @@ int apply_patch(const std::string& patch_path) {
             else if (host::seek_file(a.patch, 0, host::SEEK_FROM_START, where) != host::E_OK) a.fail(PO_PatchReadFailed);
         }
     }
-    if (!a.failed() && !plain_file_exists(target)) a.fail(PO_FileNotFound);
+    if (!a.failed() && !file_exists_search(target)) a.fail(PO_FileNotFound);
     bool backup_made = false;
     uint8_t original_attributes = 0;
     if (!a.failed()) {

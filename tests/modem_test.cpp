@@ -100,6 +100,22 @@ TEST(ModemPrompt, NothingChosenYetGivesEmptyAndZeroValues) {
     EXPECT_NE(r.out.find("init= rate=0"), std::string::npos) << r.out;
 }
 
+// Choosing a modem sets only its three values: the other modem built-ins keep their start values.
+TEST(ModemPrompt, OnlyTheThreeValuesComeFromTheRecord) {
+    Product p;
+    build_database(p, kModems, p.a + "/MODEM.DAT");
+    RunResult r = p.engine("PromptForModemType\r\n"
+                           "SetExitMessageTo type=MODEMTYPE stat=MODEMSTAT prefix=<MODEMDIALPREFIX> "
+                           "suffix=<MODEMDIALSUFFIX> last=<MODEMLASTNUMBER>\r\n"
+                           "If MODEMUSEFLOWCONTROL .AND. .NOT. MODEMUSEDTRDISC\r\n"
+                           "  [QUILLSETExitCode] := 6\r\n"
+                           "EndIf\r\n"
+                           "SoLong Quietly\r\n",
+                           "{Down}{Enter}");
+    EXPECT_EQ(r.code, 6) << r.out << r.err;
+    EXPECT_NE(r.out.find("type=0 stat=0 prefix=<> suffix=<> last=<>"), std::string::npos) << r.out;
+}
+
 TEST(ModemPrompt, SecondTryIsTheInstallFromDirectory) {
     Product p;
     fs::create_directories(p.c + "/MODEMS");

@@ -194,6 +194,19 @@ bool parse_attr(const std::string& text, int& out) {
     return true;
 }
 
+bool valid_dos_name(const std::string& name) {
+    if (name.empty() || name.size() > 12) return false;
+    size_t dot = name.find('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || std::strchr("\\/:*?\"<>|+=;,[]", c)) return false;
+    }
+    return true;
+}
+
 bool read_manifest(const std::string& path, Manifest& m) {
     std::string text;
     if (!pack_read_file(path, text)) return false;
@@ -293,13 +306,10 @@ bool read_manifest(const std::string& path, Manifest& m) {
                 else ok = false;
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
-            if (!pack_valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            if (!valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
             if (!f.patch_from.empty()) {
-                std::string patched = ascii_upper(fs::path(f.patch_from).filename().string());
-                if (!pack_valid_dos_name(patched))
-                    return manifest_error(path, number, "patch-from: '" + patched + "' is not an 8.3 file name");
-                if (patched == f.name)
-                    return manifest_error(path, number, "a patch member needs a name of its own (name=...), not " + patched);
+                std::string problem = patch_from_problem(f.patch_from, f.name);
+                if (!problem.empty()) return manifest_error(path, number, problem);
                 f.patch = true;
             }
             m.files.push_back(f);
@@ -378,18 +388,7 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
-bool pack_valid_dos_name(const std::string& name) {
-    if (name.empty() || name.size() > 12) return false;
-    size_t dot = name.find('.');
-    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 32 || std::strchr("\\/:*?\"<>|+=;,[]", c)) return false;
-    }
-    return true;
-}
+bool pack_valid_dos_name(const std::string& name) { return valid_dos_name(name); }
 
 int pack_library(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -422,17 +421,7 @@ int pack_library(const PackArgs& args) {
             std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
             return 1;
         }
-        if (!f.patch_from.empty()) {
-            // The member is the patch that turns the old version into the source.
-            fs::path old_path = fs::path(f.patch_from).is_absolute() ? fs::path(f.patch_from) : manifest_dir / f.patch_from;
-            std::string old_data, patch, error;
-            if (!pack_read_file(old_path.string(), old_data)) return 1;
-            if (!build_patch(old_data, data, ascii_upper(old_path.filename().string()), patch, error)) {
-                std::fprintf(stderr, "quillset-pack library: %s: %s\n", old_path.string().c_str(), error.c_str());
-                return 1;
-            }
-            data.swap(patch);
-        }
+        if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return 1;
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;
         uint8_t flags = 0;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ int pack_modem(const PackArgs& args);      // modem.cpp
 // `name` (patch.cpp). False with `error` for a name that is no 8.3 name or files over 4 GB.
 bool build_patch(const std::string& old_text, const std::string& new_text, const std::string& name,
                  std::string& out, std::string& error);
+
+// The manifest's "patch-from=OLD" on the line of member `member`: empty when it can be built,
+// otherwise what is wrong with it (patch.cpp).
+std::string patch_from_problem(const std::string& patch_from, const std::string& member);
+// Replaces `data` (the new version) with the patch from OLD to it; OLD is relative to the
+// manifest's folder. On failure prints "quillset-pack library: ..." and returns false (patch.cpp).
+bool make_patch_member(const std::string& patch_from, const std::filesystem::path& manifest_dir, std::string& data);
 
 // An 8.3 DOS file name (no directory, no wildcard, no blank): what a member or a patched file may be called.
 bool pack_valid_dos_name(const std::string& name);

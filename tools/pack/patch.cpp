@@ -176,6 +176,26 @@ bool build_patch(const std::string& old_text, const std::string& new_text, const
     return true;
 }
 
+std::string patch_from_problem(const std::string& patch_from, const std::string& member) {
+    std::string patched = ascii_upper(std::filesystem::path(patch_from).filename().string());
+    if (!pack_valid_dos_name(patched)) return "patch-from: '" + patched + "' is not an 8.3 file name";
+    if (patched == ascii_upper(member)) return "a patch member needs a name of its own (name=...), not " + patched;
+    return std::string();
+}
+
+bool make_patch_member(const std::string& patch_from, const std::filesystem::path& manifest_dir, std::string& data) {
+    namespace fs = std::filesystem;
+    fs::path old_path = fs::path(patch_from).is_absolute() ? fs::path(patch_from) : manifest_dir / patch_from;
+    std::string old_data, patch, error;
+    if (!pack_read_file(old_path.string(), old_data)) return false;
+    if (!build_patch(old_data, data, ascii_upper(old_path.filename().string()), patch, error)) {
+        std::fprintf(stderr, "quillset-pack library: %s: %s\n", old_path.string().c_str(), error.c_str());
+        return false;
+    }
+    data.swap(patch);
+    return true;
+}
+
 int pack_patch(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kPatchUsage, stdout);

@@ -114,17 +114,6 @@ bool directory_is_empty(std::string dir) {
     return true;
 }
 
-bool file_exists_pattern(std::string pattern) {
-    collapse_bs(pattern);
-    std::vector<host::FindEntry> found;
-    if (host::find_files(pattern, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
-                         found) != host::E_OK)
-        return false;
-    for (const auto& e : found)
-        if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return true;
-    return false;
-}
-
 // Tests that touch drives run with the critical-error box switched off: a drive without a
 // medium (or a write-protected one) makes the test false instead of prompting.
 template <class F>
@@ -173,7 +162,7 @@ bool decide(BooleanBuiltin id, const std::string& word) {
         case BB_DIRECTORYALLOWABLE: return without_critical_box([&] { return directory_allowable(word); });
         case BB_DIRECTORYEXISTS: return without_critical_box([&] { return directory_exists(word); });
         case BB_DIRECTORYISEMPTY: return without_critical_box([&] { return directory_is_empty(word); });
-        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_pattern(word); });
+        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_search(word); });
         case BB_FILEISINLIBRARY: return file_is_in_library(word);
         case BB_DRIVEISREADY:
             if (!is_letter || word.size() != 1 || !drive_boolean(BB_DRIVEISPRESENT, l)) fail(105);

@@ -80,6 +80,7 @@ struct FileSpec {
     bool force_crc = false;
     uint32_t crc_value = 0;
     bool patch = false;
+    std::string patch_from;     // the old version: the member is the patch from it to the source
     int mark = 28;
     bool ascii = false;
     int line = 0;
@@ -299,12 +300,18 @@ bool read_manifest(const std::string& path, Manifest& m) {
                         f.crc_value = static_cast<uint32_t>(v);
                     }
                 } else if (fk == "patch") f.patch = ascii_lower(fv) == "yes";
+                else if (fk == "patch-from") ok = !(f.patch_from = fv).empty();
                 else if (fk == "mark") ok = parse_number(fv, v) && v <= 255 && (f.mark = static_cast<int>(v), true);
                 else if (fk == "text") f.ascii = ascii_lower(fv) == "yes";
                 else ok = false;
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
             if (!valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            if (!f.patch_from.empty()) {
+                std::string problem = patch_from_problem(f.patch_from, f.name);
+                if (!problem.empty()) return manifest_error(path, number, problem);
+                f.patch = true;
+            }
             m.files.push_back(f);
         } else {
             return manifest_error(path, number, "unknown keyword '" + w[0] + "'");
@@ -381,6 +388,8 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
+bool pack_valid_dos_name(const std::string& name) { return valid_dos_name(name); }
+
 int pack_library(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kLibraryUsage, stdout);
@@ -412,6 +421,7 @@ int pack_library(const PackArgs& args) {
             std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
             return 1;
         }
+        if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return 1;
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;
         uint8_t flags = 0;

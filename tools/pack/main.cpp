@@ -22,7 +22,8 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
-    {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
+    {"patch", pack_patch, "patch [--name N] OLD NEW OUTPUT old + new file -> patch member"},
+    {"modem", pack_modem, "modem SOURCE MODEM.DAT         modem list -> modem database (--list MODEM.DAT prints one)"},
 };
 
 static void usage(FILE* out) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,23 @@ int pack_scramble(const PackArgs& args);   // scramble.cpp
 int pack_installer(const PackArgs& args);  // installer.cpp
 int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
+int pack_patch(const PackArgs& args);      // patch.cpp
+int pack_modem(const PackArgs& args);      // modem.cpp
+
+// The patch that turns `old_text` into `new_text` when the engine applies it to the installed file
+// `name` (patch.cpp). False with `error` for a name that is no 8.3 name or files over 4 GB.
+bool build_patch(const std::string& old_text, const std::string& new_text, const std::string& name,
+                 std::string& out, std::string& error);
+
+// The manifest's "patch-from=OLD" on the line of member `member`: empty when it can be built,
+// otherwise what is wrong with it (patch.cpp).
+std::string patch_from_problem(const std::string& patch_from, const std::string& member);
+// Replaces `data` (the new version) with the patch from OLD to it; OLD is relative to the
+// manifest's folder. On failure prints "quillset-pack library: ..." and returns false (patch.cpp).
+bool make_patch_member(const std::string& patch_from, const std::filesystem::path& manifest_dir, std::string& data);
+
+// An 8.3 DOS file name (no directory, no wildcard, no blank): what a member or a patched file may be called.
+bool pack_valid_dos_name(const std::string& name);
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.

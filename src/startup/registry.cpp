@@ -5,6 +5,7 @@
 #include "core/commands.h"
 #include "core/line.h"
 #include "core/report.h"
+#include "exec/command_table.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "library/command_table.h"
@@ -31,9 +32,6 @@ constexpr const char* kNotBuiltYet[] = {
     "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
     "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
 
-    // child programs
-    "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
-
     // modem database
     "PromptForModemType",
 };
@@ -48,6 +46,7 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
+    register_exec_commands();
     register_not_carried_out(kNotBuiltYet);
 }
 

@@ -439,6 +439,8 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
     pid_t pid = fork();
     if (pid < 0) return CHILD_NO_MEMORY;
     if (pid == 0) {
+        // DOSBox is the engine's helper: it goes when the engine goes, however that happens.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         child_standard_input();
         int log_fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (log_fd >= 0) {

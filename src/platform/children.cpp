@@ -2,7 +2,9 @@
 // while a child runs, and the confinement of DOSBox to the mounted drives.
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +50,13 @@ void runner_message(const std::string& text) {
     std::fflush(stderr);
 }
 
-// Waits for the child in short steps, so that a stop signal reaches it too: the engine then ends
-// (with its clean-up) once the child has gone. Returns the wait status.
+// Waits for the child; a stop signal cuts the wait short and is passed on to the child, and the
+// engine then ends (with its clean-up) once the child has gone. Returns the wait status.
 int wait_for(pid_t pid) {
     int status = 0;
     bool passed_on = false;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    long step_ns = 100 * 1000L;  // without a process descriptor: short sleeps, growing to 20 ms
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) break;
@@ -60,9 +65,16 @@ int wait_for(pid_t pid) {
             kill(pid, sig);
             passed_on = true;
         }
-        struct timespec step = {0, 5 * 1000000L};
-        nanosleep(&step, nullptr);
+        if (pidfd >= 0) {
+            struct pollfd p = {pidfd, POLLIN, 0};
+            poll(&p, 1, 200);  // a signal ends it early (EINTR)
+        } else {
+            struct timespec step = {0, step_ns};
+            nanosleep(&step, nullptr);
+            step_ns = std::min(step_ns * 2, 20 * 1000000L);
+        }
     }
+    if (pidfd >= 0) close(pidfd);
     return status;
 }
 
@@ -126,32 +138,25 @@ ChildStart start_host_child(const ChildRequest& r, int& exit_code) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // A pipe closed by a successful exec tells a failed exec from a child that ends with 127.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return CHILD_NO_MEMORY;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
-        return CHILD_NO_MEMORY;
-    }
-    if (pid == 0) {
-        close(report[0]);
-        child_standard_input();
-        if (chdir(dir.c_str()) == 0) execv(file.c_str(), argv.data());
-        char failed = 1;
-        ssize_t ignored = write(report[1], &failed, 1);
-        (void)ignored;
-        _exit(127);
-    }
-    close(report[1]);
-    char failed = 0;
-    ssize_t got;
-    while ((got = read(report[0], &failed, 1)) < 0 && errno == EINTR) {}
-    close(report[0]);
-    int status = wait_for(pid);
-    if (got == 1) return CHILD_NOT_STARTED;
-    exit_code = exit_code_of(status);
+    // posix_spawn reports a failed exec itself, so a child that ends with 127 stays a child.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);  // ignored by the engine only
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    if (g.headless) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    int e = posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (e == ENOMEM || e == EAGAIN) return CHILD_NO_MEMORY;
+    if (e != 0) return CHILD_NOT_STARTED;
+    exit_code = exit_code_of(wait_for(pid));
     return CHILD_RAN;
 }
 

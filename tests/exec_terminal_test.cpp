@@ -42,4 +42,24 @@ TEST(ExecTerminal, ChildGetsTheTerminalAndItsKeys) {
     EXPECT_NE(tmux.pane().find("after the child"), std::string::npos) << tmux.pane();
 }
 
+// DOSBox can show a shell only in a window: on a terminal without a display ExitToOS does not
+// leave the user in an invisible shell that no key reaches; the script goes on at once.
+TEST(ExecTerminal, DosShellWithoutADisplayReturnsAtOnce) {
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
+    if (tmux_test::terminal().empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+    Product p;
+    spit(p.a + "/SETUP.INF", "ExitToOS\r\nSetExitMessageTo after the shell\r\nSoLong Quietly\r\n");
+    std::string code_file = p.tmp / "code";
+    std::string err_file = p.tmp / "err";
+    tmux_test::Server tmux("shell");
+    ASSERT_TRUE(tmux.start("cd " + p.c + "; TERM=" + tmux.term + " env -u DISPLAY -u WAYLAND_DISPLAY " + p.a +
+                           "/quillset --drive=C:" + p.c + " --floppy=A:" + p.a + " 2>" + err_file +
+                           "; echo \\$? > " + code_file + "; sleep 30"));
+    for (int i = 0; i < 1000 && !fs::exists(code_file); ++i) usleep(10000);
+    usleep(20000);
+    EXPECT_EQ(slurp(code_file), "31\n");
+    EXPECT_NE(tmux.pane().find("after the shell"), std::string::npos) << tmux.pane();
+    EXPECT_NE(slurp(err_file).find("DOSBox needs a display"), std::string::npos) << slurp(err_file);
+}
+
 }  // namespace

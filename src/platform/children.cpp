@@ -367,7 +367,16 @@ std::string dosbox_batch(const ChildRequest& r, char scratch_letter) {
 
 ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
     bool shell_only = r.interpreter && r.command.empty();
-    if (shell_only && g.headless) return exit_code = 0, CHILD_RAN;
+    // DOSBox shows its screen and reads its keys only in a window: without one an interactive
+    // shell could never be left, so it is not started.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool windowed = !g.headless && ((display && *display) || (wayland && *wayland));
+    if (shell_only && !windowed) {
+        if (!g.headless)
+            runner_message("quillset: no DOS shell: DOSBox needs a display (DISPLAY or WAYLAND_DISPLAY) to show it");
+        return exit_code = 0, CHILD_RAN;
+    }
     std::string dosbox = find_on_path("dosbox");
     if (dosbox.empty()) {
         runner_message("quillset: cannot start the child program: dosbox is not installed "
@@ -410,9 +419,6 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
     for (const char* dev : {"/dev/null", "/dev/zero", "/dev/urandom", "/dev/random", "/dev/tty"})
         grants.push_back({dev, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE});
     // The window system's socket directory, when the child is shown in a window.
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool windowed = !g.headless && ((display && *display) || (wayland && *wayland));
     if (windowed) {
         grants.push_back({"/tmp/.X11-unix", kReadRights | LANDLOCK_ACCESS_FS_WRITE_FILE});
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -203,6 +203,15 @@ TEST_F(ExecE2E, CtrlXAtThePromptAsksWhetherToQuit) {
     EXPECT_TRUE(fs::exists(p.target("AFTER.TXT")));
 }
 
+TEST_F(ExecE2E, LetButtonKeysWorkAtThePrompt) {
+    put_script("T.SH", "exit 0\n");
+    RunResult r = p.engine("LetButton <F2> Do Helped\r\n" + script({"Run C:\\T.SH"}) +
+                               "Procedure Helped\r\nCreateFile C:\\HELPED.TXT\r\nEndProcedure\r\n",
+                           "{F2}x", {"--exec=host"});
+    EXPECT_EQ(codes_of(r), "exit 0 error 0");
+    EXPECT_TRUE(fs::exists(p.target("HELPED.TXT"))) << r.out << r.err;
+}
+
 // ---- host and off runners ------------------------------------------------------------------
 
 TEST_F(ExecE2E, HostRunnerPassesArgumentsWithoutAShell) {

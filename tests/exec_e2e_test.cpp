@@ -2,7 +2,10 @@
 // programs with --exec=host, nothing with --exec=off; the exit and error codes the script sees,
 // the screens, the swap file, noreturn and Reboot.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -289,6 +292,22 @@ TEST_F(ExecE2E, ASwapFileLostDuringTheChildEndsTheEngineWithoutClaimingSuccess) 
     EXPECT_EQ(r.code, 31) << r.out << r.err;
     EXPECT_NE(r.out.find("could not be brought back from its swap file"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(p.target("AFTER.TXT")));
+}
+
+TEST_F(ExecE2E, AStopSignalDuringASwappedChildLeavesNoSwapFile) {
+    put_script("SLOW.SH", "touch ../STARTED\nexec sleep 20\n");
+    fs::create_directories(p.target("SWAP"));
+    fs::create_directories(p.target("W"));
+    Started s = p.start_engine(script({"ChangeDirectoryTo C:\\W", "Run C:\\SLOW.SH swapout noprompt"}), "",
+                               {"--exec=host", "--env=TMP=C:\\SWAP"});
+    for (int i = 0; i < 1000 && !fs::exists(p.target("STARTED")); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(p.target("STARTED")));
+    EXPECT_FALSE(fs::is_empty(p.target("SWAP")));  // the swap file while the child runs
+    kill(s.pid, SIGTERM);
+    int status = 0;
+    finish(s, 30, &status);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(fs::is_empty(p.target("SWAP")));
 }
 
 // ---- noreturn, errors, Reboot ------------------------------------------------------------------

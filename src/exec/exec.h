@@ -68,6 +68,8 @@ struct ExecState {
 };
 extern ExecState g_exec;
 void reset_exec_state();
+// The exit clean-up's part: a swap file still there (the engine ended while a child ran) goes.
+void remove_exec_swap_file();
 
 // ---- handlers ----------------------------------------------------------------------------------
 void run_command(bool is_run);       // OSCommand and DOSCommand (false), Run (true)

@@ -12,6 +12,12 @@ ExecState g_exec;
 
 void reset_exec_state() { g_exec = ExecState{}; }
 
+void remove_exec_swap_file() {
+    if (g_exec.swap_file.empty()) return;
+    host::delete_file(g_exec.swap_file);
+    g_exec.swap_file.clear();
+}
+
 namespace {
 
 constexpr uint32_t kPageBytes = 16384;

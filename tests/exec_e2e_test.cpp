@@ -145,11 +145,15 @@ TEST_F(ExecE2E, NothingInsideDosboxReachesOutsideTheMountedDrives) {
     REQUIRE_DOSBOX();
     TempDir outside;
     spit(outside.path + "/SECRET.TXT", "secret");
-    put("LEAK.BAT", "MOUNT E \"" + outside.path + "\"\r\nCOPY E:\\SECRET.TXT C:\\LEAKED.TXT\r\nMD E:\\MADE\r\n");
+    put("LEAK.BAT", "Z:\\MOUNT E \"" + outside.path + "\"\r\nCOPY E:\\SECRET.TXT C:\\LEAKED.TXT\r\nMD E:\\MADE\r\n"
+        "DIR E:\\ >C:\\DIRE.TXT\r\n");
     RunResult r = p.engine(script({"OSCommand C:\\LEAK.BAT noprompt"}), "");
     EXPECT_EQ(codes_of(r), "exit 0 error 0");
     EXPECT_NE(slurp(p.target("LEAKED.TXT")), "secret");
     EXPECT_FALSE(fs::exists(outside.path + "/MADE"));
+    std::string listing = slurp(p.target("DIRE.TXT"));  // the mount itself is made, and shows nothing
+    EXPECT_NE(listing.find("E:\\"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("SECRET"), std::string::npos) << listing;
 }
 
 TEST_F(ExecE2E, ShellSetsThePromptAndReturnsAtOnceHeadless) {

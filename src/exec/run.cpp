@@ -86,15 +86,7 @@ void restore_video_state() {
 void wait_for_return_key() {
     teletype_write("\n");
     teletype_write(fetch_message_line(81));
-    for (;;) {
-        uint16_t k = next_key();
-        if (k == 0) continue;
-        if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) confirm_exit();
-            continue;
-        }
-        return;
-    }
+    wait_any_key();
 }
 
 std::string environment_tail() { return "/e:" + std::to_string(environment_size() + 512); }

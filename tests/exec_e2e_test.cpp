@@ -90,6 +90,15 @@ TEST_F(ExecE2E, DosProgramsExitCodeComesBackFromDosbox) {
     EXPECT_EQ(codes_of(r), "exit 3 error 0");
 }
 
+TEST_F(ExecE2E, NoreturnDosProgramEndsTheEngineWithItsCode) {
+    REQUIRE_DOSBOX();
+    put("EXIT3.COM", exit_program(3));
+    RunResult r = p.engine(script({"Run C:\\EXIT3 noreturn", "CreateFile C:\\AFTER.TXT"}), "");
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nLoading C:\\EXIT3..."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(p.target("AFTER.TXT")));
+}
+
 TEST_F(ExecE2E, DosProgramWritesIntoTheCurrentDirectoryOfTheMountedDrive) {
     REQUIRE_DOSBOX();
     put("TOOLS/WRITE.COM", writing_program());

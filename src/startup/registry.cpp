@@ -5,6 +5,7 @@
 #include "core/commands.h"
 #include "core/line.h"
 #include "core/report.h"
+#include "exec/command_table.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "library/command_table.h"
@@ -33,9 +34,6 @@ constexpr const char* kNotBuiltYet[] = {
     // system files
     "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
     "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
-
-    // child programs
-    "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
 };
 
 void expand_arguments(std::string& text) { expand_segment(text); }
@@ -49,6 +47,7 @@ void register_commands_in_order() {
     register_ui_commands();
     register_library_commands();
     register_patch_commands();
+    register_exec_commands();
     register_modem_commands();
     register_not_carried_out(kNotBuiltYet);
 }

@@ -549,20 +549,21 @@ std::vector<std::string> list_variables() {
     auto add = [&] { out.emplace_back(buffer); };
     std::snprintf(buffer, sizeof buffer, "FreeRunMemory = %6ld", (long)host::largest_free_block());
     add();
+    // The predefined variables in the order of their names.
     const auto& pv = g_predefined;
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-12li", "[AdditionalSpaceRequired]",
                   (long)pv.additional_space_required);
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[BootDrive]", pv.boot_drive ? pv.boot_drive : ' ');
     add();
-    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[InstallFromDrive]",
-                  pv.install_from_drive ? pv.install_from_drive : ' ');
-    add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallationDirectory]",
                   pv.installation_directory.c_str());
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallFromDirectory]",
                   pv.install_from_directory.c_str());
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[InstallFromDrive]",
+                  pv.install_from_drive ? pv.install_from_drive : ' ');
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[WindowsDirectory]", pv.windows_directory.c_str());
     add();

@@ -53,11 +53,9 @@ void expand_references(std::string& t) {
                     if (r > q + 1 && r < t.size() && t[r] == ']') end = r + 1;
                 }
             }
-            if (end == close + 1) {
-                // An array named without an index (menus and dialogs take arrays by name).
-                ++pos;
-                continue;
-            }
+            // An array with no index, or an index of another form, is a bad element index.
+            // (Menus, dialogs and text boxes take an array by name before expanding a line.)
+            if (end == close + 1) fail(90);
             value = t.substr(pos, end - pos);
             element_text_in(value);
         } else {

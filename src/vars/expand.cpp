@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cursor.h"
+#include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/runtime.h"
@@ -274,8 +275,8 @@ void text_value_in(std::string& t) {
         bool lower = ascii_upper(t[0]) == 'L';
         std::string arg = t.substr(12);
         expand_text_in(arg);
-        for (auto& c : arg)
-            c = lower ? ascii_lower(c) : ascii_upper(c);
+        if (lower) arg = ascii_lower(arg);
+        else upper_case_text(arg);
         t = arg;
         return;
     }

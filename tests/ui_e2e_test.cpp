@@ -195,13 +195,11 @@ TEST(UiEndToEnd, CursorMarksTheFocusedCheckBoxAndButton) {
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     ASSERT_TRUE(tmux.start("cd " + p.dir + "; TERM=" + tmux.term + " " + bin("quillset") + " --source=" + p.dir +
                            " --drive=C:" + p.dir + " setup.inf 2>/dev/null; sleep 30"));
-    std::string s = tmux.wait_for("Send me the newsletter");
-    auto cursor = [&] {
-        usleep(300000);
-        return tmux_test::capture(tmux.prefix + "display -p '#{cursor_x},#{cursor_y},#{cursor_flag}'");
-    };
+    ASSERT_NE(tmux.wait_for("Send me the newsletter").find("Send me the newsletter"), std::string::npos) << tmux.pane();
+    // The cell where `text` shows on the pane, moved `offset` cells right, with the cursor shown
+    // there: "column,row,1".
     auto cell_of = [&](const std::string& text, int offset) {
-        std::string pane = tmux.pane();
+        std::string pane = tmux.wait_for(text);
         size_t at = pane.find(text);
         if (at == std::string::npos) return std::string("not found");
         size_t line = pane.rfind('\n', at);
@@ -212,12 +210,24 @@ TEST(UiEndToEnd, CursorMarksTheFocusedCheckBoxAndButton) {
         for (size_t i = line; i < at; ++i) col += (static_cast<unsigned char>(pane[i]) & 0xC0) != 0x80;
         return std::to_string(col + offset) + "," + std::to_string(row) + ",1\n";
     };
+    // The cursor, once it is at `want` (or after ten seconds).
+    auto cursor_at = [&](const std::string& want) {
+        std::string got;
+        for (int i = 0; i < 500 && got != want; ++i) {
+            if (i) usleep(20000);
+            got = tmux_test::capture(tmux.prefix + "display -p '#{cursor_x},#{cursor_y},#{cursor_flag}'");
+        }
+        return got;
+    };
     ASSERT_TRUE(tmux.keys("ab"));
-    EXPECT_EQ(cursor(), cell_of("[ab ", 3)) << tmux.pane();
+    std::string want = cell_of("[ab ", 3);
+    EXPECT_EQ(cursor_at(want), want) << tmux.pane();  // after the text typed
     ASSERT_TRUE(tmux.keys("Tab"));
-    EXPECT_EQ(cursor(), cell_of("( )", 1)) << tmux.pane();  // on the check box's mark
+    want = cell_of("( )", 1);
+    EXPECT_EQ(cursor_at(want), want) << tmux.pane();  // on the check box's mark
     ASSERT_TRUE(tmux.keys("Tab"));
-    EXPECT_EQ(cursor(), cell_of("<OK>", 1)) << tmux.pane();  // on the label after "<"
+    want = cell_of("<OK>", 1);
+    EXPECT_EQ(cursor_at(want), want) << tmux.pane();  // on the label after "<"
     ASSERT_TRUE(tmux.keys("Enter"));
     EXPECT_NE(tmux.wait_for("<ab>").find("<ab>"), std::string::npos);
 }

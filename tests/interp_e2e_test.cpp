@@ -316,6 +316,10 @@ TEST_F(InterpE2E, UpperCaseOfAndConditionsUseTheCountryTable) {
         "If \x81" "ber = \x9A" "BER",
         "  CreateFile C:\\TEXT.TXT",
         "EndIf",
+        "[String3] := \x81" "ber",
+        "If [String3] contains \x9A" "B",
+        "  CreateFile C:\\CONTAINS.TXT",
+        "EndIf",
         "SoLong Quietly",
     });
     RunResult r = run("x");
@@ -323,6 +327,7 @@ TEST_F(InterpE2E, UpperCaseOfAndConditionsUseTheCountryTable) {
     EXPECT_NE(r.screen.find("<\u00dcBER>"), std::string::npos) << r.screen;
     EXPECT_TRUE(exists_on_c("VALUE.TXT"));
     EXPECT_TRUE(exists_on_c("TEXT.TXT"));
+    EXPECT_TRUE(exists_on_c("CONTAINS.TXT"));
 }
 
 }  // namespace

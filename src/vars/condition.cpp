@@ -317,7 +317,7 @@ bool simple_in(const std::string& input) {
         expand_text_in(right);
         trim(left);
         trim(right);
-        return find_nocase(left, right) != std::string::npos;
+        return upper_cased(left).find(upper_cased(right)) != std::string::npos;
     }
     if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;

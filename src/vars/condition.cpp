@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cursor.h"
+#include "core/messages.h"
 #include "platform/host.h"
 #include "core/runtime.h"
 #include "vars/internal.h"
@@ -79,7 +80,7 @@ bool is_class(const std::string& w) {
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
 void parse_class(std::string operand, int error, char& l, std::string& cls) {
     expand_text_in(operand);
-    operand = ascii_upper(operand);
+    upper_case_text(operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
     if (p >= operand.size() || !letter(operand[p])) fail(error);
@@ -305,7 +306,7 @@ bool simple_in(const std::string& input) {
         expand_text_in(right);
         trim(left);
         trim(right);
-        return find_nocase(left, right) != std::string::npos;
+        return upper_cased(left).find(upper_cased(right)) != std::string::npos;
     }
     if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;
@@ -355,8 +356,8 @@ bool simple_in(const std::string& input) {
     if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(199);
     collapse(left);
     collapse(right);
-    left = ascii_upper(left);
-    right = ascii_upper(right);
+    upper_case_text(left);
+    upper_case_text(right);
     if (right == "BLANKSTRING") right.clear();
     int cmp;
     if (all_digits(left) && all_digits(right)) {
@@ -436,7 +437,7 @@ void flat_condition_in(std::string& t) {
 }
 
 bool condition_in(const std::string& input) {
-    std::string t = ascii_upper(input);
+    std::string t = upper_cased(input);
     expand_text_in(t);
     for (;;) {
         size_t open = t.find('(');

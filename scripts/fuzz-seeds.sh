@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the fuzz seeds that are made by the builder: libraries, installer files, payload
-# trailers, language modules, packed member streams and scrambled scripts. The hand-written seeds
+# trailers, language modules, packed member streams, scrambled scripts, patch files and modem
+# databases. The hand-written seeds
 # (conditions, expressions, key scripts, command lines, screen texts ...) are kept as they are.
 #
 #   scripts/fuzz-seeds.sh [BUILD_DIR]     (default: build; needs BUILD_DIR/quillset-pack)
@@ -170,5 +171,40 @@ cp "$work/full.exe" "$corpus/pack_reader/installer-full"
 
 # Scrambled scripts for the script target (option byte 1: scrambled), without the file header.
 { printf '\x01'; tail -c +10 "$work/good.scr"; } >"$corpus/script/scrambled"
+
+# Patch files for the patch target. Its pick byte chooses the old version's length (index into
+# 0 1 2 20 4095 4096 4097 70000) and the old version is 'a' + i % 23; each seed is the builder's
+# patch from that old version to an edited one. The hand-written twenty-bytes-example stays.
+old_version() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "%c", 97 + i % 23 }'; }
+new_version() {
+  awk -v n="$1" 'BEGIN {
+    if (n == 0) printf "inserted run inserted run inserted run ";
+    for (i = 0; i < n; i++) {
+      if (i == int(n / 2)) printf "inserted run inserted run inserted run ";
+      if (i % 997 == 5) printf "Z"; else printf "%c", 97 + i % 23;
+    }
+  }'
+}
+rm -f "$corpus/patch"/built-*
+mkdir -p "$corpus/patch"
+for pick in 0:0 1:1 4:4095 6:4097 7:70000; do
+  n="${pick#*:}"
+  old_version "$n" >"$work/old-$n"
+  new_version "$n" >"$work/new-$n"
+  "$pack" patch --name PROG.EXE "$work/old-$n" "$work/new-$n" "$work/patch-$n" >>"$work/log"
+  with_pick "0${pick%%:*}" "$work/patch-$n" 0 "$(stat -c %s "$work/patch-$n")" "$corpus/patch/built-$n"
+done
+
+# Modem databases for the modem_dat target (pick byte 0: the first item, 1: one further down),
+# built from the source form's seed.
+rm -rf "$corpus/modem_dat"
+mkdir -p "$corpus/modem_dat"
+"$pack" modem "$corpus/modem_source/two-modems.txt" "$work/MODEM.DAT" >>"$work/log"
+with_pick 00 "$work/MODEM.DAT" 0 "$(stat -c %s "$work/MODEM.DAT")" "$corpus/modem_dat/two-modems"
+with_pick 01 "$work/MODEM.DAT" 0 "$(stat -c %s "$work/MODEM.DAT")" "$corpus/modem_dat/two-modems-down"
+printf 'Manufacturer=\n' >"$work/empty-modem.txt"
+"$pack" modem "$work/empty-modem.txt" "$work/EMPTY.DAT" >>"$work/log"
+head -c 35 /dev/zero >>"$work/EMPTY.DAT"   # bytes after the last whole record
+with_pick 00 "$work/EMPTY.DAT" 0 "$(stat -c %s "$work/EMPTY.DAT")" "$corpus/modem_dat/one-empty-record"
 
 echo "fuzz-seeds: $(find "$corpus" -type f | wc -l) seed files, $(find "$corpus" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }") bytes in $corpus"

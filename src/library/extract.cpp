@@ -55,7 +55,6 @@ struct RunState {
     PackMethod method = PM_None;
     uint32_t initial_quesize = 0;
     int first_window = -1, second_window = -1;
-    int name_row = 0;
     bool target_absent = false;  // the replacement decision found no file under the target name
     std::vector<std::string> made_dirs;  // target directories made (or found) during this run
     // log
@@ -102,7 +101,6 @@ bool display_on() { return !has(kOptQuietly); }
 
 void open_progress_windows() {
     g_run.first_window = g_run.second_window = -1;
-    g_run.name_row = 0;
     LineList first;
     bool just_one = has(kOptShowJustOne);
     first.push_back(std::string(71, ' '));
@@ -150,8 +148,6 @@ void close_progress_windows() {
 void show_file_name() {
     if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_windows.top) return;
     const WindowRecord& w = g_windows[g_run.first_window];
-    int inner = w.height - (framed() ? 2 : 0);
-    if (inner <= 0) return;
     if (has(kOptShowJustOne)) {
         std::string name = g_run.target_path;
         int room = w.width - (framed() ? 3 : 2);
@@ -159,12 +155,8 @@ void show_file_name() {
         int pos = (w.top + (framed() ? 1 : 0)) * kScreenCols + w.left;
         draw_window_row(pos, w.width, ".c" + name, w.attr);
     } else {
-        int row = g_run.name_row % inner;
-        int pos = (w.top + (framed() ? 1 : 0) + row) * kScreenCols + w.left;
-        std::string text = "  " + g_run.target_path;
-        if (static_cast<int>(text.size()) > w.width - 2) text.resize(std::max(0, w.width - 2));
-        draw_window_row(pos, w.width, text, w.attr);
-        if (has(kOptOnePerLine)) ++g_run.name_row;
+        // The names follow each other at the first window's text cursor and wrap to new lines.
+        teletype_write_in(g_run.first_window, "  " + g_run.target_path + (has(kOptOnePerLine) ? "\n" : ""));
     }
     flush_output_throttled();
 }

@@ -263,4 +263,38 @@ uint8_t printer_write(int port, uint8_t byte);
 // Returns false when execution is off or the program cannot start; exit_code gets its status.
 bool run_program(std::string_view command_line, int& exit_code);
 
+// How child programs run (--exec): in DOSBox with the same drives, as host processes, or not.
+enum class ChildRunner { Dosbox, Host, Off };
+ChildRunner child_runner();
+
+// One child to start. `program` is the complete DOS path of a file that exists ("C:\T\X.COM");
+// for the command interpreter it is the value of COMSPEC and `interpreter` is set: `command` is
+// the text it runs ("" gives the user an interactive shell). `tail` is the command tail DOS
+// passes (at most 127 characters).
+struct ChildRequest {
+    std::string program;
+    std::string tail;
+    bool interpreter = false;
+    std::string command;
+};
+enum ChildStart : int {
+    CHILD_RAN = 0,          // exit_code holds the child's code (0 to 255)
+    CHILD_NOT_STARTED,      // runner off or missing, or not a program the runner can start
+    CHILD_NO_MEMORY,        // the runner's process could not be made
+    CHILD_FAILED,           // the runner started but brought no exit code back
+};
+// Leaves the engine's screen (terminal: alternate screen off, cursor shown), runs the child in
+// the runner and waits, takes the screen over again and drops the keys typed meanwhile. A runner
+// that cannot start prints one line on standard error naming what is missing. Headless, an
+// interactive shell returns at once (CHILD_RAN, code 0).
+ChildStart run_child_program(const ChildRequest& request, int& exit_code);
+// The child replaces the engine: the exit clean-up runs, `banner` is printed, the child runs and
+// the process ends with its exit code; with `not_started_code` when it cannot be started.
+[[noreturn]] void exit_into_child(const ChildRequest& request, std::string_view banner, int not_started_code);
+// Reboot: flushes, prints "restart requested (warm)" or "(cold)" on standard error and ends the
+// process through the exit clean-up with code 253.
+[[noreturn]] void request_restart(bool warm);
+// Sets (or with an empty value removes) a variable of the DOS environment block.
+void set_env_value(std::string_view name, std::string_view value);
+
 }  // namespace host

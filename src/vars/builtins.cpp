@@ -351,7 +351,7 @@ bool find_first_builtin(const std::string& u, int& id, size_t& at) {
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(std::string& text) {
-    std::string u = ascii_upper(text);
+    std::string u = upper_cased(text);
     int id;
     size_t at;
     if (!find_first_builtin(u, id, at)) return false;

@@ -279,6 +279,9 @@ void full_path_search_status(const std::string& directory);
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
 bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
+// FILEEXISTS: some file matches the pattern (normal, read-only, archive, hidden and system files
+// count; directories and labels do not).
+bool file_exists_search(const std::string& pattern);
 // One file-list entry: name, size, DOS date and time in the list's columns.
 std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time);
 

@@ -273,6 +273,7 @@ bool read_manifest(const std::string& path, Manifest& m, const char* command) {
                         f.crc_value = static_cast<uint32_t>(v);
                     }
                 } else if (fk == "patch") f.patch = ascii_lower(fv) == "yes";
+                else if (fk == "patch-from") ok = !(f.patch_from = fv).empty();
                 else if (fk == "mark") ok = parse_number(fv, v) && v <= 255 && (f.mark = static_cast<int>(v), true);
                 else if (fk == "text") f.ascii = ascii_lower(fv) == "yes";
                 else ok = false;
@@ -285,6 +286,11 @@ bool read_manifest(const std::string& path, Manifest& m, const char* command) {
                 return manifest_error(path, number, "member " + f.name + " is already given on line " +
                                                         std::to_string(at->second) +
                                                         (f.dir ? " for directory " + std::to_string(f.dir) : ""));
+            if (!f.patch_from.empty()) {
+                std::string problem = patch_from_problem(f.patch_from, f.name);
+                if (!problem.empty()) return manifest_error(path, number, problem);
+                f.patch = true;
+            }
             m.files.push_back(f);
         } else {
             return manifest_error(path, number, "unknown keyword '" + w[0] + "'");
@@ -370,6 +376,8 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
+bool pack_valid_dos_name(const std::string& name) { return valid_dos_name(name); }
+
 int pack_library(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kLibraryUsage, stdout);
@@ -404,6 +412,7 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
             std::fprintf(stderr, "quillset-pack %s: %s is too large\n", how.command, src.string().c_str());
             return false;
         }
+        if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return false;
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;
         uint8_t flags = 0;

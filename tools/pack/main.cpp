@@ -26,7 +26,8 @@ static const SubCommand kCommands[] = {
     {"build", pack_build, "build MANIFEST -o SETUP        manifest + script -> one installer file"},
     {"list", pack_list, "list FILE [PATTERN...]         the members of a library or an installer file"},
     {"extract", pack_extract, "extract FILE [-d DIR] [PAT...] unpack members into DIR, checking their CRCs"},
-    {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
+    {"patch", pack_patch, "patch [--name N] OLD NEW OUTPUT old + new file -> patch member"},
+    {"modem", pack_modem, "modem SOURCE MODEM.DAT         modem list -> modem database (--list MODEM.DAT prints one)"},
 };
 
 static void usage(FILE* out) {

@@ -23,6 +23,7 @@ struct FileSpec {
     bool force_crc = false;
     uint32_t crc_value = 0;
     bool patch = false;
+    std::string patch_from;     // the old version: the member is the patch from it to the source
     int mark = 28;
     bool ascii = false;
     int line = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,23 @@ int pack_check(const PackArgs& args);      // check.cpp
 int pack_build(const PackArgs& args);      // build.cpp
 int pack_list(const PackArgs& args);       // list.cpp
 int pack_extract(const PackArgs& args);    // extract.cpp
+int pack_patch(const PackArgs& args);      // patch.cpp
+int pack_modem(const PackArgs& args);      // modem.cpp
+
+// The patch that turns `old_text` into `new_text` when the engine applies it to the installed file
+// `name` (patch.cpp). False with `error` for a name that is no 8.3 name or files over 4 GB.
+bool build_patch(const std::string& old_text, const std::string& new_text, const std::string& name,
+                 std::string& out, std::string& error);
+
+// The manifest's "patch-from=OLD" on the line of member `member`: empty when it can be built,
+// otherwise what is wrong with it (patch.cpp).
+std::string patch_from_problem(const std::string& patch_from, const std::string& member);
+// Replaces `data` (the new version) with the patch from OLD to it; OLD is relative to the
+// manifest's folder. On failure prints "quillset-pack library: ..." and returns false (patch.cpp).
+bool make_patch_member(const std::string& patch_from, const std::filesystem::path& manifest_dir, std::string& data);
+
+// An 8.3 DOS file name (no directory, no wildcard, no blank): what a member or a patched file may be called.
+bool pack_valid_dos_name(const std::string& name);
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.

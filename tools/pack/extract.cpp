@@ -113,23 +113,12 @@ int pack_extract(const PackArgs& args) {
         std::fprintf(stderr, "quillset-pack extract: %s: %s\n", file.c_str(), error.c_str());
         return 2;
     }
-    std::vector<bool> matched(patterns.size(), false);
-    std::vector<const LibraryMember*> chosen;
+    std::vector<std::string> unmatched;
+    std::vector<const LibraryMember*> chosen = pack_choose_members(lib, patterns, unmatched);
+    int status = unmatched.empty() ? 0 : 1;
+    for (const std::string& p : unmatched) fail("no member of " + file + " matches '" + p + "'");
     uint64_t total = 0;
-    for (const LibraryMember& m : lib.members) {
-        bool take = patterns.empty();
-        for (size_t i = 0; i < patterns.size(); ++i)
-            if (pack_member_matches(m, patterns[i])) take = matched[i] = true;
-        if (!take) continue;
-        chosen.push_back(&m);
-        total += m.unpacked;
-    }
-    int status = 0;
-    for (size_t i = 0; i < patterns.size(); ++i)
-        if (!matched[i]) {
-            fail("no member of " + file + " matches '" + patterns[i] + "'");
-            status = 1;
-        }
+    for (const LibraryMember* m : chosen) total += m->unpacked;
     if (chosen.empty()) return status;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -66,15 +66,12 @@ int pack_list(const PackArgs& args) {
     std::printf("%s: %s %s, %zu members%s\n", file.c_str(), lib.product.c_str(), lib.version.c_str(), lib.members.size(),
                 lib.embedded ? " (the library of an installer file)" : "");
     std::printf("Attr       Size     Packed  Method   Date       Time      CRC       Name\n");
-    std::vector<bool> matched(patterns.size(), false);
+    std::vector<std::string> unmatched;
+    std::vector<const LibraryMember*> chosen = pack_choose_members(lib, patterns, unmatched);
     uint64_t size = 0, packed = 0;
-    size_t shown = 0;
-    for (const LibraryMember& m : lib.members) {
-        bool take = patterns.empty();
-        for (size_t i = 0; i < patterns.size(); ++i)
-            if (pack_member_matches(m, patterns[i])) take = matched[i] = true;
-        if (!take) continue;
-        ++shown;
+    size_t shown = chosen.size();
+    for (const LibraryMember* member : chosen) {
+        const LibraryMember& m = *member;
         size += m.unpacked;
         packed += m.packed;
         std::printf("%s %10u %10u  %-7s  %04u-%02u-%02u %02u:%02u:%02u  %08X  %s\n", attributes(m.attr).c_str(), m.unpacked,
@@ -83,11 +80,8 @@ int pack_list(const PackArgs& args) {
     }
     std::printf("     %10llu %10llu  %zu member%s\n", static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(packed), shown, shown == 1 ? "" : "s");
-    int status = 0;
-    for (size_t i = 0; i < patterns.size(); ++i)
-        if (!matched[i]) {
-            std::fprintf(stderr, "quillset-pack list: no member of %s matches '%s'\n", file.c_str(), patterns[i].c_str());
-            status = 1;
-        }
+    for (const std::string& p : unmatched)
+        std::fprintf(stderr, "quillset-pack list: no member of %s matches '%s'\n", file.c_str(), p.c_str());
+    int status = unmatched.empty() ? 0 : 1;
     return status;
 }

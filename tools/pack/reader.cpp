@@ -320,3 +320,18 @@ bool pack_member_matches(const LibraryMember& m, const std::string& pattern) {
     if (p.find('/') == std::string::npos) return glob(p.c_str(), m.name.c_str());
     return glob(p.c_str(), m.path().c_str());
 }
+
+std::vector<const LibraryMember*> pack_choose_members(const LibraryReader& lib, const std::vector<std::string>& patterns,
+                                                      std::vector<std::string>& unmatched) {
+    std::vector<bool> matched(patterns.size(), false);
+    std::vector<const LibraryMember*> chosen;
+    for (const LibraryMember& m : lib.members) {
+        bool take = patterns.empty();
+        for (size_t i = 0; i < patterns.size(); ++i)
+            if (pack_member_matches(m, patterns[i])) take = matched[i] = true;
+        if (take) chosen.push_back(&m);
+    }
+    for (size_t i = 0; i < patterns.size(); ++i)
+        if (!matched[i]) unmatched.push_back(patterns[i]);
+    return chosen;
+}

@@ -60,3 +60,8 @@ std::string pack_folder_of_record(const std::string& record, bool& climbs);
 // neither crossing a '/'. A pattern with a '/' (or '\') is matched against the member's
 // FOLDER/NAME, one without against its name alone.
 bool pack_member_matches(const LibraryMember& m, const std::string& pattern);
+
+// The members `patterns` choose (every member without patterns), in directory order; the
+// patterns that match none are put into `unmatched`.
+std::vector<const LibraryMember*> pack_choose_members(const LibraryReader& lib, const std::vector<std::string>& patterns,
+                                                      std::vector<std::string>& unmatched);

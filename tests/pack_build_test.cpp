@@ -368,6 +368,19 @@ TEST(PackExtract, NeverWritesOutsideTheFolder) {
     EXPECT_TRUE(has(r.err, "member name '../X.EXE' is no plain file name; not written")) << r.err;
     EXPECT_FALSE(fs::exists(p.tmp / "z/X.EXE"));
     EXPECT_TRUE(fs::exists(p.tmp / "z/in/NOTES.TXT"));
+
+    // A name with a terminal escape in it is listed with '?' for the control character and
+    // not extracted.
+    lib.replace(at, 8, "P\x1b[2J.EX");
+    spit(p.tmp / "ESC.PVL", lib);
+    RunResult l = p.pack({"list", "ESC.PVL"});
+    EXPECT_EQ(l.code, 0) << l.err;
+    EXPECT_TRUE(has(l.out, "  P?[2J.EX\n")) << l.out;
+    EXPECT_FALSE(has(l.out, "\x1b")) << l.out;
+    r = p.pack({"extract", "ESC.PVL", "-d", "e", "-q"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "P?[2J.EX holds control characters; not written")) << r.err;
+    EXPECT_FALSE(has(r.err, "\x1b")) << r.err;
 }
 
 // A damaged member is not written (no part of it, no temporary); the sound ones are.

@@ -36,7 +36,7 @@ const char kUsage[] =
     "written, or a pattern matched nothing; 2 when FILE is no library or the command line is wrong.\n";
 
 bool fail(const std::string& text) {
-    std::fprintf(stderr, "quillset-pack extract: %s\n", text.c_str());
+    std::fprintf(stderr, "quillset-pack extract: %s\n", pack_printable(text).c_str());
     return false;
 }
 
@@ -139,9 +139,14 @@ int pack_extract(const PackArgs& args) {
             status = 1;
             continue;
         }
+        if (pack_printable(m->path()) != m->path()) {
+            fail(m->path() + " holds control characters; not written");
+            status = 1;
+            continue;
+        }
         if (m->folder_climbs && !flat)
-            std::fprintf(stderr, "quillset-pack extract: %s: '..' left out of its folder \"%s\"\n", m->path().c_str(),
-                         lib.directories[m->dir - 1].c_str());
+            std::fprintf(stderr, "quillset-pack extract: %s: '..' left out of its folder \"%s\"\n",
+                         pack_printable(m->path()).c_str(), pack_printable(lib.directories[m->dir - 1]).c_str());
         std::string relative = flat ? m->name : m->path();
         auto [at, fresh] = written.emplace(relative, m->path());
         if (!fresh) {
@@ -184,7 +189,7 @@ int pack_extract(const PackArgs& args) {
         ++count;
         if (!quiet) {
             progress.finish();
-            std::printf("%s\n", target.c_str());
+            std::printf("%s\n", pack_printable(target).c_str());
         }
     }
     progress.finish();

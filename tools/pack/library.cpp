@@ -561,7 +561,7 @@ int pack_verify(const PackArgs& args) {
         std::string problem = lib.unpack(m, {});
         if (problem.empty()) continue;
         ++damaged;
-        std::fprintf(stdout, "DAMAGED %s: %s\n", m.name.c_str(), problem.c_str());
+        std::fprintf(stdout, "DAMAGED %s: %s\n", pack_printable(m.name).c_str(), problem.c_str());
     }
     if (damaged) {
         std::fprintf(stdout, "%d of %zu members damaged\n", damaged, lib.members.size());

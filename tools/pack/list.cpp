@@ -63,7 +63,8 @@ int pack_list(const PackArgs& args) {
         std::fprintf(stderr, "quillset-pack list: %s: %s\n", file.c_str(), error.c_str());
         return 2;
     }
-    std::printf("%s: %s %s, %zu members%s\n", file.c_str(), lib.product.c_str(), lib.version.c_str(), lib.members.size(),
+    std::printf("%s: %s %s, %zu members%s\n", file.c_str(), pack_printable(lib.product).c_str(),
+                pack_printable(lib.version).c_str(), lib.members.size(),
                 lib.embedded ? " (the library of an installer file)" : "");
     std::printf("Attr       Size     Packed  Method   Date       Time      CRC       Name\n");
     std::vector<std::string> unmatched;
@@ -76,7 +77,7 @@ int pack_list(const PackArgs& args) {
         packed += m.packed;
         std::printf("%s %10u %10u  %-7s  %04u-%02u-%02u %02u:%02u:%02u  %08X  %s\n", attributes(m.attr).c_str(), m.unpacked,
                     m.packed, method_name(m), 1980u + (m.date >> 9), (m.date >> 5) & 15u, m.date & 31u, m.time >> 11,
-                    (m.time >> 5) & 63u, (m.time & 31u) * 2, m.crc, m.path().c_str());
+                    (m.time >> 5) & 63u, (m.time & 31u) * 2, m.crc, pack_printable(m.path()).c_str());
     }
     std::printf("     %10llu %10llu  %zu member%s\n", static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(packed), shown, shown == 1 ? "" : "s");

@@ -335,3 +335,10 @@ std::vector<const LibraryMember*> pack_choose_members(const LibraryReader& lib, 
         if (!matched[i]) unmatched.push_back(patterns[i]);
     return chosen;
 }
+
+std::string pack_printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out;
+}

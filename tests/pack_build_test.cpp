@@ -236,6 +236,21 @@ TEST(PackBuild, VerboseAndQuiet) {
     EXPECT_EQ(setup.substr(setup.size() - 28 - 15, 14), "[MINE.LRM    ]");
 }
 
+// A script scrambled with its LF line ends is checked and converted through its scrambling.
+TEST(PackBuild, ScrambledScriptWithLfLineEnds) {
+    Product p;
+    ASSERT_EQ(p.pack({"scramble", "setup.inf", "setup.scr"}).code, 0);
+    std::string manifest = Product::manifest();
+    manifest.replace(manifest.find("script setup.inf"), 16, "script setup.scr");
+    spit(p.tmp / "scr.manifest", manifest);
+    RunResult b = p.pack({"build", "scr.manifest", "-o", "SETUP", "-q"});
+    ASSERT_EQ(b.code, 0) << b.err;
+    fs::create_directories(p.tmp / "c");
+    RunResult e = run(p.tmp / "SETUP", {"--drive=C:" + (p.tmp / "c"), "--keys-text="}, p.tmp.path);
+    EXPECT_EQ(e.code, 31) << e.out << e.err;
+    EXPECT_EQ(slurp(p.tmp / "c/PROD/README.TXT"), slurp(p.tmp / "src/README.TXT")) << e.out;
+}
+
 struct RefusedBuild {
     const char* name;
     const char* manifest_extra;  // added to the product's manifest

@@ -108,7 +108,8 @@ int pack_build(const PackArgs& args) {
     if (!m.script.empty()) {
         std::string script = beside_manifest(m.script);
         if (!pack_read_file(script, script_text)) return 1;
-        if (!pack_is_scrambled_script(script_text) && pack_has_bare_line_feed(script_text)) {
+        script_text = pack_plain_script(script_text);  // stored scrambled again below
+        if (pack_has_bare_line_feed(script_text)) {
             script_text = pack_with_crlf(script_text);
             if (verbose) std::printf("%s: LF line ends made CR LF\n", script.c_str());
         }

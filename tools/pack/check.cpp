@@ -186,12 +186,7 @@ class ScriptCheck {
         add_at_offset(offset, number, error, std::move(text));
     }
 
-    void descramble() {
-        if (text_.size() < kHeaderSize) return;
-        if (!pack_is_scrambled_script(text_)) return;
-        text_.erase(0, kHeaderSize);
-        for (char& c : text_) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    }
+    void descramble() { text_ = pack_plain_script(text_); }
 
     // Bare line feeds are no line ends to the engine: a file written with them reads as one long
     // line, and one inside a CR LF file joins two lines. Reported, then read as CR LF.
@@ -483,6 +478,13 @@ bool pack_is_scrambled_script(const std::string& text) {
     for (size_t i = 0; i < kHeaderSize; ++i)
         if ((static_cast<uint8_t>(text[i]) ^ kScriptKey) != static_cast<uint8_t>(kHeader[i])) return false;
     return true;
+}
+
+std::string pack_plain_script(const std::string& text) {
+    if (!pack_is_scrambled_script(text)) return text;
+    std::string out = text.substr(kHeaderSize);
+    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
+    return out;
 }
 
 bool pack_has_bare_line_feed(const std::string& text) {

@@ -92,6 +92,8 @@ struct CheckResult {
 CheckResult pack_check_script(const std::string& name, const std::string& text);
 // A scrambled script file: it starts with "Encrypted" scrambled by the engine's key.
 bool pack_is_scrambled_script(const std::string& text);
+// The script's plain text: a scrambled file descrambled without its header, a plain one as it is.
+std::string pack_plain_script(const std::string& text);
 bool pack_has_bare_line_feed(const std::string& text);
 // The text with every bare line feed made a carriage return + line feed.
 std::string pack_with_crlf(const std::string& text);

@@ -2,6 +2,7 @@
 // ConcatenateFile, AppendFile and BrowseFile, and the routines they share with the queue and the
 // extraction engine (copy one file, delete by pattern, delete a directory).
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/cursor.h"
@@ -215,6 +216,9 @@ void copy_file(const std::string& source, const std::string& destination, const 
     }
     show("  " + name + "\n", quiet);
     if (log_is_open()) log_write("  " + name + "\n");
+    // The drive's free space, as the medium reports it, bounds what the copy may write.
+    uint64_t free_left = UINT64_MAX, total = 0;
+    if (host::disk_space(drive_of(target) - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
     std::vector<uint8_t> piece(kCopyPiece);
     bool failed = false;
     for (;;) {
@@ -232,7 +236,8 @@ void copy_file(const std::string& source, const std::string& destination, const 
             return;
         }
         size_t put = 0;
-        int e = host::write_file(out, piece.data(), got, put);
+        int e = got > free_left ? host::E_DISK_FULL : host::write_file(out, piece.data(), got, put);
+        if (e == host::E_OK && put == got) free_left -= got;
         if (e != host::E_OK || put != got) {
             // A target that lacks part of its source is never put in place.
             if (e == host::E_DISK_FULL || (e == host::E_OK && put < got))
@@ -326,6 +331,7 @@ namespace {
 // ---- CopyFiles ---------------------------------------------------------------------------------
 
 void copy_block(std::string source, std::string destination, const std::vector<BlockLine>& lines, bool quiet) {
+    const int start_line = g_current_line;
     if (destination.empty()) destination = installation_directory();
     source = ascii_upper(source);
     destination = ascii_upper(destination);
@@ -374,6 +380,7 @@ void copy_block(std::string source, std::string destination, const std::vector<B
         }
         for (const host::FindEntry& e : found) copy_file(where + e.name, destination, c.as_name, quiet);
     }
+    g_current_line = start_line;
     show("\n", quiet);
     if (log_is_open()) log_write("\n");
 }

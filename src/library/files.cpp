@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr size_t kCopyPiece = 4096;      // CopyFiles and CopyTree read and write in these pieces
+constexpr size_t kCopyPiece = 4096;      // CopyFiles and CopyTree copy in these pieces
+constexpr size_t kCopyGather = 16;       // pieces moved by one read and one write
 constexpr size_t kAppendPiece = 2048;    // ConcatenateFile
 constexpr uint32_t kAppendLimit = 65536; // AppendFile reads the file whole: it must be smaller
 constexpr uint32_t kBrowseLimit = 65513; // BrowseFile likewise
@@ -170,7 +171,28 @@ bool copy_interrupted() {
 
 }  // namespace
 
+namespace {
+
+// What a caller that has just listed the source (and made the target directory) knows already.
+struct KnownFacts {
+    bool source_attr_known = false;
+    uint8_t source_attr = 0;
+    bool target_absent = false;   // the target directory was made by this command
+};
+
+void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
+              const KnownFacts& known);
+
+}  // namespace
+
 void copy_file(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet) {
+    copy_one(source, destination, new_name, quiet, KnownFacts{});
+}
+
+namespace {
+
+void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
+              const KnownFacts& known) {
     if (int port = printer_port(destination)) {
         print_file(source, port);
         return;
@@ -194,14 +216,19 @@ void copy_file(const std::string& source, const std::string& destination, const 
         return;
     }
     uint16_t date = 0, time = 0;
-    uint8_t source_attr = 0;
-    if (host::get_file_datetime(in, date, time) != host::E_OK || host::get_attributes(source, source_attr) != host::E_OK) {
+    uint8_t source_attr = known.source_attr;
+    if (host::get_file_datetime(in, date, time) != host::E_OK ||
+        (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK)) {
         host::close_file(in);
         report_message(fetch_message_line(92, {source}));
         return;
     }
+    uint16_t copy_attr = g_settings.copy_attribute;
+    uint8_t attr = copy_attr <= 255 ? static_cast<uint8_t>(copy_attr)
+                                    : static_cast<uint8_t>(source_attr & ~(host::ATTR_DIRECTORY | host::ATTR_VOLUME));
     uint8_t target_attr = 0;
-    if (is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) && g_settings.read_only_inquiry) {
+    if (!known.target_absent && is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) &&
+        g_settings.read_only_inquiry) {
         if (yes_no_box(3, -1, "NONE", fetch_message(42, {target})) != 1) {
             host::close_file(in);
             return;
@@ -209,7 +236,7 @@ void copy_file(const std::string& source, const std::string& destination, const 
     }
     // The old target keeps its name and contents until the new one is complete.
     host::Handle out = -1;
-    if (host::create_file(target, 0, out, true) != host::E_OK) {
+    if (host::create_file(target, attr, out, true) != host::E_OK) {
         host::close_file(in);
         report_message(fetch_message_line(84, {target}));
         return;
@@ -219,25 +246,31 @@ void copy_file(const std::string& source, const std::string& destination, const 
     // The drive's free space, as the medium reports it, bounds what the copy may write.
     uint64_t free_left = UINT64_MAX, total = 0;
     if (host::disk_space(drive_of(target) - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
-    std::vector<uint8_t> piece(kCopyPiece);
+    // The pieces go through one fixed buffer of a few of them, read and written together.
+    std::vector<uint8_t> buffer(kCopyPiece * kCopyGather);
     bool failed = false;
     for (;;) {
         size_t got = 0;
-        if (host::read_file(in, piece.data(), piece.size(), got) != host::E_OK) {
+        if (host::read_file(in, buffer.data(), buffer.size(), got) != host::E_OK) {
             report_message(fetch_message_line(92, {source}));
             failed = true;
             break;
         }
         if (got == 0) break;
-        if (copy_interrupted()) {
-            host::discard_file(out);
-            host::close_file(in);
-            confirm_exit();  // returns when the user goes on: this file stays as it was
-            return;
+        bool full = false;
+        for (size_t at = 0; at < got && !full; at += kCopyPiece) {
+            size_t piece = std::min(kCopyPiece, got - at);
+            if (copy_interrupted()) {
+                host::discard_file(out);
+                host::close_file(in);
+                confirm_exit();  // returns when the user goes on: this file stays as it was
+                return;
+            }
+            if (piece > free_left) full = true;
+            else free_left -= piece;
         }
         size_t put = 0;
-        int e = got > free_left ? host::E_DISK_FULL : host::write_file(out, piece.data(), got, put);
-        if (e == host::E_OK && put == got) free_left -= got;
+        int e = full ? host::E_DISK_FULL : host::write_file(out, buffer.data(), got, put);
         if (e != host::E_OK || put != got) {
             // A target that lacks part of its source is never put in place.
             if (e == host::E_DISK_FULL || (e == host::E_OK && put < got))
@@ -258,11 +291,11 @@ void copy_file(const std::string& source, const std::string& destination, const 
         report_message(fetch_message_line(91));
         return;
     }
-    uint16_t copy_attr = g_settings.copy_attribute;
-    uint8_t attr = copy_attr <= 255 ? static_cast<uint8_t>(copy_attr)
-                                    : static_cast<uint8_t>(source_attr & ~(host::ATTR_DIRECTORY | host::ATTR_VOLUME));
-    host::set_attributes(target, attr);
+    // A made file carries the attributes it was created with and the archive bit.
+    if (!(attr & host::ATTR_ARCHIVE)) host::set_attributes(target, attr);
 }
+
+}  // namespace
 
 // ---- deleting ----------------------------------------------------------------------------------
 
@@ -378,7 +411,7 @@ void copy_block(std::string source, std::string destination, const std::vector<B
             report_message(fetch_message_line(80, {c.pattern}));
             continue;
         }
-        for (const host::FindEntry& e : found) copy_file(where + e.name, destination, c.as_name, quiet);
+        for (const host::FindEntry& e : found) copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false});
     }
     g_current_line = start_line;
     show("\n", quiet);
@@ -410,13 +443,19 @@ void copy_tree_level(const TreeCopy& t, const std::string& dir, const std::strin
     }
     show("\n", t.args.quiet);
     show(target + (t.args.directories_only ? "" : "\n"), t.args.quiet);
-    if (!is_drive_or_root(target) && !is_directory(target)) make_directory_path(target);
+    KnownFacts known;
+    if (!is_drive_or_root(target) && !is_directory(target)) {
+        make_directory_path(target);
+        known.target_absent = true;
+    }
     host::change_directory(dir);
     std::vector<host::FindEntry> entries;
     host::find_files(join(dir, "*.*"), t.file_mask, entries);
+    known.source_attr_known = true;
     for (const host::FindEntry& e : entries) {
         if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
-        copy_file(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only);
+        known.source_attr = e.attr;
+        copy_one(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known);
     }
     entries.clear();
     host::find_files(join(dir, "*.*"), host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries);

@@ -333,6 +333,23 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
         r.exists = true;
         return E_OK;
     }
+    // Most paths name their directories as the host spells them: one open beneath the root finds
+    // the parent at once, and only the last name is looked up. Otherwise each level is looked up
+    // ignoring case.
+    if (!has_wild(parts.back())) {
+        std::string exact;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
+        int dfd = open_beneath(r.rootfd, exact, O_RDONLY | O_DIRECTORY);
+        if (dfd >= 0) {
+            std::string host_name;
+            bool found = lookup(dfd, parts.back(), host_name);
+            close(dfd);
+            r.parent_rel = exact;
+            r.exists = found;
+            r.name = found ? host_name : cp437_to_utf8(parts.back(), false);
+            return E_OK;
+        }
+    }
     std::string rel;
     for (size_t i = 0; i < parts.size(); ++i) {
         int dfd = open_beneath(r.rootfd, rel, O_RDONLY | O_DIRECTORY);
@@ -1182,7 +1199,9 @@ int set_file_datetime(Handle h, uint16_t date, uint16_t time) {
     f->time_set = true;  // kept until close, so later writes do not move it
     f->date = date;
     f->time = time;
-    return f->writable || f->created ? set_mtime("", f->fd, date, time) : E_OK;
+    // A created file gets it once, on close, just before it takes its name.
+    if (f->created) return E_OK;
+    return f->writable ? set_mtime("", f->fd, date, time) : E_OK;
 }
 
 int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {

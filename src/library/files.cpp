@@ -767,7 +767,7 @@ void cmd_BrowseFile() {
     if (header.size() >= 2 && header[0] == '.' && std::string_view("CLRIclri").find(header[1]) != std::string_view::npos)
         header.erase(0, 2);
     trim_leading(header);
-    g_pending_title = header;
+    g_windows.pending_title = header;
     g_viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
     scrolling_viewer(a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
 }

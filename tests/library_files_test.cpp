@@ -299,8 +299,8 @@ TEST(FileCommands, CopyFilesToAPrinter) {
     EXPECT_FALSE(fs::exists(p.c + "/lpt2"));
 }
 
-// A copy that cannot be completed never costs the old target: a full disk, a write-protected
-// medium (its critical error answered with Fail), and an empty drive.
+// A copy, concatenation or append that cannot be completed never costs the old target: a full
+// disk, a write-protected medium (its critical error answered with Esc).
 struct FailCase {
     const char* name;
     std::vector<std::string> options;
@@ -308,6 +308,8 @@ struct FailCase {
     std::string host_dir;     // its host directory below the product folder
     std::string keys;
     std::string screen;     // "" when the run ends in the critical-error box
+    // The command's lines, "%D" standing for the destination; "" copies BIG.DAT there.
+    std::string lines = "";
 };
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 class FailedCopy : public ::testing::TestWithParam<FailCase> {};
@@ -322,9 +324,9 @@ TEST_P(FailedCopy, KeepsTheOldTarget) {
     std::vector<std::string> options = c.options;
     for (auto& o : options)
         if (size_t at = o.find('@'); at != std::string::npos) o.replace(at, 1, p.tmp.path);
-    RunResult r = p.engine(script({"CopyFiles from C:\\SRC to " + c.destination, "BIG.DAT", "EndCopyFiles",
-                                   "CreateFile C:\\AFTER", "SoLong Quietly"}),
-                           c.keys, options);
+    std::string lines = c.lines.empty() ? script({"CopyFiles from C:\\SRC to %D", "BIG.DAT", "EndCopyFiles"}) : c.lines;
+    for (size_t at; (at = lines.find("%D")) != std::string::npos;) lines.replace(at, 2, c.destination);
+    RunResult r = p.engine(lines + script({"CreateFile C:\\AFTER", "SoLong Quietly"}), c.keys, options);
     EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
     EXPECT_TRUE(slurp(p.tmp / (c.host_dir + "/BIG.DAT")) == "the old target");
     if (!c.screen.empty()) {
@@ -340,8 +342,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailCase{"DiskFull", {"--drive=D:@/D", "--free=D:50000"}, "D:\\", "D", "Y",
                                "Error on drive D.  Disk is full."},
                       FailCase{"ReadOnlyMediumAbortedInTheCriticalBox", {"--floppy=B:@/B", "--readonly=B"}, "B:\\", "B",
-                               "R{Esc}", ""}),
+                               "R{Esc}", ""},
+                      FailCase{"ConcatenateBinaryOnAFullDisk", {"--drive=D:@/D", "--free=D:50000"}, "D:\\", "D", "Y",
+                               "Error on drive D.  Disk is full.",
+                               script({"ConcatenateFile C:\\SRC\\BIG.DAT TO %DBIG.DAT BINARY"})},
+                      FailCase{"ConcatenateTextOnAFullDisk", {"--drive=D:@/D", "--free=D:0"}, "D:\\", "D", "Y",
+                               "Error on drive D.  Disk is full.", script({"ConcatenateFile C:\\SRC\\BIG.DAT TO %DBIG.DAT"})},
+                      FailCase{"AppendOnAFullDisk", {"--drive=D:@/D", "--free=D:0"}, "D:\\", "D", "Y",
+                               "Error on drive D.  Disk is full.",
+                               script({"AppendFile %DBIG.DAT", "a line that does not fit", "EndAppendFile"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A copy to a drive whose disk was taken out goes through the critical-error box: Esc ends the
+// engine with the old target whole on the disk; a key after the disk is back retries and copies.
+TEST(FileCommands, ACopyToAnEmptyDrive) {
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "retried" : "aborted");
+        Product p;
+        fs::create_directories(p.c + "/SRC");
+        spit(p.c + "/SRC/NEW.DAT", "the new target");
+        std::string disk = p.tmp / "BDISK";
+        fs::create_directories(disk);
+        spit(disk + "/NEW.DAT", "the old target");
+        RunResult r = p.engine(script({"PressAnyKey", "CopyFiles from C:\\SRC to B:\\", "NEW.DAT", "EndCopyFiles",
+                                       "CreateFile C:\\AFTER", "SoLong Quietly"}),
+                               std::string("{Disk B 0}x") + (retry ? "{Disk B 1}R" : "{Esc}"), {"--floppy=B:" + disk});
+        EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+        EXPECT_EQ(slurp(disk + "/NEW.DAT"), retry ? "the new target" : "the old target");
+        EXPECT_EQ(fs::exists(p.c + "/AFTER"), retry);
+        std::string screens = p.screen_text();
+        EXPECT_NE(screens.find("To quit trying, press <Esc>."), std::string::npos) << screens;
+        for (const auto& e : fs::directory_iterator(disk)) EXPECT_EQ(e.path().filename(), "NEW.DAT");
+    }
+}
 
 // A copy killed half-way leaves the old target whole under its name.
 TEST(FileCommands, AKilledCopyLeavesTheOldTarget) {

@@ -158,6 +158,40 @@ void print_file(const std::string& source, int port) {
     host::close_file(in);
 }
 
+// ---- writing within the drive's free space ------------------------------------------------------
+
+// A file being written by create_file, bounded by the free space its drive reports (what `--free`
+// or the medium says): bytes past it fail as a full disk before anything is written, so the
+// caller can drop the unfinished file and keep the old one. `reclaimed` counts bytes of an old
+// version the new one replaces, which the drive gives back.
+struct BoundedOutput {
+    host::Handle out = -1;
+    uint64_t free_left = UINT64_MAX;
+
+    BoundedOutput(host::Handle h, char drive, uint64_t reclaimed = 0) : out(h) {
+        uint64_t total = 0;
+        if (host::disk_space(drive - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
+        else free_left = free_left > UINT64_MAX - reclaimed ? UINT64_MAX : free_left + reclaimed;
+    }
+    // False when the space ran out first (nothing written then).
+    bool reserve(size_t n) {
+        if (n > free_left) return false;
+        free_left -= n;
+        return true;
+    }
+    // E_OK when all `n` bytes went out; E_DISK_FULL for a full drive or a short write.
+    int write(const void* data, size_t n) {
+        if (!reserve(n)) return host::E_DISK_FULL;
+        return write_reserved(data, n);
+    }
+    int write_reserved(const void* data, size_t n) {
+        size_t put = 0;
+        int e = host::write_file(out, data, n, put);
+        if (e == host::E_OK && put != n) e = host::E_DISK_FULL;
+        return e;
+    }
+};
+
 // ---- copying one file --------------------------------------------------------------------------
 
 // A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
@@ -244,8 +278,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
     show("  " + name + "\n", quiet);
     if (log_is_open()) log_write("  " + name + "\n");
     // The drive's free space, as the medium reports it, bounds what the copy may write.
-    uint64_t free_left = UINT64_MAX, total = 0;
-    if (host::disk_space(drive_of(target) - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
+    BoundedOutput target_out(out, drive_of(target));
     // The pieces go through one fixed buffer of a few of them, read and written together.
     std::vector<uint8_t> buffer(kCopyPiece * kCopyGather);
     bool failed = false;
@@ -259,21 +292,18 @@ void copy_one(const std::string& source, const std::string& destination, const s
         if (got == 0) break;
         bool full = false;
         for (size_t at = 0; at < got && !full; at += kCopyPiece) {
-            size_t piece = std::min(kCopyPiece, got - at);
             if (copy_interrupted()) {
                 host::discard_file(out);
                 host::close_file(in);
                 confirm_exit();  // returns when the user goes on: this file stays as it was
                 return;
             }
-            if (piece > free_left) full = true;
-            else free_left -= piece;
+            full = !target_out.reserve(std::min(kCopyPiece, got - at));
         }
-        size_t put = 0;
-        int e = full ? host::E_DISK_FULL : host::write_file(out, buffer.data(), got, put);
-        if (e != host::E_OK || put != got) {
+        int e = full ? host::E_DISK_FULL : target_out.write_reserved(buffer.data(), got);
+        if (e != host::E_OK) {
             // A target that lacks part of its source is never put in place.
-            if (e == host::E_DISK_FULL || (e == host::E_OK && put < got))
+            if (e == host::E_DISK_FULL)
                 report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
             else
                 report_message(fetch_message_line(91));
@@ -593,6 +623,10 @@ void cmd_ConcatenateFile() {
         report_message(fetch_message_line(96));
         return;
     }
+    // Only the appended bytes take new space on the drive.
+    uint32_t old_length = 0;
+    host::file_length(old_target, old_length);
+    BoundedOutput joined(out, drive, old_length);
     std::vector<char> piece(kAppendPiece);
     bool failed = false;
     // Copies `from` to the new target: text mode stops at the first Ctrl-Z.
@@ -612,8 +646,7 @@ void cmd_ConcatenateFile() {
                     stop = true;
                 }
             }
-            size_t put = 0;
-            if (got && (host::write_file(out, piece.data(), got, put) != host::E_OK || put != got)) {
+            if (got && joined.write(piece.data(), got) != host::E_OK) {
                 failed = true;
                 return;
             }
@@ -671,10 +704,11 @@ void cmd_AppendFile() {
     if (lines.empty() || g_install_mode == 2) return done();
     std::string text;
     uint8_t attr = 0;
+    uint32_t old_length = 0;
     bool exists = is_file(path, &attr);
     if (exists) {
         host::Handle h = -1;
-        uint32_t length = 0;
+        uint32_t& length = old_length;
         if (host::open_file(path, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK) {
             if (h >= 0) host::close_file(h);
             report_message(fetch_message_line(96));
@@ -706,8 +740,8 @@ void cmd_AppendFile() {
         report_message(fetch_message_line(96));
         end_program();
     }
-    size_t put = 0;
-    if (host::write_file(out, text.data(), text.size(), put) != host::E_OK || put != text.size()) {
+    BoundedOutput appended(out, drive_of(path), old_length);
+    if (appended.write(text.data(), text.size()) != host::E_OK) {
         host::discard_file(out);
         report_message(fetch_message_line(88, {std::string(1, drive_of(path))}));
         return done();

@@ -286,6 +286,21 @@ TEST(FileCommands, CopyFilesWritesItsLogLines) {
     EXPECT_EQ(slurp(p.c + "/PROD/LOGFILE"), "==========\r\nCopying files from C:\\SRC\\ to C:\\DST\\\r\n  A.TXT\r\n\r\n");
 }
 
+// COPYFILESINPROGRESS holds while a CopyFiles block runs (seen by a key procedure that runs in
+// the block's continue box) and not after it.
+TEST(FileCommands, CopyFilesInProgressOnlyDuringTheBlock) {
+    Product p;
+    fs::create_directories(p.c + "/SRC");
+    RunResult r = p.engine(script({"LetButton <F2> Do Probe", "CopyFiles from C:\\SRC to C:\\DST", "NONE.TXT",
+                                   "EndCopyFiles", "Do Probe", "SoLong Quietly", "Procedure Probe",
+                                   "If COPYFILESINPROGRESS", "AppendFile C:\\SEEN.TXT", "during", "EndAppendFile",
+                                   "Else", "AppendFile C:\\SEEN.TXT", "outside", "EndAppendFile", "EndIf", "Exit",
+                                   "EndProcedure"}),
+                           "{F2}Y");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.c + "/SEEN.TXT"), "during\r\noutside\r\n") << p.screen_text();
+}
+
 // CopyFiles to lpt2 prints the file on the second printer.
 TEST(FileCommands, CopyFilesToAPrinter) {
     Product p;

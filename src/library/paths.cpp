@@ -186,15 +186,6 @@ std::string full_dos_path(const std::string& path) {
     return out;
 }
 
-uint32_t file_size(const std::string& path) {
-    host::Handle h = -1;
-    uint32_t n = 0;
-    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return 0;
-    if (host::file_length(h, n) != host::E_OK) n = 0;
-    host::close_file(h);
-    return n;
-}
-
 void remove_directory_tree(const std::string& directory) {
     std::string dir = directory;
     collapse_backslashes(dir);

@@ -38,8 +38,7 @@ struct CurrentPlace {
     void restore() const;
 };
 
-// Size of a file in bytes; 0 when it does not exist or is no file.
-uint32_t file_size(const std::string& path);
+// The size of a file is `file_size` of vars/vars.h (SIZEOFFILE).
 // Deletes the files matching each pattern in `directory` (hidden ones included; links as links).
 // With `confirm`: message 43 before "*.*" in a fixed drive's root (No ends the engine), and
 // message 45 before the first deletion. Read-only files ask message 117 first when the read-only

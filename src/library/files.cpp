@@ -27,7 +27,7 @@
 namespace {
 
 constexpr size_t kCopyPiece = 4096;      // CopyFiles and CopyTree copy in these pieces
-constexpr size_t kCopyGather = 16;       // pieces moved by one read and one write
+constexpr size_t kCopyGather = 256;      // pieces moved at once, between two looks for a key
 constexpr size_t kAppendPiece = 2048;    // ConcatenateFile
 constexpr uint32_t kAppendLimit = 65536; // AppendFile reads the file whole: it must be smaller
 constexpr uint32_t kBrowseLimit = 65513; // BrowseFile likewise
@@ -279,32 +279,29 @@ void copy_one(const std::string& source, const std::string& destination, const s
     if (log_is_open()) log_write("  " + name + "\n");
     // The drive's free space, as the medium reports it, bounds what the copy may write.
     BoundedOutput target_out(out, drive_of(target));
-    // The pieces go through one fixed buffer of a few of them, read and written together.
-    std::vector<uint8_t> buffer(kCopyPiece * kCopyGather);
+    // The file goes over in pieces of a few blocks each, file to file (no buffer of its size);
+    // before each piece a waiting key may stop the copy.
+    uint32_t length = 0;
+    if (host::file_length(in, length) != host::E_OK) length = 0;
     bool failed = false;
-    for (;;) {
-        size_t got = 0;
-        if (host::read_file(in, buffer.data(), buffer.size(), got) != host::E_OK) {
-            report_message(fetch_message_line(92, {source}));
-            failed = true;
-            break;
+    for (uint32_t done = 0; done < length;) {
+        if (copy_interrupted()) {
+            host::discard_file(out);
+            host::close_file(in);
+            confirm_exit();  // returns when the user goes on: this file stays as it was
+            return;
         }
-        if (got == 0) break;
-        bool full = false;
-        for (size_t at = 0; at < got && !full; at += kCopyPiece) {
-            if (copy_interrupted()) {
-                host::discard_file(out);
-                host::close_file(in);
-                confirm_exit();  // returns when the user goes on: this file stays as it was
-                return;
-            }
-            full = !target_out.reserve(std::min(kCopyPiece, got - at));
-        }
-        int e = full ? host::E_DISK_FULL : target_out.write_reserved(buffer.data(), got);
+        size_t want = std::min<size_t>(kCopyPiece * kCopyGather, length - done);
+        size_t copied = 0;
+        int e = target_out.reserve(want) ? host::copy_file_data(in, out, want, copied) : host::E_DISK_FULL;
+        done += static_cast<uint32_t>(copied);
+        if (e == host::E_OK && copied < want) break;  // the source ended early: what it had is copied
         if (e != host::E_OK) {
             // A target that lacks part of its source is never put in place.
             if (e == host::E_DISK_FULL)
                 report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
+            else if (e == host::E_READ_FAULT)
+                report_message(fetch_message_line(92, {source}));
             else
                 report_message(fetch_message_line(91));
             failed = true;

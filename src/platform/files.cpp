@@ -441,6 +441,23 @@ int apply_attributes(int opath_fd, uint8_t attr) {
     return E_OK;
 }
 
+// The attributes of a file made by create_file, given to it through its open descriptor before
+// it takes its name. It is a new file: nothing is stored on it yet, and the archive bit alone is
+// what a file without a stored value reads as.
+int apply_new_file_attributes(int fd, mode_t mode, uint8_t attr) {
+    mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if (fchmod(fd, want) != 0) return errno_to_dos(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno_to_dos(errno);
+    g_attr_memory.erase({st.st_dev, st.st_ino});
+    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    if (bits == ATTR_ARCHIVE) return E_OK;
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", bits);
+    if (fsetxattr(fd, kAttrName, text, std::strlen(text), 0) != 0) g_attr_memory[{st.st_dev, st.st_ino}] = bits;
+    return E_OK;
+}
+
 // ---- dates ------------------------------------------------------------------------------------------
 void to_dos_datetime(time_t t, uint16_t& date, uint16_t& time) {
     struct tm tm {};
@@ -803,6 +820,41 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
     return E_OK;
 }
 
+int copy_file_data(Handle in, Handle out, size_t count, size_t& copied) {
+    act_on_stop_signal();
+    copied = 0;
+    OpenFile* from = file_of(in);
+    OpenFile* to = file_of(out);
+    if (!from || !to) return E_INVALID_HANDLE;
+    if (!to->writable) return E_ACCESS_DENIED;
+    // The kernel copies between the two files without the bytes passing through the engine.
+    bool in_kernel = true;
+    while (copied < count && in_kernel) {
+        ssize_t n = copy_file_range(from->fd, nullptr, to->fd, nullptr, count - copied, 0);
+        if (n > 0) {
+            copied += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) return E_OK;  // the end of `in`
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+            in_kernel = false;  // not between these two: the buffer below does it
+        else
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    }
+    char buffer[16384];
+    while (copied < count) {
+        size_t got = 0, put = 0;
+        int e = read_file(in, buffer, std::min(sizeof buffer, count - copied), got);
+        if (e != E_OK) return e;
+        if (got == 0) return E_OK;
+        e = write_file(out, buffer, got, put);
+        copied += put;
+        if (e != E_OK) return e;
+    }
+    return E_OK;
+}
+
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
@@ -831,7 +883,7 @@ int close_file(Handle h) {
     int result = E_OK;
     if (f->time_set) set_mtime("", f->fd, f->date, f->time);
     if (f->created) {
-        if (fchmod(f->fd, f->mode) != 0) result = errno_to_dos(errno);
+        result = apply_new_file_attributes(f->fd, f->mode, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
         // The contents reach the disk before the name does: after a power loss the real name holds
         // the old version or the whole new one, never an empty or partial file.
         if (result == E_OK && fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
@@ -843,11 +895,6 @@ int close_file(Handle h) {
             unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
         } else {
             fsync(f->parent_fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
-            int ofd = openat(f->parent_fd, f->real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (ofd >= 0) {
-                apply_attributes(ofd, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
-                close(ofd);
-            }
         }
         close(f->parent_fd);
     } else {

@@ -691,7 +691,7 @@ void cmd_AppendFile() {
             return done();
         }
         expand_text(t);
-        if (t.size() >= static_cast<size_t>(kWorkLineSize - 1)) {
+        if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
             fatal(199);
             return done();
         }

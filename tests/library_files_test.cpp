@@ -64,6 +64,13 @@ TEST_P(FileCommand, LeavesTheseFilesAndScreens) {
     }
 }
 
+// "line 1\r\n" .. "line N\r\n".
+std::string numbered_lines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\r\n";
+    return s;
+}
+
 const std::vector<std::pair<std::string, std::string>> kSource = {
     {"SRC/A.TXT", "a"}, {"SRC/B.TXT", "b"}, {"SRC/C.TXT", "c"}, {"SRC/D.DAT", "d"}, {"SRC/SUB/E.TXT", "e"}};
 
@@ -226,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ShowsTheLinesInItsCorners", {{"README.TXT", "first line\r\nsecond line\r\n"}},
                  script({"BrowseFile C:\\README.TXT @xy(5,5) @xy(60,20) UseHeader \"Read me first\""}), "{Esc}", {},
                  "second line"},
+        FileCase{"EndShowsTheLastLine", {{"LONG.TXT", numbered_lines(40)}}, script({"BrowseFile C:\\LONG.TXT"}),
+                 "{End}{Esc}", {}, "line 40"},
+        FileCase{"TheDefaultHeaderNamesTheKeys", {{"LONG.TXT", numbered_lines(40)}}, script({"BrowseFile C:\\LONG.TXT"}),
+                 "{Esc}", {}, "PgUp PgDn Home End Esc"},
+        FileCase{"TwoThousandLinesAreTooMany", {{"HUGE.TXT", numbered_lines(2001)}}, script({"BrowseFile C:\\HUGE.TXT"}),
+                 "Y{Esc}", {}, "Too many lines in text file."},
         FileCase{"OneCornerIsError13", {{"README.TXT", "x"}}, script({"BrowseFile C:\\README.TXT @xy(5,5)"}), "{Enter}", {},
                  "Error Code 2013"},
         FileCase{"MaxXYIsError13", {{"README.TXT", "x"}}, script({"BrowseFile C:\\README.TXT MaxXY(5,5)"}), "{Enter}", {},

@@ -232,23 +232,35 @@ bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
         host_name = utf8;
         return true;
     }
+    // The directory's entries read straight from the kernel, from a descriptor of its own (the
+    // caller's keeps its position).
     int dup_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dup_fd < 0) return false;
-    DIR* dir = fdopendir(dup_fd);
-    if (!dir) {
-        close(dup_fd);
-        return false;
-    }
+    struct Entry64 {
+        uint64_t ino;
+        int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[16384];
     bool found = false;
-    while (struct dirent* e = readdir(dir)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
-        if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
-            if (!found || n < host_name) host_name = std::string(n);
-            found = true;
+    for (;;) {
+        long got = syscall(SYS_getdents64, dup_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const Entry64* e = reinterpret_cast<const Entry64*>(buffer + at);
+            at += e->reclen;
+            std::string_view n = e->name;
+            if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
+            if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
+                if (!found || n < host_name) host_name = std::string(n);
+                found = true;
+            }
         }
     }
-    closedir(dir);
+    close(dup_fd);
     return found;
 }
 
@@ -320,7 +332,10 @@ int ready_drive(int drive, bool write) {
     }
 }
 
-int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+// With `parent_out`, the open directory the last name was looked up in is handed back there
+// (-1 when there is none, as for a root) instead of being closed.
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, int* parent_out = nullptr) {
+    if (parent_out) *parent_out = -1;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
     r = Resolved{};
@@ -343,7 +358,8 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
         if (dfd >= 0) {
             std::string host_name;
             bool found = lookup(dfd, parts.back(), host_name);
-            close(dfd);
+            if (parent_out) *parent_out = dfd;
+            else close(dfd);
             r.parent_rel = exact;
             r.exists = found;
             r.name = found ? host_name : cp437_to_utf8(parts.back(), false);
@@ -356,8 +372,9 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
         if (dfd < 0) return E_PATH_NOT_FOUND;
         std::string host_name;
         bool found = !has_wild(parts[i]) && lookup(dfd, parts[i], host_name);
-        close(dfd);
         bool last = i + 1 == parts.size();
+        if (last && parent_out) *parent_out = dfd;
+        else close(dfd);
         if (last) {
             r.parent_rel = rel;
             r.exists = found;
@@ -707,10 +724,16 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
 int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
     out = -1;
     Resolved r;
-    int e = resolve(path, true, r);
+    int drive = -1, pfd = -1;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e == E_OK) e = resolve_parts(drive, parts, true, r, &pfd);  // the directory stays open for the create
     if (e != E_OK) return e;
-    if (r.name.empty()) return E_ACCESS_DENIED;
-    int pfd = open_parent(r);
+    if (r.name.empty()) {
+        if (pfd >= 0) close(pfd);
+        return E_ACCESS_DENIED;
+    }
+    if (pfd < 0) pfd = open_parent(r);
     if (pfd < 0) return E_PATH_NOT_FOUND;
     static const mode_t kUmask = [] {
         mode_t m = umask(022);

@@ -46,7 +46,7 @@ struct ConcatenateArgs {
 };
 ConcatenateArgs parse_concatenate_args(std::string_view text);
 
-// BrowseFile: the file, a colour specification, two "@xy(x,y)" corners, "UseHeader" TEXT, in
+// BrowseFile: the file, a colour name ("White On Blue"), two "@xy(x,y)" corners, "UseHeader" TEXT, in
 // any order.
 struct BrowseArgs {
     std::string file;

@@ -1,5 +1,6 @@
 // Interrupting an installation on a real terminal: build/quillset runs in a private tmux server
-// while it unpacks about 200 MB; a key brings the stop question, Ctrl-X the quit confirmation.
+// while it unpacks about 200 MB (or copies as much with CopyFiles); a key brings the stop
+// question, Ctrl-X the quit confirmation.
 // Headless key scripts never report a waiting key, so only a terminal can show this. Skipped
 // when tmux (or a terminal description for it) is missing.
 #include <gtest/gtest.h>

@@ -702,6 +702,33 @@ int open_installer(Handle& out) {
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
     out = -1;
     bool write = mode != OPEN_READ;
+    if (!write) {
+        // Most files are named as the host spells them: one open beneath the root finds the file
+        // itself; only a name spelled otherwise is looked up level by level below.
+        int drive = -1;
+        std::vector<std::string> parts;
+        if (parse_dos_path(path, false, drive, parts) == E_OK && !parts.empty()) {
+            int ready = ready_drive(drive, false);  // asked once: its answer stands for the whole open
+            if (ready != E_OK) return ready;
+            int rootfd = root_fd(g.drives[drive].medium()->root);
+            std::string exact;
+            for (size_t i = 0; i < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
+            int ofd = rootfd < 0 ? -1 : open_beneath(rootfd, exact, O_PATH);
+            if (ofd >= 0) {
+                struct stat st;
+                if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    close(ofd);
+                    return E_ACCESS_DENIED;
+                }
+                // The object itself, reopened: no second resolution of the path can reach another file.
+                int fd = open(proc_path(ofd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+                int err = fd < 0 ? errno_to_dos(errno) : E_OK;
+                close(ofd);
+                if (err != E_OK) return err;
+                return handle_for(fd, drive, false, out);
+            }
+        }
+    }
     Resolved r;
     int e = resolve(path, write, r);
     if (e != E_OK) return e;

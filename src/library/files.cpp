@@ -27,7 +27,7 @@
 namespace {
 
 constexpr size_t kCopyPiece = 4096;      // CopyFiles and CopyTree copy in these pieces
-constexpr size_t kCopyGather = 256;      // pieces moved at once, between two looks for a key
+constexpr size_t kCopyGather = 16;       // pieces moved at once, between two looks for a key
 constexpr size_t kAppendPiece = 2048;    // ConcatenateFile
 constexpr uint32_t kAppendLimit = 65536; // AppendFile reads the file whole: it must be smaller
 constexpr uint32_t kBrowseLimit = 65513; // BrowseFile likewise

@@ -75,15 +75,6 @@ bool exists(const std::string& path, uint8_t* attr = nullptr) {
     return true;
 }
 
-uint32_t existing_size(const std::string& path) {
-    host::Handle h = -1;
-    uint32_t n = 0;
-    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return 0;
-    host::file_length(h, n);
-    host::close_file(h);
-    return n;
-}
-
 // A member name that could leave its target directory is refused.
 bool safe_member_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -542,7 +533,7 @@ bool install_member(int i, QueuePass pass) {
     if (sizing) {
         g_run.needed += round_up_2048(size);
         if (exists(g_run.target_path)) {
-            g_run.needed -= std::min(g_run.needed, round_up_2048(existing_size(g_run.target_path)));
+            g_run.needed -= std::min(g_run.needed, round_up_2048(file_size(g_run.target_path)));
             set_member_byte(i, MF_Queue, 0xFF);
         }
         return true;

@@ -106,6 +106,10 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
 int create_new_file(std::string_view path, uint8_t attributes, Handle& out);
 int read_file(Handle h, void* buffer, size_t count, size_t& got);
 int write_file(Handle h, const void* buffer, size_t count, size_t& put);
+// Moves up to `count` bytes from `in`'s position to `out`'s (both advance), inside the kernel
+// where the host can, else through a buffer. `copied` is what arrived; less than `count` only at
+// the end of `in`. Errors are those of write_file (a read that fails is E_READ_FAULT).
+int copy_file_data(Handle in, Handle out, size_t count, size_t& copied);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
 int close_file(Handle h);
 // Close a file made by create_file without putting it in place (the temporary is removed).

@@ -27,10 +27,6 @@ namespace {
 
 // Commands whose subsystems are not built yet: error 134 when a line with one of them runs.
 constexpr const char* kNotBuiltYet[] = {
-    // file and directory commands, media
-    "AppendFile", "BrowseFile", "ConcatenateFile", "CopyFiles", "CopyTree", "DeleteDirectory",
-    "DeleteFiles", "InstallSeries", "SetCurrentMediaTo", "VerifyCorrectMedia",
-
     // system files
     "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
     "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",

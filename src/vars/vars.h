@@ -288,6 +288,9 @@ std::string file_list_entry(const std::string& name, uint32_t size, uint16_t dat
 // The backup name of an existing file in the backup mode in force (sequential ".01", ".02" ...
 // or ".BAK"); BACKUPNAMEFOR and every writer that keeps a backup use it.
 std::string backup_name_for(const std::string& path);
+// Size of a file in bytes, 0 when it does not exist or is no file: the value of SIZEOFFILE, and
+// what the extraction engine weighs an existing target by.
+uint32_t file_size(const std::string& path);
 
 // Exit clean-up: the variable tables released.
 void release_variable_store();

@@ -11,6 +11,8 @@
 #include "platform/host.h"
 #include "library/library.h"
 #include "script/compile.h"
+#include "sysfiles/command_table.h"
+#include "sysfiles/sysfiles.h"
 #include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
@@ -26,10 +28,6 @@ constexpr const char* kNotBuiltYet[] = {
     // file and directory commands, media
     "AppendFile", "BrowseFile", "ConcatenateFile", "CopyFiles", "CopyTree", "DeleteDirectory",
     "DeleteFiles", "InstallSeries", "SetCurrentMediaTo", "VerifyCorrectMedia",
-
-    // system files
-    "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
-    "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
 
     // child programs
     "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
@@ -48,6 +46,7 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
+    register_sysfiles_commands();
     register_not_carried_out(kNotBuiltYet);
 }
 
@@ -75,6 +74,7 @@ void register_providers() {
     b.file_is_in_library = queue_file_is_in_library;
     b.library_file_list = queue_file_list;
     b.full_path_search_status = show_full_path_search_status;
+    b.text_file_value_form = sysfiles::text_file_value;
     g_builtin_providers = b;
 
     BoxHooks boxes;

@@ -84,9 +84,10 @@ uint8_t parse_block_options(bool keep_first) {
 
 namespace {
 
+// A file (not a directory) of that name exists.
 bool exists(const std::string& path) {
     uint8_t attr = 0;
-    return host::get_attributes(path, attr) == host::E_OK;
+    return host::get_attributes(path, attr) == host::E_OK && !(attr & host::ATTR_DIRECTORY);
 }
 
 bool has_marks(FileKind kind) { return kind != KIND_OTHER; }

@@ -115,7 +115,7 @@ void confirm_path(int which) {
 void prepare_example_copy(int which, uint8_t options) {
     if (g_sysfiles.example_prepared[which]) return;
     g_sysfiles.example_prepared[which] = true;
-    const std::string original = g_sysfiles.path[which];
+    const std::string original = boot_file_path(static_cast<BootFile>(which));
     std::string exm = example_name(original);
     if (exists(exm)) {
         host::set_attributes(exm, 0);

@@ -30,12 +30,13 @@ void unquote(std::string& t) {
     if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
 }
 
-// Upper-cased with every run of blanks made one blank (leading ones included, not removed).
-std::string reduced_upper(const std::string& t) {
+// The first `limit` characters of the text upper-cased with every run of blanks made one blank
+// (leading ones included, not removed); short enough to need no allocation.
+std::string reduced_upper(std::string_view t, size_t limit = 15) {
     std::string out;
-    out.reserve(t.size());
     bool in_blank = false;
-    for (char c : t) {
+    for (size_t i = 0; i < t.size() && out.size() < limit; ++i) {
+        char c = t[i];
         if (blank(c)) {
             if (!in_blank) out += ' ';
             in_blank = true;
@@ -45,6 +46,17 @@ std::string reduced_upper(const std::string& t) {
         }
     }
     return out;
+}
+
+// Position of `wanted` in `text` ignoring case, from `from`; npos when none.
+size_t find_fast(std::string_view text, std::string_view wanted, size_t from = 0) {
+    if (wanted.empty()) return from <= text.size() ? from : std::string_view::npos;
+    char lo = ascii_lower(wanted[0]), up = ascii_upper(wanted[0]);
+    for (size_t i = from; i + wanted.size() <= text.size(); ++i) {
+        char c = text[i];
+        if ((c == lo || c == up) && starts_with_nocase(text.substr(i + 1), wanted.substr(1))) return i;
+    }
+    return std::string_view::npos;
 }
 
 bool ends_with_line_end(const std::string& t) { return !t.empty() && t.back() == '\n'; }
@@ -307,15 +319,18 @@ TextEditor::It TextEditor::nth_line(int32_t n) {
 }
 
 bool TextEditor::path_line(const std::string& text) const {
-    std::string r = reduced_upper(text);
-    if (!r.empty() && r[0] == '@') {
-        size_t i = 1;
-        while (i < r.size() && r[i] == ' ') ++i;
-        r.erase(0, i);
+    std::string_view t(text);
+    if (!t.empty() && t[0] == '@') {
+        t.remove_prefix(1);
+        while (!t.empty() && blank(t[0])) t.remove_prefix(1);
     }
+    std::string r = reduced_upper(t);
     auto begins = [&](const char* p) { return r.compare(0, std::char_traits<char>::length(p), p) == 0; };
     if (begins("PATH ") || begins("PATH=") || begins("PATH =")) return true;
-    if (begins("SET PATH=")) return r.find('=', 9) == std::string::npos;
+    if (begins("SET PATH=")) {
+        size_t eq = t.find('=');
+        return t.find('=', eq + 1) == std::string_view::npos;
+    }
     return kind_ == KIND_CONFIG && begins("SET PATH =");
 }
 
@@ -401,7 +416,7 @@ int TextEditor::add_or_change_line_with(const std::string& arg_in) {
             if (!include_disabled && !starts_with_nocase(t, words[0])) continue;
             bool all = true;
             for (const std::string& w : words)
-                if (find_nocase(t, w) == std::string_view::npos) {
+                if (find_fast(t, w) == std::string_view::npos) {
                     all = false;
                     break;
                 }
@@ -431,7 +446,7 @@ int TextEditor::add_or_change_line_with(const std::string& arg_in) {
 namespace {
 // The directory already stands in the PATH line, followed by its end, ";" or the line end.
 bool path_contains(const std::string& line, const std::string& dir) {
-    for (size_t p = find_nocase(line, dir); p != std::string::npos; p = find_nocase(line, dir, p + 1)) {
+    for (size_t p = find_fast(line, dir); p != std::string::npos; p = find_fast(line, dir, p + 1)) {
         size_t after = p + dir.size();
         if (after == line.size() || line[after] == ';' || line[after] == '\n') return true;
     }
@@ -719,7 +734,7 @@ int TextEditor::replace(const std::string& arg) {
     if (old_text.empty()) return EDIT_MALFORMED;
     for (It it = section_begin(); it != doc_.lines.end(); ++it) {
         if (!it->present) continue;
-        size_t p = find_nocase(it->text, old_text);
+        size_t p = find_fast(it->text, old_text);
         if (p == std::string::npos) continue;
         it->text.replace(p, old_text.size(), new_text);
         changed_ = true;

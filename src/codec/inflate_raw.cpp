@@ -11,22 +11,6 @@ namespace {
 constexpr unsigned kInputSize = 8193;
 constexpr unsigned kOutputSize = kExplodeWorkSize - kInputSize;
 
-struct Run {
-    bool abort_requested = false;
-    Run* outer = nullptr;
-};
-
-thread_local Run* g_current = nullptr;
-
-struct RunScope {
-    Run run;
-    explicit RunScope() {
-        run.outer = g_current;
-        g_current = &run;
-    }
-    ~RunScope() { g_current = run.outer; }
-};
-
 struct Inflater {
     z_stream zs{};
     bool ready = false;
@@ -37,14 +21,9 @@ struct Inflater {
 
 }  // namespace
 
-void inflate_abort() {
-    if (g_current) g_current->abort_requested = true;
-}
-
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
-    RunScope scope;
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
     Inflater z;
-    if (inflateInit2(&z.zs, -15) != Z_OK) return INFLATE_NO_MEMORY;
+    if (inflateInit2(&z.zs, -15) != Z_OK) return InflateResult::NoMemory;
     z.ready = true;
 
     auto* in = reinterpret_cast<unsigned char*>(work);
@@ -73,19 +52,18 @@ int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t pack
         int ret = inflate(&z.zs, Z_NO_FLUSH);
         unsigned produced = kOutputSize - z.zs.avail_out;
         if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR)
-            return INFLATE_BAD_DATA;
+            return InflateResult::BadData;
         if (produced) {
             unsigned size = produced;
-            write(reinterpret_cast<char*>(out), &size, param);
-            if (scope.run.abort_requested) return INFLATE_ABORTED;
+            if (write(reinterpret_cast<char*>(out), &size, param) != 0) return InflateResult::Stopped;
         }
-        if (ret == Z_STREAM_END) return INFLATE_OK;
+        if (ret == Z_STREAM_END) return InflateResult::Ok;
         // Without new input, a call that filled no output means the stream stops short.
-        if (input_ended && z.zs.avail_in == 0 && produced < kOutputSize) return INFLATE_SHORT_INPUT;
+        if (input_ended && z.zs.avail_in == 0 && produced < kOutputSize) return InflateResult::ShortInput;
     }
 }
 
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
     std::array<char, kExplodeWorkSize> work;
     return inflate_raw(read, write, param, packed_size, work.data());
 }

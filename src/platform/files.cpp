@@ -483,6 +483,20 @@ int new_handle(Handle& out) {
     return E_TOO_MANY_OPEN;
 }
 
+// Gives the open descriptor `fd` a handle; on failure `fd` is closed.
+int handle_for(int fd, int drive, bool writable, Handle& out) {
+    int e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    f.drive = drive;
+    f.writable = writable;
+    return E_OK;
+}
+
 std::string canonical_dos(int drive, const std::vector<std::string>& parts) {
     std::string s(1, static_cast<char>('A' + drive));
     s += ":\\";
@@ -631,14 +645,7 @@ void discard_created_files() {
 int open_installer(Handle& out) {
     int fd = open(g.installer_host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_to_dos(errno);
-    int e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    return E_OK;
+    return handle_for(fd, -1, false, out);  // not on a drive
 }
 
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
@@ -660,16 +667,7 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
     }
-    e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = write;
-    return E_OK;
+    return handle_for(fd, r.drive, write, out);
 }
 
 int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
@@ -711,17 +709,13 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
         close(pfd);
         return e == E_FILE_EXISTS ? E_CANNOT_MAKE : e;
     }
-    e = new_handle(out);
+    e = handle_for(fd, r.drive, true, out);
     if (e != E_OK) {
-        close(fd);
         unlinkat(pfd, tmp.c_str(), 0);
         close(pfd);
         return e;
     }
     OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = true;
     f.created = true;
     f.parent_fd = pfd;
     f.tmp_name = tmp;
@@ -747,16 +741,7 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
     close(pfd);
     if (e != E_OK) return e;
     apply_attributes(fd, static_cast<uint8_t>(attributes | ATTR_ARCHIVE));
-    e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = true;
-    return E_OK;
+    return handle_for(fd, r.drive, true, out);
 }
 
 int read_file(Handle h, void* buffer, size_t count, size_t& got) {
@@ -926,8 +911,10 @@ int delete_file(std::string_view path) {
     return e;
 }
 
-int rename_file(std::string_view from, std::string_view to) {
-    Resolved a, b;
+namespace {
+// The two names of a rename or a duplicate: `from` must exist and not be a root, and both must be
+// on the same drive.
+int resolve_two(std::string_view from, std::string_view to, Resolved& a, Resolved& b) {
     int e = resolve(from, true, a);
     if (e != E_OK) return e;
     if (!a.exists) return E_FILE_NOT_FOUND;
@@ -935,19 +922,32 @@ int rename_file(std::string_view from, std::string_view to) {
     e = resolve(to, true, b);
     if (e != E_OK) return e;
     if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
+    return E_OK;
+}
+
+// Opens the folders of both names; false, with neither left open, when one cannot be opened.
+bool open_parents(const Resolved& a, const Resolved& b, int& pa, int& pb) {
+    pa = open_parent(a);
+    pb = open_parent(b);
+    if (pa >= 0 && pb >= 0) return true;
+    close_keep_errno(pa);
+    close_keep_errno(pb);
+    return false;
+}
+}  // namespace
+
+int rename_file(std::string_view from, std::string_view to) {
+    Resolved a, b;
+    int e = resolve_two(from, to, a, b);
+    if (e != E_OK) return e;
     if (b.name.empty()) return E_ACCESS_DENIED;
     if (b.exists) {
         // Only the same file under another spelling of its name may be "renamed over".
         if (!(a.parent_rel == b.parent_rel && a.name == b.name)) return E_ACCESS_DENIED;
         b.name = cp437_to_utf8(b.dos.back(), false);
     }
-    int pa = open_parent(a);
-    int pb = open_parent(b);
-    if (pa < 0 || pb < 0) {
-        close_keep_errno(pa);
-        close_keep_errno(pb);
-        return E_PATH_NOT_FOUND;
-    }
+    int pa = -1, pb = -1;
+    if (!open_parents(a, b, pa, pb)) return E_PATH_NOT_FOUND;
     int rc = renameat(pa, a.name.c_str(), pb, b.name.c_str());
     e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
     close(pa);
@@ -1010,21 +1010,11 @@ int copy_to_temporary(const Resolved& a, int pb, std::string& tmp) {
 
 int duplicate_file(std::string_view from, std::string_view to) {
     Resolved a, b;
-    int e = resolve(from, true, a);
+    int e = resolve_two(from, to, a, b);
     if (e != E_OK) return e;
-    if (!a.exists) return E_FILE_NOT_FOUND;
-    if (a.name.empty()) return E_ACCESS_DENIED;
-    e = resolve(to, true, b);
-    if (e != E_OK) return e;
-    if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
     if (b.exists || b.name.empty()) return E_ACCESS_DENIED;
-    int pa = open_parent(a);
-    int pb = open_parent(b);
-    if (pa < 0 || pb < 0) {
-        close_keep_errno(pa);
-        close_keep_errno(pb);
-        return E_PATH_NOT_FOUND;
-    }
+    int pa = -1, pb = -1;
+    if (!open_parents(a, b, pa, pb)) return E_PATH_NOT_FOUND;
     struct stat st;
     if (fstatat(pa, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
     // A second name for the same file (a link is kept as a link), where the file system has them.

@@ -73,7 +73,7 @@ BENCHMARK(BM_EditEngine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecon
 // VmHWM of process `pid` once it runs the engine (0 before its exec, or when it is gone).
 long engine_high_water_kb(pid_t pid) {
     std::string status = slurp("/proc/" + std::to_string(pid) + "/status");
-    if (status.find("Name:\tquillset") == std::string::npos) return 0;
+    if (status.find("Name:\tquillset\n") == std::string::npos) return 0;
     size_t at = status.find("VmHWM:");
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }

@@ -337,6 +337,21 @@ TEST(SysfilesE2e, ExampleFileWithNoCloneHoldsTheBlockLinesAlone) {
     EXPECT_EQ(slurp(p.target("AUTOEXEC.BAT")), kAutoexec);
 }
 
+TEST(SysfilesE2e, ExampleFileStartsAsACopyOfTheBootFile) {
+    Product p;
+    spit(p.target("AUTOEXEC.BAT"), kAutoexec);
+    spit(p.target("AUTOEXEC.EXM"), "stale example\r\n");
+    RunResult r = p.engine(lines({"SetModifyModeTo EXAMPLE", "NoSysFileConfirmation", "ModifyAutoexecBat Quietly",
+                                  "AddPathComponent C:\\APP At End", "EndModifyAutoexecBat",
+                                  "ModifyAutoexecBat Quietly", "InsertAtLine end \"SET APP=1\"",
+                                  "EndModifyAutoexecBat", "SoLong Quietly"}),
+                           "");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.EXM")), "@ECHO OFF\r\nPATH=C:\\DOS;C:\\APP\r\nSET APP=1\r\n");
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.BAT")), kAutoexec);
+    EXPECT_FALSE(fs::exists(p.target("AUTOEXEC.01")));
+}
+
 TEST(SysfilesE2e, SetModifyModeToRefusesOtherWords) {
     Product p;
     RunResult r = p.engine(lines({"SetModifyModeTo SOMETIMES", "SoLong Quietly"}), "{Enter}");

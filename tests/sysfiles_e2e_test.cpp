@@ -234,6 +234,7 @@ struct ModeCase {
     std::string example;       // AUTOEXEC.EXM afterwards ("" = absent)
     std::string flags;
     bool backup;
+    std::string setup = "";    // script lines before the blocks
 };
 
 class ModeMenu : public ::testing::TestWithParam<ModeCase> {};
@@ -242,7 +243,7 @@ TEST_P(ModeMenu, DecidesWhatHappensToTheBootFiles) {
     const ModeCase& c = GetParam();
     Product p;
     spit(p.target("AUTOEXEC.BAT"), kAutoexec);
-    RunResult r = p.engine(kAutoexecBlock + kAutoexecBlock + kReportFlags + "SoLong Quietly\r\n",
+    RunResult r = p.engine(c.setup + kAutoexecBlock + kAutoexecBlock + kReportFlags + "SoLong Quietly\r\n",
                            c.menu_keys + c.later_keys);
     EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
     std::string screen = p.screen_text();
@@ -267,7 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "yes no C:\\AUTOEXEC.BAT", true},
         ModeCase{"ExampleFiles", "{Down}{Enter}", "{Enter}{Enter}", kAutoexec, "@ECHO OFF\r\nPATH=C:\\APP;C:\\DOS\r\n",
                  "no no C:\\AUTOEXEC.EXM", false},
-        ModeCase{"Bypass", "{Down}{Down}{Enter}", "", kAutoexec, "", "no no C:\\AUTOEXEC.BAT", false}),
+        ModeCase{"Bypass", "{Down}{Down}{Enter}", "", kAutoexec, "", "no no C:\\AUTOEXEC.BAT", false},
+        // Esc leaves the mode undecided: the real file is edited, its modified flag stays clear.
+        ModeCase{"EscapeEditsWithoutTheFlag", "{Esc}", "{Enter}{Enter}{Enter}", "@ECHO OFF\r\nPATH=C:\\APP;C:\\DOS\r\n",
+                 "", "no no C:\\AUTOEXEC.BAT", true, "SetAllowEscape ON\r\n"},
+        // A preview asks where the files are, then changes none of them.
+        ModeCase{"PreviewLocatesThenBypasses", "{Enter}", "{Enter}{Enter}", kAutoexec, "", "no no C:\\AUTOEXEC.BAT",
+                 false, "SetInstallModeTo Preview\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SysfilesE2e, ModifiedBootFileRemindsToReboot) {
@@ -358,6 +365,122 @@ TEST(SysfilesE2e, SetModifyModeToRefusesOtherWords) {
     EXPECT_TRUE(has(p.screen_text() + r.out, "2116")) << r.out << p.screen_text();
 }
 
+TEST(SysfilesE2e, NoInquiryAsksNothingAndEditsTheBootDrivesFile) {
+    Product p;
+    spit(p.target("AUTOEXEC.BAT"), kAutoexec);
+    // No menu, no boot drive or file question: the only keys are for the notice of the change.
+    RunResult r = p.engine(lines({"ModifyAutoexecBat NoInquiry NoBackup", "AddPathComponent C:\\APP At End",
+                                  "EndModifyAutoexecBat", "ModifyAutoexecBat Quietly", "InsertAtLine end \"REM 2\"",
+                                  "EndModifyAutoexecBat"}) +
+                               kReportFlags + "SoLong Quietly\r\n",
+                           "");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_FALSE(has(screen, "HOW SHALL WE HANDLE IT?")) << screen;
+    EXPECT_FALSE(has(screen, "true boot drive")) << screen;
+    EXPECT_FALSE(has(screen, "We need to examine")) << screen;
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.BAT")), "@ECHO OFF\r\nPATH=C:\\DOS;C:\\APP\r\nREM 2\r\n");
+    // The mode was never decided, so the change sets no modified flag.
+    EXPECT_EQ(slurp(p.target("FLAGS.TXT")), "no no C:\\AUTOEXEC.BAT\r\n");
+}
+
+TEST(SysfilesE2e, ARemovableBootDriveAsksForTheDiskette) {
+    Product p;
+    spit(p.a + "/AUTOEXEC.BAT", kAutoexec);
+    RunResult r = p.engine(lines({"[BootDrive] := A", "SetModifyModeTo MODIFY", "ModifyAutoexecBat Quietly NoBackup",
+                                  "AddPathComponent A:\\APP At End", "EndModifyAutoexecBat", "SoLong Quietly"}),
+                           "{Enter}{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_TRUE(has(p.screen_text(), "Please place your boot diskette into drive A now")) << p.screen_text();
+    EXPECT_EQ(slurp(p.a + "/AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH=C:\\DOS;A:\\APP\r\n");
+}
+
+TEST(SysfilesE2e, TheFileQuestionRefusesAPathThatIsNoFullPath) {
+    Product p;
+    spit(p.target("CONFIG.SYS"), kConfigSys);
+    std::string erase;
+    for (int i = 0; i < 13; ++i) erase += "{Backspace}";
+    // Boot drive; a path without its root; the box; the offered path taken as it stands.
+    RunResult r = p.engine(lines({"SetModifyModeTo MODIFY", "ModifyConfigSys Quietly NoBackup", "SetFilesToAtLeast 50",
+                                  "EndModifyConfigSys", "SoLong Quietly"}),
+                           "{Enter}" + erase + "C:CONFIG.SYS{Enter}{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_TRUE(has(screen, "Please choose a full path")) << screen;
+    size_t questions = 0;
+    for (size_t at = screen.find("We need to examine"); at != std::string::npos;
+         at = screen.find("We need to examine", at + 1))
+        ++questions;
+    EXPECT_GE(questions, 2u) << screen;
+    EXPECT_TRUE(has(slurp(p.target("CONFIG.SYS")), "FILES=50\r\n"));
+}
+
+TEST(SysfilesE2e, BackupNameForNamesTheBackupTheBlockMakes) {
+    Product p;
+    spit(p.target("WIN.INI"), kWinIni);
+    spit(p.target("WIN.01"), "older");
+    RunResult r = p.engine(lines({"[String1] := BACKUPNAMEFOR c:\\win.ini", "ModifyTextFile C:\\WIN.INI Quietly",
+                                  "DeleteSection [Desktop]", "EndModifyTextFile",
+                                  "ModifyTextFile C:\\OUT.TXT Quietly NoBackup", "InsertAtLine end \"[String1]\"",
+                                  "EndModifyTextFile", "SoLong Quietly"}),
+                           "");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("OUT.TXT")), "C:\\WIN.02\r\n");
+    EXPECT_EQ(slurp(p.target("WIN.02")), kWinIni);
+    EXPECT_EQ(slurp(p.target("WIN.01")), "older");
+}
+
+// WIN.INI counts as modified only while the boot files' mode is MODIFY; other files always set
+// TEXTFILEMODIFIED.
+struct FlagCase {
+    const char* name;
+    std::string setup;
+    std::string flags;   // WININIMODIFIED, TEXTFILEMODIFIED
+};
+
+class ChangeFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(ChangeFlags, FollowTheKindOfFileAndTheMode) {
+    Product p;
+    spit(p.target("WIN.INI"), kWinIni);
+    RunResult r = p.engine(GetParam().setup + lines({"ModifyTextFile C:\\WIN.INI Quietly NoBackup",
+                                                     "InSection [Ports]", "AddOrChangeLineWith (COM1:) \"COM1:=9600\" At End",
+                                                     "EndModifyTextFile", "[String1] := no", "If WININIMODIFIED",
+                                                     "[String1] := yes", "EndIf", "[String2] := no",
+                                                     "If TEXTFILEMODIFIED", "[String2] := yes", "EndIf",
+                                                     "ModifyTextFile C:\\OUT.TXT Quietly NoBackup",
+                                                     "InsertAtLine end \"[String1] [String2]\"", "EndModifyTextFile",
+                                                     "SoLong Quietly"}),
+                           "");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("OUT.TXT")), GetParam().flags + "\r\n");
+    EXPECT_TRUE(has(slurp(p.target("WIN.INI")), "[Ports]\r\nCOM1:=9600\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SysfilesE2e, ChangeFlags,
+                         ::testing::Values(FlagCase{"ModeUndecided", "", "no no"},
+                                           FlagCase{"ModeModify", "SetModifyModeTo MODIFY\r\n", "yes no"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SysfilesE2e, AnInstallerThatAddsItsDirectoryToThePath) {
+    Product p;
+    p.source("app.exe", "MZ program\r\n");
+    ASSERT_EQ(p.library("product App\nversion 1.0\ndefault-directory APP\nfile src/app.exe\n").code, 0);
+    spit(p.target("AUTOEXEC.BAT"), kAutoexec);
+    // Menu (modify), boot drive, file question, the notice with its backup, the reboot reminder.
+    RunResult r = p.engine(lines({"[InstallationDirectory] := C:\\APP", "QueAllFiles", "GetQuedFiles",
+                                  "ModifyAutoexecBat", "AddPathComponent [InstallationDirectory] At End",
+                                  "EndModifyAutoexecBat", "SoLong"}),
+                           "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_EQ(slurp(p.target("APP/APP.EXE")), "MZ program\r\n");
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.BAT")), "@ECHO OFF\r\nPATH=C:\\DOS;C:\\APP\r\n");
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.01")), kAutoexec);
+    EXPECT_TRUE(has(screen, "We saved a backup copy of")) << screen;
+    EXPECT_TRUE(has(screen, "Please remember to reboot your computer.")) << screen;
+}
+
 struct DeviceCase {
     const char* name;
     std::string drivers;
@@ -391,6 +514,37 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"NoneActive", "SMARTDRV\r\nMOUSE\r\n", "", false, 7},
                       DeviceCase{"EmptyBlock", "", "", false, 7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SysfilesE2e, RejectActiveDevicesShowsNamesBeyondTheTenthInASecondColumn) {
+    Product p;
+    spit(p.target("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE = C:\\DOS\\EMM386.EXE\r\n");
+    std::string drivers = "HIMEM\r\n";
+    for (int i = 1; i < 11; ++i) drivers += "NONE" + std::to_string(i) + "\r\n";
+    drivers += "EMM386\r\n";
+    RunResult r = p.engine("NoSysFileConfirmation\r\nRejectActiveDevices\r\n" + drivers +
+                               "EndRejectActiveDevices\r\n[QUILLSETExitCode] := 7\r\nSoLong Quietly\r\n",
+                           "Y");
+    EXPECT_EQ(r.code, 7) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_TRUE(has(screen, "     HIMEM")) << screen;
+    // The twelfth name (index 11) goes to the second line, after its 5 + 17 blanks.
+    EXPECT_TRUE(has(screen, std::string(22, ' ') + "EMM386")) << screen;
+    EXPECT_FALSE(has(screen, "NONE")) << screen;
+}
+
+TEST(SysfilesE2e, RejectActiveDevicesRefusesAConfigSysOf64KOrMore) {
+    Product p;
+    std::string big = "DEVICE=C:\\DOS\\EMM386.EXE\r\n";
+    while (big.size() < 65536) big += "REM " + std::string(60, '-') + "\r\n";
+    spit(p.target("CONFIG.SYS"), big);
+    RunResult r = p.engine("NoSysFileConfirmation\r\nRejectActiveDevices\r\nEMM386\r\n"
+                           "EndRejectActiveDevices\r\n[QUILLSETExitCode] := 7\r\nSoLong Quietly\r\n",
+                           "Y");
+    EXPECT_EQ(r.code, 7) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_TRUE(has(screen, "Too many lines in text file.")) << screen;
+    EXPECT_FALSE(has(screen, "activated by your")) << screen;
+}
 
 // ---- examination ------------------------------------------------------------------------------------
 

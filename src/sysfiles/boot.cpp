@@ -144,7 +144,8 @@ void decide_mode(uint8_t options) {
     }
     if (g_sysfiles.mode_decided) return;
     g_sysfiles.mode_decided = true;
-    if (g_sysfiles.mode == MODE_UNDECIDED) {
+    // NoInquiry asks nothing, the menu included: the mode stays as the script set it.
+    if (g_sysfiles.mode == MODE_UNDECIDED && !g_sysfiles.no_inquiry) {
         std::string shown[kBootFiles];
         for (int i = 0; i < kBootFiles; ++i) {
             if (!(g_system_file_mask & (1 << i))) continue;

@@ -5,6 +5,7 @@
 // caller's (a function is passed in), so the engine runs the same under tests and fuzzing.
 #include <cstdint>
 #include <list>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,17 @@ struct TextLine {
     bool present = true;
     bool bare_lf = false;
 };
-using TextLines = std::list<TextLine>;
+using TextLines = std::pmr::list<TextLine>;
 
 // The file as the engine holds it. Line ends are written as the file had them: each old line
 // keeps its own, new lines get the first one the file used (CR LF when it had none). A Ctrl-Z
 // that ended the file is written again at the end.
 struct TextDocument {
-    TextLines lines;
+    // The list's nodes come from one arena that lives as long as the document: they lie side by
+    // side in file order, so the walks of the subcommands stay fast on large files, and the whole
+    // list is given back at once. Nodes of deleted lines are not reused (a block deletes few).
+    std::pmr::monotonic_buffer_resource arena;
+    TextLines lines{&arena};
     bool new_file = false;     // the file did not exist
     bool bare_lf = false;      // the style new lines get
     int ctrl_z = 0;            // Ctrl-Z bytes that ended the file

@@ -89,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"NothingChangedLeavesNoBackup", "", "ModifyTextFile C:\\APP.INI Quietly",
                   "SetFilesToAtLeast 8\r\nAddPathComponent C:\\APP At End\r\n",
                   {{"APP.INI", "FILES=30\r\nPATH=C:\\APP\r\n"}}, {{"APP.INI", "FILES=30\r\nPATH=C:\\APP\r\n"}, {"APP.01", ""}}},
+        // The line is replaced by itself: the bytes come out the same, so nothing counts as changed.
+        BlockCase{"SameBytesLeaveNoBackup", "", "ModifyTextFile C:\\APP.INI Quietly",
+                  "AddOrChangeLineWith (x) \"x=1\" At End\r\n", {{"APP.INI", "x=1\r\ny=2\r\n"}},
+                  {{"APP.INI", "x=1\r\ny=2\r\n"}, {"APP.01", ""}}},
         BlockCase{"ANewFileIsCreated", "", "ModifyTextFile C:\\NEW.CFG Quietly",
                   "InSection [Main]\r\nAddOrChangeLineWith (Dir) \"Dir=C:\\NEW\" At End\r\n",
                   {}, {{"NEW.CFG", "[Main]\r\nDir=C:\\NEW\r\n\r\n"}, {"NEW.01", ""}}},

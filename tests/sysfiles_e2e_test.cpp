@@ -211,6 +211,17 @@ TEST(SysfilesE2e, AKillLeavesTheOldFileOrTheNewOne) {
         if (fs::exists(p.target("BIG.01"))) {
             EXPECT_TRUE(slurp(p.target("BIG.01")) == big);
         }
+        // Besides the file and its backup only an unfinished temporary may be left ...
+        for (const auto& e : fs::directory_iterator(p.c)) {
+            std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "BIG.INI" || name == "BIG.01" || name.rfind(".~qs", 0) == 0) << name;
+        }
+        // ... and the next run that writes in the folder takes it away.
+        RunResult again = p.engine(lines({"ModifyTextFile C:\\BIG.INI Quietly NoBackup", "InsertAtLine 1 \"[top]\"",
+                                          "EndModifyTextFile", "SoLong Quietly"}),
+                                   "");
+        EXPECT_EQ(again.code, 31) << again.err;
+        EXPECT_TRUE(temporaries(p.c).empty()) << "after " << delay_ms << " ms";
     }
 }
 

@@ -30,22 +30,22 @@ void unquote(std::string& t) {
     if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
 }
 
-// The first `limit` characters of the text upper-cased with every run of blanks made one blank
-// (leading ones included, not removed); short enough to need no allocation.
-std::string reduced_upper(std::string_view t, size_t limit = 15) {
-    std::string out;
-    bool in_blank = false;
-    for (size_t i = 0; i < t.size() && out.size() < limit; ++i) {
-        char c = t[i];
-        if (blank(c)) {
-            if (!in_blank) out += ' ';
-            in_blank = true;
+// The text, upper-cased and with every run of blanks read as one blank (leading ones included,
+// not removed), begins with `prefix` (upper case, single blanks). Nothing is copied: this runs
+// for every line of a section.
+bool reduced_begins(std::string_view t, std::string_view prefix) {
+    size_t i = 0;
+    for (char p : prefix) {
+        if (i >= t.size()) return false;
+        if (blank(t[i])) {
+            if (p != ' ') return false;
+            while (i < t.size() && blank(t[i])) ++i;
         } else {
-            out += ascii_upper(c);
-            in_blank = false;
+            if (p == ' ' || ascii_upper(t[i]) != p) return false;
+            ++i;
         }
     }
-    return out;
+    return true;
 }
 
 // Position of `wanted` in `text` ignoring case, from `from`; npos when none.
@@ -137,10 +137,9 @@ int32_t setting_number(const std::string& t, size_t& digits, size_t& digits_end)
     return static_cast<int32_t>(v);
 }
 
-bool setting_line(const std::string& t, const char* name) {
-    std::string r = reduced_upper(t);
-    std::string a = std::string(name) + "=", b = std::string(name) + " =";
-    return r.compare(0, a.size(), a) == 0 || r.compare(0, b.size(), b) == 0;
+// "NAME=" or "NAME =" (`with_equals`, `with_blank`) after upper-casing and reducing blank runs.
+bool setting_line(std::string_view t, std::string_view with_equals, std::string_view with_blank) {
+    return reduced_begins(t, with_equals) || reduced_begins(t, with_blank);
 }
 
 constexpr const char* kPathWarning = "echo *** WARNING! Path length exceeds OS limit! ***\n";
@@ -162,7 +161,8 @@ void LineReader::end_line(bool bare_lf) {
         style_known_ = true;
     }
     pending_ += '\n';
-    doc_.lines.push_back(TextLine{std::move(pending_), true, bare_lf});
+    // A copy of exactly the line's size; the gathering string keeps its room for the next line.
+    doc_.lines.push_back(TextLine{std::string(pending_), true, bare_lf});
     pending_.clear();
 }
 
@@ -324,8 +324,7 @@ bool TextEditor::path_line(const std::string& text) const {
         t.remove_prefix(1);
         while (!t.empty() && blank(t[0])) t.remove_prefix(1);
     }
-    std::string r = reduced_upper(t);
-    auto begins = [&](const char* p) { return r.compare(0, std::char_traits<char>::length(p), p) == 0; };
+    auto begins = [&](const char* p) { return reduced_begins(t, p); };
     if (begins("PATH ") || begins("PATH=") || begins("PATH =")) return true;
     if (begins("SET PATH=")) {
         size_t eq = t.find('=');
@@ -612,7 +611,7 @@ int TextEditor::set_buffers_to_at_least(const std::string& arg) {
     for (It it = b; it != e; ++it) {
         if (!it->present) continue;
         last = it;
-        if (!setting_line(it->text, "BUFFERS")) continue;
+        if (!setting_line(it->text, "BUFFERS=", "BUFFERS =")) continue;
         any = true;
         size_t d, de;
         if (setting_number(it->text, d, de) >= n) continue;
@@ -634,7 +633,7 @@ int TextEditor::set_files_to_at_least(const std::string& arg) {
     for (It it = b; it != e; ++it) {
         if (!it->present) continue;
         last = it;
-        if (!setting_line(it->text, "FILES")) continue;
+        if (!setting_line(it->text, "FILES=", "FILES =")) continue;
         any = true;
         size_t d, de;
         if (setting_number(it->text, d, de) >= n) continue;

@@ -1,9 +1,11 @@
-// Fuzz target: the text-file editing engine and the examination forms over arbitrary file
-// contents. The input is the file's bytes, then (after a NUL) subcommand lines, one per line, and
-// the word lists and names the examination forms take from them.
+// Fuzz target: the text-file editing engine, the examination forms and the reading of CONFIG.SYS's
+// DEVICE= lines over arbitrary file contents. The input is the file's bytes, then (after a NUL)
+// subcommand lines, one per line, which also serve as the word lists, names and driver names the
+// examination forms and the device check take.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sysfiles/edit.h"
 #include "sysfiles/sysfiles.h"
@@ -45,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string settled = document_bytes(back);
     parse_document(settled, again);
     if (document_bytes(again) != settled) __builtin_trap();
+    // The file as a CONFIG.SYS that RejectActiveDevices reads, with the subcommand lines as names.
+    std::vector<std::string> names;
+    for (size_t at = 0; at < commands.size() && names.size() < 20;) {
+        size_t nl = commands.find('\n', at);
+        if (nl == std::string::npos) nl = commands.size();
+        names.push_back(commands.substr(at, std::min<size_t>(nl - at, 12)));
+        at = nl + 1;
+    }
+    if (active_drivers(file, names).size() != names.size()) __builtin_trap();
     for (int f = 0; f < 6; ++f) {
         std::string r = examine_bytes(static_cast<ExamineForm>(f), "(DEVICE,HIMEM)", f & 1, out);
         if (r.size() > kResultLimit || r.find('\n') != std::string::npos) __builtin_trap();

@@ -100,3 +100,30 @@ TEST(SysfilesExamine, SettingForNeedsTheWholeNameAndAnEquals) {
 }
 
 }  // namespace
+
+// RejectActiveDevices' reading of CONFIG.SYS: which driver names a DEVICE= line loads.
+struct DeviceLineCase {
+    const char* name;
+    std::string config;
+    std::vector<bool> active;  // for HIMEM, EMM386, ANSI
+};
+
+class ActiveDrivers : public ::testing::TestWithParam<DeviceLineCase> {};
+
+TEST_P(ActiveDrivers, AreTheNamesOfDeviceLines) {
+    EXPECT_EQ(active_drivers(GetParam().config, {"HIMEM", "EMM386", "ANSI"}), GetParam().active);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysfilesExamine, ActiveDrivers,
+    ::testing::Values(
+        DeviceLineCase{"DeviceAndBlankEquals", "DEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE = C:\\DOS\\EMM386.EXE\r\n",
+                       {true, true, false}},
+        DeviceLineCase{"CaseAndBlanksReduced", "  device   =  c:\\dos\\ansi.sys\r\n", {false, false, true}},
+        DeviceLineCase{"DeviceHighAndRemAreNotLooked", "DEVICEHIGH=EMM386.EXE\r\nREM DEVICE=ANSI.SYS\r\n",
+                       {false, false, false}},
+        DeviceLineCase{"LastLineWithoutCr", "FILES=30\r\nDEVICE=HIMEM.SYS", {true, false, false}},
+        DeviceLineCase{"OnlyTheFirst255Characters", "DEVICE=" + std::string(250, 'x') + " ANSI.SYS\r\n",
+                       {false, false, false}},
+        DeviceLineCase{"EmptyFile", "", {false, false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });

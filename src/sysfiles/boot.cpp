@@ -208,6 +208,24 @@ void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode*
     modify_text_file(g_sysfiles.path[which], boot_kind(which), options, start, end);
 }
 
+std::vector<bool> active_drivers(std::string_view config, const std::vector<std::string>& names) {
+    constexpr size_t kLineLength = 255;
+    std::vector<bool> active(names.size(), false);
+    size_t pos = 0;
+    while (pos <= config.size()) {
+        size_t cr = config.find('\r', pos);
+        if (cr == std::string_view::npos) cr = config.size();
+        std::string line(config.substr(pos, std::min(cr - pos, kLineLength)));
+        collapse_blanks(line);
+        line = ascii_upper(line);
+        if (line.rfind("DEVICE=", 0) == 0 || line.rfind("DEVICE =", 0) == 0)
+            for (size_t i = 0; i < names.size(); ++i)
+                if (line.find(names[i]) != std::string::npos) active[i] = true;
+        pos = cr + 1;
+    }
+    return active;
+}
+
 }  // namespace sysfiles
 
 using namespace sysfiles;
@@ -239,7 +257,7 @@ void cmd_SetModifyModeTo() {
 }
 
 void cmd_RejectActiveDevices() {
-    constexpr size_t kDrivers = 20, kNameLength = 12, kLineLength = 255;
+    constexpr size_t kDrivers = 20, kNameLength = 12;
     constexpr uint32_t kFileLimit = 65536;
     LineNode* start = g_current_node;
     LineNode* end = block_end(TK_EndRejectActiveDevices);
@@ -279,19 +297,7 @@ void cmd_RejectActiveDevices() {
     if (length) host::read_file(h, data.data(), length, got);
     host::close_file(h);
     data.resize(got);
-    std::vector<bool> active(names.size(), false);
-    size_t pos = 0;
-    while (pos <= data.size()) {
-        size_t cr = data.find('\r', pos);
-        if (cr == std::string::npos) cr = data.size();
-        std::string line = data.substr(pos, std::min(cr - pos, kLineLength));
-        collapse_blanks(line);
-        line = ascii_upper(line);
-        if (line.rfind("DEVICE=", 0) == 0 || line.rfind("DEVICE =", 0) == 0)
-            for (size_t i = 0; i < names.size(); ++i)
-                if (line.find(names[i]) != std::string::npos) active[i] = true;
-        pos = cr + 1;
-    }
+    std::vector<bool> active = active_drivers(data, names);
     std::vector<std::string> shown(10, std::string(5, ' '));
     int last = -1;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -5,6 +5,8 @@
 // text-file value forms through text_file_value.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sysfiles/edit.h"
 
@@ -65,6 +67,10 @@ std::string examine_source(ExamineForm form, const std::string& operand, bool in
                            ByteSource read, void* param);
 std::string examine_bytes(ExamineForm form, const std::string& operand, bool include_disabled,
                           const std::string& bytes);
+
+// Which of the driver names (upper case) a CONFIG.SYS loads with a DEVICE= line: lines end at CR,
+// each is looked at in its first 255 characters, blank runs reduced, upper-cased.
+std::vector<bool> active_drivers(std::string_view config, const std::vector<std::string>& names);
 
 // ---- what the other files of this folder share ------------------------------------------------
 // Runs the editing engine's block from `start` (the block's first line, already prepared in the

@@ -292,6 +292,49 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "SetInstallModeTo Preview\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each boot-file block edits its own file on the boot drive, lists only that file in the mode menu
+// and sets its own modified flag.
+struct BootBlockCase {
+    const char* name;
+    std::string block;     // keyword of the block; "End" + it closes it
+    std::string file;      // in the root of C:
+    std::string flag;      // the built-in that reports the change
+    std::string path_of;   // the built-in that names the file
+    std::vector<std::string> not_listed;
+};
+
+class BootBlocks : public ::testing::TestWithParam<BootBlockCase> {};
+
+TEST_P(BootBlocks, EditTheirOwnFile) {
+    const BootBlockCase& c = GetParam();
+    Product p;
+    spit(p.target(c.file), "REM old\r\n");
+    RunResult r = p.engine(lines({(c.block + " Quietly").c_str(), "InsertAtLine end \"REM added\"",
+                                  ("End" + c.block).c_str(), "[String1] := no", ("If " + c.flag).c_str(),
+                                  "[String1] := yes", "EndIf", "ModifyTextFile C:\\OUT.TXT Quietly NoBackup",
+                                  ("InsertAtLine end \"[String1] " + c.path_of + "\"").c_str(), "EndModifyTextFile",
+                                  "SoLong Quietly"}),
+                           "{Enter}{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    std::string screen = p.screen_text();
+    EXPECT_TRUE(has(screen, "HOW SHALL WE HANDLE IT?")) << screen;
+    for (const std::string& other : c.not_listed) EXPECT_FALSE(has(screen, other)) << other;
+    EXPECT_EQ(slurp(p.target(c.file)), "REM old\r\nREM added\r\n");
+    std::string stem = c.file.substr(0, c.file.find('.'));
+    EXPECT_EQ(slurp(p.target(stem + ".01")), "REM old\r\n");
+    EXPECT_EQ(slurp(p.target("OUT.TXT")), "yes C:\\" + c.file + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysfilesE2e, BootBlocks,
+    ::testing::Values(BootBlockCase{"Autoexec", "ModifyAutoexecBat", "AUTOEXEC.BAT", "AUTOEXECBATMODIFIED",
+                                    "AUTOEXECNAME", {"C:\\CONFIG.SYS", "C:\\STARTUP.CMD"}},
+                      BootBlockCase{"Config", "ModifyConfigSys", "CONFIG.SYS", "CONFIGSYSMODIFIED", "CONFIGNAME",
+                                    {"C:\\AUTOEXEC.BAT", "C:\\STARTUP.CMD"}},
+                      BootBlockCase{"Startup", "ModifyStartupCmd", "STARTUP.CMD", "BOOTFILESMODIFIED", "STARTUPNAME",
+                                    {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SysfilesE2e, ModifiedBootFileRemindsToReboot) {
     Product p;
     spit(p.target("CONFIG.SYS"), kConfigSys);

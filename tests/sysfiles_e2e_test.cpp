@@ -423,6 +423,18 @@ TEST(SysfilesE2e, SetModifyModeToRefusesOtherWords) {
     EXPECT_TRUE(has(p.screen_text() + r.out, "2116")) << r.out << p.screen_text();
 }
 
+TEST(SysfilesE2e, SetModifyModeToUndecidedAsksTheMenuAgain) {
+    Product p;
+    spit(p.target("AUTOEXEC.BAT"), kAutoexec);
+    const std::string block = lines({"ModifyAutoexecBat Quietly NoBackup", "InsertAtLine end \"REM x\"",
+                                     "EndModifyAutoexecBat"});
+    // Bypass at the first menu; the second block asks again and is told to modify.
+    RunResult r = p.engine(block + block + "SetModifyModeTo undecided\r\n" + block + "SoLong Quietly\r\n",
+                           "{Down}{Down}{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("AUTOEXEC.BAT")), std::string(kAutoexec) + "REM x\r\n");
+}
+
 TEST(SysfilesE2e, NoInquiryAsksNothingAndEditsTheBootDrivesFile) {
     Product p;
     spit(p.target("AUTOEXEC.BAT"), kAutoexec);

@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"SameBytesLeaveNoBackup", "", "ModifyTextFile C:\\APP.INI Quietly",
                   "AddOrChangeLineWith (x) \"x=1\" At End\r\n", {{"APP.INI", "x=1\r\ny=2\r\n"}},
                   {{"APP.INI", "x=1\r\ny=2\r\n"}, {"APP.01", ""}}},
+        // Without a backup the notice names the file for a moment and waits for no key.
+        BlockCase{"NoticeWithoutBackupWaitsForNoKey", "", "ModifyTextFile C:\\APP.INI NoBackup", "DeleteLine end\r\n",
+                  {{"APP.INI", "a\r\nb\r\n"}}, {{"APP.INI", "a\r\n"}, {"APP.01", ""}}},
         BlockCase{"ANewFileIsCreated", "", "ModifyTextFile C:\\NEW.CFG Quietly",
                   "InSection [Main]\r\nAddOrChangeLineWith (Dir) \"Dir=C:\\NEW\" At End\r\n",
                   {}, {{"NEW.CFG", "[Main]\r\nDir=C:\\NEW\r\n\r\n"}, {"NEW.01", ""}}},
@@ -176,6 +179,19 @@ TEST(SysfilesE2e, AFullDiskLeavesTheOriginalAndNoBackup) {
     EXPECT_TRUE(has(p.screen_text(), "writing a file C:\\BIG.INI")) << p.screen_text();
     EXPECT_TRUE(slurp(p.target("BIG.INI")) == big);
     EXPECT_FALSE(fs::exists(p.target("BIG.01")));
+    EXPECT_TRUE(temporaries(p.c).empty());
+}
+
+TEST(SysfilesE2e, AnUnknownSubcommandStopsTheRunAndLeavesTheFile) {
+    Product p;
+    spit(p.target("APP.INI"), "a=1\r\n");
+    RunResult r = p.engine(lines({"ModifyTextFile C:\\APP.INI Quietly", "InsertAtLine 1 \"[top]\"", "Frobnicate all",
+                                  "EndModifyTextFile", "[QUILLSETExitCode] := 7", "SoLong Quietly"}),
+                           "{Enter}");
+    EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
+    EXPECT_TRUE(has(p.screen_text(), "2010")) << p.screen_text();
+    EXPECT_EQ(slurp(p.target("APP.INI")), "a=1\r\n");
+    EXPECT_FALSE(fs::exists(p.target("APP.01")));
     EXPECT_TRUE(temporaries(p.c).empty());
 }
 

@@ -246,6 +246,14 @@ TEST(SysfilesEdit, PathLongerThanTheLimitGetsTheWarningLine) {
     EXPECT_FALSE(ok.too_long) << ok.after;
 }
 
+TEST(SysfilesEdit, TheLimitCountsTheLineEndAnOnlyLineLacks) {
+    // 122 characters and no line end: with its line end the line would hold 123.
+    Outcome o = edit("PATH=C:\\" + std::string(109, 'D'), "AddPathComponent C:\\A At Beginning");
+    EXPECT_TRUE(o.too_long) << o.after;
+    Outcome ok = edit("PATH=C:\\" + std::string(108, 'D'), "AddPathComponent C:\\A At Beginning");
+    EXPECT_FALSE(ok.too_long) << ok.after;
+}
+
 TEST(SysfilesEdit, LongPathOnTheLastLineWarnsAfterIt) {
     Outcome o = edit("PATH=C:\\" + std::string(110, 'D') + "\r\n", "AddPathComponent C:\\APP At End");
     EXPECT_TRUE(o.too_long);

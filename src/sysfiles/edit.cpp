@@ -342,7 +342,8 @@ void TextEditor::tidy_path_line(std::string& text) const {
 }
 
 void TextEditor::warn_if_long(It line) {
-    if (line->text.size() <= kPathLineLimit) return;
+    // The limit counts the line end, which a file's only line may still lack.
+    if (line->text.size() + (ends_with_line_end(line->text) ? 0 : 1) <= kPathLineLimit) return;
     path_too_long_ = true;
     if (std::next(line) == doc_.lines.end()) append_line(kPathWarning);
     else insert_before(line, kPathWarning);

@@ -15,6 +15,8 @@
 #include "modem/modem.h"
 #include "patch/command_table.h"
 #include "script/compile.h"
+#include "sysfiles/command_table.h"
+#include "sysfiles/sysfiles.h"
 #include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
@@ -24,13 +26,6 @@
 #include "vars/vars.h"
 
 namespace {
-
-// Commands whose subsystems are not built yet: error 134 when a line with one of them runs.
-constexpr const char* kNotBuiltYet[] = {
-    // system files
-    "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
-    "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
-};
 
 void expand_arguments(std::string& text) { expand_segment(text); }
 
@@ -43,9 +38,9 @@ void register_commands_in_order() {
     register_ui_commands();
     register_library_commands();
     register_patch_commands();
+    register_sysfiles_commands();
     register_exec_commands();
     register_modem_commands();
-    register_not_carried_out(kNotBuiltYet);
 }
 
 void register_providers() {
@@ -73,6 +68,7 @@ void register_providers() {
     b.library_file_list = queue_file_list;
     b.modem_value = modem_builtin_value_of;
     b.full_path_search_status = show_full_path_search_status;
+    b.text_file_value_form = sysfiles::text_file_value;
     g_builtin_providers = b;
 
     BoxHooks boxes;

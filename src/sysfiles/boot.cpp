@@ -1,0 +1,315 @@
+// Boot files: the boot-drive question, the file-location questions, the modify mode and its menu,
+// example copies, the boot-file blocks, SetModifyModeTo and RejectActiveDevices.
+#include <vector>
+
+#include "core/cursor.h"
+#include "core/keywords.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/node.h"
+#include "core/report.h"
+#include "core/runtime.h"
+#include "core/settings.h"
+#include "library/library.h"
+#include "platform/host.h"
+#include "script/compile.h"
+#include "sysfiles/command_table.h"
+#include "sysfiles/sysfiles.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/boxes.h"
+#include "ui/dialog.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace sysfiles {
+
+namespace {
+
+constexpr const char* kTemplates[kBootFiles] = {"_:\\AUTOEXEC.BAT", "_:\\CONFIG.SYS", "_:\\STARTUP.CMD"};
+
+char boot_letter() {
+    char c = ascii_upper(g_predefined.boot_drive);
+    return is_letter(static_cast<unsigned char>(c)) ? c : 'C';
+}
+
+// The path with its extension (from the "." of its last name) made ".EXM".
+std::string example_name(const std::string& path) {
+    size_t slash = path.find_last_of("\\:");
+    size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ".EXM";
+}
+
+void paths_from_boot_drive() {
+    for (int i = 0; i < kBootFiles; ++i) {
+        std::string p = kTemplates[i];
+        p[0] = boot_letter();
+        g_sysfiles.path[i] = p;
+        if (g_sysfiles.example_prepared[i]) g_sysfiles.path[i] = example_name(p);
+    }
+    publish_state();
+}
+
+bool exists(const std::string& path) {
+    uint8_t attr = 0;
+    return host::get_attributes(path, attr) == host::E_OK;
+}
+
+void ask_boot_drive() {
+    if (g_sysfiles.boot_drive_asked) return;
+    g_sysfiles.boot_drive_asked = true;
+    char def = g_predefined.boot_drive;
+    bool forced = false;
+    if (!is_letter(static_cast<unsigned char>(def))) {
+        def = drive_present('C') ? 'C' : ' ';
+        forced = def == ' ';
+    }
+    char answer = ascii_upper(def);
+    if (g_settings.sys_file_confirmation || forced) {
+        for (;;) {
+            std::string buffer(1, def);
+            if (buffer == " ") buffer.clear();
+            input_line(-1, -1, "NONE", fetch_message(22), buffer, 1, true);
+            trim_leading(buffer);
+            // [BootDrive] holds exactly one letter: anything else is asked again.
+            if (!buffer.empty() && is_letter(static_cast<unsigned char>(buffer[0]))) {
+                answer = ascii_upper(buffer[0]);
+                break;
+            }
+        }
+    }
+    g_predefined.boot_drive = answer;
+    if (drive_removable(answer))
+        press_a_key_box(-1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
+}
+
+// One file-location question; the answer (drive present, a full path) becomes the file's path.
+void confirm_path(int which) {
+    for (;;) {
+        std::string buffer = g_sysfiles.path[which];
+        if (!input_line(-1, -1, "NONE", fetch_message(21, {g_sysfiles.path[which]}), buffer, 53, true) ||
+            buffer.empty())
+            buffer = g_sysfiles.path[which];
+        upper_case_text(buffer);
+        collapse_blanks(buffer);
+        char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
+        if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(letter)) {
+            if (attention_yes_no_box(fetch_message(17, {std::string(1, letter)}))) continue;
+            return;  // the path stays as it was
+        }
+        if (!check_full_path(buffer)) {
+            press_a_key_box(-1, -1, "NONE", fetch_message(106));
+            continue;
+        }
+        g_predefined.boot_drive = letter;
+        for (int i = 0; i < kBootFiles; ++i)
+            if (i != which && !g_sysfiles.path[i].empty()) g_sysfiles.path[i][0] = letter;
+        g_sysfiles.path[which] = buffer;
+        g_sysfiles.confirmed[which] = buffer;
+        publish_state();
+        return;
+    }
+}
+
+void prepare_example_copy(int which, uint8_t options) {
+    if (g_sysfiles.example_prepared[which]) return;
+    g_sysfiles.example_prepared[which] = true;
+    const std::string original = boot_file_path(static_cast<BootFile>(which));
+    std::string exm = example_name(original);
+    if (exists(exm)) {
+        host::set_attributes(exm, 0);
+        host::delete_file(exm);
+    }
+    FileKind kind = boot_kind(static_cast<BootFile>(which));
+    if (!(options & OPT_NO_BACKUP) && exists(original) && !(g_sysfiles.backed_up & kind)) {
+        if (host::duplicate_file(original, exm) == host::E_OK) g_sysfiles.backed_up |= kind;
+        else ask_continue(fetch_message_line(93), report_line());
+    }
+    g_sysfiles.path[which] = exm;
+    publish_state();
+}
+
+void prepare_example_copies(uint8_t mask, uint8_t options) {
+    for (int i = 0; i < kBootFiles; ++i)
+        if (mask & (1 << i)) prepare_example_copy(i, options);
+}
+
+void decide_mode(uint8_t options) {
+    if (g_sysfiles.no_inquiry || !g_settings.sys_file_confirmation) {
+        paths_from_boot_drive();
+        if (g_sysfiles.mode == MODE_EXAMPLE)
+            for (auto& p : g_sysfiles.path) p = example_name(p);
+        publish_state();
+    }
+    if (g_sysfiles.mode_decided) return;
+    g_sysfiles.mode_decided = true;
+    // NoInquiry asks nothing, the menu included: the mode stays as the script set it.
+    if (g_sysfiles.mode == MODE_UNDECIDED && !g_sysfiles.no_inquiry) {
+        std::string shown[kBootFiles];
+        for (int i = 0; i < kBootFiles; ++i) {
+            if (!(g_system_file_mask & (1 << i))) continue;
+            shown[i] = g_sysfiles.path[i];
+            if (shown[i].empty()) {
+                shown[i] = kTemplates[i];
+                shown[i][0] = boot_letter();
+            }
+        }
+        open_window(2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), g_attrs.popup);
+        std::vector<MenuItem> items;
+        for (const std::string& line : fetch_message(116)) items.push_back(MenuItem{line, {}, {}});
+        int chosen = show_menu(-1, 19, "NONE", items, 1);
+        close_window();
+        if (chosen == 1) g_sysfiles.mode = MODE_MODIFY;
+        else if (chosen == 2) g_sysfiles.mode = MODE_EXAMPLE;
+        else if (chosen == 3) g_sysfiles.mode = MODE_BYPASS;
+    }
+    if (g_install_mode == 2) {
+        if (g_sysfiles.mode != MODE_BYPASS) locate_boot_files(0, true, options);
+        g_sysfiles.mode = MODE_BYPASS;
+    }
+    if (g_sysfiles.mode == MODE_EXAMPLE) g_sysfiles.example = true;
+    if (g_sysfiles.mode != MODE_BYPASS && !g_sysfiles.no_inquiry) locate_boot_files(0, true, options);
+}
+
+}  // namespace
+
+FileKind boot_kind(BootFile which) {
+    return which == BOOT_AUTOEXEC ? KIND_AUTOEXEC : which == BOOT_CONFIG ? KIND_CONFIG : KIND_STARTUP;
+}
+
+std::string boot_file_path(BootFile which) {
+    if (!g_sysfiles.confirmed[which].empty()) return g_sysfiles.confirmed[which];
+    std::string p = kTemplates[which];
+    p[0] = boot_letter();
+    return p;
+}
+
+void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options) {
+    if (g_sysfiles.located) return;
+    ask_boot_drive();
+    paths_from_boot_drive();
+    uint8_t mask = static_cast<uint8_t>((g_system_file_mask | mask_extra) & 0x07);
+    if (g_settings.sys_file_confirmation)
+        for (int i = 0; i < kBootFiles; ++i)
+            if (mask & (1 << i)) confirm_path(i);
+    if (mark && g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copies(mask, options);
+    if (mark) g_sysfiles.located = true;
+}
+
+void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode* end) {
+    decide_mode(options);
+    if (g_sysfiles.mode == MODE_BYPASS) {
+        if (end) g_current_node = end;
+        return;
+    }
+    if (g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copy(which, options);
+    if (g_sysfiles.path[which].empty()) paths_from_boot_drive();
+    modify_text_file(g_sysfiles.path[which], boot_kind(which), options, start, end);
+}
+
+std::vector<bool> active_drivers(std::string_view config, const std::vector<std::string>& names) {
+    constexpr size_t kLineLength = 255;
+    std::vector<bool> active(names.size(), false);
+    size_t pos = 0;
+    while (pos <= config.size()) {
+        size_t cr = config.find('\r', pos);
+        if (cr == std::string_view::npos) cr = config.size();
+        std::string line(config.substr(pos, std::min(cr - pos, kLineLength)));
+        collapse_blanks(line);
+        line = ascii_upper(line);
+        if (line.rfind("DEVICE=", 0) == 0 || line.rfind("DEVICE =", 0) == 0)
+            for (size_t i = 0; i < names.size(); ++i)
+                if (line.find(names[i]) != std::string::npos) active[i] = true;
+        pos = cr + 1;
+    }
+    return active;
+}
+
+}  // namespace sysfiles
+
+using namespace sysfiles;
+
+namespace {
+void boot_command(BootFile which, int end_token) {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(end_token);
+    boot_file_block(which, parse_block_options(false), start, end);
+}
+}  // namespace
+
+void cmd_ModifyAutoexecBat() { boot_command(BOOT_AUTOEXEC, TK_EndModifyAutoexecBat); }
+void cmd_ModifyConfigSys() { boot_command(BOOT_CONFIG, TK_EndModifyConfigSys); }
+void cmd_ModifyStartupCmd() { boot_command(BOOT_STARTUP, TK_EndModifyStartupCmd); }
+
+void cmd_SetModifyModeTo() {
+    std::string word = argument_word(1);
+    if (equal_nocase(word, "UNDECIDED")) {
+        g_sysfiles.mode = MODE_UNDECIDED;
+        g_sysfiles.mode_decided = false;
+    } else if (equal_nocase(word, "EXAMPLE")) {
+        g_sysfiles.mode = MODE_EXAMPLE;
+    } else if (equal_nocase(word, "MODIFY")) {
+        g_sysfiles.mode = MODE_MODIFY;
+    } else {
+        report_error(116, report_line(), true);
+    }
+}
+
+void cmd_RejectActiveDevices() {
+    constexpr size_t kDrivers = 20, kNameLength = 12;
+    constexpr uint32_t kFileLimit = 65536;
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(TK_EndRejectActiveDevices);
+    auto finish = [&]() {
+        g_current_line = start->line;
+        if (end) g_current_node = end;
+        else
+            while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+    };
+    std::vector<std::string> names;
+    for (LineNode* node = start->next; node && node != end && names.size() < kDrivers; node = node->next) {
+        if (!node->text || !*node->text) continue;
+        g_current_line = node->line;
+        std::string name = node->text;
+        expand_text(name);
+        collapse_blanks(name);
+        if (name.size() > kNameLength) name.resize(kNameLength);
+        name = ascii_upper(name);
+        if (!name.empty()) names.push_back(name);
+    }
+    g_current_line = start->line;
+    if (names.empty()) return finish();
+    ask_boot_drive();
+    std::string path = "_:\\CONFIG.SYS";
+    path[0] = boot_letter();
+    host::Handle h;
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return finish();
+    uint32_t length = 0;
+    host::file_length(h, length);
+    if (length >= kFileLimit) {
+        host::close_file(h);
+        ask_continue(fetch_message_line(20), report_line());
+        return finish();
+    }
+    std::string data(length, '\0');
+    size_t got = 0;
+    if (length) host::read_file(h, data.data(), length, got);
+    host::close_file(h);
+    data.resize(got);
+    std::vector<bool> active = active_drivers(data, names);
+    std::vector<std::string> shown(10, std::string(5, ' '));
+    int last = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!active[i]) continue;
+        if (i < 10) shown[i] += names[i];
+        else shown[i - 10] += std::string(17, ' ') + names[i];
+        last = std::max(last, static_cast<int>(i % 10));
+    }
+    if (last >= 0) {
+        LineList lines = fetch_message(70);
+        for (int i = 0; i <= last; ++i) lines.push_back(shown[static_cast<size_t>(i)]);
+        if (!yes_no_box(-1, -1, "NONE", lines)) quit_installation(false);
+    }
+    finish();
+}

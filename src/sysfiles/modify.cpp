@@ -1,0 +1,321 @@
+// A modification block: options, the one-moment box, the backup, loading the file, the
+// subcommands, writing it back under a temporary name, the notices and the run-wide flags.
+#include <cstring>
+#include <vector>
+
+#include "codec/crc32.h"
+#include "core/cursor.h"
+#include "core/keywords.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/node.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "library/paths.h"
+#include "platform/host.h"
+#include "sysfiles/command_table.h"
+#include "sysfiles/sysfiles.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/viewer.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace sysfiles {
+
+SysFileState g_sysfiles;
+
+void reset_sysfiles_state() {
+    g_sysfiles = SysFileState{};
+    publish_state();
+}
+
+void publish_state() {
+    g_builtin_state.boot_file_record = static_cast<uint8_t>((g_sysfiles.modified & 0x0F) | (g_sysfiles.backed_up << 4));
+    g_builtin_state.text_file_modified = g_sysfiles.text_file_modified;
+    if (!g_sysfiles.path[BOOT_AUTOEXEC].empty()) g_builtin_state.autoexec_name = g_sysfiles.path[BOOT_AUTOEXEC];
+    if (!g_sysfiles.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = g_sysfiles.path[BOOT_CONFIG];
+    if (!g_sysfiles.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = g_sysfiles.path[BOOT_STARTUP];
+    if (g_sysfiles.modified) g_reboot_needed = true;
+}
+
+LineNode* block_end(int token) {
+    LineNode* end = g_current_node ? g_current_node->next : nullptr;
+    while (end && end->token != token) end = end->next;
+    return end;
+}
+
+uint8_t parse_block_options(bool keep_first) {
+    static const struct {
+        const char* word;
+        uint8_t bit;
+    } kOptions[] = {{"Quietly", OPT_QUIETLY},
+                    {"NoBackup", OPT_NO_BACKUP},
+                    {"NoInquiry", OPT_NO_INQUIRY},
+                    {"IncludeDisabled", OPT_INCLUDE_DISABLED},
+                    {"NoClone", OPT_NO_CLONE}};
+    std::vector<std::string> words;
+    std::string rest = argument_rest(1), w;
+    for (char c : rest) {
+        if (is_space(static_cast<unsigned char>(c))) {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    uint8_t options = 0;
+    size_t floor = keep_first ? 1 : 0;
+    while (words.size() > floor) {
+        bool found = false;
+        for (const auto& o : kOptions)
+            if (equal_nocase(words.back(), o.word)) {
+                options |= o.bit;
+                found = true;
+                break;
+            }
+        if (!found) break;
+        words.pop_back();
+    }
+    if (options & OPT_NO_INQUIRY) g_sysfiles.no_inquiry = true;
+    return options;
+}
+
+namespace {
+
+// A file (not a directory) of that name exists.
+bool exists(const std::string& path) {
+    uint8_t attr = 0;
+    return host::get_attributes(path, attr) == host::E_OK && !(attr & host::ATTR_DIRECTORY);
+}
+
+bool has_marks(FileKind kind) { return kind != KIND_OTHER; }
+
+// The backup name: none for a boot file's or WIN.INI's example copy.
+std::string backup_name(const std::string& path, FileKind kind) {
+    if (has_marks(kind) && ends_with_nocase(path, ".EXM")) return "";
+    return backup_name_for(path);
+}
+
+bool full_path(const std::string& p) {
+    return p.size() >= 3 && is_letter(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '\\';
+}
+
+// Keeps the old version under the backup name. True when one was made.
+bool make_backup(const std::string& path, const std::string& backup, FileKind kind, uint8_t options) {
+    if (backup.empty() || (options & OPT_NO_BACKUP) || !exists(path)) return false;
+    if (has_marks(kind) && (g_sysfiles.backed_up & kind)) return false;
+    // In .BAK mode the backup of an earlier run makes way (only now that a new one is made).
+    if (g_builtin_state.bak_backup_mode && exists(backup)) {
+        host::set_attributes(backup, 0);
+        host::delete_file(backup);
+    }
+    bool made;
+    if (full_path(backup)) {
+        made = duplicate_checked(path, backup);
+    } else {
+        made = host::duplicate_file(path, backup) == host::E_OK;
+        if (!made) ask_continue(fetch_message_line(93), report_line());
+    }
+    if (made && has_marks(kind)) {
+        g_sysfiles.backed_up |= kind;
+        publish_state();
+    }
+    return made;
+}
+
+void drop_backup(const std::string& backup, FileKind kind) {
+    host::delete_file(backup);
+    if (has_marks(kind)) {
+        g_sysfiles.backed_up &= static_cast<uint8_t>(~kind);
+        publish_state();
+    }
+}
+
+enum class Load { Read, Missing, Failed };
+
+// The file into the document, and the CRC-32 of its bytes.
+Load load_file(const std::string& path, TextDocument& doc, uint32_t& crc) {
+    crc = 0xFFFFFFFFu;
+    host::Handle h;
+    int e = host::open_file(path, host::OPEN_READ, h);
+    if (e == host::E_FILE_NOT_FOUND || e == host::E_PATH_NOT_FOUND) {
+        start_new_document(doc);
+        return Load::Missing;
+    }
+    if (e != host::E_OK) return Load::Failed;
+    LineReader reader(doc);
+    std::vector<char> buffer(65536);
+    for (;;) {
+        size_t got = 0;
+        if (host::read_file(h, buffer.data(), buffer.size(), got) != host::E_OK) {
+            host::close_file(h);
+            return Load::Failed;
+        }
+        if (got == 0) break;
+        crc = crc32_update(crc, buffer.data(), got);
+        reader.feed(buffer.data(), got);
+    }
+    host::close_file(h);
+    reader.finish();
+    crc = ~crc;
+    return Load::Read;
+}
+
+enum class Write { Written, Same, Failed };
+
+// Writes the document under a temporary name; it takes the file's name only when it is complete
+// and differs from what the file held.
+Write write_file(const std::string& path, const TextDocument& doc, bool existed, uint32_t old_crc) {
+    uint8_t attr = host::ATTR_ARCHIVE;
+    if (host::get_attributes(path, attr) != host::E_OK) attr = host::ATTR_ARCHIVE;
+    attr = static_cast<uint8_t>((attr | host::ATTR_ARCHIVE) & ~(host::ATTR_DIRECTORY | host::ATTR_VOLUME));
+    host::Handle h;
+    if (host::create_file(path, attr, h, true) != host::E_OK) return Write::Failed;
+    uint32_t crc = 0xFFFFFFFFu;
+    bool ok = true;
+    write_document(doc, [&](const char* p, size_t n) {
+        if (!ok) return;
+        crc = crc32_update(crc, p, n);
+        size_t put = 0;
+        if (host::write_file(h, p, n, put) != host::E_OK || put != n) ok = false;
+    });
+    if (!ok) {
+        host::discard_file(h);
+        return Write::Failed;
+    }
+    if (existed && ~crc == old_crc) {
+        host::discard_file(h);
+        return Write::Same;
+    }
+    return host::close_file(h) == host::E_OK ? Write::Written : Write::Failed;
+}
+
+void expand_argument(std::string& text) { expand_text(text); }
+
+void set_in_progress(FileKind kind, bool text_file_block, bool on) {
+    if (text_file_block) g_builtin_state.modify_text_file_in_progress = on;
+    if (kind == KIND_AUTOEXEC) g_builtin_state.modify_autoexec_in_progress = on;
+    if (kind == KIND_CONFIG) g_builtin_state.modify_config_in_progress = on;
+    if (kind == KIND_STARTUP) g_builtin_state.modify_startup_in_progress = on;
+    g_builtin_state.modifying_boot_file = on && kind != KIND_OTHER && kind != KIND_WININI;
+}
+
+void show_notices(const std::string& path, const std::string& backup, bool backup_exists) {
+    LineList lines = fetch_message(50);
+    lines.push_back(path);
+    open_window(10, -1, lines, g_attrs.popup);
+    flush_output();
+    host::delay_ms(2000);
+    if (backup_exists) {
+        close_window();
+        press_a_key_box(-1, -1, "NONE", fetch_message(51, {path, backup}));
+    } else {
+        host::delay_ms(1000);
+        close_window();
+    }
+}
+
+}  // namespace
+
+void modify_text_file(const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end) {
+    bool text_file_block = start && start->token == TK_ModifyTextFile;
+    set_in_progress(kind, text_file_block, true);
+    auto finish = [&]() {
+        set_in_progress(kind, text_file_block, false);
+        g_current_line = start ? start->line : g_current_line;
+        if (end) g_current_node = end;
+        else
+            while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+    };
+    if (!(options & OPT_QUIETLY)) {
+        one_moment_box(1);
+        one_moment_box(0);
+    }
+    std::string backup = backup_name(path, kind);
+    bool backed_up_before = has_marks(kind) && (g_sysfiles.backed_up & kind);
+    bool made = make_backup(path, backup, kind, options);
+
+    TextDocument doc;
+    uint32_t old_crc = 0;
+    Load load = Load::Missing;
+    bool example_copy = g_sysfiles.mode == MODE_EXAMPLE && kind != KIND_OTHER && kind != KIND_WININI;
+    if ((options & OPT_NO_CLONE) && example_copy) {
+        start_new_document(doc);  // the example file holds the block's own lines alone
+    } else {
+        load = load_file(path, doc, old_crc);
+    }
+    if (load == Load::Failed) {
+        // A file that cannot be read is never replaced: the block changes nothing.
+        if (made) drop_backup(backup, kind);
+        ask_continue(fetch_message_line(92, {path}), report_line());
+        return finish();
+    }
+
+    TextEditor editor(doc, kind, host::env_value("PATH"), expand_argument);
+    for (LineNode* node = start ? start->next : nullptr; node && node != end; node = node->next) {
+        if (!node->text || !*node->text) continue;
+        g_current_line = node->line;
+        trace_line(node->text, node->line);
+        int error = editor.run(node->text);
+        if (error) {
+            if (made) drop_backup(backup, kind);
+            report_error(error, report_line(), true);
+            return finish();
+        }
+    }
+    if (start) g_current_line = start->line;
+    if (editor.path_too_long()) g_sysfiles.path_too_long = true;
+
+    bool changed = editor.changed();
+    if (changed) {
+        Write w = write_file(path, doc, load == Load::Read, old_crc);
+        if (w == Write::Failed) {
+            changed = false;
+            if (made) drop_backup(backup, kind);
+            made = false;
+            ask_continue(fetch_message_line(91) + " " + path, report_line());
+        } else if (w == Write::Same) {
+            changed = false;
+        }
+    }
+    if (changed && !(options & OPT_QUIETLY)) {
+        bool first = kind == KIND_OTHER || !(g_sysfiles.modified & kind);
+        if (first) {
+            bool backup_exists = load == Load::Read && !(options & OPT_NO_BACKUP) && !backup.empty() &&
+                                 (made || backed_up_before);
+            show_notices(path, backup, backup_exists);
+        }
+    }
+    if (!changed && made) drop_backup(backup, kind);
+    if (changed) {
+        if (kind == KIND_OTHER) g_sysfiles.text_file_modified = true;
+        else if (g_sysfiles.mode == MODE_MODIFY) g_sysfiles.modified |= kind;
+        publish_state();
+    }
+    finish();
+}
+
+}  // namespace sysfiles
+
+using namespace sysfiles;
+
+void cmd_ModifyTextFile() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(TK_EndModifyTextFile);
+    uint8_t options = parse_block_options(true);
+    std::string name = argument_word(1);
+    if (name.empty()) {
+        report_error(11, report_line(), true);
+        if (end) g_current_node = end;
+        return;
+    }
+    name = ascii_upper(name);
+    collapse_backslashes(name);
+    if (name.find("AUTOEXEC.BAT") != std::string::npos) return boot_file_block(BOOT_AUTOEXEC, options, start, end);
+    if (name.find("CONFIG.SYS") != std::string::npos) return boot_file_block(BOOT_CONFIG, options, start, end);
+    if (name.find("STARTUP.CMD") != std::string::npos) return boot_file_block(BOOT_STARTUP, options, start, end);
+    FileKind kind = name.find("WIN.INI") != std::string::npos ? KIND_WININI : KIND_OTHER;
+    modify_text_file(name, kind, options, start, end);
+}

@@ -11,6 +11,7 @@
 #include "core/node.h"
 #include "core/report.h"
 #include "core/settings.h"
+#include "library/library.h"
 #include "library/paths.h"
 #include "platform/host.h"
 #include "sysfiles/command_table.h"
@@ -37,12 +38,6 @@ void publish_state() {
     if (!g_sysfiles.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = g_sysfiles.path[BOOT_CONFIG];
     if (!g_sysfiles.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = g_sysfiles.path[BOOT_STARTUP];
     if (g_sysfiles.modified) g_reboot_needed = true;
-}
-
-LineNode* block_end(int token) {
-    LineNode* end = g_current_node ? g_current_node->next : nullptr;
-    while (end && end->token != token) end = end->next;
-    return end;
 }
 
 uint8_t parse_block_options(bool keep_first) {

@@ -85,8 +85,6 @@ void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode*
 // Locates the boot files (boot drive question, file questions); `mask_extra` adds boot files to
 // the ones the script changes for this call, `mark` records that they are located.
 void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options);
-// The node of the first `token` after the current node (nullptr when none).
-LineNode* block_end(int token);
 // g_builtin_state and the reboot reminder brought up to date with g_sysfiles.
 void publish_state();
 FileKind boot_kind(BootFile which);

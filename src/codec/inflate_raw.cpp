@@ -9,7 +9,6 @@
 namespace {
 
 constexpr unsigned kInputSize = 8193;
-constexpr unsigned kOutputSize = kExplodeWorkSize - kInputSize;
 
 struct Run {
     bool abort_requested = false;
@@ -42,19 +41,30 @@ void inflate_abort() {
 }
 
 int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
+    return inflate_raw(read, write, param, packed_size, work, kExplodeWorkSize);
+}
+
+int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
+                size_t work_size) {
+    work_size = std::max<size_t>(work_size, kExplodeWorkSize);
+    // The standard area keeps its 8193-byte input; a larger one gives a quarter to the input, so zlib
+    // works on long runs of input and output instead of refilling after every few kilobytes.
+    const unsigned input_size = work_size == kExplodeWorkSize ? kInputSize
+                                                              : static_cast<unsigned>(std::min<size_t>(work_size / 4, 1u << 30));
+    const unsigned output_size = static_cast<unsigned>(std::min<size_t>(work_size - input_size, 1u << 30));
     RunScope scope;
     Inflater z;
     if (inflateInit2(&z.zs, -15) != Z_OK) return INFLATE_NO_MEMORY;
     z.ready = true;
 
     auto* in = reinterpret_cast<unsigned char*>(work);
-    auto* out = reinterpret_cast<unsigned char*>(work) + kInputSize;
+    auto* out = reinterpret_cast<unsigned char*>(work) + input_size;
     uint32_t remaining = packed_size;
     bool input_ended = false;
 
     for (;;) {
         if (z.zs.avail_in == 0 && !input_ended) {
-            unsigned ask = std::min<uint32_t>(kInputSize, remaining);
+            unsigned ask = std::min<uint32_t>(input_size, remaining);
             unsigned got = 0;
             if (ask > 0) {
                 unsigned size = ask;
@@ -69,9 +79,9 @@ int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t pack
             }
         }
         z.zs.next_out = out;
-        z.zs.avail_out = kOutputSize;
+        z.zs.avail_out = output_size;
         int ret = inflate(&z.zs, Z_NO_FLUSH);
-        unsigned produced = kOutputSize - z.zs.avail_out;
+        unsigned produced = output_size - z.zs.avail_out;
         if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR)
             return INFLATE_BAD_DATA;
         if (produced) {
@@ -81,7 +91,7 @@ int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t pack
         }
         if (ret == Z_STREAM_END) return INFLATE_OK;
         // Without new input, a call that filled no output means the stream stops short.
-        if (input_ended && z.zs.avail_in == 0 && produced < kOutputSize) return INFLATE_SHORT_INPUT;
+        if (input_ended && z.zs.avail_in == 0 && produced < output_size) return INFLATE_SHORT_INPUT;
     }
 }
 

@@ -20,6 +20,12 @@ int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t pack
 // The same, with the caller's work area (kExplodeWorkSize bytes) as the input buffer (its first
 // 8193 bytes) and the output buffer (the rest), so no buffer is set up on the stack.
 int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work);
+// The same with a work area of `work_size` bytes (at least kExplodeWorkSize): past the standard size,
+// a quarter is the input buffer and the rest the output, so the read routine is asked for up to
+// work_size / 4 bytes and the write routine gets up to the rest at a time.
+constexpr size_t kInflateFastWorkSize = 128 * 1024;
+int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
+                size_t work_size);
 // Called from inside a write routine: the innermost running inflate_raw returns INFLATE_ABORTED
 // after this write. Outside a run it does nothing.
 void inflate_abort();

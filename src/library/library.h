@@ -67,6 +67,11 @@ struct LibraryContext {
     int current_disk = 1;
     uint32_t volume_limit = 0x7FFFFFFF;
     uint32_t position = 0;                           // read position in the current volume file
+    // Library reads go through this buffer, filled kLibraryReadAhead bytes at a time (whatever the
+    // decoder asks for); it holds the volume's bytes from ahead_base, of which ahead_at are used.
+    std::vector<uint8_t> ahead;
+    uint32_t ahead_base = 0;
+    size_t ahead_at = 0, ahead_end = 0;
     bool switched = false;                           // a volume switch has been made
     // expected identity of the disk asked for
     std::string expect_label, expect_product, expect_version, expect_disk;

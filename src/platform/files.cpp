@@ -236,6 +236,7 @@ struct DirNode {
     // Upper-case form -> the host names that have it (nearly always one; a lookup answers the smallest).
     std::unordered_map<std::string, std::vector<std::string>> index;
     bool swept = false;   // stale temporaries removed
+    uint64_t checked_in = 0;  // the file service call in which the index was last found current
     DirNode() = default;
     DirNode(const DirNode&) = delete;
     DirNode& operator=(const DirNode&) = delete;
@@ -248,6 +249,7 @@ using DirRef = std::shared_ptr<DirNode>;
 constexpr size_t kMaxKeptDirectories = 128;  // handles kept open at most; past it the cache starts again
 std::map<std::string, std::unordered_map<std::string, DirRef>> g_dir_cache;  // root -> host path below it
 size_t g_dir_cache_size = 0;
+uint64_t g_service_call = 0;  // counts the file services that resolve paths
 
 std::string fold_name(std::string_view n) {
     std::string s(n);
@@ -349,15 +351,18 @@ bool build_index(DirNode& d) {
 // True when the index still tells the directory's names (read again when it does not).
 bool current_index(DirNode& d) {
     struct stat now;
-    if (d.indexed && fstat(d.fd, &now) == 0 && same_state(now, d.seen)) return true;
-    return build_index(d);
+    bool current = (d.indexed && fstat(d.fd, &now) == 0 && same_state(now, d.seen)) || build_index(d);
+    if (current) d.checked_in = g_service_call;
+    return current;
 }
 
 // The engine's own change of the directory's names: `before_change` is called just before it (true
 // when the index was current), `after_change` just after, with the name it added or removed.
 bool before_change(DirNode& d) {
+    if (!d.indexed) return false;
+    if (d.checked_in == g_service_call) return true;  // found current by this same call a moment ago
     struct stat now;
-    return d.indexed && fstat(d.fd, &now) == 0 && same_state(now, d.seen);
+    return fstat(d.fd, &now) == 0 && same_state(now, d.seen);
 }
 
 void after_change(DirNode& d, bool was_current, const std::string& added, const std::string& removed) {
@@ -369,6 +374,7 @@ void after_change(DirNode& d, bool was_current, const std::string& added, const 
         return;
     }
     d.seen = now;
+    d.checked_in = 0;
     if (!removed.empty()) index_erase(d, removed);
     if (!added.empty() && added.compare(0, 4, kTempPrefix) != 0) index_insert(d, added);
 }
@@ -508,6 +514,7 @@ int ready_drive(int drive, bool write) {
 }
 
 int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+    ++g_service_call;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
     r = Resolved{};
@@ -647,16 +654,40 @@ void to_dos_datetime(time_t t, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
-time_t from_dos_datetime(uint16_t date, uint16_t time) {
+time_t mktime_of(uint16_t date, int hour, int minute, int second) {
     struct tm tm {};
     tm.tm_year = 80 + (date >> 9);
     tm.tm_mon = std::max(1, (date >> 5) & 15) - 1;
     tm.tm_mday = std::max(1, date & 31);
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 63;
-    tm.tm_sec = (time & 31) * 2;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
     tm.tm_isdst = -1;
     return mktime(&tm);
+}
+
+// The local midnight of each recent DOS date, for days whose offset from UTC holds all day: a
+// file's time is then that plus the time of day, and the time zone is asked once per date, not
+// once per file. Days with a change of offset (or odd fields) go through mktime every time.
+struct DayStart {
+    uint16_t date = 0;
+    bool usable = false;
+    time_t midnight = 0;
+};
+DayStart g_day_starts[16];
+
+time_t from_dos_datetime(uint16_t date, uint16_t time) {
+    int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    DayStart& day = g_day_starts[date % 16];
+    if (day.date != date || day.midnight == 0) {
+        day.date = date;
+        day.midnight = mktime_of(date, 0, 0, 0);
+        time_t last = mktime_of(date, 23, 59, 58);
+        day.usable = day.midnight > 0 && last - day.midnight == 86398;
+    }
+    if (day.usable && hour < 24 && minute < 60 && second < 60)
+        return day.midnight + hour * 3600 + minute * 60 + second;
+    return mktime_of(date, hour, minute, second);
 }
 
 int set_mtime(const std::string& path_or_proc, int fd, uint16_t date, uint16_t time) {
@@ -840,6 +871,7 @@ void reset_files() {
     }
     g_dir_cache.clear();
     g_dir_cache_size = 0;
+    for (auto& day : g_day_starts) day = DayStart{};
     for (auto& [root, fd] : g_root_fds) close(fd);
     g_root_fds.clear();
     g_attr_memory.clear();
@@ -1066,6 +1098,7 @@ int finish_new_file(OpenFile& f) {
 }  // namespace
 
 int close_file(Handle h) {
+    ++g_service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     int result = E_OK;
@@ -1096,6 +1129,7 @@ int close_file(Handle h) {
 }
 
 int discard_file(Handle h) {
+    ++g_service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     close(f->fd);

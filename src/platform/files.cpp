@@ -408,10 +408,11 @@ int rename_name(DirNode& a, const std::string& from, DirNode& b, const std::stri
     return rc;
 }
 // Looks up `dos_name` in the directory ignoring case; returns the host spelling and what it is
-// (not followed when it is a link).
-bool lookup(DirNode& d, const std::string& dos_name, std::string& host_name, struct stat& st) {
+// (not followed when it is a link). The exact spelling is tried first, except for the last name of
+// a path in a directory whose index is current: that index answers a missing name with no call.
+bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st) {
     std::string utf8 = cp437_to_utf8(dos_name, false);
-    if (fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         host_name = utf8;
         return true;
     }
@@ -422,7 +423,7 @@ bool lookup(DirNode& d, const std::string& dos_name, std::string& host_name, str
             auto it = d.index.find(key);
             if (it == d.index.end()) continue;
             for (const std::string& n : it->second)
-                if (!best || n < *best) best = &n;
+                if (n == utf8 || !best || (*best != utf8 && n < *best)) best = &n;  // the exact spelling first
         }
         if (!best) return false;
         host_name = *best;
@@ -537,7 +538,7 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string host_name;
         struct stat st;
-        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], host_name, st);
+        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], i + 1 == parts.size(), host_name, st);
         if (i + 1 == parts.size()) {
             r.parent_rel = rel;
             r.parent = dir;

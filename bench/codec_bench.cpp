@@ -48,10 +48,11 @@ unsigned source_read(char* buffer, unsigned* size, void* param) {
     return static_cast<unsigned>(n);
 }
 
-void sink_write(char* buffer, unsigned* size, void* param) {
+int sink_write(char* buffer, unsigned* size, void* param) {
     auto& s = *static_cast<Source*>(param);
     benchmark::DoNotOptimize(buffer);
     s.written += *size;
+    return 0;
 }
 
 void BM_Explode(benchmark::State& state) {
@@ -60,7 +61,7 @@ void BM_Explode(benchmark::State& state) {
     std::vector<char> work(kExplodeWorkSize);
     for (auto _ : state) {
         Source s{&packed, 0, 0};
-        if (explode(source_read, sink_write, work.data(), &s) != EXPLODE_OK || s.written != text.size())
+        if (explode(source_read, sink_write, work.data(), &s) != ExplodeResult::Ok || s.written != text.size())
             state.SkipWithError("explode failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -74,7 +75,7 @@ void BM_InflateRaw(benchmark::State& state) {
     std::vector<char> work(kExplodeWorkSize);
     for (auto _ : state) {
         Source s{&packed, 0, 0};
-        if (inflate_raw(source_read, sink_write, &s, uint32_t(packed.size()), work.data()) != INFLATE_OK ||
+        if (inflate_raw(source_read, sink_write, &s, uint32_t(packed.size()), work.data()) != InflateResult::Ok ||
             s.written != text.size())
             state.SkipWithError("inflate failed");
     }

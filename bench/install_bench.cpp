@@ -3,6 +3,8 @@
 // same files made with `zip` at the same level (when zip and unzip are installed; otherwise
 // only the engine is measured and the comparison reports that they are missing). A second run
 // installs about 1 GB and measures the engine's peak resident memory, which must stay under 32 MB.
+// BM_EngineInstallWithoutSync repeats the first with fsync made a no-op in the engine process
+// (bench/no_sync, preloaded), to show what syncing each new file and its directory costs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -91,22 +93,30 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_EngineInstall(benchmark::State& state) {
+// Installs the 2,000 files into an empty drive C: per iteration; `sync` false preloads bench/no_sync.
+void engine_install(benchmark::State& state, bool sync) {
     Fixture& f = fixture();
     std::string target = f.tmp / "C";
+    std::function<void()> in_child;
+    if (!sync) in_child = [] { setenv("LD_PRELOAD", QS_NO_SYNC_LIB, 1); };
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(target);
         fs::create_directories(target);
         state.ResumeTiming();
-        RunResult r = run(f.engine_dir + "/quillset", {"--drive=C:" + target, "--floppy=A:" + f.engine_dir, "--keys-text="},
-                          target, 600);
+        RunResult r = finish(start(f.engine_dir + "/quillset", {"--drive=C:" + target, "--floppy=A:" + f.engine_dir, "--keys-text="},
+                                   target, in_child),
+                             600);
         if (r.code != 31) state.SkipWithError(("engine exit " + std::to_string(r.code) + " " + r.err).c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
     state.counters["files"] = kFiles;
+    state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
     state.counters["library_MB"] = static_cast<double>(fs::file_size(f.library)) / 1e6;
 }
+
+void BM_EngineInstall(benchmark::State& state) { engine_install(state, true); }
+void BM_EngineInstallWithoutSync(benchmark::State& state) { engine_install(state, false); }
 
 void BM_UnzipSameFiles(benchmark::State& state) {
     Fixture& f = fixture();
@@ -214,4 +224,5 @@ void BM_EngineInstall1GBPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_EngineInstall1GBPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineInstall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EngineInstallWithoutSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UnzipSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

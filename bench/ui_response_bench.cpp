@@ -34,7 +34,7 @@ void start(const std::string& keys) {
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     reset_ui_for_tests();
     g_escaped = false;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     start_windowing();
 }
 

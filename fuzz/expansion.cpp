@@ -17,7 +17,7 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    fuzz_support::start_vars_host();
+    fuzz_support::start_vars_host("expansion");
     register_line_variables("[Number1] [Number2] [String1] [String2] [String3] [YesOrNo1] [Dir1]", 1);
     fuzz_support::define_list_array();
     set_variable_from_text("[Number1]", "2");

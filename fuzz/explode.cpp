@@ -16,27 +16,26 @@ namespace {
 struct Feed {
     fuzz_support::SteppedInput in;
     std::string out;
-    char* work;
-    size_t abort_at;
+    size_t stop_at;
 };
 
 unsigned feed_read(char* buffer, unsigned* size, void* param) {
     return static_cast<Feed*>(param)->in.read(buffer, *size);
 }
 
-void feed_write(char* buffer, unsigned* size, void* param) {
+int feed_write(char* buffer, unsigned* size, void* param) {
     auto& f = *static_cast<Feed*>(param);
     if (*size > 4096) __builtin_trap();
     f.out.append(buffer, *size);
     std::memset(buffer, 0xA5, *size);
-    if (f.out.size() >= f.abort_at) explode_abort(f.work);
+    return f.out.size() >= f.stop_at ? 1 : 0;
 }
 
-int decode(const uint8_t* data, size_t size, unsigned step, size_t abort_at, std::string& out) {
+ExplodeResult decode(const uint8_t* data, size_t size, unsigned step, size_t stop_at, std::string& out) {
     std::vector<char> work(kExplodeWorkSize + 3);
-    Feed f{{data, size, step}, {}, work.data() + 3, abort_at};
-    int r = explode(feed_read, feed_write, f.work, &f);
-    if (r < EXPLODE_OK || r > EXPLODE_ABORTED) __builtin_trap();
+    Feed f{{data, size, step}, {}, stop_at};
+    ExplodeResult r = explode(feed_read, feed_write, work.data() + 3, &f);
+    if (r < ExplodeResult::Ok || r > ExplodeResult::Stopped) __builtin_trap();
     // No token yields more than 518 bytes, and none takes fewer than 9 bits.
     if (f.out.size() > (size * 8 / 9 + 1) * 518) __builtin_trap();
     out.swap(f.out);
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view plain(reinterpret_cast<const char*>(data), size);
     const std::string packed = implode_buffer(plain, mode, dict);
     std::string back;
-    int r = decode(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), 1 + pick * 7, SIZE_MAX, back);
-    if (r != EXPLODE_OK || back != plain) __builtin_trap();
+    ExplodeResult r = decode(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), 1 + pick * 7, SIZE_MAX, back);
+    if (r != ExplodeResult::Ok || back != plain) __builtin_trap();
     return 0;
 }

@@ -16,7 +16,7 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    fuzz_support::start_vars_host();
+    fuzz_support::start_vars_host("expression");
 }
 }  // namespace
 

@@ -2,6 +2,10 @@
 // Set-up the fuzz targets share: a headless host whose exit throws, a scratch directory for
 // drive C:, the input cut into parts or handed out in small pieces, a small variable store and
 // a fresh screen.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,14 +37,32 @@ inline std::vector<std::string> start_host(std::vector<std::string> args) {
     return rest;
 }
 
-// An empty directory made from `templ` (ending in XXXXXX), removed when the fuzzer ends. One
-// a target.
-inline std::string scratch_directory(const char* templ) {
+// This fuzzer process's own empty directory, TMP/qs-fuzz-TARGET-PID, removed when the process
+// exits. A fuzzer that ends without exit handlers (a crash, a time-out, an interrupt) leaves its
+// directory; the next fuzzer of the same target removes every one whose process has gone.
+inline std::string scratch_directory(const std::string& target) {
+    namespace fs = std::filesystem;
     static std::string dir;
-    std::vector<char> name(templ, templ + std::strlen(templ) + 1);
-    if (!mkdtemp(name.data())) std::abort();
-    dir = name.data();
-    std::atexit([] { std::filesystem::remove_all(dir); });
+    if (!dir.empty()) return dir;
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    const std::string prefix = "qs-fuzz-" + target + "-";
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
+    dir = (base / (prefix + std::to_string(getpid()))).string();
+    fs::remove_all(dir, ec);
+    if (!fs::create_directory(dir, ec)) std::abort();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
     return dir;
 }
 
@@ -78,8 +100,8 @@ struct SteppedInput {
 
 // A host for the variable store's targets: drive C: is an empty scratch directory, so file tests
 // never reach anything else; no program runs, and errors go nowhere.
-inline void start_vars_host() {
-    std::string scratch = scratch_directory("/tmp/qs_fuzz_vars_XXXXXX");
+inline void start_vars_host(const std::string& target) {
+    std::string scratch = scratch_directory(target);
     start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=A:", "--exec=off"});
     g_vars_error_hook = [](int, const std::string&, bool) {};
 }

@@ -16,24 +16,20 @@
 #include "startup/startup.h"
 #include "vars/vars.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
-struct Ended {};
-char g_scratch[] = "/tmp/qs_fuzz_library_XXXXXX";
+using fuzz_support::Ended;
+std::string g_scratch;
 
 void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (!mkdtemp(g_scratch)) std::abort();
-    std::atexit([] { std::filesystem::remove_all(g_scratch); });
-    std::vector<std::string> args = {"fuzz", "--keys-text=", std::string("--drive=C:") + g_scratch, "--floppy=A:",
-                                     "--exec=off", "--free=C:4000000"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    host::init(static_cast<int>(argv.size()), argv.data());
-    register_subsystems();
-    host::set_exit_interceptor([](int) { throw Ended{}; });
+    g_scratch = fuzz_support::scratch_directory("library");
+    fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + g_scratch, "--floppy=A:", "--exec=off",
+                              "--free=C:4000000"});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
 }
 
@@ -42,7 +38,7 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
     std::error_code ec;
-    std::filesystem::remove_all(std::string(g_scratch) + "/OUT", ec);
+    std::filesystem::remove_all(g_scratch + "/OUT", ec);
     {
         host::Handle h = -1;
         size_t put = 0;

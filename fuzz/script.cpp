@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cursor.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"

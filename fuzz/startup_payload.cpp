@@ -34,8 +34,7 @@ void write(const std::string& path, const void* data, size_t size) {
 }
 
 void prepare_folder() {
-    char tmpl[] = "/tmp/qs-fuzz-payload-XXXXXX";
-    g_dir = mkdtemp(tmpl);
+    g_dir = fuzz_support::scratch_directory("startup_payload");
     lrm::Source source{"English", "Fuzz", {}};
     for (int i = 0; i < 120; ++i) source.messages.push_back({"message " + std::to_string(i)});
     std::string module, error;
@@ -66,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         open_installer_payload((choice & 4) == 0);
     } catch (const Ended&) {
     }
+    // A read that ended early (error 2189, 2242) leaves its lines in the reader only.
+    if (g_reader.head != g_script_table[0].head) release_script_list(g_reader.head);
     release_script_list(g_script_table[0].head);
+    g_reader = ReaderState{};
     host::set_exit_interceptor(nullptr);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "sysinfo/answers.h"
+#include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
 
 #include "fuzz_support.h"
@@ -58,7 +59,7 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::string scratch = fuzz_support::scratch_directory("/tmp/qs_fuzz_sysinfo_XXXXXX");
+    std::string scratch = fuzz_support::scratch_directory("sysinfo_drivemap");
     fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=B:", "--exec=off"});
     host::set_critical_handler(critical_error_handler);
 }

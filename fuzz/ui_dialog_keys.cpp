@@ -69,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     g_current_node = nullptr;
     close_all_windows();
-    g_password_mode = false;
     g_viewer_height_limit = 0;
     return 0;
 }

@@ -91,7 +91,7 @@ TEST_F(InterpFlow, ProceduresReturnAfterTheirDoLine) {
     EXPECT_EQ(runs(4), 0);
     EXPECT_EQ(runs(5), 1);
     EXPECT_EQ(runs(6), 0);  // Return ended the walk at the last node
-    EXPECT_EQ(g_return_depth, 0);
+    EXPECT_EQ(g_control.return_depth, 0);
 }
 
 TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
@@ -317,7 +317,7 @@ TEST_F(InterpFlow, WhileLoops) {
     EXPECT_EQ(runs(2), 10);
     EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
     EXPECT_EQ(runs(4), 1);
-    EXPECT_EQ(g_while_depth, 0);
+    EXPECT_EQ(g_control.while_depth, 0);
 }
 
 TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
@@ -392,9 +392,9 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
     EXPECT_EQ(g_current_node, waiting);
     EXPECT_STREQ(g_work_line, "PressAnyKey now");
     EXPECT_EQ(argument_word(1), "now");
-    EXPECT_EQ(g_return_depth, 0);
+    EXPECT_EQ(g_control.return_depth, 0);
     EXPECT_EQ(g_call_level, 0);
-    EXPECT_FALSE(g_in_callback);
+    EXPECT_FALSE(g_control.in_callback);
     // Keys without a procedure pass through.
     EXPECT_EQ(run_key_procedure(0x3B00), 0x3B00);
     EXPECT_EQ(run_key_procedure(0x1C0D), 0x1C0D);

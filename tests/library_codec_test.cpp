@@ -14,6 +14,10 @@
 #include "codec/implode.h"
 #include "codec/inflate_raw.h"
 
+// Results print by number in failure messages.
+std::ostream& operator<<(std::ostream& os, ExplodeResult r) { return os << static_cast<int>(r); }
+std::ostream& operator<<(std::ostream& os, InflateResult r) { return os << static_cast<int>(r); }
+
 namespace {
 
 std::string read_fixture(const std::string& name) {
@@ -33,8 +37,7 @@ struct Pipe {
     unsigned reads = 0;
     unsigned max_request = 0;
     unsigned largest_write = 0;
-    char* work = nullptr;
-    size_t abort_after = SIZE_MAX;  // explode_abort once this many bytes came out
+    size_t stop_after = SIZE_MAX;  // the write routine asks to stop once this many bytes came out
 };
 
 unsigned pipe_read(char* buffer, unsigned* size, void* param) {
@@ -47,31 +50,31 @@ unsigned pipe_read(char* buffer, unsigned* size, void* param) {
     return static_cast<unsigned>(n);
 }
 
-void pipe_write(char* buffer, unsigned* size, void* param) {
+int pipe_write(char* buffer, unsigned* size, void* param) {
     auto& p = *static_cast<Pipe*>(param);
     p.largest_write = std::max(p.largest_write, *size);
     p.output.append(buffer, *size);
     // Writers may change the bytes they are handed; the decoder's history must not see it.
     std::memset(buffer, 0x5A, *size);
-    if (p.output.size() >= p.abort_after) explode_abort(p.work);
+    return p.output.size() >= p.stop_after ? 1 : 0;
 }
 
 struct ExplodeRun {
-    int result;
+    ExplodeResult result;
     std::string output;
     unsigned unused;
 };
 
-ExplodeRun run_explode(const std::string& input, unsigned step = 1u << 30, size_t abort_after = SIZE_MAX) {
+ExplodeRun run_explode(const std::string& input, unsigned step = 1u << 30, size_t stop_after = SIZE_MAX) {
     std::vector<char> work(kExplodeWorkSize + 1);
+    char* unaligned = work.data() + 1;  // no alignment is promised
     Pipe p;
     p.input = input;
     p.step = step;
-    p.work = work.data() + 1;  // no alignment is promised
-    p.abort_after = abort_after;
-    int r = explode(pipe_read, pipe_write, p.work, &p);
+    p.stop_after = stop_after;
+    ExplodeResult r = explode(pipe_read, pipe_write, unaligned, &p);
     EXPECT_LE(p.max_request, 2048u);
-    return {r, p.output, r == EXPLODE_OK ? explode_unused_input(p.work) : 0};
+    return {r, p.output, r == ExplodeResult::Ok ? explode_unused_input(unaligned) : 0};
 }
 
 const char* const kFixtures[] = {"worked-example", "empty",         "one-byte",       "repetitive",
@@ -124,7 +127,7 @@ TEST(Explode, FixturesDecodeExactly) {
         const std::string expected = read_fixture(std::string(name) + ".out");
         for (unsigned step : {1u << 30, 1u, 7u, 2048u}) {
             ExplodeRun r = run_explode(pk, step);
-            EXPECT_EQ(r.result, EXPLODE_OK) << name << " step " << step;
+            EXPECT_EQ(r.result, ExplodeResult::Ok) << name << " step " << step;
             EXPECT_TRUE(r.output == expected) << name << " step " << step << ": " << r.output.size()
                                               << " bytes instead of " << expected.size();
             EXPECT_EQ(r.unused, 0u) << name;
@@ -146,7 +149,7 @@ TEST(Explode, WorkedExamples) {
     };
     for (const auto& c : cases) {
         ExplodeRun r = run_explode(std::string(c.pk.begin(), c.pk.end()));
-        EXPECT_EQ(r.result, EXPLODE_OK);
+        EXPECT_EQ(r.result, ExplodeResult::Ok);
         EXPECT_EQ(r.output, c.out);
     }
 }
@@ -154,7 +157,7 @@ TEST(Explode, WorkedExamples) {
 TEST(Explode, BytesAfterTheEndCodeAreLeftUnused) {
     std::string pk = read_fixture("worked-example.pk") + std::string("\0\x12\x34", 3);
     ExplodeRun r = run_explode(pk);
-    EXPECT_EQ(r.result, EXPLODE_OK);
+    EXPECT_EQ(r.result, ExplodeResult::Ok);
     EXPECT_EQ(r.output, "AIAIAIAIAIAIA");
     EXPECT_EQ(r.unused, 3u);
 }
@@ -166,11 +169,11 @@ TEST(Explode, BadHeadersAreRejectedBeforeAnyOutput) {
     for (auto [mode, dict] : std::vector<std::pair<int, int>>{{2, 6}, {0xFF, 6}, {0, 3}, {0, 7}, {1, 0}, {1, 0xFF}}) {
         std::string pk = std::string(1, char(mode)) + std::string(1, char(dict)) + body;
         ExplodeRun r = run_explode(pk);
-        EXPECT_EQ(r.result, EXPLODE_BAD_HEADER) << mode << " " << dict;
+        EXPECT_EQ(r.result, ExplodeResult::BadHeader) << mode << " " << dict;
         EXPECT_TRUE(r.output.empty());
     }
-    EXPECT_EQ(run_explode("").result, EXPLODE_SHORT_INPUT);
-    EXPECT_EQ(run_explode(std::string(1, '\0')).result, EXPLODE_SHORT_INPUT);
+    EXPECT_EQ(run_explode("").result, ExplodeResult::ShortInput);
+    EXPECT_EQ(run_explode(std::string(1, '\0')).result, ExplodeResult::ShortInput);
 }
 
 TEST(Explode, EveryTruncationFails) {
@@ -180,7 +183,7 @@ TEST(Explode, EveryTruncationFails) {
         // Every cut of the small streams; of the large ones the start, the end and a stride between.
         for (size_t len = 0; len < pk.size(); len += (len < 64 || len + 600 >= pk.size()) ? 1 : 97) {
             ExplodeRun r = run_explode(pk.substr(0, len), len % 2 ? 1u << 30 : 5u);
-            ASSERT_EQ(r.result, EXPLODE_SHORT_INPUT) << name << " cut at " << len;
+            ASSERT_EQ(r.result, ExplodeResult::ShortInput) << name << " cut at " << len;
             // Whatever came out is a prefix of the true output.
             ASSERT_EQ(expected.compare(0, r.output.size(), r.output), 0) << name << " cut at " << len;
         }
@@ -208,7 +211,7 @@ TEST(Explode, DistanceBeforeTheStartIsRejected) {
     b.put(0x3, 2), b.put(1, 4);           // H = 0, low = 1: D = 2
     b.put(1, 1), b.put(0, 7), b.put(0xFF, 8);  // end code
     ExplodeRun r = run_explode(b.done());
-    EXPECT_EQ(r.result, EXPLODE_BAD_DATA);
+    EXPECT_EQ(r.result, ExplodeResult::BadData);
     EXPECT_TRUE(r.output.empty());
 }
 
@@ -221,8 +224,8 @@ TEST(Explode, FlippedBytesNeverOverrun) {
             size_t at = 2 + rng() % (bad.size() - 2);
             bad[at] = static_cast<char>(bad[at] ^ (1 + rng() % 255));
             ExplodeRun r = run_explode(bad, 1 + rng() % 3000);
-            EXPECT_GE(r.result, EXPLODE_OK);
-            EXPECT_LE(r.result, EXPLODE_ABORTED);
+            EXPECT_GE(r.result, ExplodeResult::Ok);
+            EXPECT_LE(r.result, ExplodeResult::Stopped);
             // A match token takes at least 22 bits and yields at most 518 bytes.
             EXPECT_LE(r.output.size(), bad.size() * 8 / 22 * 518 + 518);
         }
@@ -236,40 +239,39 @@ TEST(Explode, GarbageNeverHangsOrCrashes) {
         for (auto& c : junk) c = static_cast<char>(rng());
         if (junk.size() >= 2) junk[0] = char(rng() % 2), junk[1] = char(4 + rng() % 3);
         ExplodeRun r = run_explode(junk, 1 + rng() % 100);
-        EXPECT_GE(r.result, EXPLODE_OK);
-        EXPECT_LE(r.result, EXPLODE_ABORTED);
+        EXPECT_GE(r.result, ExplodeResult::Ok);
+        EXPECT_LE(r.result, ExplodeResult::Stopped);
     }
     // All-zero and all-one bodies never reach an end code: they must fail, not spin.
     for (char fill : {'\0', '\xFF'})
         for (int mode = 0; mode < 2; ++mode) {
             std::string pk = std::string(1, char(mode)) + "\x06" + std::string(3000, fill);
             ExplodeRun r = run_explode(pk);
-            EXPECT_NE(r.result, EXPLODE_OK) << mode << int(fill);
+            EXPECT_NE(r.result, ExplodeResult::Ok) << mode << int(fill);
         }
 }
 
 // ---- explode: stopping from the write routine -----------------------------------------------
 
-TEST(Explode, AbortFromTheWriteRoutineStops) {
+TEST(Explode, WriteRoutineStopsTheDecoding) {
     const std::string pk = read_fixture("text-ascii-4k.pk");
     const std::string expected = read_fixture("text-ascii-4k.out");
     for (size_t after : {size_t{1}, size_t{2048}, size_t{10000}, expected.size()}) {
         ExplodeRun r = run_explode(pk, 1u << 30, after);
-        EXPECT_EQ(r.result, EXPLODE_ABORTED) << after;
+        EXPECT_EQ(r.result, ExplodeResult::Stopped) << after;
         EXPECT_GE(r.output.size(), after);
         EXPECT_LT(r.output.size(), after + 2048 + 1);
         EXPECT_EQ(expected.compare(0, r.output.size(), r.output), 0);
     }
-    // A fresh run with the same work area is not affected by an earlier abort.
-    EXPECT_EQ(run_explode(pk).result, EXPLODE_OK);
+    // A fresh run is not affected by an earlier stop.
+    EXPECT_EQ(run_explode(pk).result, ExplodeResult::Ok);
 }
 
 TEST(Explode, WritesComeInBoundedChunks) {
     std::vector<char> work(kExplodeWorkSize);
     Pipe p;
     p.input = read_fixture("repetitive.pk");
-    p.work = work.data();
-    EXPECT_EQ(explode(pipe_read, pipe_write, work.data(), &p), EXPLODE_OK);
+    EXPECT_EQ(explode(pipe_read, pipe_write, work.data(), &p), ExplodeResult::Ok);
     EXPECT_LE(p.largest_write, 4096u);
     EXPECT_EQ(p.output, read_fixture("repetitive.out"));
 }
@@ -285,21 +287,21 @@ unsigned nested_read(char* buffer, unsigned* size, void* param) {
     return pipe_read(buffer, size, &static_cast<Nested*>(param)->outer);
 }
 
-void nested_write(char* buffer, unsigned* size, void* param) {
+int nested_write(char* buffer, unsigned* size, void* param) {
     auto& n = *static_cast<Nested*>(param);
-    pipe_write(buffer, size, &n.outer);
+    int stop = pipe_write(buffer, size, &n.outer);
     ExplodeRun inner = run_explode(n.inner_pk, 100);
-    EXPECT_EQ(inner.result, EXPLODE_OK);
+    EXPECT_EQ(inner.result, ExplodeResult::Ok);
     n.inner_outs.push_back(inner.output);
+    return stop;
 }
 
 TEST(Explode, RunsInsideAWriteRoutineDoNotDisturbEachOther) {
     std::vector<char> work(kExplodeWorkSize);
     Nested n;
     n.outer.input = read_fixture("text-ascii-4k.pk");
-    n.outer.work = work.data();
     n.inner_pk = read_fixture("elf-ascii-2k.pk");
-    EXPECT_EQ(explode(nested_read, nested_write, work.data(), &n), EXPLODE_OK);
+    EXPECT_EQ(explode(nested_read, nested_write, work.data(), &n), ExplodeResult::Ok);
     EXPECT_TRUE(n.outer.output == read_fixture("text-ascii-4k.out"));
     ASSERT_FALSE(n.inner_outs.empty());
     for (const auto& o : n.inner_outs) EXPECT_TRUE(o == read_fixture("elf-ascii-2k.out"));
@@ -357,7 +359,7 @@ TEST(Implode, RoundTripsInEveryModeAndDictionary) {
                 EXPECT_EQ(uint8_t(packed[0]), mode == ImplodeLiterals::Ascii ? 1 : 0);
                 EXPECT_EQ(uint8_t(packed[1]), dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
                 ExplodeRun r = run_explode(packed, 333);
-                ASSERT_EQ(r.result, EXPLODE_OK) << s.name << " dict " << dict;
+                ASSERT_EQ(r.result, ExplodeResult::Ok) << s.name << " dict " << dict;
                 ASSERT_TRUE(r.output == s.data) << s.name << " dict " << dict;
                 EXPECT_EQ(r.unused, 0u) << s.name;
             }
@@ -390,32 +392,20 @@ TEST(Implode, CompressesAtLeastAsWellAsTheReferenceStreams) {
 // ---- raw inflate and deflate ----------------------------------------------------------------
 
 struct InflateRun {
-    int result;
+    InflateResult result;
     std::string output;
     size_t consumed;
 };
 
-struct InflatePipe : Pipe {
-    bool abort_on_first = false;
-};
-
-void inflate_write(char* buffer, unsigned* size, void* param) {
-    auto& p = *static_cast<InflatePipe*>(param);
-    p.largest_write = std::max(p.largest_write, *size);
-    p.output.append(buffer, *size);
-    std::memset(buffer, 0x5A, *size);
-    if (p.output.size() >= p.abort_after) inflate_abort();
-}
-
 InflateRun run_inflate(const std::string& input, uint32_t packed_size, unsigned step = 1u << 30,
-                       size_t abort_after = SIZE_MAX, bool use_work = false) {
-    InflatePipe p;
+                       size_t stop_after = SIZE_MAX, bool use_work = false) {
+    Pipe p;
     p.input = input;
     p.step = step;
-    p.abort_after = abort_after;
+    p.stop_after = stop_after;
     std::vector<char> work(kExplodeWorkSize);
-    int r = use_work ? inflate_raw(pipe_read, inflate_write, &p, packed_size, work.data())
-                     : inflate_raw(pipe_read, inflate_write, &p, packed_size);
+    InflateResult r = use_work ? inflate_raw(pipe_read, pipe_write, &p, packed_size, work.data())
+                               : inflate_raw(pipe_read, pipe_write, &p, packed_size);
     EXPECT_LE(p.max_request, 8193u);
     EXPECT_LE(p.largest_write, unsigned(kExplodeWorkSize - 8193));
     return {r, p.output, p.at};
@@ -429,16 +419,16 @@ TEST(InflateRaw, RoundTripsAtEveryLevel) {
             ASSERT_FALSE(packed.empty());
             for (unsigned step : {1u << 30, 100u}) {
                 InflateRun r = run_inflate(packed, uint32_t(packed.size()), step, SIZE_MAX, step == 100u);
-                ASSERT_EQ(r.result, INFLATE_OK) << s.name << " level " << level;
+                ASSERT_EQ(r.result, InflateResult::Ok) << s.name << " level " << level;
                 ASSERT_TRUE(r.output == s.data) << s.name << " level " << level;
             }
         }
     // The packed size bounds the reads; bytes after the stream are not needed.
     const std::string packed = deflate_raw_buffer("hello hello hello", 6);
     InflateRun r = run_inflate(packed + "trailing", uint32_t(packed.size()));
-    EXPECT_EQ(r.result, INFLATE_OK);
+    EXPECT_EQ(r.result, InflateResult::Ok);
     EXPECT_EQ(r.consumed, packed.size());
-    EXPECT_EQ(run_inflate(packed + "trailing", uint32_t(packed.size() + 8)).result, INFLATE_OK);
+    EXPECT_EQ(run_inflate(packed + "trailing", uint32_t(packed.size() + 8)).result, InflateResult::Ok);
 }
 
 TEST(InflateRaw, ShortOrDamagedInputFails) {
@@ -447,66 +437,67 @@ TEST(InflateRaw, ShortOrDamagedInputFails) {
     for (size_t len = 0; len < packed.size(); len += (len < 64 || len + 300 >= packed.size()) ? 1 : 53) {
         // Cut by the input running dry, and cut by the packed size.
         InflateRun r = run_inflate(packed.substr(0, len), uint32_t(packed.size()), len % 2 ? 1u << 30 : 7u);
-        ASSERT_EQ(r.result, INFLATE_SHORT_INPUT) << len;
+        ASSERT_EQ(r.result, InflateResult::ShortInput) << len;
         ASSERT_EQ(text.compare(0, r.output.size(), r.output), 0);
-        ASSERT_EQ(run_inflate(packed, uint32_t(len)).result, INFLATE_SHORT_INPUT) << len;
+        ASSERT_EQ(run_inflate(packed, uint32_t(len)).result, InflateResult::ShortInput) << len;
     }
     std::mt19937 rng(5);
     for (int trial = 0; trial < 300; ++trial) {
         std::string bad = packed;
         bad[rng() % bad.size()] ^= static_cast<char>(1 + rng() % 255);
         InflateRun r = run_inflate(bad, uint32_t(bad.size()), 1 + rng() % 9000);
-        if (r.result == INFLATE_OK) continue;  // some flips still make a valid stream
-        EXPECT_TRUE(r.result == INFLATE_BAD_DATA || r.result == INFLATE_SHORT_INPUT) << r.result;
+        if (r.result == InflateResult::Ok) continue;  // some flips still make a valid stream
+        EXPECT_TRUE(r.result == InflateResult::BadData || r.result == InflateResult::ShortInput) << r.result;
     }
-    EXPECT_EQ(run_inflate(std::string("\xFF\xFF\xFF\xFF", 4), 4).result, INFLATE_BAD_DATA);
+    EXPECT_EQ(run_inflate(std::string("\xFF\xFF\xFF\xFF", 4), 4).result, InflateResult::BadData);
 }
 
-TEST(InflateRaw, AbortFromTheWriteRoutineStops) {
+TEST(InflateRaw, WriteRoutineStopsTheDecoding) {
     const std::string text = read_fixture("text-ascii-4k.out");
     const std::string packed = deflate_raw_buffer(text, 6);
     for (size_t after : {size_t{1}, size_t{5000}, text.size()}) {
         InflateRun r = run_inflate(packed, uint32_t(packed.size()), 1u << 30, after);
-        EXPECT_EQ(r.result, INFLATE_ABORTED) << after;
+        EXPECT_EQ(r.result, InflateResult::Stopped) << after;
         EXPECT_GE(r.output.size(), after);
         EXPECT_LE(r.output.size(), after + kExplodeWorkSize);
     }
 }
 
-// An abort inside a run nested in another run's write routine stops only the inner run.
+// A stop inside a run nested in another run's write routine stops only the inner run.
 struct NestedInflate {
-    InflatePipe outer;
+    Pipe outer;
     std::string inner_packed;
-    std::vector<int> inner_results;
+    std::vector<InflateResult> inner_results;
 };
 
 unsigned nested_inflate_read(char* buffer, unsigned* size, void* param) {
     return pipe_read(buffer, size, &static_cast<NestedInflate*>(param)->outer);
 }
 
-void nested_inflate_write(char* buffer, unsigned* size, void* param) {
+int nested_inflate_write(char* buffer, unsigned* size, void* param) {
     auto& n = *static_cast<NestedInflate*>(param);
     n.outer.output.append(buffer, *size);
     n.inner_results.push_back(
         run_inflate(n.inner_packed, uint32_t(n.inner_packed.size()), 1u << 30, 10).result);
+    return 0;
 }
 
-TEST(InflateRaw, AbortStopsOnlyTheInnermostRun) {
+TEST(InflateRaw, StopEndsOnlyTheInnermostRun) {
     const std::string text = read_fixture("text-ascii-4k.out");
     NestedInflate n;
     n.outer.input = deflate_raw_buffer(text, 6);
     n.inner_packed = deflate_raw_buffer("some text some text some text", 6);
     EXPECT_EQ(inflate_raw(nested_inflate_read, nested_inflate_write, &n, uint32_t(n.outer.input.size())),
-              INFLATE_OK);
+              InflateResult::Ok);
     EXPECT_TRUE(n.outer.output == text);
     ASSERT_FALSE(n.inner_results.empty());
-    for (int r : n.inner_results) EXPECT_EQ(r, INFLATE_ABORTED);
+    for (InflateResult r : n.inner_results) EXPECT_EQ(r, InflateResult::Stopped);
 }
 
-TEST(InflateRaw, AbortOutsideARunDoesNothing) {
+TEST(InflateRaw, StopDoesNotCarryIntoTheNextRun) {
     const std::string packed = deflate_raw_buffer(read_fixture("text-ascii-4k.out"), 6);
-    inflate_abort();  // outside a run: no effect on the next one
-    EXPECT_EQ(run_inflate(packed, uint32_t(packed.size())).result, INFLATE_OK);
+    EXPECT_EQ(run_inflate(packed, uint32_t(packed.size()), 1u << 30, 1).result, InflateResult::Stopped);
+    EXPECT_EQ(run_inflate(packed, uint32_t(packed.size())).result, InflateResult::Ok);
 }
 
 }  // namespace

@@ -158,3 +158,45 @@ TEST(LibraryQueue, SizingPassAsksOnceForTheRealRun) {
     EXPECT_EQ(slurp(p.target("DEST/Q.TXT")), std::string(100, 'q'));
     EXPECT_EQ(slurp(p.target("DEST/R.TXT")), "old r");
 }
+
+// The sizing pass only adds up: on a volume set it asks for no disk, with logging on it writes no
+// log, and what the real run then installs and logs is unchanged.
+TEST(LibraryQueue, SizingPassAsksForNoDiskAndWritesNoLog) {
+    Product p;
+    p.source("one.bin", pattern_bytes(25000, 2));  // on to disk 2, where two.bin starts
+    p.source("two.bin", pattern_bytes(15000, 3));
+    ASSERT_EQ(p.library("product Super Thing\nversion 2.0\ndisk-size 20000\nmethod stored\n"
+                        "disk Setup Disk 1 | SETUPDISK01\ndisk Setup Disk 2 | SETUPDISK02\n"
+                        "disk Setup Disk 3 | SETUPDISK03\nfile src/one.bin\nfile src/two.bin\n",
+                        "vol/PROD.001").code, 0);
+    std::vector<std::string> disks;
+    for (int n = 1; fs::exists(p.tmp / ("vol/DISK" + std::to_string(n))); ++n)
+        disks.push_back(p.tmp / ("vol/DISK" + std::to_string(n)));
+    ASSERT_GE(disks.size(), 2u);
+    fs::copy_file(bin("quillset"), disks[0] + "/quillset");
+    std::string floppy = "--floppy=A:" + disks[0], labels = "--label=A:SETUPDISK01";
+    std::string keys = "{Enter}";  // the PopUp
+    for (size_t n = 2; n <= disks.size(); ++n) {
+        floppy += ":" + disks[n - 1];
+        labels += ":SETUPDISK0" + std::to_string(n);
+        keys += "{Disk A " + std::to_string(n) + "}{Enter}";
+    }
+    RunResult r = p.engine("[InstallationDirectory] := C:\\DEST\r\nLogging ON\r\nQueAllFiles\r\n"
+                           "PopUp N=REQUIREDSPACEFORINSTALL\r\nGetQuedFiles\r\nSoLong Quietly\r\n",
+                           keys, {floppy, labels}, disks[0]);
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    std::string s = p.screen_text();
+    EXPECT_NE(s.find("N=" + std::to_string((13 + 8) * 2048)), std::string::npos) << s;
+    // Disk 2 is asked for once, by the real run, after the PopUp.
+    size_t popup = s.find("N="), prompt = s.find("Please insert the Setup Disk 2");
+    ASSERT_NE(prompt, std::string::npos) << s;
+    EXPECT_LT(popup, prompt) << s;
+    EXPECT_EQ(s.find("Please insert the Setup Disk 2", prompt + 1), std::string::npos) << s;
+    EXPECT_TRUE(slurp(p.target("DEST/ONE.BIN")) == pattern_bytes(25000, 2));
+    EXPECT_TRUE(slurp(p.target("DEST/TWO.BIN")) == pattern_bytes(15000, 3));
+    std::string log = slurp(p.target("DEST/LOGFILE"));
+    size_t first = log.find("Extracting Files:");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Extracting Files:", first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("C:\\DEST\\TWO.BIN\r\n"), std::string::npos) << log;
+}

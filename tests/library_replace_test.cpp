@@ -265,6 +265,19 @@ TEST(LibraryReplace, KillAtAnyMomentLeavesOldOrNewVersions) {
     EXPECT_GT(mid_install, 0) << "no kill landed inside the installation";
 }
 
+// What a killed run left under temporary names in the product's folders does not keep an
+// uninstall from removing them.
+TEST(LibraryReplace, UninstallRemovesFoldersHoldingStaleTemporaries) {
+    KillFixture k;
+    ASSERT_EQ(k.p.engine(k.script, "").code, 31);
+    spit(k.p.target("DEST/.~qs999999999.3.tmp"), "half");
+    spit(k.p.target("DEST/SUB/.~qs999999999.4.tmp"), "half");
+    RunResult r = k.p.engine("[InstallationDirectory] := C:\\DEST\r\nSetInstallModeTo Uninstall\r\nQueAllFiles\r\n"
+                             "GetQuedFiles\r\nSoLong Quietly\r\n", "Y");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << k.p.screen_text();
+    EXPECT_FALSE(fs::exists(k.p.target("DEST")));
+}
+
 // A log begun in the run keeps every line written before a kill; the file being written when the
 // engine was killed is not under its name, and the next run clears its temporary away.
 TEST(LibraryReplace, LogKeepsItsLinesAfterAKill) {

@@ -210,14 +210,24 @@ TEST(PackTarget, FifoIsWrittenThrough) {
         std::string expected = slurp(fifo);
         fs::remove(fifo);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        // Held open for writing too, so the reader never waits for a writer that does not come.
-        int hold = open(fifo.c_str(), O_RDWR);
+        // The reading end is open before the builder starts (the reader thread may start late),
+        // and a writing end is held until the builder is done, so the reader never waits for a
+        // writer that does not come and sees the end only after the builder's last byte.
+        int read_end = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(read_end, 0);
+        int hold = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(hold, 0);
+        ASSERT_EQ(fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) & ~O_NONBLOCK), 0);
         std::string got;
-        std::thread reader([&] { got = slurp(fifo); });
+        std::thread reader([&] {
+            char buf[65536];
+            ssize_t n;
+            while ((n = read(read_end, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+        });
         RunResult r = b.pack_(args);
         close(hold);
         reader.join();
+        close(read_end);
         EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
         EXPECT_TRUE(got == expected) << args[0] << ": " << got.size() << " bytes, " << expected.size() << " expected";
         EXPECT_TRUE(fs::is_fifo(fifo)) << args[0];

@@ -528,14 +528,13 @@ TEST_F(Files, OnlyStaleTemporariesAreRemoved) {
     ASSERT_EQ(write_dos("D:\\W\\NEW.DAT", "new"), host::E_OK);
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(root + "/W")) left.push_back(e.path().filename().string());
+    // The live writer's temporary has the writer's id in its name, whatever that id sorts as.
+    const std::string live_prefix = ".~qs" + std::to_string(writer) + ".";
+    auto live = std::find_if(left.begin(), left.end(), [&](const std::string& n) { return n.rfind(live_prefix, 0) == 0; });
+    ASSERT_NE(live, left.end());
+    left.erase(live);
     std::sort(left.begin(), left.end());
-    ASSERT_EQ(left.size(), 6u);
-    EXPECT_EQ(left[0], ".~qs12.x.tmp");
-    EXPECT_EQ(left[1].rfind(".~qs" + std::to_string(writer) + ".", 0), 0u) << left[1];
-    EXPECT_EQ(left[2], ".~qs999999998.1.tmp");
-    EXPECT_EQ(left[3], ".~qsnotes.txt");
-    EXPECT_EQ(left[4], "KEEP.DAT");
-    EXPECT_EQ(left[5], "NEW.DAT");
+    EXPECT_EQ(left, (std::vector<std::string>{".~qs12.x.tmp", ".~qs999999998.1.tmp", ".~qsnotes.txt", "KEEP.DAT", "NEW.DAT"}));
     ASSERT_EQ(write(release[1], "x", 1), 1);
     int status = 0;
     waitpid(writer, &status, 0);

@@ -232,19 +232,53 @@ TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
     EXPECT_TRUE(g_escaped);
 }
 
+// What the key filter saw while a box waited: the popup attribute and the box's own.
+uint16_t g_popup_while_waiting = 0, g_box_attr_while_waiting = 0;
+
+uint16_t note_attributes(uint16_t key) {
+    g_popup_while_waiting = g_attrs.popup;
+    g_box_attr_while_waiting = top_window() ? top_window()->attr : 0;
+    return key;
+}
+
+// The attention boxes are drawn in the attention attribute; the popup attribute stays as it is
+// while they wait (a key procedure run meanwhile sees the script's own), and the Yes/No box's
+// prompt names Ctrl-X as a box in the popup attribute does.
+TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
+    for (bool yes_no : {false, true}) {
+        start(yes_no ? yes() : "a");
+        BoxHooks hooks;
+        hooks.key_filter = note_attributes;
+        set_box_hooks(hooks);
+        const uint16_t popup = g_attrs.popup;
+        ASSERT_NE(popup, g_attrs.attention);
+        if (yes_no) {
+            EXPECT_EQ(attention_yes_no_box({"Go on?"}), 1);
+        } else {
+            attention_press_a_key_box({"Read this"});
+        }
+        EXPECT_EQ(g_box_attr_while_waiting, g_attrs.attention) << yes_no;
+        EXPECT_EQ(g_popup_while_waiting, popup) << yes_no;
+        EXPECT_EQ(g_attrs.popup, popup) << yes_no;
+        if (yes_no) {
+            EXPECT_TRUE(contains(snapshots()[0], shown(fetch_message_line(107, {"<Ctrl X>"}))));
+        }
+    }
+}
+
 TEST_F(UiBoxes, PendingTitleIsDrawnOnTheBox) {
     start("a");
-    g_pending_title = "My Title";
+    g_windows.pending_title = "My Title";
     press_a_key_box(-1, -1, "NONE", {"Body text of the box"});
-    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(g_windows.pending_title.empty());
     EXPECT_TRUE(contains(snapshots()[0], "My Title"));
 }
 
 TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
     start("a");
-    g_pending_title = "A title much longer than the notice text itself";
+    g_windows.pending_title = "A title much longer than the notice text itself";
     notice_box("Notice");
-    EXPECT_EQ(g_pending_title, "A title much longer than the notice text itself");
+    EXPECT_EQ(g_windows.pending_title, "A title much longer than the notice text itself");
     auto s = snapshots()[0];
     EXPECT_FALSE(contains(s, "A title"));
     int r = row_of(s, "Notice");

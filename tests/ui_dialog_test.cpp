@@ -119,10 +119,8 @@ TEST_F(UiDialog, LineEditorFieldAndEscape) {
 
 TEST_F(UiDialog, PasswordModeShowsDots) {
     start("pw{Enter}");
-    g_password_mode = true;
     std::string buffer;
-    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false);
-    g_password_mode = false;
+    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false, true);
     EXPECT_EQ(buffer, "pw");
     EXPECT_TRUE(contains(snapshots()[2], "[\u2219\u2219    ]"));
 }
@@ -183,10 +181,8 @@ TEST_F(UiDialog, LeadByteFact) {
 TEST_F(UiDialog, PasswordModeIgnoredInDoubleByteMode) {
     start("pw{Enter}");
     g_startup.dbcs_mode = 1;
-    g_password_mode = true;
     std::string buffer;
-    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false);
-    g_password_mode = false;
+    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false, true);
     EXPECT_EQ(buffer, "pw");
     EXPECT_TRUE(contains(snapshots()[2], "[pw    ]"));
 }
@@ -235,7 +231,7 @@ TEST_F(UiDialog, PressAKeyAndTitle) {
     EXPECT_TRUE(contains(s, "Welcome"));
     EXPECT_TRUE(contains(s, "Hello there"));
     EXPECT_FALSE(contains(s, "\"Hello there\""));
-    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(g_windows.pending_title.empty());
 }
 
 TEST_F(UiDialog, OptionErrors) {
@@ -290,6 +286,35 @@ TEST_F(UiDialog, TextAndLogicalInputs) {
     Block d = block({"Dialog [YesOrNo1]", "Really?", "EndDialog"}, TK_Dialog, TK_EndDialog);
     run_block(d);
     EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, no_char()));
+}
+
+// PasswordMode masks the input of its own Dialog, whatever the variable kind, and only that one.
+TEST_F(UiDialog, PasswordModeMasksOnlyItsOwnDialog) {
+    struct Case {
+        const char* variable;
+        const char* keys;
+        const char* masked;
+    } cases[] = {{"[String1]", "pw{Enter}", "[\u2219\u2219    "}, {"[Number1]", "12{Enter}", "[\u2219\u2219       ]"}};
+    for (const Case& c : cases) {
+        start(c.keys);
+        std::string line = std::string("Dialog ") + c.variable;
+        Block masked = block({line + " PasswordMode", "Secret?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+        run_block(masked);
+        bool dots = false;
+        for (auto& s : snapshots()) dots = dots || contains(s, c.masked);
+        EXPECT_TRUE(dots) << c.variable;
+
+        start(c.keys);
+        Block plain = block({line, "Secret?", "EndDialog"}, TK_Dialog, TK_EndDialog);
+        run_block(plain);
+        bool shown = false, any_dot = false;
+        for (auto& s : snapshots()) {
+            shown = shown || contains(s, c.keys[0] == 'p' ? "pw " : "12 ");
+            any_dot = any_dot || contains(s, "\u2219");
+        }
+        EXPECT_TRUE(shown) << c.variable;
+        EXPECT_FALSE(any_dot) << c.variable;
+    }
 }
 
 TEST_F(UiDialog, FormWithOneFieldEndsOnEnter) {

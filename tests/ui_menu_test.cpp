@@ -304,7 +304,7 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
     EXPECT_EQ(g_choice_table[2], 1);
     EXPECT_EQ(g_choice_table[7], 0);  // cleared before the menu
-    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(g_windows.pending_title.empty());
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Pick"));
     EXPECT_TRUE(contains(s, "Full install"));

@@ -96,7 +96,7 @@ protected:
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
         g_escaped = false;
-        g_pending_title.clear();
+        g_windows.pending_title.clear();
         start_windowing();
     }
     // Number of the first "line NNNN" on the screen, -1 when none shows.

@@ -46,7 +46,7 @@ protected:
         test_support::start_host(std::move(args));
         reset_ui_for_tests();
         g_startup = StartupState{};
-        g_pending_title.clear();
+        g_windows.pending_title.clear();
         if (windowing) start_windowing();
     }
 
@@ -495,7 +495,7 @@ TEST_F(UiScreen, TitlesAndIndicators) {
         draw_title(c.title);
         std::string shown = c.shown;
         EXPECT_EQ(row_bytes(2).substr(static_cast<size_t>(c.start), shown.size()), shown) << c.title;
-        EXPECT_TRUE(g_pending_title.empty());
+        EXPECT_TRUE(g_windows.pending_title.empty());
         close_window();
     }
     open_window(3, 1, {std::string(20, ' ')}, 0x3F00);
@@ -507,11 +507,11 @@ TEST_F(UiScreen, TitlesAndIndicators) {
 }
 
 TEST_F(UiScreen, PendingTitleWidensTheWindow) {
-    g_pending_title = "A rather long title";
+    g_windows.pending_title = "A rather long title";
     open_window(-1, -1, {"x"}, 0x3F00);
     EXPECT_EQ(top_window()->width, 19 + 4);
     draw_pending_title();
-    EXPECT_TRUE(g_pending_title.empty());
+    EXPECT_TRUE(g_windows.pending_title.empty());
     close_window();
 }
 
@@ -529,8 +529,8 @@ TEST_F(UiScreen, InputAnchor) {
     open_window(5, 1, {".c[      ]"}, 0x3F00);
     WindowRecord* w = top_window();
     // column 0 + (width - 10) / 2 + 3, row 5 (screen row 5, logical without main frame)
-    EXPECT_EQ(g_input_anchor_col, (w->width - 10) / 2 + 3);
-    EXPECT_EQ(g_input_anchor_row, 6);  // text on screen row 5, logical row 6
+    EXPECT_EQ(g_windows.input_anchor_col, (w->width - 10) / 2 + 3);
+    EXPECT_EQ(g_windows.input_anchor_row, 6);  // text on screen row 5, logical row 6
     close_window();
 }
 

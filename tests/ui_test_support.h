@@ -119,7 +119,7 @@ protected:
         g_startup = StartupState{};
         g_prompts = PromptSettings{};
         g_escaped = false;
-        g_pending_title.clear();
+        g_windows.pending_title.clear();
         start_windowing();
         g_startup_flag = false;
     }

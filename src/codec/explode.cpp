@@ -106,7 +106,6 @@ struct State {
     ExplodeWrite write;
     void* param;
     unsigned unused_input;
-    bool abort_requested;
     bool input_ended;
     unsigned char in[kInputSize + 8];
     unsigned char chunk[kChunk];  // the copy handed to the write routine (it may change it)
@@ -195,20 +194,19 @@ inline void copy_match(unsigned char* dst, unsigned distance, unsigned length) {
 bool flush_chunk(State& s, unsigned& out_pos) {
     std::memcpy(s.chunk, s.out + kHistory, kChunk);
     unsigned size = kChunk;
-    s.write(reinterpret_cast<char*>(s.chunk), &size, s.param);
-    if (s.abort_requested) return false;
+    if (s.write(reinterpret_cast<char*>(s.chunk), &size, s.param) != 0) return false;
     std::memmove(s.out, s.out + kChunk, out_pos - kChunk);
     out_pos -= kChunk;
     return true;
 }
 
-int run(State& s) {
+ExplodeResult run(State& s) {
     BitReader r;
     refill(s, r);
-    if (r.count < 16) return EXPLODE_SHORT_INPUT;
+    if (r.count < 16) return ExplodeResult::ShortInput;
     const unsigned mode = r.bits & 0xFF;
     const unsigned dict_bits = (r.bits >> 8) & 0xFF;
-    if (mode > 1 || dict_bits < 4 || dict_bits > 6) return EXPLODE_BAD_HEADER;
+    if (mode > 1 || dict_bits < 4 || dict_bits > 6) return ExplodeResult::BadHeader;
     r.bits >>= 16;
     r.count -= 16;
     const bool ascii = mode == 1;
@@ -219,7 +217,7 @@ int run(State& s) {
 
 #define NEED(n)                                           \
     do {                                                  \
-        if (__builtin_expect((n) > r.count, 0)) return EXPLODE_SHORT_INPUT; \
+        if (__builtin_expect((n) > r.count, 0)) return ExplodeResult::ShortInput; \
     } while (0)
 #define DROP(n)         \
     do {                \
@@ -264,12 +262,12 @@ int run(State& s) {
             NEED(dist_len + low_bits);
             unsigned distance = ((d & 0x3F) << low_bits) + ((r.bits >> dist_len) & ((1u << low_bits) - 1)) + 1;
             DROP(dist_len + low_bits);
-            if (__builtin_expect(distance > produced, 0)) return EXPLODE_BAD_DATA;
+            if (__builtin_expect(distance > produced, 0)) return ExplodeResult::BadData;
             copy_match(out + out_pos, distance, length);
             out_pos += length;
             produced += length;
         }
-        if (out_pos >= kHistory + kChunk && !flush_chunk(s, out_pos)) return EXPLODE_ABORTED;
+        if (out_pos >= kHistory + kChunk && !flush_chunk(s, out_pos)) return ExplodeResult::Stopped;
     }
 #undef NEED
 #undef DROP
@@ -280,25 +278,21 @@ int run(State& s) {
     if (out_pos > kHistory) {
         unsigned size = out_pos - kHistory;
         std::memcpy(s.chunk, out + kHistory, size);
-        s.write(reinterpret_cast<char*>(s.chunk), &size, s.param);
-        if (s.abort_requested) return EXPLODE_ABORTED;
+        if (s.write(reinterpret_cast<char*>(s.chunk), &size, s.param) != 0) return ExplodeResult::Stopped;
     }
-    return EXPLODE_OK;
+    return ExplodeResult::Ok;
 }
 
 }  // namespace
 
-int explode(ExplodeRead read, ExplodeWrite write, char* work, void* param) {
+ExplodeResult explode(ExplodeRead read, ExplodeWrite write, char* work, void* param) {
     State& s = *state_of(work);
     s.read = read;
     s.write = write;
     s.param = param;
     s.unused_input = 0;
-    s.abort_requested = false;
     s.input_ended = false;
     return run(s);
 }
-
-void explode_abort(char* work) { state_of(work)->abort_requested = true; }
 
 unsigned explode_unused_input(char* work) { return state_of(work)->unused_input; }

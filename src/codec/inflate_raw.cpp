@@ -10,22 +10,6 @@ namespace {
 
 constexpr unsigned kInputSize = 8193;
 
-struct Run {
-    bool abort_requested = false;
-    Run* outer = nullptr;
-};
-
-thread_local Run* g_current = nullptr;
-
-struct RunScope {
-    Run run;
-    explicit RunScope() {
-        run.outer = g_current;
-        g_current = &run;
-    }
-    ~RunScope() { g_current = run.outer; }
-};
-
 struct Inflater {
     z_stream zs{};
     bool ready = false;
@@ -36,25 +20,20 @@ struct Inflater {
 
 }  // namespace
 
-void inflate_abort() {
-    if (g_current) g_current->abort_requested = true;
-}
-
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
     return inflate_raw(read, write, param, packed_size, work, kExplodeWorkSize);
 }
 
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
-                size_t work_size) {
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
+                          size_t work_size) {
     work_size = std::max<size_t>(work_size, kExplodeWorkSize);
     // The standard area keeps its 8193-byte input; a larger one gives a quarter to the input, so zlib
     // works on long runs of input and output instead of refilling after every few kilobytes.
     const unsigned input_size = work_size == kExplodeWorkSize ? kInputSize
                                                               : static_cast<unsigned>(std::min<size_t>(work_size / 4, 1u << 30));
     const unsigned output_size = static_cast<unsigned>(std::min<size_t>(work_size - input_size, 1u << 30));
-    RunScope scope;
     Inflater z;
-    if (inflateInit2(&z.zs, -15) != Z_OK) return INFLATE_NO_MEMORY;
+    if (inflateInit2(&z.zs, -15) != Z_OK) return InflateResult::NoMemory;
     z.ready = true;
 
     auto* in = reinterpret_cast<unsigned char*>(work);
@@ -83,19 +62,18 @@ int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t pack
         int ret = inflate(&z.zs, Z_NO_FLUSH);
         unsigned produced = output_size - z.zs.avail_out;
         if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR)
-            return INFLATE_BAD_DATA;
+            return InflateResult::BadData;
         if (produced) {
             unsigned size = produced;
-            write(reinterpret_cast<char*>(out), &size, param);
-            if (scope.run.abort_requested) return INFLATE_ABORTED;
+            if (write(reinterpret_cast<char*>(out), &size, param) != 0) return InflateResult::Stopped;
         }
-        if (ret == Z_STREAM_END) return INFLATE_OK;
+        if (ret == Z_STREAM_END) return InflateResult::Ok;
         // Without new input, a call that filled no output means the stream stops short.
-        if (input_ended && z.zs.avail_in == 0 && produced < output_size) return INFLATE_SHORT_INPUT;
+        if (input_ended && z.zs.avail_in == 0 && produced < output_size) return InflateResult::ShortInput;
     }
 }
 
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
     std::array<char, kExplodeWorkSize> work;
     return inflate_raw(read, write, param, packed_size, work.data());
 }

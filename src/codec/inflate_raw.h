@@ -1,6 +1,6 @@
 #pragma once
 // Raw DEFLATE decoding (no zlib or gzip wrapper, 32 KB window) through the same callback shape
-// as explode. Returns 0 on success, non-zero on damaged data, short input or an abort.
+// as explode: the write routine stops the decoding by returning non-zero.
 //
 // The read routine is asked for at most 8193 bytes at a time and never for more than
 // `packed_size` bytes in all; the write routine gets at most 4381 bytes at a time (it may change
@@ -8,27 +8,24 @@
 // Bytes after the end of the deflate stream are ignored.
 #include "codec/explode.h"
 
-enum InflateResult : int {
-    INFLATE_OK = 0,
-    INFLATE_BAD_DATA = 1,     // the stream is damaged
-    INFLATE_SHORT_INPUT = 2,  // input (or packed_size) ended before the end of the stream
-    INFLATE_ABORTED = 3,      // the write routine called inflate_abort
-    INFLATE_NO_MEMORY = 4,    // zlib could not set up its state
+enum class InflateResult {
+    Ok = 0,
+    BadData = 1,     // the stream is damaged
+    ShortInput = 2,  // input (or packed_size) ended before the end of the stream
+    Stopped = 3,     // the write routine returned non-zero
+    NoMemory = 4,    // zlib could not set up its state
 };
 
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size);
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size);
 // The same, with the caller's work area (kExplodeWorkSize bytes) as the input buffer (its first
 // 8193 bytes) and the output buffer (the rest), so no buffer is set up on the stack.
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work);
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work);
 // The same with a work area of `work_size` bytes (at least kExplodeWorkSize): past the standard size,
 // a quarter is the input buffer and the rest the output, so the read routine is asked for up to
 // work_size / 4 bytes and the write routine gets up to the rest at a time.
 constexpr size_t kInflateFastWorkSize = 128 * 1024;
-int inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
-                size_t work_size);
-// Called from inside a write routine: the innermost running inflate_raw returns INFLATE_ABORTED
-// after this write. Outside a run it does nothing.
-void inflate_abort();
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
+                          size_t work_size);
 
 // Raw DEFLATE encoding for the builder (level 1..9; values outside 0..9 are taken as 6).
 #include <string>

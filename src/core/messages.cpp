@@ -53,7 +53,6 @@ constexpr uint8_t kOwnCaseTable[38] = {
 struct ExplodeContext {
     ModuleRead read;
     void* param;
-    char* work;
     bool overflow = false;
 };
 
@@ -69,7 +68,7 @@ unsigned module_read(char* buffer, unsigned* size, void* param) {
     return static_cast<unsigned>(got);
 }
 
-void module_write(char* buffer, unsigned* size, void* param) {
+int module_write(char* buffer, unsigned* size, void* param) {
     auto& ctx = *static_cast<ExplodeContext*>(param);
     size_t n = *size;
     for (size_t i = 0; i < n; ++i)
@@ -77,12 +76,12 @@ void module_write(char* buffer, unsigned* size, void* param) {
     // The text buffer holds what the header announced; more is a broken module.
     if (g_module.text_length + n > g_module.header.text_size) {
         ctx.overflow = true;
-        explode_abort(ctx.work);
-        return;
+        return 1;
     }
     std::memcpy(g_module.text + g_module.text_length, buffer, n);
     g_module.text_length += n;
     g_module.running_crc = crc32_update(g_module.running_crc, buffer, n);
+    return 0;
 }
 
 bool read_exact(ModuleRead read, void* param, void* buffer, size_t count) {
@@ -291,9 +290,9 @@ void load_language_module_from(ModuleRead read, void* param, bool keep) {
     g_module.count = header.index_size / 4;
     g_module.running_crc = 0xFFFFFFFFu;
 
-    ExplodeContext ctx{read, param, guard.work};
-    int result = explode(module_read, module_write, guard.work, &ctx);
-    if (result != EXPLODE_OK || ctx.overflow) fail_load(guard, 2232);
+    ExplodeContext ctx{read, param};
+    if (explode(module_read, module_write, guard.work, &ctx) != ExplodeResult::Ok || ctx.overflow)
+        fail_load(guard, 2232);
 
     uint32_t crc = ~g_module.running_crc;
     if (header.crc != 0 && header.crc != crc) fail_load(guard, 2233);

@@ -22,22 +22,18 @@
 #include "ui/report_ui.h"
 #include "vars/vars.h"
 
-WhileEntry g_while_stack[kWhileEntries + 1];
-uint16_t g_while_depth = 0;
-ReturnEntry g_return_stack[kReturnEntries];
-uint16_t g_return_depth = 0;
-bool g_call_flag = false;
-bool g_in_callback = false;
+ControlState g_control;
 GlobalKey g_key_table[kGlobalKeys];
-int g_slots_in_use = 0;
-LevelSettings g_level_settings[10];
-bool g_nested_end = false;
 
 namespace {
 
-bool g_slot_used[kScriptSlots] = {};
-int g_nested_runs = 0;              // nested runs in progress
-LineNode* g_running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
+// The script slots and the nested runs in progress.
+struct NestedRuns {
+    bool slot_used[kScriptSlots] = {};
+    int count = 0;                                  // nested runs in progress
+    LineNode* running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
+};
+NestedRuns g_nested;
 
 inline void fatal(int number) { report_error(number, report_line(), true); }
 
@@ -57,12 +53,12 @@ void unpack_bits(const uint8_t* bits, uint8_t* bytes) {
 }
 
 void pop_return_entry() {
-    --g_return_depth;
-    ReturnEntry& e = g_return_stack[g_return_depth];
+    --g_control.return_depth;
+    ReturnEntry& e = g_control.return_stack[g_control.return_depth];
     g_current_node = e.node;
     unpack_bits(e.if_bits, g_if_results);
     unpack_bits(e.choice_bits, g_choice_table);
-    g_call_flag = false;
+    g_control.call_flag = false;
 }
 
 // A reused buffer for conditions, so the loop commands allocate nothing per line.
@@ -120,8 +116,8 @@ bool slot_matches(int slot, const std::string& name) {
 
 bool list_is_running(LineNode* head) {
     if (head == g_main_list_head) return true;
-    for (int i = 0; i < g_nested_runs && i <= kScriptSlots; ++i)
-        if (g_running_lists[i] == head) return true;
+    for (int i = 0; i < g_nested.count && i <= kScriptSlots; ++i)
+        if (g_nested.running_lists[i] == head) return true;
     return false;
 }
 
@@ -146,16 +142,16 @@ void skip_to_token(int token) {
 }
 
 bool call_procedure(LineNode* return_node) {
-    if (g_return_depth >= kReturnEntries) {
+    if (g_control.return_depth >= kReturnEntries) {
         fatal(45);
         return false;
     }
-    ReturnEntry& e = g_return_stack[g_return_depth];
+    ReturnEntry& e = g_control.return_stack[g_control.return_depth];
     pack_bits(g_if_results, e.if_bits);
     pack_bits(g_choice_table, e.choice_bits);
     e.node = return_node;
-    ++g_return_depth;
-    g_call_flag = true;
+    ++g_control.return_depth;
+    g_control.call_flag = true;
     return true;
 }
 
@@ -172,7 +168,7 @@ void init_key_table() {
 
 void save_level_settings(int level) {
     if (level < 0 || level >= 10) return;
-    LevelSettings& s = g_level_settings[level];
+    LevelSettings& s = g_control.level_settings[level];
     s.check_marks = g_settings.check_marks;
     s.one_moment = g_prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
@@ -193,7 +189,7 @@ void save_level_settings(int level) {
 
 void restore_level_settings(int level) {
     if (level < 0 || level >= 10) return;
-    const LevelSettings& s = g_level_settings[level];
+    const LevelSettings& s = g_control.level_settings[level];
     g_settings.check_marks = s.check_marks;
     g_prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
@@ -213,8 +209,8 @@ void restore_level_settings(int level) {
 }
 
 void end_nested_run() {
-    if (g_nested_runs <= 0 && !g_in_callback) return;
-    g_nested_end = true;
+    if (g_nested.count <= 0 && !g_control.in_callback) return;
+    g_control.nested_end = true;
     g_current_node = last_node_of(g_current_node);
 }
 
@@ -235,14 +231,14 @@ void show_closing_messages() {
 }
 
 void reset_control_state() {
-    g_while_depth = 0;
-    g_return_depth = 0;
-    g_call_flag = false;
-    g_in_callback = false;
-    g_nested_end = false;
-    g_nested_runs = 0;
-    g_slots_in_use = 0;
-    for (bool& b : g_slot_used) b = false;
+    g_control.while_depth = 0;
+    g_control.return_depth = 0;
+    g_control.call_flag = false;
+    g_control.in_callback = false;
+    g_control.nested_end = false;
+    g_nested.count = 0;
+    g_control.slots_in_use = 0;
+    for (bool& b : g_nested.slot_used) b = false;
     init_key_table();
 }
 
@@ -287,14 +283,14 @@ static bool while_condition_true(const char* condition) {
 
 void cmd_While() {
     if (!has_argument(1)) return fatal(116);
-    if (g_while_depth >= kWhileEntries) return fatal(116);  // nested too deep
+    if (g_control.while_depth >= kWhileEntries) return fatal(116);  // nested too deep
     LineNode* node = g_current_node;
     const char* c = node->text;
     size_t len = std::strlen(c);
     c += len < 6 ? len : 6;
     while (*c && is_space(static_cast<unsigned char>(*c))) ++c;
-    ++g_while_depth;
-    g_while_stack[g_while_depth] = WhileEntry{c, node};
+    ++g_control.while_depth;
+    g_control.while_stack[g_control.while_depth] = WhileEntry{c, node};
     if (while_condition_true(c)) return;
     int nested = 0;
     LineNode* n = node->next;
@@ -302,18 +298,18 @@ void cmd_While() {
         if (n->token == TK_While) ++nested;
         else if (n->token == TK_EndWhile && nested-- == 0) break;
     }
-    --g_while_depth;
+    --g_control.while_depth;
     g_current_node = n;
 }
 
 void cmd_EndWhile() {
-    if (g_while_depth == 0) return;
-    const WhileEntry& top = g_while_stack[g_while_depth];
+    if (g_control.while_depth == 0) return;
+    const WhileEntry& top = g_control.while_stack[g_control.while_depth];
     if (while_condition_true(top.condition)) {
         g_current_node = top.node;
         return;
     }
-    --g_while_depth;
+    --g_control.while_depth;
 }
 
 // ---- labels and GoTo -------------------------------------------------------------------------
@@ -336,7 +332,7 @@ void cmd_GoTo() {
 // ---- procedures ------------------------------------------------------------------------------
 
 void cmd_Procedure() {
-    if (g_call_flag) return;
+    if (g_control.call_flag) return;
     skip_to_token(TK_EndProcedure);
 }
 
@@ -354,7 +350,7 @@ void cmd_Do() {
 }
 
 void cmd_Exit() {
-    if (g_return_depth == 0) return fatal(46);
+    if (g_control.return_depth == 0) return fatal(46);
     pop_return_entry();
 }
 
@@ -399,7 +395,7 @@ uint16_t run_key_procedure(uint16_t key) {
         g_current_node = k->node;
         return host::key::Enter;
     }
-    if (k->procedure.empty() || g_in_callback || k->busy) return key;
+    if (k->procedure.empty() || g_control.in_callback || k->busy) return key;
     if (g_call_level >= 9) return key;  // no call level left for the procedure
     k->busy = 1;
 
@@ -415,16 +411,16 @@ uint16_t run_key_procedure(uint16_t key) {
     LineNode* proc = find_procedure(k->procedure, &reported);
     if (!proc && !reported) report_error(165, report_line(), true);
     // A report above may have ended an outer nested run: that end stands.
-    bool outer_ended = g_nested_end;
+    bool outer_ended = g_control.nested_end;
     if (proc && !outer_ended && call_procedure(saved_node)) {
-        uint16_t depth0 = g_return_depth - 1;
+        uint16_t depth0 = g_control.return_depth - 1;
         ++g_call_level;
         save_screen_snapshot();
         save_level_settings(g_call_level);
-        g_in_callback = true;
-        g_nested_end = false;
+        g_control.in_callback = true;
+        g_control.nested_end = false;
         g_current_node = proc->next;
-        while (g_current_node && g_return_depth > depth0 && !g_nested_end) {
+        while (g_current_node && g_control.return_depth > depth0 && !g_control.nested_end) {
             if (g_current_node->token == TK_Exit) {
                 skip_to_token(TK_EndProcedure);
                 break;
@@ -432,16 +428,16 @@ uint16_t run_key_procedure(uint16_t key) {
             g_current_line = g_current_node->line;
             prepare_line(g_current_node);
             dispatch_line();
-            if (g_return_depth <= depth0 || g_nested_end) break;
+            if (g_control.return_depth <= depth0 || g_control.nested_end) break;
             if (g_current_node) g_current_node = g_current_node->next;
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
-        while (g_return_depth > depth0) pop_return_entry();
+        while (g_control.return_depth > depth0) pop_return_entry();
         restore_level_settings(g_call_level);
         restore_screen_snapshot();
         --g_call_level;
-        g_in_callback = false;
-        g_nested_end = false;
+        g_control.in_callback = false;
+        g_control.nested_end = false;
     }
     k->busy = 0;
     if (outer_ended) return 0;
@@ -480,11 +476,11 @@ void cmd_LoadScript() {
     if (!is_full_file_path(path) || path.size() > 80) return fatal(116);
     std::string name = name_part(path);
     for (int i = 0; i < kScriptSlots; ++i)
-        if (g_slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
+        if (g_nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
             return;
     int slot = -1;
     for (int i = 0; i < kScriptSlots && slot < 0; ++i)
-        if (!g_slot_used[i]) slot = i;
+        if (!g_nested.slot_used[i]) slot = i;
     if (slot < 0) return fatal(116);  // every slot holds a script
 
     host::Handle h;
@@ -519,8 +515,8 @@ void cmd_LoadScript() {
     read_script_text(h, start, length, scrambled, false);
     g_current_script_slot = saved_slot;
     host::close_file(h);
-    g_slot_used[slot] = true;
-    ++g_slots_in_use;
+    g_nested.slot_used[slot] = true;
+    ++g_control.slots_in_use;
 }
 
 void cmd_ExecuteScript() {
@@ -529,25 +525,25 @@ void cmd_ExecuteScript() {
     LineNode* saved_node = g_current_node;
     LineNode* saved_head = g_main_list_head;
     int saved_line = g_current_line;
-    uint16_t saved_while = g_while_depth, saved_return = g_return_depth;
-    bool saved_call_flag = g_call_flag;
+    uint16_t saved_while = g_control.while_depth, saved_return = g_control.return_depth;
+    bool saved_call_flag = g_control.call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_slot_used[i] || !slot_matches(i, name)) continue;
+        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
-        if (!head || g_nested_runs >= kScriptSlots || g_call_level >= 9) continue;
+        if (!head || g_nested.count >= kScriptSlots || g_call_level >= 9) continue;
         g_main_list_head = head;
         compile_script(head);
         ++g_call_level;
         save_level_settings(g_call_level);
-        g_running_lists[g_nested_runs++] = head;
+        g_nested.running_lists[g_nested.count++] = head;
         g_current_node = head;
         run_lines();
-        --g_nested_runs;
-        g_nested_end = false;
+        --g_nested.count;
+        g_control.nested_end = false;
         // Loops and procedure calls the script left open point into its own list: dropped.
-        g_while_depth = saved_while;
-        g_return_depth = saved_return;
-        g_call_flag = saved_call_flag;
+        g_control.while_depth = saved_while;
+        g_control.return_depth = saved_return;
+        g_control.call_flag = saved_call_flag;
         restore_level_settings(g_call_level);
         --g_call_level;
         g_main_list_head = saved_head;
@@ -561,14 +557,14 @@ void cmd_UnloadScript() {
     if (!has_argument(1)) return;
     std::string name = rest_trimmed(1);
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_slot_used[i] || !slot_matches(i, name)) continue;
+        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
         std::memset(g_script_table[i].path, 0, sizeof g_script_table[i].path);
         g_script_table[i].head = nullptr;
         // A list that is being run stays in memory until the end.
         if (!list_is_running(head)) free_list(head);
-        g_slot_used[i] = false;
-        --g_slots_in_use;
+        g_nested.slot_used[i] = false;
+        --g_control.slots_in_use;
         return;
     }
 }

@@ -13,8 +13,6 @@ struct WhileEntry {
     const char* condition = nullptr;         // the While node's text after "While" and blanks
     LineNode* node = nullptr;
 };
-extern WhileEntry g_while_stack[kWhileEntries + 1];
-extern uint16_t g_while_depth;
 
 // ---- return stack ----------------------------------------------------------------------------
 constexpr int kReturnEntries = 50;
@@ -23,10 +21,6 @@ struct ReturnEntry {
     uint8_t if_bits[32] = {};                // If results as a 256-bit set
     uint8_t choice_bits[32] = {};            // choice table as a 256-bit set
 };
-extern ReturnEntry g_return_stack[kReturnEntries];
-extern uint16_t g_return_depth;
-extern bool g_call_flag;                     // a procedure was entered
-extern bool g_in_callback;                   // a key procedure runs
 
 // Pushes the return node with the If results and the choice table (error 45 when full).
 // Returns false when the push was refused.
@@ -55,10 +49,6 @@ uint16_t run_key_procedure(uint16_t key);
 // ---- nested runs -----------------------------------------------------------------------------
 // Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
 void end_nested_run();
-// Set by end_nested_run until the nested run in progress has stopped.
-extern bool g_nested_end;
-// The number of script slots in use.
-extern int g_slots_in_use;
 
 // Settings a nested run may change, put back when it ends.
 struct LevelSettings {
@@ -71,7 +61,22 @@ struct LevelSettings {
     int32_t additional_space = 0;
     std::string installation_directory, install_from_directory;
 };
-extern LevelSettings g_level_settings[10];
+
+// The interpreter's control state.
+struct ControlState {
+    WhileEntry while_stack[kWhileEntries + 1];
+    uint16_t while_depth = 0;
+    ReturnEntry return_stack[kReturnEntries];
+    uint16_t return_depth = 0;
+    bool call_flag = false;                  // a procedure was entered
+    bool in_callback = false;                // a key procedure runs
+    bool nested_end = false;                 // set by end_nested_run until the nested run has stopped
+    int slots_in_use = 0;                    // the number of script slots in use
+    LevelSettings level_settings[10];
+};
+extern ControlState g_control;
+
+// The level settings of call level `level` taken from, and put back into, the engine.
 void save_level_settings(int level);
 void restore_level_settings(int level);
 

@@ -155,7 +155,7 @@ void cmd_DefineVariables() {
 
 void dispatch_line() {
     LineNode* node = g_current_node;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !g_choice_table[node->case_no]) return;
@@ -174,7 +174,7 @@ void run_lines() {
         g_current_line = g_current_node->line;
         prepare_line(g_current_node);
         dispatch_line();
-        if (g_nested_end) break;  // an error ended the nested run
+        if (g_control.nested_end) break;  // an error ended the nested run
         if (g_current_node) g_current_node = g_current_node->next;
     }
 }

@@ -29,10 +29,13 @@ constexpr uint8_t kOptNoThermometer = 0x01, kOptNoInterruption = 0x02, kOptOnePe
                   kOptQuietly = 0x08, kOptShowJustOne = 0x10, kOptBackUp = 0x80;
 constexpr int kRetries = 15;
 
+// What a pass over the queue does. The sizing pass only adds up the space the queued members
+// need: no windows, no log, no disk changes, nothing written, and the queue's counts stay.
+enum class QueuePass { Install, Sizing, Uninstall };
+
 struct RunState {
     uint8_t options = 0;
-    bool sizing = false;
-    uint32_t needed = 0;
+    uint32_t needed = 0;               // the sizing pass's sum
     std::string target_dir;
     int32_t target_dir_index = -1;
     std::string target_path;
@@ -96,7 +99,8 @@ bool safe_member_name(const std::string& name) {
 
 // ---- progress display --------------------------------------------------------------------------
 
-bool display_on() { return !g_run.sizing && !has(kOptQuietly); }
+// The progress windows of an install pass.
+bool display_on() { return !has(kOptQuietly); }
 
 void open_progress_windows() {
     g_run.first_window = g_run.second_window = -1;
@@ -106,10 +110,8 @@ void open_progress_windows() {
     first.push_back(std::string(71, ' '));
     int extra = just_one ? (framed() ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    g_pending_title = fetch_message_line(has(kOptNoInterruption) ? 65 : 64);
-    open_window(7, 4, first, g_attrs.popup);
-    draw_pending_title();
-    g_run.first_window = g_window_top;
+    open_titled_window(7, 4, first, g_attrs.popup, fetch_message_line(has(kOptNoInterruption) ? 65 : 64));
+    g_run.first_window = g_windows.top;
     if (just_one && !has(kOptNoThermometer)) {
         const WindowRecord& w = g_windows[g_run.first_window];
         draw_short_bar(0, 1, 9, (w.width - 40) / 2 + 4);
@@ -135,22 +137,20 @@ void open_progress_windows() {
             row = framed() ? 18 : 19;
             col = framed() ? 9 : 10;
         }
-        g_pending_title = fetch_message_line(37);
-        open_window(row, col, second, g_attrs.popup);
-        draw_pending_title();
-        g_run.second_window = g_window_top;
+        open_titled_window(row, col, second, g_attrs.popup, fetch_message_line(37));
+        g_run.second_window = g_windows.top;
     }
     flush_output_throttled();
 }
 
 void close_progress_windows() {
-    if (g_run.second_window >= 0 && g_window_top == g_run.second_window) close_window();
-    if (g_run.first_window >= 0 && g_window_top == g_run.first_window) close_window();
+    if (g_run.second_window >= 0 && g_windows.top == g_run.second_window) close_window();
+    if (g_run.first_window >= 0 && g_windows.top == g_run.first_window) close_window();
     g_run.first_window = g_run.second_window = -1;
 }
 
 void show_file_name() {
-    if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_window_top) return;
+    if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_windows.top) return;
     const WindowRecord& w = g_windows[g_run.first_window];
     int inner = w.height - (framed() ? 2 : 0);
     if (inner <= 0) return;
@@ -251,11 +251,6 @@ unsigned read_packed(char* buffer, unsigned* size, void*) {
     return static_cast<unsigned>(got);
 }
 
-void stop_decoder() {
-    if (g_run.method == PM_Implode) explode_abort(g_run.work.data());
-    if (g_run.method == PM_Deflate) inflate_abort();
-}
-
 // The disk-full question (messages 88 and 60): No quits, Yes abandons the member.
 void disk_full() {
     LineList lines = fetch_message(88, {std::string(1, g_run.drive)});
@@ -266,7 +261,6 @@ void disk_full() {
     }
     g_run.abandoned = true;
     g_run.free_drive = 0;  // room may have been made meanwhile
-    stop_decoder();
 }
 
 // Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out. A
@@ -284,7 +278,6 @@ bool write_target(const char* data, size_t n) {
         return false;
     }
     g_run.abandoned = true;
-    stop_decoder();
     return false;
 }
 
@@ -294,25 +287,26 @@ bool flush_pending() {
     return n == 0 || write_target(g_run.pending.data(), n);
 }
 
-void write_unpacked(char* buffer, unsigned* size, void*) {
+// The decoders' write routine: 0 to go on, 1 to stop (the member is damaged or abandoned).
+int write_unpacked(char* buffer, unsigned* size, void*) {
+    constexpr int kGoOn = 0, kStop = 1;
     unsigned n = *size;
-    if (g_run.overflow) return;
+    if (g_run.overflow) return kStop;
     if (static_cast<uint64_t>(g_run.written) + n > g_run.unpacked_size) {
         // More bytes than the entry promises: the member is damaged.
         g_run.overflow = true;
-        stop_decoder();
-        return;
+        return kStop;
     }
     g_run.written += n;
     if (n > g_run.free_left && !g_run.abandoned) {
         disk_full();
-        return;
+        return kStop;
     }
-    if (g_run.abandoned) return;
+    if (g_run.abandoned) return kGoOn;
     // Bytes are gathered and written in large pieces; a write that fails abandons the member.
-    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return;
+    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return kStop;
     if (n > g_run.pending.size()) {
-        if (!write_target(buffer, n)) return;
+        if (!write_target(buffer, n)) return kStop;
     } else {
         std::memcpy(g_run.pending.data() + g_run.pending_used, buffer, n);
         g_run.pending_used += n;
@@ -323,6 +317,7 @@ void write_unpacked(char* buffer, unsigned* size, void*) {
         advance_file_bar();
     else if (has(kOptShowJustOne) && !has(kOptQuietly))
         advance_file_bar();
+    return kGoOn;
 }
 
 int unpack_member() {
@@ -335,14 +330,14 @@ int unpack_member() {
     g_run.abandoned = false;
     int result = 0;
     if (g_run.method == PM_Implode) {
-        int r = explode(read_packed, write_unpacked, g_run.work.data(), nullptr);
+        ExplodeResult r = explode(read_packed, write_unpacked, g_run.work.data(), nullptr);
         g_run.crc = ~g_run.crc;
         complete_file_bar();
-        result = (g_run.abandoned || (r >= 1 && r <= 4)) ? -1 : 0;
+        result = (g_run.abandoned || r != ExplodeResult::Ok) ? -1 : 0;
     } else if (g_run.method == PM_Deflate) {
-        int r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size, g_run.inflate_work.data(),
-                            g_run.inflate_work.size());
-        if (r != 0) return -1;
+        InflateResult r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size,
+                                      g_run.inflate_work.data(), g_run.inflate_work.size());
+        if (r != InflateResult::Ok) return -1;
         g_run.crc = ~g_run.crc;
         complete_file_bar();
         result = g_run.abandoned ? -1 : 0;
@@ -366,12 +361,12 @@ int unpack_member() {
 
 // ---- target directory --------------------------------------------------------------------------
 
-void choose_installation_place(bool only_for_index0) {
-    (void)only_for_index0;
+void choose_installation_place(QueuePass pass) {
     if (g_predefined.installation_directory_set) return;
+    const bool sizing = pass == QueuePass::Sizing;
     for (int i = 0; i < g_library.count && !g_predefined.installation_directory_set; ++i) {
         if (!member_byte(i, MF_Queue) || member_word(i, MF_DirIndex) != 0) continue;
-        uint32_t bytes = g_run.sizing ? 0 : g_queue.quesize;
+        uint32_t bytes = sizing ? 0 : g_queue.quesize;
         g_builtin_state.determine_drive_in_progress = true;
         choose_installation_drive(bytes, 3, g_library.drive_choice == 3);
         std::string dir = g_predefined.installation_directory;
@@ -381,14 +376,16 @@ void choose_installation_place(bool only_for_index0) {
         g_predefined.installation_directory = dir;
         g_builtin_state.determine_drive_in_progress = false;
         g_builtin_state.determine_directory_in_progress = true;
-        choose_installation_directory(bytes, g_run.sizing ? 3 : 8);
+        choose_installation_directory(bytes, sizing ? 3 : 8);
         g_builtin_state.determine_directory_in_progress = false;
         g_predefined.installation_directory_set = true;
     }
 }
 
-// False when the run must skip the member (a report was made).
-bool compute_target_directory(uint16_t index, bool make) {
+// False when the run must skip the member (a report was made). An install pass makes the
+// directory.
+bool compute_target_directory(uint16_t index, QueuePass pass) {
+    const bool sizing = pass == QueuePass::Sizing;
     std::string dir;
     std::string install = g_predefined.installation_directory;
     if (index >= 0x8000) {
@@ -406,8 +403,8 @@ bool compute_target_directory(uint16_t index, bool make) {
             dir = text;
         } else {
             if (!g_predefined.installation_directory_set) {
-                choose_installation_drive(g_run.sizing ? 0 : g_queue.quesize, 3, g_library.drive_choice == 3);
-                choose_installation_directory(g_run.sizing ? 0 : g_queue.quesize, g_run.sizing ? 3 : 8);
+                choose_installation_drive(sizing ? 0 : g_queue.quesize, 3, g_library.drive_choice == 3);
+                choose_installation_directory(sizing ? 0 : g_queue.quesize, sizing ? 3 : 8);
                 g_predefined.installation_directory_set = true;
                 install = g_predefined.installation_directory;
             }
@@ -429,7 +426,7 @@ bool compute_target_directory(uint16_t index, bool make) {
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
     expand_text(dir);
     g_run.target_dir = dir;
-    if (make && g_install_mode == 0 && !g_run.sizing && dir.size() > 2) {
+    if (pass == QueuePass::Install && g_install_mode == 0 && dir.size() > 2) {
         // Members of one directory are often spread through the library: each directory is made
         // (or found) once per run.
         auto& made = g_run.made_dirs;
@@ -511,24 +508,25 @@ void log_date_line(int i) {
 }
 
 // False when the run stops.
-bool install_member(int i) {
+bool install_member(int i, QueuePass pass) {
+    const bool sizing = pass == QueuePass::Sizing;
     g_queue.current_member = i;
     if (member_byte(i, MF_Mark) != kEntryMark) {
         report_error(82, report_line(), true);
         return false;
     }
-    if (!switch_to_disk(member_byte(i, MF_Disk))) {
+    if (!sizing && !switch_to_disk(member_byte(i, MF_Disk))) {
         // A disk beyond the library's disks: the member cannot be read.
         ask_continue(fetch_message_line(61, {member_name(i)}), report_line());
         return true;
     }
-    if (!g_run.sizing) seek_library(member_long(i, MF_Offset));
+    if (!sizing) seek_library(member_long(i, MF_Offset));
     uint8_t flags = member_byte(i, MF_Packing);
     g_run.method = packing_method(flags);
     bool patch = (flags & kPackPatch) != 0;
     uint16_t index = member_word(i, MF_DirIndex);
     if (static_cast<int32_t>(index) != g_run.target_dir_index) {
-        if (!compute_target_directory(index, true)) return true;
+        if (!compute_target_directory(index, pass)) return true;
         g_run.target_dir_index = index;
     }
     std::string name = member_name(i);
@@ -548,12 +546,12 @@ bool install_member(int i) {
         return true;
     }
     if (!decide_replacement(i)) {
-        if (g_run.sizing) set_member_byte(i, MF_Queue, 4);
-        count_skip(i);
+        if (sizing) set_member_byte(i, MF_Queue, 4);
+        else count_skip(i);
         return true;
     }
     uint32_t size = member_long(i, MF_Size);
-    if (g_run.sizing) {
+    if (sizing) {
         g_run.needed += round_up_2048(size);
         if (exists(g_run.target_path)) {
             g_run.needed -= std::min(g_run.needed, round_up_2048(existing_size(g_run.target_path)));
@@ -758,50 +756,48 @@ void close_log() {
 
 // ---- runs ------------------------------------------------------------------------------------
 
-void install_queue() {
+namespace {
+
+void run_queue(QueuePass pass) {
     if (g_queue.queued == 0) return;
+    const bool install = pass == QueuePass::Install;
     g_run.user_abort = false;
     g_run.target_dir_index = -1;
     g_run.free_drive = 0;
     g_run.made_dirs.clear();
-    choose_installation_place(true);
+    choose_installation_place(pass);
     g_run.initial_quesize = g_queue.quesize;
-    if (display_on()) open_progress_windows();
-    if (g_settings.logging && !g_run.sizing) {
+    const bool shown = install && display_on();
+    if (shown) open_progress_windows();
+    if (g_settings.logging && install) {
         open_log();
         log_write("==========\n");
         log_write("Extracting Files:\n");
     }
-    if (!g_run.sizing && g_run.work.empty()) {
+    if (install && g_run.work.empty()) {
         g_run.work.assign(kExplodeWorkSize, 0);
         g_run.inflate_work.assign(kInflateFastWorkSize, 0);
         g_run.pending.assign(32768, 0);
     }
     for (int i = 0; i < g_library.count && !g_run.user_abort; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
-        if (!install_member(i)) break;
-        if (!g_run.sizing) g_critical.happened = 0;
+        if (!install_member(i, pass)) break;
+        if (install) g_critical.happened = 0;
     }
-    if (!g_run.sizing) empty_queue();
+    if (install) empty_queue();
     close_log();
-    if (display_on()) close_progress_windows();
+    if (shown) close_progress_windows();
     g_run.options = 0;
 }
+
+}  // namespace
+
+void install_queue() { run_queue(QueuePass::Install); }
 
 uint32_t required_space() {
     if (g_queue.queued == 0) return 0;
     g_run.needed = 0;
-    bool logging = g_settings.logging;
-    g_settings.logging = false;
-    g_library.no_switching = true;
-    g_run.sizing = true;
-    uint32_t queued = g_queue.queued, quesize = g_queue.quesize;
-    install_queue();
-    g_queue.queued = static_cast<uint16_t>(queued);
-    g_queue.quesize = quesize;
-    g_run.sizing = false;
-    g_library.no_switching = false;
-    g_settings.logging = logging;
+    run_queue(QueuePass::Sizing);
     return g_run.needed;
 }
 
@@ -809,7 +805,7 @@ void uninstall_queue() {
     if (g_queue.queued == 0) return;
     g_run.target_dir_index = -1;
     std::string& dir = g_predefined.installation_directory;
-    if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(true);
+    if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(QueuePass::Uninstall);
     for (int i = 0; i < g_library.count; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
         if (member_byte(i, MF_Mark) != kEntryMark) {
@@ -819,13 +815,12 @@ void uninstall_queue() {
         if (member_byte(i, MF_Packing) & kPackPatch) continue;
         uint16_t index = member_word(i, MF_DirIndex);
         if (static_cast<int32_t>(index) != g_run.target_dir_index) {
-            if (!compute_target_directory(index, false)) continue;
+            if (!compute_target_directory(index, QueuePass::Uninstall)) continue;
             g_run.target_dir_index = index;
         }
         std::string name = member_name(i);
         if (!safe_member_name(name)) continue;
         g_run.target_path = ascii_upper(g_run.target_dir + "\\" + name);
-        g_run.sizing = false;
         uint8_t attr = 0;
         if (!exists(g_run.target_path, &attr)) continue;
         if (decide_replacement(i)) {

@@ -51,7 +51,7 @@ struct DiskRecord {
 struct LibraryContext {
     std::string path;                   // up to 80
     host::Handle handle = -1;
-    bool embedded = false, named = false, available = false, loaded = false, no_switching = false;
+    bool embedded = false, named = false, available = false, loaded = false;
     bool preview_notice_shown = false;
     bool first_load_done = false;
     uint32_t trailer = 0, directory = 0, base = 0;   // T, D, B

@@ -430,7 +430,7 @@ void close_library() {
 
 bool switch_to_disk(int n) {
     LibraryContext& L = g_library;
-    if (L.no_switching || (L.embedded && L.switched)) return true;
+    if (L.embedded && L.switched) return true;
     if (L.embedded) n = L.current_disk;
     if (L.handle < 0 && n == L.current_disk) {
         if (open_library_path(L.handle) != host::E_OK) {

@@ -719,6 +719,20 @@ int new_handle(Handle& out) {
     return E_TOO_MANY_OPEN;
 }
 
+// Gives the open descriptor `fd` a handle; on failure `fd` is closed.
+int handle_for(int fd, int drive, bool writable, Handle& out) {
+    int e = new_handle(out);
+    if (e != E_OK) {
+        close(fd);
+        return e;
+    }
+    OpenFile& f = *file_of(out);
+    f.fd = fd;
+    f.drive = drive;
+    f.writable = writable;
+    return E_OK;
+}
+
 std::string canonical_dos(int drive, const std::vector<std::string>& parts) {
     std::string s(1, static_cast<char>('A' + drive));
     s += ":\\";
@@ -889,14 +903,7 @@ void discard_created_files() {
 int open_installer(Handle& out) {
     int fd = open(g.installer_host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_to_dos(errno);
-    int e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    return E_OK;
+    return handle_for(fd, -1, false, out);  // not on a drive
 }
 
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
@@ -918,16 +925,7 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
     }
-    e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = write;
-    return E_OK;
+    return handle_for(fd, r.drive, write, out);
 }
 
 int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
@@ -966,16 +964,13 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
         e = errno_to_dos(errno, E_PATH_NOT_FOUND);
         return e == E_FILE_EXISTS ? E_CANNOT_MAKE : e;
     }
-    e = new_handle(out);
+    e = handle_for(fd, r.drive, true, out);
     if (e != E_OK) {
         close(fd);
         unlink_name(*r.parent, tmp, 0);
         return e;
     }
     OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = true;
     f.created = true;
     f.parent = r.parent;
     f.tmp_name = tmp;
@@ -1001,16 +996,7 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
     after_change(dir, current, e == E_OK ? r.name : "", "");
     if (e != E_OK) return e;
     apply_attributes(fd, static_cast<uint8_t>(attributes | ATTR_ARCHIVE));
-    e = new_handle(out);
-    if (e != E_OK) {
-        close(fd);
-        return e;
-    }
-    OpenFile& f = *file_of(out);
-    f.fd = fd;
-    f.drive = r.drive;
-    f.writable = true;
-    return E_OK;
+    return handle_for(fd, r.drive, true, out);
 }
 
 int read_file(Handle h, void* buffer, size_t count, size_t& got) {
@@ -1185,8 +1171,10 @@ int delete_file(std::string_view path) {
     return rc == 0 ? E_OK : errno_to_dos(errno);
 }
 
-int rename_file(std::string_view from, std::string_view to) {
-    Resolved a, b;
+namespace {
+// The two names of a rename or a duplicate: `from` must exist and not be a root, and both must be
+// on the same drive.
+int resolve_two(std::string_view from, std::string_view to, Resolved& a, Resolved& b) {
     int e = resolve(from, true, a);
     if (e != E_OK) return e;
     if (!a.exists) return E_FILE_NOT_FOUND;
@@ -1194,6 +1182,15 @@ int rename_file(std::string_view from, std::string_view to) {
     e = resolve(to, true, b);
     if (e != E_OK) return e;
     if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
+    return E_OK;
+}
+
+}  // namespace
+
+int rename_file(std::string_view from, std::string_view to) {
+    Resolved a, b;
+    int e = resolve_two(from, to, a, b);
+    if (e != E_OK) return e;
     if (b.name.empty()) return E_ACCESS_DENIED;
     if (b.exists) {
         // Only the same file under another spelling of its name may be "renamed over".
@@ -1260,13 +1257,8 @@ int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp) {
 
 int duplicate_file(std::string_view from, std::string_view to) {
     Resolved a, b;
-    int e = resolve(from, true, a);
+    int e = resolve_two(from, to, a, b);
     if (e != E_OK) return e;
-    if (!a.exists) return E_FILE_NOT_FOUND;
-    if (a.name.empty()) return E_ACCESS_DENIED;
-    e = resolve(to, true, b);
-    if (e != E_OK) return e;
-    if (a.drive != b.drive || a.root != b.root) return E_NOT_SAME_DEVICE;
     if (b.exists || b.name.empty()) return E_ACCESS_DENIED;
     DirNode& pa = *a.parent;
     DirNode& pb = *b.parent;

@@ -69,32 +69,26 @@ uint16_t next_key() {
 
 uint8_t reduce_key(uint16_t key) { return ascii_upper(static_cast<uint8_t>(key & 0xFF)); }
 
-void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+namespace {
+
+void press_a_key_box_in(int row, int column, uint16_t attr, const LineList& lines) {
     LineList list = first_lines(lines, 22);
     list.emplace_back();
     append_message(list, 73);
-    open_window(row, column, list, attribute_for_name(attr_name));
+    open_window(row, column, list, attr);
     draw_pending_title();
     uint16_t k = wait_any_key();
     if (g_prompts.allow_escape && k == host::key::Esc) g_builtin_state.escaped = true;
     close_window();
 }
 
-void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
-    LineList list = first_lines(lines, 24);
-    open_window(row, column, list, attribute_for_name(attr_name));
-    draw_pending_title();
-    flush_output();
-    host::delay_ms(ms);
-    close_window();
-}
-
-int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+// `attention_prompt`: the attribute name was "ATTN", which asks for message 74 under the text.
+int yes_no_box_in(int row, int column, uint16_t attr, bool attention_prompt, const LineList& lines) {
     LineList list = first_lines(lines, 21);
     list.emplace_back();
-    if (!g_prompts.allow_exit || equal_nocase(attr_name, "ATTN")) append_message(list, 74);
+    if (!g_prompts.allow_exit || attention_prompt) append_message(list, 74);
     else append_message(list, 107, {"<Ctrl X>"});
-    open_window(row, column, list, attribute_for_name(attr_name));
+    open_window(row, column, list, attr);
     draw_pending_title();
     int answer = 0;
     for (;;) {
@@ -114,14 +108,30 @@ int yes_no_box(int row, int column, std::string_view attr_name, const LineList& 
     return answer;
 }
 
+}  // namespace
+
+void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+    press_a_key_box_in(row, column, attribute_for_name(attr_name), lines);
+}
+
+void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
+    LineList list = first_lines(lines, 24);
+    open_window(row, column, list, attribute_for_name(attr_name));
+    draw_pending_title();
+    flush_output();
+    host::delay_ms(ms);
+    close_window();
+}
+
+int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
+    return yes_no_box_in(row, column, attribute_for_name(attr_name), equal_nocase(attr_name, "ATTN"), lines);
+}
+
 void notice_box(std::string_view text) {
     LineList list;
     list.push_back(".c " + std::string(text) + " ");
     append_message(list, 73);
-    bool was = g_title_width_ignored;
-    g_title_width_ignored = true;
-    open_window(-1, -1, list, g_attrs.attention);
-    g_title_width_ignored = was;
+    open_window_ignoring_title(-1, -1, list, g_attrs.attention);
     wait_any_key();
     close_window();
 }
@@ -138,7 +148,7 @@ void scrolling_viewer(int row, int column, std::string_view attr_name, const Lin
     LineList blank(static_cast<size_t>(h), std::string(static_cast<size_t>(std::max(w, 0)), ' '));
     open_window(row, column, blank, attribute_for_name(attr_name));
     draw_pending_title();
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     WindowRecord& win = *top_window();
     const bool frame = popup_frame_present();
     const int v = frame ? win.height - 2 : win.height;
@@ -247,17 +257,12 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column) {
     flush_output_throttled();
 }
 
+// The attention attribute as a name gives it (the monochrome menu attribute on a monochrome
+// display); the prompt under the text is the one of a box in the popup attribute.
 void attention_press_a_key_box(const LineList& lines) {
-    uint16_t saved = g_attrs.popup;
-    g_attrs.popup = g_attrs.attention;
-    press_a_key_box(-1, -1, "NONE", lines);
-    g_attrs.popup = saved;
+    press_a_key_box_in(-1, -1, attribute_for_name("ATTN"), lines);
 }
 
 int attention_yes_no_box(const LineList& lines) {
-    uint16_t saved = g_attrs.popup;
-    g_attrs.popup = g_attrs.attention;
-    int answer = yes_no_box(-1, -1, "NONE", lines);
-    g_attrs.popup = saved;
-    return answer;
+    return yes_no_box_in(-1, -1, attribute_for_name("ATTN"), false, lines);
 }

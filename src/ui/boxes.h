@@ -41,8 +41,8 @@ void draw_long_bar(int32_t done, int32_t total, int row, int column);
 void blank_long_bar(int row, int column);
 void draw_short_bar(int32_t done, int32_t total, int row, int column);
 
-// A press-a-key box in the attention attribute without the attribute name (the popup attribute
-// stands in for the attention attribute for the call).
+// The press-a-key and Yes/No boxes in the attention attribute, with the prompt lines of a box
+// in the popup attribute (the Yes/No box names Ctrl-X when the exit is allowed).
 void attention_press_a_key_box(const LineList& lines);
 int attention_yes_no_box(const LineList& lines);
 

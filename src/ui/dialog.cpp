@@ -20,7 +20,6 @@
 #include "ui/screen.h"
 #include "vars/vars.h"
 
-bool g_password_mode = false;
 
 namespace {
 
@@ -91,7 +90,7 @@ struct CharSteps {
 }  // namespace
 
 bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
-                int width, bool upper) {
+                int width, bool upper, bool password) {
     width = std::clamp(width, 1, 76);
     LineList list(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
     list.emplace_back();
@@ -100,7 +99,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     open_window(row, column, list, attr);
     draw_pending_title();
     const int m = main_frame_present() ? 1 : 0;
-    const int field = (g_input_anchor_row - 1 + m) * kScreenCols + g_input_anchor_col - 1 + m;
+    const int field = (g_windows.input_anchor_row - 1 + m) * kScreenCols + g_windows.input_anchor_col - 1 + m;
 
     std::string text = upper ? upper_text(buffer) : buffer;
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
@@ -112,11 +111,11 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     bool escaped = false;
     for (;;) {
         std::string shown = text;
-        if (g_password_mode && !g_startup.dbcs_mode)
+        if (password && !g_startup.dbcs_mode)
             for (char& c : shown)
                 if (c != ' ') c = static_cast<char>(0xF9);
         write_text(field, width, shown, attr);
-        set_cursor_position(g_input_anchor_col + p, g_input_anchor_row);
+        set_cursor_position(g_windows.input_anchor_col + p, g_windows.input_anchor_row);
         uint16_t k = next_key();
         if (k == 0) continue;
         if (k == host::key::Enter) break;
@@ -166,10 +165,11 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     return !escaped;
 }
 
-char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current) {
+char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current,
+                        bool password) {
     for (;;) {
         std::string value(1, current);
-        if (!input_line(row, column, attr_name, lines, value, 1, true)) return current;
+        if (!input_line(row, column, attr_name, lines, value, 1, true, password)) return current;
         char letter = value.empty() ? 0 : ascii_upper(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
         ensure_survey();
@@ -330,7 +330,8 @@ bool valid_full_path(const std::string& path) {
 bool input_path(const DialogOptions& o, const LineList& lines, std::string& value) {
     for (;;) {
         std::string text = value;
-        if (!input_line(o.row, o.column, o.attr_name, lines, text, o.width ? o.width : 63, true)) return false;
+        const int width = o.width ? o.width : 63;
+        if (!input_line(o.row, o.column, o.attr_name, lines, text, width, true, o.password)) return false;
         value = upper_text(text);  // a refused path comes back for correcting
         if (valid_full_path(value)) return true;
         attention_box(106);
@@ -347,7 +348,7 @@ void run_dialog(LineNode* start, LineNode* end) {
     std::string first = argument_word(1);
     std::string rest = argument_rest(1);
     DialogOptions o;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
     std::string ufirst_word = upper_text(first);
     bool kind_word = is_number(first) || starts_with_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
@@ -358,10 +359,9 @@ void run_dialog(LineNode* start, LineNode* end) {
         return;
     }
     if (o.column == -2) show_message_and_end(87);
-    g_pending_title = o.title;
+    g_windows.pending_title = o.title;
     bool scrolling = starts_with_nocase(first, "Scrolling");
     LineList lines = block_lines(start, end, true);
-    g_password_mode = o.password;
 
     const std::string& ufirst = ufirst_word;
     if (is_number(first)) {
@@ -383,10 +383,11 @@ void run_dialog(LineNode* start, LineNode* end) {
             if (!value.empty()) g_predefined.install_from_drive = value[0];
         }
     } else if (ufirst == "[BOOTDRIVE]") {
-        g_predefined.boot_drive = input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive);
+        g_predefined.boot_drive =
+            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive, o.password);
     } else if (ufirst == "[INSTALLFROMDRIVE]") {
         g_predefined.install_from_drive =
-            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive);
+            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
     } else if (!first.empty() && first[0] == '[') {
         int kind = kind_of_reference(first.c_str());
         std::string value = value_of(first);
@@ -394,7 +395,7 @@ void run_dialog(LineNode* start, LineNode* end) {
             case 1: {  // Number: digits only (empty accepted)
                 for (;;) {
                     std::string text = value;
-                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true)) {
+                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true, o.password)) {
                         value = text;
                         break;
                     }
@@ -409,7 +410,7 @@ void run_dialog(LineNode* start, LineNode* end) {
                 if (input_path(o, lines, value)) set_variable_from_text(first, value);
                 break;
             case 3:
-                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper);
+                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper, o.password);
                 set_variable_from_text(first, value);
                 break;
             case 4: {
@@ -424,7 +425,6 @@ void run_dialog(LineNode* start, LineNode* end) {
     } else {
         press_a_key_box(o.row, o.column, o.attr_name, lines);
     }
-    g_password_mode = false;
 }
 
 }  // namespace
@@ -437,7 +437,7 @@ void cmd_Dialog() {
     } else {
         run_dialog(start, end);
     }
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }
 
@@ -499,8 +499,8 @@ void cmd_TextBox() {
         strip_quotes(buf.data());
         lines.push_back(buf.data());
     }
-    g_pending_title = title;
+    g_windows.pending_title = title;
     draw_permanent_box(row, column, lines, attr_name);
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }

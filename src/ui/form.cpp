@@ -523,7 +523,7 @@ struct Runner {
 
 void run_form(LineNode* start, LineNode* end) {
     Form f;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     g_builtin_state.active_button.clear();
     if (int e = parse_form_options(argument_rest(1), f)) {
         report_error(e, report_line(), true);
@@ -561,9 +561,7 @@ void run_form(LineNode* start, LineNode* end) {
             }
 
     uint16_t win_attr = attribute_for_name(f.attr_name);
-    g_pending_title = f.title;
-    open_window(f.row, f.column, f.lines, win_attr);
-    draw_pending_title();
+    open_titled_window(f.row, f.column, f.lines, win_attr, f.title);
     uint16_t saved_popup = g_attrs.popup;
     g_attrs.popup = win_attr;
     const WindowRecord& w = *top_window();
@@ -596,5 +594,5 @@ void run_form(LineNode* start, LineNode* end) {
         }
         set_variable_from_text(fd.text, fd.value);
     }
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
 }

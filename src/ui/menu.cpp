@@ -58,10 +58,7 @@ struct Menu {
         int offset = (text_width - W) / 2;
         if (offset <= 0 || offset >= opt.column) offset = 0;
         int column = opt.column == -1 ? -1 : opt.column - offset;
-        std::string title = fetch_message_line(121);
-        g_pending_title = title;
-        open_window(row_param + R + (B ? 4 : 2), column, lines, attr);
-        draw_title(title);
+        open_titled_window(row_param + R + (B ? 4 : 2), column, lines, attr, fetch_message_line(121));
         desc_open = true;
     }
 
@@ -450,8 +447,8 @@ void cmd_GetMenuChoice() {
 
     if (opt.preselect_all) std::memset(g_choice_table, 1, sizeof g_choice_table);
     else std::memset(g_choice_table, 0, sizeof g_choice_table);
-    g_pending_title = title;
+    g_windows.pending_title = title;
     run_menu(items, opt, g_choice_table);
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }

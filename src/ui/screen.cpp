@@ -45,10 +45,6 @@ int colour_number(std::string_view upper) {
     return -1;
 }
 
-// Screen as found at start and its cursor.
-std::vector<uint16_t> g_found_cells;
-int g_found_row = 0, g_found_col = 0;
-bool g_exit_restored = false;
 
 struct Snapshot {
     bool held = false;
@@ -60,7 +56,17 @@ struct Snapshot {
     std::string top_line, bottom_line;
     bool cursor_visible = true;
 };
-Snapshot g_snapshot;
+
+// What the screen code keeps for itself between calls.
+struct ScreenState {
+    // Screen as found at start and its cursor.
+    std::vector<uint16_t> found_cells;
+    int found_row = 0, found_col = 0;
+    bool exit_restored = false;
+    bool colour_cleared_by_option = false;  // -M cleared the survey's colour display fact
+    Snapshot snapshot;
+};
+ScreenState g_screen;
 
 void note_borders() {
     g_main_border_drawn = main_frame_present();
@@ -288,7 +294,6 @@ void set_popup_style(uint8_t style) {
 // ---- start and exit --------------------------------------------------------------------------
 
 namespace {
-bool g_colour_cleared_by_option = false;  // -M cleared the survey's colour display fact
 
 // The critical-error box takes the popup frame style and the attention attribute; its texts are
 // laid out by the start-up code from messages 25 and 112.
@@ -307,7 +312,7 @@ void initialise_screen() {
     ensure_survey();
     if (g_startup.monochrome && g_machine.colour_display) {
         g_machine.colour_display = false;
-        g_colour_cleared_by_option = true;
+        g_screen.colour_cleared_by_option = true;
     }
     g_display.cga = g_machine.cga;
     g_display.colour = g_machine.colour_display;
@@ -331,8 +336,8 @@ void initialise_screen() {
         g_attrs.screen = g_attrs.bottom_line = g_attrs.top_line = g_attrs.attention = g_attrs.popup = 0x0700;
     }
     set_blink_mode(false);  // attribute bit 7: bright background
-    g_found_cells.assign(cells(), cells() + kScreenCells);
-    host::get_cursor(g_found_row, g_found_col);
+    g_screen.found_cells.assign(cells(), cells() + kScreenCells);
+    host::get_cursor(g_screen.found_row, g_screen.found_col);
     if (!g_display.colour) {
         g_attrs.popup = g_attrs.attention = g_attrs.bottom_line = g_attrs.screen = 0x0F00;
     }
@@ -342,7 +347,7 @@ void initialise_screen() {
             *a &= 0x7F00;
     }
     g_display.initialised = true;
-    g_exit_restored = false;
+    g_screen.exit_restored = false;
     host::take_over_screen();
     if (!g_delay_screen_draw) clear_screen();
     prepare_critical_box();
@@ -355,73 +360,69 @@ void start_windowing() {
 }
 
 void restore_screen_at_exit() {
-    if (g_exit_restored || !g_display.initialised) return;
-    g_exit_restored = true;
+    if (g_screen.exit_restored || !g_display.initialised) return;
+    g_screen.exit_restored = true;
     host::flush_keys();
     if (g_display.screen_used) {
         hide_cursor();
         if (g_startup.clear_screen_on_exit) {
             std::fill(cells(), cells() + kScreenCells, static_cast<uint16_t>(0x0700 | ' '));
             host::set_cursor(0, 0);
-        } else if (g_found_cells.size() == kScreenCells) {
-            std::copy(g_found_cells.begin(), g_found_cells.end(), cells());
-            host::set_cursor(g_found_row, g_found_col);
+        } else if (g_screen.found_cells.size() == kScreenCells) {
+            std::copy(g_screen.found_cells.begin(), g_screen.found_cells.end(), cells());
+            host::set_cursor(g_screen.found_row, g_screen.found_col);
         }
     }
     set_blink_mode(true);
     show_cursor();
     host::flush_screen();
-    g_found_cells.clear();
-    g_found_cells.shrink_to_fit();
+    g_screen.found_cells.clear();
+    g_screen.found_cells.shrink_to_fit();
 }
 
 // ---- snapshot --------------------------------------------------------------------------------
 
 void save_screen_snapshot() {
-    if (g_snapshot.held) return;
-    g_snapshot.held = true;
-    g_snapshot.cells.assign(cells(), cells() + kScreenCells);
-    g_snapshot.background_char = g_frames.background_char;
-    g_snapshot.main_style = g_frames.main_style;
-    g_snapshot.popup_style = g_frames.popup_style;
-    std::memcpy(g_snapshot.popup_chars, g_frames.popup_chars, 6);
-    g_snapshot.attrs = g_attrs;
-    g_snapshot.top_line = g_frames.top_line;
-    g_snapshot.bottom_line = g_frames.bottom_line;
-    g_snapshot.cursor_visible = host::cursor_visible();
+    if (g_screen.snapshot.held) return;
+    g_screen.snapshot.held = true;
+    g_screen.snapshot.cells.assign(cells(), cells() + kScreenCells);
+    g_screen.snapshot.background_char = g_frames.background_char;
+    g_screen.snapshot.main_style = g_frames.main_style;
+    g_screen.snapshot.popup_style = g_frames.popup_style;
+    std::memcpy(g_screen.snapshot.popup_chars, g_frames.popup_chars, 6);
+    g_screen.snapshot.attrs = g_attrs;
+    g_screen.snapshot.top_line = g_frames.top_line;
+    g_screen.snapshot.bottom_line = g_frames.bottom_line;
+    g_screen.snapshot.cursor_visible = host::cursor_visible();
 }
 
 void restore_screen_snapshot() {
-    if (!g_snapshot.held) return;
-    g_snapshot.held = false;
-    std::copy(g_snapshot.cells.begin(), g_snapshot.cells.end(), cells());
-    g_frames.background_char = g_snapshot.background_char;
-    g_frames.main_style = g_snapshot.main_style;
-    g_frames.popup_style = g_snapshot.popup_style;
-    std::memcpy(g_frames.popup_chars, g_snapshot.popup_chars, 6);
-    g_attrs = g_snapshot.attrs;
-    g_frames.top_line = g_snapshot.top_line;
-    g_frames.bottom_line = g_snapshot.bottom_line;
-    host::show_cursor(g_snapshot.cursor_visible);
-    g_snapshot.cells.clear();
+    if (!g_screen.snapshot.held) return;
+    g_screen.snapshot.held = false;
+    std::copy(g_screen.snapshot.cells.begin(), g_screen.snapshot.cells.end(), cells());
+    g_frames.background_char = g_screen.snapshot.background_char;
+    g_frames.main_style = g_screen.snapshot.main_style;
+    g_frames.popup_style = g_screen.snapshot.popup_style;
+    std::memcpy(g_frames.popup_chars, g_screen.snapshot.popup_chars, 6);
+    g_attrs = g_screen.snapshot.attrs;
+    g_frames.top_line = g_screen.snapshot.top_line;
+    g_frames.bottom_line = g_screen.snapshot.bottom_line;
+    host::show_cursor(g_screen.snapshot.cursor_visible);
+    g_screen.snapshot.cells.clear();
     note_borders();
     flush_output_throttled();
 }
 
-bool screen_snapshot_held() { return g_snapshot.held; }
+bool screen_snapshot_held() { return g_screen.snapshot.held; }
 
 void reset_ui_for_tests() {
-    if (g_colour_cleared_by_option) g_machine.colour_display = true;
-    g_colour_cleared_by_option = false;
+    if (g_screen.colour_cleared_by_option) g_machine.colour_display = true;
+    g_screen = ScreenState{};
     g_attrs = AttributeSet{};
     g_frames = FrameSettings{};
     g_display = DisplayState{};
     g_startup_flag = true;
     g_delay_screen_draw = false;
-    g_found_cells.clear();
-    g_exit_restored = false;
-    g_snapshot = Snapshot{};
     close_all_windows();
-    g_title_width_ignored = false;
     note_borders();
 }

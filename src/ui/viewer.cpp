@@ -73,10 +73,10 @@ void trace_line(const char* text, int line_no) {
     lines.emplace_back(first);
     for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
     g_viewer_height_limit = 5;
-    g_pending_title = view_title();
+    g_windows.pending_title = view_title();
     scrolling_viewer(1, 1, "NONE", lines, 80);
     g_frames.popup_style = style;
     g_frames.shadows = shadows;
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
 }
 

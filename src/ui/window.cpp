@@ -11,13 +11,7 @@
 #include "ui/report_ui.h"
 #include "ui/screen.h"
 
-std::string g_pending_title;
-
-WindowRecord g_windows[kMaxWindows];
-int g_window_top = -1;
-int g_saved_cursor_col = 1, g_saved_cursor_row = 1;
-int g_input_anchor_col = 0, g_input_anchor_row = 0;
-bool g_title_width_ignored = false;
+WindowStack g_windows;
 
 namespace {
 
@@ -67,15 +61,18 @@ void draw_window_row(int position, int width, std::string_view text, uint16_t at
     write_text(position, width, row, attr);
     if (text.size() >= 3 && text[2] == '[') {
         int m = main_frame_present() ? 1 : 0;
-        g_input_anchor_col = position % kScreenCols + (width - static_cast<int>(text.size())) / 2 + 3 - m;
-        g_input_anchor_row = position / kScreenCols + 1 - m;
+        g_windows.input_anchor_col = position % kScreenCols + (width - static_cast<int>(text.size())) / 2 + 3 - m;
+        g_windows.input_anchor_row = position / kScreenCols + 1 - m;
     }
 }
 
-void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save) {
+namespace {
+
+// Opens a window at least `title_width` wide.
+void open_sized_window(int row, int column, const LineList& lines, uint16_t attr, bool save, int title_width) {
     int cur_col = cursor_column(), cur_row = cursor_row();
-    g_saved_cursor_col = cur_col;
-    g_saved_cursor_row = cur_row;
+    g_windows.saved_cursor_col = cur_col;
+    g_windows.saved_cursor_row = cur_row;
 
     const bool frame = popup_frame_present();
     const int m = 80 - 2 * (main_frame_present() ? 1 : 0);
@@ -92,10 +89,10 @@ void open_window(int row, int column, const LineList& lines, uint16_t attr, bool
         if (p == 'c' || p == 'l' || p == 'r') len -= 2;
         text_width = std::max(text_width, len);
     }
-    if (!g_title_width_ignored) text_width = std::max(text_width, static_cast<int>(g_pending_title.size()));
+    text_width = std::max(text_width, title_width);
     int height = static_cast<int>(shown.size());
 
-    if (g_window_top + 1 >= kMaxWindows) window_failure(true);
+    if (g_windows.top + 1 >= kMaxWindows) window_failure(true);
 
     int width = text_width + (frame ? 4 : 2);
     if (frame) height += 2;
@@ -112,7 +109,7 @@ void open_window(int row, int column, const LineList& lines, uint16_t attr, bool
     // A cursor row that puts the window past the screen cannot be drawn either.
     if (top < 0 || top + height > 25) window_failure(false);
 
-    WindowRecord& w = g_windows[++g_window_top];
+    WindowRecord& w = g_windows[++g_windows.top];
     w = WindowRecord{};
     w.height = height;
     w.width = width;
@@ -162,9 +159,24 @@ void open_window(int row, int column, const LineList& lines, uint16_t attr, bool
     flush_output_throttled();
 }
 
+}  // namespace
+
+void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save) {
+    open_sized_window(row, column, lines, attr, save, static_cast<int>(g_windows.pending_title.size()));
+}
+
+void open_titled_window(int row, int column, const LineList& lines, uint16_t attr, std::string_view title) {
+    open_sized_window(row, column, lines, attr, true, static_cast<int>(title.size()));
+    draw_title(title);
+}
+
+void open_window_ignoring_title(int row, int column, const LineList& lines, uint16_t attr) {
+    open_sized_window(row, column, lines, attr, true, 0);
+}
+
 void close_window() {
-    if (g_window_top < 0) return;
-    WindowRecord& w = g_windows[g_window_top];
+    if (g_windows.top < 0) return;
+    WindowRecord& w = g_windows[g_windows.top];
     if (w.has_saved) {
         for (int r = 0; r <= w.height; ++r) {
             int sr = w.top + r;
@@ -174,20 +186,20 @@ void close_window() {
         }
     }
     w = WindowRecord{};
-    --g_window_top;
-    set_cursor_position(g_saved_cursor_col, g_saved_cursor_row);
+    --g_windows.top;
+    set_cursor_position(g_windows.saved_cursor_col, g_windows.saved_cursor_row);
     flush_output_throttled();
 }
 
 void close_all_windows() {
-    for (int i = 0; i < kMaxWindows; ++i) g_windows[i] = WindowRecord{};
-    g_window_top = -1;
+    for (WindowRecord& w : g_windows.records) w = WindowRecord{};
+    g_windows.top = -1;
 }
 
 void draw_title(std::string_view text) {
     WindowRecord* w = top_window();
     std::string title(text);
-    g_pending_title.clear();
+    g_windows.pending_title.clear();
     if (!w || !popup_frame_present()) return;
     int width = w->width;
     if (static_cast<int>(title.size()) > width - 2 && width >= 6) {
@@ -214,7 +226,7 @@ void draw_title(std::string_view text) {
 }
 
 void draw_pending_title() {
-    if (!g_pending_title.empty()) draw_title(std::string(g_pending_title));
+    if (!g_windows.pending_title.empty()) draw_title(std::string(g_windows.pending_title));
 }
 
 void draw_indicator(std::string_view text) {
@@ -232,8 +244,8 @@ void draw_permanent_box(int row, int column, const LineList& lines, std::string_
     open_window(row, column, shown, attr, false);
     draw_pending_title();
     hide_cursor();
-    g_windows[g_window_top] = WindowRecord{};
-    --g_window_top;
+    g_windows[g_windows.top] = WindowRecord{};
+    --g_windows.top;
 }
 
 namespace {

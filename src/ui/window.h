@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-// The title the next window opened gets (set by the commands that open one).
-extern std::string g_pending_title;
-
 // A line list. A line may begin with ".C" (centred), ".L" (left), ".R" (right) or ".I"
 // (indented by two), either case; the prefix is not shown.
 using LineList = std::vector<std::string>;
@@ -24,22 +21,34 @@ struct WindowRecord {
     int text_col = 1, text_row = 1;  // teletype cursor, 1-based inside the window
 };
 
-extern WindowRecord g_windows[kMaxWindows];
-extern int g_window_top;                 // -1 when no window is open
-// Logical cursor read when the most recent window was opened; every closing puts it back.
-extern int g_saved_cursor_col, g_saved_cursor_row;
-// Logical column and row just after the "[" of the last ".c[" line drawn.
-extern int g_input_anchor_col, g_input_anchor_row;
-// While set, the pending title does not widen the next window (it stays pending).
-extern bool g_title_width_ignored;
+// The window stack and what goes with it. g_windows[i] is the record of window i.
+struct WindowStack {
+    WindowRecord records[kMaxWindows];
+    int top = -1;                        // -1 when no window is open
+    // Logical cursor read when the most recent window was opened; every closing puts it back.
+    int saved_cursor_col = 1, saved_cursor_row = 1;
+    // Logical column and row just after the "[" of the last ".c[" line drawn.
+    int input_anchor_col = 0, input_anchor_row = 0;
+    // The title the next window gets (set by the commands that open one): it widens the next
+    // window, the boxes draw it right after opening, and drawing a title empties it.
+    std::string pending_title;
 
-inline int window_count() { return g_window_top + 1; }
-inline WindowRecord* top_window() { return g_window_top >= 0 ? &g_windows[g_window_top] : nullptr; }
+    WindowRecord& operator[](int i) { return records[i]; }
+    const WindowRecord& operator[](int i) const { return records[i]; }
+};
+extern WindowStack g_windows;
 
-// Opens a window. Row: 1..25 (top screen row counted from 1), -1 centred, -2 the cursor's
-// logical row. Column: 1..80 or -1 centred. A window that cannot be placed shows message 87 and
-// ends the engine; a 26th window ends it too.
+inline int window_count() { return g_windows.top + 1; }
+inline WindowRecord* top_window() { return g_windows.top >= 0 ? &g_windows[g_windows.top] : nullptr; }
+
+// Opens a window, at least as wide as the pending title. Row: 1..25 (top screen row counted
+// from 1), -1 centred, -2 the cursor's logical row. Column: 1..80 or -1 centred. A window that
+// cannot be placed shows message 87 and ends the engine; a 26th window ends it too.
 void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save = true);
+// The same with `title` in place of the pending title: it widens the window and is drawn at once.
+void open_titled_window(int row, int column, const LineList& lines, uint16_t attr, std::string_view title);
+// The same with no title: the pending title does not widen the window and stays pending.
+void open_window_ignoring_title(int row, int column, const LineList& lines, uint16_t attr);
 // Puts the covered cells back, pops the record and restores the saved cursor. No window: nothing.
 void close_window();
 void close_all_windows();

@@ -547,8 +547,6 @@ struct VerifyReader {
     uint32_t expected = 0, written = 0;
     uint32_t crc = 0xFFFFFFFFu;
     bool overflow = false;
-    int method = 0;
-    char* work = nullptr;
 
     bool open(int n, uint32_t at) {
         if (n < 1 || n > static_cast<int>(volumes.size())) return false;
@@ -594,17 +592,17 @@ unsigned verify_read(char* buffer, unsigned* size, void* param) {
     return static_cast<unsigned>(got);
 }
 
-void verify_write(char* buffer, unsigned* size, void* param) {
+// Stops the decoder once the member yields more than its unpacked size.
+int verify_write(char* buffer, unsigned* size, void* param) {
     auto* r = static_cast<VerifyReader*>(param);
-    if (r->overflow) return;
+    if (r->overflow) return 1;
     if (static_cast<uint64_t>(r->written) + *size > r->expected) {
         r->overflow = true;
-        if (r->method == 2) explode_abort(r->work);
-        else inflate_abort();
-        return;
+        return 1;
     }
     r->written += *size;
     r->crc = crc32_update(r->crc, reinterpret_cast<const uint8_t*>(buffer), *size);
+    return 0;
 }
 
 std::string find_volume(const fs::path& first, int n) {
@@ -706,7 +704,6 @@ int pack_verify(const PackArgs& args) {
         r.limits.push_back(limit);
     }
     std::vector<char> work(kExplodeWorkSize);
-    r.work = work.data();
     std::vector<uint8_t> entry(static_cast<size_t>(size));
     int damaged = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -733,17 +730,18 @@ int pack_verify(const PackArgs& args) {
             r.written = 0;
             r.crc = 0xFFFFFFFFu;
             r.overflow = false;
-            r.method = method;
-            int result = 0;
+            int result = 0;  // the decoder's result by number, 0 for none or success
             if (unpacked != 0) {
-                if (method == 2) result = explode(verify_read, verify_write, work.data(), &r);
-                else if (method == 3) result = inflate_raw(verify_read, verify_write, &r, packed, work.data());
+                if (method == 2)
+                    result = static_cast<int>(explode(verify_read, verify_write, work.data(), &r));
+                else if (method == 3)
+                    result = static_cast<int>(inflate_raw(verify_read, verify_write, &r, packed, work.data()));
                 else {
                     while (r.written < unpacked) {
                         unsigned want = static_cast<unsigned>(std::min<size_t>(work.size(), unpacked - r.written));
                         unsigned got = verify_read(work.data(), &want, &r);
                         if (got == 0) break;
-                        verify_write(work.data(), &got, &r);
+                        if (verify_write(work.data(), &got, &r) != 0) break;
                     }
                 }
             }

@@ -133,22 +133,21 @@ bool OutputFile::open(const std::string& path, mode_t mode) {
     real_ = target;
     std::string templ = directory_of(target) + "/." + name_of(target) + ".qsp-XXXXXX";
     std::string name = templ;
-    // A stop signal between the temporary's creation and its slot would leave it behind: held off.
+    // The stop signals wait while the temporary is made and recorded, so that it never exists
+    // unrecorded.
     sigset_t stops, before;
     sigemptyset(&stops);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
     sigprocmask(SIG_BLOCK, &stops, &before);
     fd_ = mkostemp(name.data(), O_CLOEXEC);
-    int create_error = errno;
-    if (fd_ >= 0) {
-        temp_ = name;
-        slot_ = claim_slot(temp_);
-    }
+    int made_error = errno;
+    if (fd_ >= 0) slot_ = claim_slot(name);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd_ < 0) {
-        fail(path, "cannot create a temporary beside", create_error);
+        fail(path, "cannot create a temporary beside", made_error);
         return false;
     }
+    temp_ = name;
     if (slot_ < 0) {
         fail(path, "too many output files at once for");
         abandon();

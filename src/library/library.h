@@ -81,6 +81,14 @@ struct LibraryContext {
     bool window_dirty = false;
     bool swapped = false;                            // the directory lives in the swap file
     host::Handle swap = -1;
+    // One entry outside the window, read from the swap file on its own when an access jumps away
+    // from the window; the window itself moves only when the next jump lands just after the last
+    // one (a pass over the directory).
+    std::vector<uint8_t> lone;
+    int32_t lone_index = -1;
+    bool lone_dirty = false;
+    int32_t last_jump = -1;
+    uint64_t pages_read = 0;                         // window reads from the swap file (measured)
 };
 extern LibraryContext g_library;
 

@@ -43,11 +43,9 @@ namespace {
 
 bool swap_io(bool write, uint32_t first, uint8_t* data, size_t size) {
     LibraryContext& L = g_library;
-    uint32_t pos = 0;
+    uint32_t at = first * static_cast<uint32_t>(L.entry_size);
     size_t done = 0;
-    if (host::seek_file(L.swap, static_cast<int64_t>(first) * L.entry_size, host::SEEK_FROM_START, pos) != host::E_OK)
-        return false;
-    return (write ? host::write_file(L.swap, data, size, done) : host::read_file(L.swap, data, size, done)) == host::E_OK &&
+    return (write ? host::write_at(L.swap, at, data, size, done) : host::read_at(L.swap, at, data, size, done)) == host::E_OK &&
            done == size;
 }
 
@@ -463,6 +461,19 @@ void cmd_QueFiles() {
     if (!store_target(m)) return finish_block(end);
     auto set = std::make_unique<GroupSet>();
     NameIndex index;
+    // Members named one by one are queued in library order, so the member window passes over the
+    // directory once however the names are ordered; every line of a block has the same mode words,
+    // so the order changes nothing else. They are queued before any question is asked.
+    std::vector<int> named;
+    auto queue_named = [&] {
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        for (int i : named) {
+            queue_member(i, m);
+            add_dependents(i, *set);
+        }
+        named.clear();
+    };
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
         std::string line = node->text;
@@ -479,16 +490,21 @@ void cmd_QueFiles() {
             add_dependents(i, *set);
         };
         if (index.literal(p)) {
-            index.each_match(p, take);
+            index.each_match(p, [&](int i) {
+                any = true;
+                named.push_back(i);
+            });
         } else {
             for (int i = 0; i < g_library.count; ++i)
                 if (name_matches(p, member_name(i))) take(i);
         }
         if (!any) {
+            queue_named();
             g_current_line = start->line;
             if (!attention_yes_no_box(fetch_message(41, {line}))) quit_installation(false);
         }
     }
+    queue_named();
     g_current_line = start->line;
     close_group(*set, m);
     if (m.has_target) ++g_queue.target_slot;

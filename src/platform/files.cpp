@@ -1041,6 +1041,43 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
     return E_OK;
 }
 
+int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got) {
+    act_on_stop_signal();
+    got = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    char* p = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = pread(f->fd, p + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
+int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put) {
+    act_on_stop_signal();
+    put = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    if (!f->writable) return E_ACCESS_DENIED;
+    const char* p = static_cast<const char*>(buffer);
+    while (put < count) {
+        ssize_t n = pwrite(f->fd, p + put, count - put, static_cast<off_t>(offset) + static_cast<off_t>(put));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) return E_DISK_FULL;
+        put += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;

@@ -107,6 +107,9 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out);
 int read_file(Handle h, void* buffer, size_t count, size_t& got);
 int write_file(Handle h, const void* buffer, size_t count, size_t& put);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
+// Reads or writes `count` bytes at `offset` in one call, leaving the file position where it was.
+int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got);
+int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put);
 int close_file(Handle h);
 // Close a file made by create_file without putting it in place (the temporary is removed).
 int discard_file(Handle h);

@@ -106,3 +106,49 @@ std::string deflate_raw_buffer(std::string_view data, int level) {
     out.resize(out_at);
     return out;
 }
+
+struct RawDeflater::State {
+    z_stream zs{};
+    bool ready = false;
+    bool failed = false;
+    std::array<unsigned char, 64 * 1024> out;
+};
+
+RawDeflater::RawDeflater(int level) : s_(std::make_unique<State>()) {
+    if (level < 0 || level > 9) level = 6;
+    s_->ready = deflateInit2(&s_->zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+RawDeflater::~RawDeflater() {
+    if (s_->ready) deflateEnd(&s_->zs);
+}
+
+bool RawDeflater::ready() const { return s_->ready && !s_->failed; }
+
+bool RawDeflater::run(std::string_view piece, bool last, const Sink& sink) {
+    if (!ready()) return false;
+    z_stream& zs = s_->zs;
+    size_t at = 0;
+    for (;;) {
+        if (zs.avail_in == 0 && at < piece.size()) {
+            size_t chunk = std::min<size_t>(piece.size() - at, 1u << 30);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data() + at));
+            zs.avail_in = static_cast<uInt>(chunk);
+            at += chunk;
+        }
+        bool all_in = at == piece.size();
+        zs.next_out = s_->out.data();
+        zs.avail_out = static_cast<uInt>(s_->out.size());
+        int ret = deflate(&zs, last && all_in ? Z_FINISH : Z_NO_FLUSH);
+        size_t made = s_->out.size() - zs.avail_out;
+        if (ret == Z_STREAM_ERROR || (made && !sink(reinterpret_cast<const char*>(s_->out.data()), made))) {
+            s_->failed = true;
+            return false;
+        }
+        if (last && all_in && ret == Z_STREAM_END) return true;
+        if (!last && all_in && zs.avail_in == 0 && zs.avail_out != 0) return true;
+    }
+}
+
+bool RawDeflater::feed(std::string_view piece, const Sink& sink) { return run(piece, false, sink); }
+bool RawDeflater::finish(const Sink& sink) { return run({}, true, sink); }

@@ -31,3 +31,25 @@ InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uin
 #include <string>
 #include <string_view>
 std::string deflate_raw_buffer(std::string_view data, int level);
+
+// The same encoding a piece at a time, so memory stays fixed whatever the size of the data: each
+// `feed` and the closing `finish` hand the packed bytes made so far to `sink`, which returns false
+// to stop. Both return false when zlib fails or the sink stopped.
+#include <functional>
+#include <memory>
+class RawDeflater {
+  public:
+    using Sink = std::function<bool(const char* data, size_t size)>;
+    explicit RawDeflater(int level);
+    ~RawDeflater();
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
+    bool ready() const;
+    bool feed(std::string_view piece, const Sink& sink);
+    bool finish(const Sink& sink);
+
+  private:
+    struct State;
+    bool run(std::string_view piece, bool last, const Sink& sink);
+    std::unique_ptr<State> s_;
+};

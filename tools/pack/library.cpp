@@ -406,27 +406,14 @@ int pack_library(const PackArgs& args) {
     std::string entries;
     for (const FileSpec& f : m.files) {
         fs::path src = fs::path(f.source).is_absolute() ? fs::path(f.source) : manifest_dir / f.source;
-        std::string data;
-        if (!pack_read_file(src.string(), data)) return 1;
-        if (data.size() > 0xFFFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
+        std::string method = f.method.empty() ? m.method : f.method;
+        std::ifstream in(src, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "quillset-pack: cannot open %s: %s\n", src.string().c_str(), std::strerror(errno));
             return 1;
         }
-        std::string method = f.method.empty() ? m.method : f.method;
-        std::string packed;
-        uint8_t flags = 0;
-        if (method == "implode") {
-            packed = implode_buffer(data, f.ascii ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary, m.dictionary);
-            flags = 0x10;
-        } else if (method == "deflate") {
-            packed = deflate_raw_buffer(data, m.level);
-            flags = 0x42;
-        } else {
-            packed = data;
-            flags = 0x08;
-        }
+        uint8_t flags = method == "implode" ? 0x10 : method == "deflate" ? 0x42 : 0x08;
         if (f.patch) flags |= 0x04;
-        uint32_t crc = f.force_crc ? f.crc_value : (f.crc && !data.empty() ? crc32_of(data.data(), data.size()) : 0);
         uint16_t date = 0, time = 0;
         dos_datetime_of(src.string(), date, time);
         if (f.date >= 0) date = static_cast<uint16_t>(f.date);
@@ -436,17 +423,67 @@ int pack_library(const PackArgs& args) {
         if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return 1;
         uint8_t disk = static_cast<uint8_t>(vw.number);
         uint32_t offset = static_cast<uint32_t>(vw.in_volume);
-        size_t at = 0;
-        while (at < packed.size()) {
-            size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : packed.size() - at;
-            if (room == 0) {
-                if (!vw.open_next()) return 1;
-                continue;
+        uint64_t packed_size = 0;
+        // Packed bytes go out as they are made, across volume limits.
+        auto put_packed = [&](const char* data, size_t size) {
+            packed_size += size;
+            size_t at = 0;
+            while (at < size) {
+                size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : size - at;
+                if (room == 0) {
+                    if (!vw.open_next()) return false;
+                    continue;
+                }
+                size_t n = std::min(room, size - at);
+                if (!vw.write(data + at, n)) return false;
+                at += n;
             }
-            size_t n = std::min(room, packed.size() - at);
-            if (!vw.write(packed.data() + at, n)) return 1;
-            at += n;
+            return true;
+        };
+        // Stored and deflated members are read, checked and packed a piece at a time; the implode
+        // encoder works on the whole member.
+        uint64_t size = 0;
+        uint32_t running_crc = 0xFFFFFFFFu;
+        if (method == "implode") {
+            std::string data;
+            if (!pack_read_file(src.string(), data)) return 1;
+            if (data.size() > 0xFFFFFFF0ull) {
+                std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
+                return 1;
+            }
+            size = data.size();
+            running_crc = crc32_update(running_crc, data.data(), data.size());
+            std::string packed = implode_buffer(data, f.ascii ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary, m.dictionary);
+            if (!put_packed(packed.data(), packed.size())) return 1;
+        } else {
+            RawDeflater deflater(m.level);
+            RawDeflater::Sink sink = put_packed;
+            if (method == "deflate" && !deflater.ready()) {
+                std::fprintf(stderr, "quillset-pack library: cannot set up the deflate encoder\n");
+                return 1;
+            }
+            std::vector<char> piece(1u << 20);
+            for (;;) {
+                in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+                size_t got = static_cast<size_t>(in.gcount());
+                if (got == 0) break;
+                size += got;
+                if (size > 0xFFFFFFF0ull) {
+                    std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
+                    return 1;
+                }
+                running_crc = crc32_update(running_crc, piece.data(), got);
+                bool ok = method == "deflate" ? deflater.feed(std::string_view(piece.data(), got), sink)
+                                              : put_packed(piece.data(), got);
+                if (!ok) return 1;
+            }
+            if (in.bad()) {
+                std::fprintf(stderr, "quillset-pack: cannot read %s: %s\n", src.string().c_str(), std::strerror(errno));
+                return 1;
+            }
+            if (method == "deflate" && !deflater.finish(sink)) return 1;
         }
+        uint32_t crc = f.force_crc ? f.crc_value : (f.crc && size != 0 ? ~running_crc : 0);
         if (vw.stream_total > 0x7FFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack library: the library exceeds 2 GB\n");
             return 1;
@@ -463,14 +500,14 @@ int pack_library(const PackArgs& args) {
         std::memcpy(&name[0], f.name.data(), f.name.size());
         e += name;
         e += static_cast<char>(f.attr);
-        put32(e, static_cast<uint32_t>(packed.size()));
+        put32(e, static_cast<uint32_t>(packed_size));
         put16(e, date);
         put16(e, time);
         put32(e, crc);
         e += '\0';
         e += static_cast<char>(disk);
         e += '\0';
-        put32(e, static_cast<uint32_t>(data.size()));
+        put32(e, static_cast<uint32_t>(size));
         for (uint16_t g : f.groups) put16(e, g);
         for (uint16_t g : f.depends) put16(e, g);
         put16(e, static_cast<uint32_t>(f.dir));

@@ -29,7 +29,7 @@ out=$(cd "$out" && pwd)
 
 base=${QS_BENCH_TMP:-/dev/shm}
 work=$(mktemp -d "$base/qs-many-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n ${KEEP:-} ]] && echo "kept $work" >&2 || rm -rf "$work"' EXIT
 results=$out/many_files.tsv
 printf 'case\tfiles\tengine_s\tunzip_s\tratio\tengine_peak_MB\tunzip_peak_MB\n' > "$results"
 
@@ -69,8 +69,9 @@ for i in range(files):
             left -= n
     print("file src/%s%s%s" % (sub + "/" if sub else "", name, " dir=%d" % (i // per_dir + 1) if dirs else ""))
 EOF
-    (cd "$work" && "$build/quillset-pack" library manifest.txt A/BENCH.PVL > pack.out 2>&1) ||
+    (cd "$work" && /usr/bin/time -f '%M' -o pack.mem "$build/quillset-pack" library manifest.txt A/BENCH.PVL > pack.out 2>&1) ||
         { echo "many_files: quillset-pack failed:" >&2; cat "$work/pack.out" >&2; exit 2; }
+    echo "quillset-pack library: $files files, peak resident $(($(tail -1 "$work/pack.mem") / 1024)) MB" >&2
     (cd "$work/src" && zip -q -r -6 "$work/tree.zip" .) || { echo "many_files: zip failed" >&2; exit 2; }
     cp "$build/quillset" "$work/A/quillset"
     printf '[InstallationDirectory] := C:\\BENCH\r\nQueAllFiles\r\nGetQuedFiles NoInterruption\r\nSoLong Quietly\r\n' \

@@ -132,6 +132,11 @@ syscalls_per_member() {
     total=$(awk '$NF == "total" { print $4 }' "$work/strace.out")
     echo "system calls, 2,000-file install: $total in all, $(awk -v t="$total" 'BEGIN { printf "%.1f", t / 2000 }') per member"
     cp "$work/strace.out" "$out/strace-2000.txt"
+    rm -rf "$work/U" && mkdir -p "$work/U"
+    strace -f -c -o "$work/strace-unzip.out" unzip -o -q "$work/tree.zip" -d "$work/U" < /dev/null > /dev/null 2>&1
+    total=$(awk '$NF == "total" { print $4 }' "$work/strace-unzip.out")
+    echo "system calls, 2,000-file unzip -o: $total in all, $(awk -v t="$total" 'BEGIN { printf "%.1f", t / 2000 }') per member"
+    cp "$work/strace-unzip.out" "$out/strace-unzip-2000.txt"
 }
 
 # Queueing 40,000 names in a QueFiles block, in library order and shuffled (no install): the

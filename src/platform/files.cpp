@@ -676,9 +676,15 @@ struct DayStart {
     time_t midnight = 0;
 };
 DayStart g_day_starts[16];
+std::string g_day_starts_zone;  // TZ when they were taken: another zone takes them again
 
 time_t from_dos_datetime(uint16_t date, uint16_t time) {
     int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    const char* zone = getenv("TZ");
+    if (g_day_starts_zone != (zone ? zone : "")) {
+        g_day_starts_zone = zone ? zone : "";
+        for (DayStart& d : g_day_starts) d = DayStart{};
+    }
     DayStart& day = g_day_starts[date % 16];
     if (day.date != date || day.midnight == 0) {
         day.date = date;

@@ -10,6 +10,18 @@ using namespace library_test;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Runs `program` in `cwd` and returns its exit code; `peak_mb` gets its peak resident memory.
 int run_measured(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                  double& peak_mb) {
@@ -59,8 +71,11 @@ TEST(PackStream, PeakMemoryIsFlatInMemberSize) {
     double peak_mb = 0;
     ASSERT_EQ(run_measured(bin("quillset-pack"), {"library", p.tmp / "manifest.txt", p.a + "/PROD.PVL"}, p.tmp.path, peak_mb),
               0);
-    // Two members of 48 MB each: a builder holding a member would need at least that much.
-    EXPECT_LT(peak_mb, 24.0);
+    // Two members of 48 MB each: a builder holding a member would need at least that much. (The
+    // address sanitizer's own memory makes the figure meaningless in that build.)
+    if (!kSanitized) {
+        EXPECT_LT(peak_mb, 24.0);
+    }
     EXPECT_EQ(pack({"verify", p.a + "/PROD.PVL"}, p.tmp.path).code, 0);
     RunResult r = p.engine("[InstallationDirectory] := C:\\BIG\r\nQueAllFiles\r\nGetQuedFiles\r\nSoLong Quietly\r\n", "");
     ASSERT_EQ(r.code, 31) << r.out << r.err;

@@ -41,16 +41,24 @@ void in_other_process(const std::function<void()>& change) {
 
 class LookupIndex : public HostTest {
 protected:
-    std::string root, outside;
+    std::string base, root, outside;
     void SetUp() override {
         HostTest::SetUp();
-        root = mkdir("root");
-        outside = mkdir("outside");
+        // On a RAM file system where there is one: tens of thousands of synced files are made.
+        char templ[] = "/dev/shm/qs-index-XXXXXX";
+        char* d = access("/dev/shm", W_OK) == 0 ? mkdtemp(templ) : nullptr;
+        base = d ? std::string(d) : path("");
+        root = base + "/root";
+        outside = base + "/outside";
+        fs::create_directories(root);
+        fs::create_directories(outside);
         start({"--drive=D:" + root, "--keys-text="});
     }
     void TearDown() override {
         host::detail::g_force_walk_for_tests = false;
         HostTest::TearDown();
+        std::error_code ec;
+        fs::remove_all(base, ec);
     }
     // Directory reads while `count` new files are made in one directory, each one looked up first
     // as the installer does (missing), then created, written and put in place.
@@ -93,7 +101,8 @@ class OutsideChange : public LookupIndex, public ::testing::WithParamInterface<O
 // index); another process then changes the directory; the next lookup sees the change.
 TEST_P(OutsideChange, IsSeenByTheNextLookup) {
     const OutsideCase& c = GetParam();
-    std::string dir = mkdir("root/DIR");
+    std::string dir = root + "/DIR";
+    fs::create_directories(dir);
     ASSERT_EQ(write_dos("D:\\DIR\\MINE.DAT", "mine"), host::E_OK);
     ASSERT_EQ(write_dos("D:\\DIR\\OLD.TXT", "old"), host::E_OK);
     uint8_t attr = 0;
@@ -126,7 +135,7 @@ class KeptDirectory : public LookupIndex, public ::testing::WithParamInterface<b
 // leads out of it, is not written through: the name is looked up again beneath the root.
 TEST_P(KeptDirectory, NeverLeadsOutsideTheDrive) {
     host::detail::g_force_walk_for_tests = GetParam();
-    mkdir("root/SUB");
+    fs::create_directories(root + "/SUB");
     ASSERT_EQ(write_dos("D:\\SUB\\A.DAT", "a"), host::E_OK);
     // Moved out of the drive: the name is gone.
     fs::rename(root + "/SUB", outside + "/SUB");
@@ -152,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptDirectory, ::testing::Values(false, true),
 
 // The engine's own renames and removals keep the index true: old names go, new spellings answer.
 TEST_F(LookupIndex, OwnRenamesAndRemovalsKeepTheIndexTrue) {
-    mkdir("root/DIR");
+    fs::create_directories(root + "/DIR");
     ASSERT_EQ(write_dos("D:\\DIR\\ONE.DAT", "1"), host::E_OK);
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("D:\\DIR\\TWO.DAT", attr), host::E_FILE_NOT_FOUND);

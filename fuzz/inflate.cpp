@@ -1,8 +1,10 @@
-// Fuzz target: raw inflate on arbitrary streams, and deflate round trips.
-// The first byte picks the read size, the packed size limit and the level.
+// Fuzz target: raw inflate on arbitrary streams, and deflate round trips (whole and piece by piece,
+// decoded with the installer's larger work area). The first byte picks the read size, the packed
+// size limit, the level and the piece size.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codec/inflate_raw.h"
 
@@ -48,5 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char work[kExplodeWorkSize];
     r = inflate_raw(feed_read, feed_write, &g, static_cast<uint32_t>(deflated.size()), work);
     if (r != InflateResult::Ok || g.out != plain) __builtin_trap();
+
+    // The same data deflated a piece at a time decodes to the same bytes.
+    std::string pieces;
+    RawDeflater deflater(pick % 10);
+    RawDeflater::Sink sink = [&](const char* d, size_t n) {
+        pieces.append(d, n);
+        return true;
+    };
+    const size_t step = 1 + (pick >> 2) * 97;
+    for (size_t at = 0; at < plain.size(); at += step)
+        if (!deflater.feed(plain.substr(at, step), sink)) __builtin_trap();
+    if (!deflater.finish(sink)) __builtin_trap();
+    Feed h{{reinterpret_cast<const uint8_t*>(pieces.data()), pieces.size(), 1 + pick * 7}, {}, SIZE_MAX};
+    std::vector<char> big(kInflateFastWorkSize);
+    r = inflate_raw(feed_read, feed_write, &h, static_cast<uint32_t>(pieces.size()), big.data(), big.size());
+    if (r != InflateResult::Ok || h.out != plain) __builtin_trap();
     return 0;
 }

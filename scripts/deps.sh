@@ -2,8 +2,9 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dosbox)
-# Used by the benchmarks only (bench/patch_bench.cpp compares with xdelta3); never by the engine.
-bench_pkgs=(xdelta3)
+# Used by the benchmarks only (bench/patch_bench.cpp compares with xdelta3, bench/many_files.sh with
+# unzip, counting calls with strace and plotting with gnuplot); never by the engine.
+bench_pkgs=(xdelta3 zip unzip strace gnuplot-nox)
 missing=()
 for p in "${pkgs[@]}" "${bench_pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

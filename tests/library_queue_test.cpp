@@ -2,6 +2,8 @@
 // "to" targets, the sizing pass, the preview's test library and the header dump.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "library_support.h"
 
 using namespace library_test;
@@ -199,4 +201,43 @@ TEST(LibraryQueue, SizingPassAsksForNoDiskAndWritesNoLog) {
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("Extracting Files:", first + 1), std::string::npos) << log;
     EXPECT_NE(log.find("C:\\DEST\\TWO.BIN\r\n"), std::string::npos) << log;
+}
+
+// Names out of library order, spread over three windows, repeated, with a name that matches
+// nothing between them: the same members are queued, to the block's target, with their dependent
+// groups, as in order, and the question about the missing name is asked in its place.
+TEST(LibraryQueue, NamesOutOfOrderQueueTheSameMembers) {
+    Product p;
+    std::string manifest = "product Many\nversion 1\nmethod stored\n";
+    for (int i = 0; i < 450; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d.DAT", i);
+        p.source(name, "member " + std::to_string(i));
+        manifest += std::string("file src/") + name + (i % 50 == 25 ? " groups=7" : i == 120 ? " depends=7" : "") + "\n";
+    }
+    ASSERT_EQ(p.library(manifest).code, 0);
+    std::string script =
+        "[InstallationDirectory] := C:\\DEST\r\n"
+        "QueFiles to C:\\OUT\r\nM449.DAT\r\nM003.DAT\r\nM300.DAT\r\nNOSUCH.DAT\r\nM003.DAT\r\nM120.DAT\r\nm001.dat\r\n"
+        "EndQueFiles\r\n"
+        "PopUp Q=QUESIZE 1000\r\nGetQuedFiles\r\nSoLong Quietly\r\n";
+    RunResult r = p.engine(script, "Y{Enter}");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    std::set<int> want{449, 3, 300, 120, 1};
+    for (int i = 25; i < 450; i += 50) want.insert(i);
+    int installed = 0;
+    for (int i = 0; i < 450; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d.DAT", i);
+        bool have = fs::exists(p.target(std::string("OUT/") + name));
+        EXPECT_EQ(have, want.count(i) == 1) << name;
+        if (have) {
+            EXPECT_EQ(slurp(p.target(std::string("OUT/") + name)), "member " + std::to_string(i));
+        }
+        installed += have;
+    }
+    EXPECT_FALSE(fs::exists(p.target("DEST")));
+    std::string s = p.screen_text();
+    EXPECT_NE(s.find("NOSUCH.DAT"), std::string::npos) << s;
+    EXPECT_NE(s.find("Q=" + std::to_string(installed * 2048)), std::string::npos) << s;
 }

@@ -158,3 +158,57 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     EXPECT_FALSE(switch_to_disk(0));
     reset_library_state();
 }
+
+// A directory longer than the member window: names taken out of library order read their entries
+// one at a time and leave the window where it is, a pass in order moves it stretch by stretch, and
+// every change reaches the swap file whichever way it was made.
+TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
+    constexpr int kMembers = 2000;
+    library_test::Product p(library_test::memory_folder());
+    std::string manifest = "product P\nversion 1\nmethod stored\n";
+    for (int i = 0; i < kMembers; ++i) {
+        std::string name = "M" + std::to_string(i) + ".DAT";
+        p.source(name, "x");
+        manifest += "file src/" + name + "\n";
+    }
+    ASSERT_EQ(p.library(manifest, "C/LIB.PVL").code, 0);
+    start_headless_host({"--drive=C:" + p.c});
+    reset_interpreter_state();
+    reset_library_state();
+    g_startup.library_name = "C:\\LIB.PVL";
+    load_library();
+    ASSERT_EQ(member_count(), kMembers);
+    ASSERT_TRUE(g_library.swapped);
+
+    std::vector<int> shuffled(kMembers);
+    for (int i = 0; i < kMembers; ++i) shuffled[i] = i;
+    uint32_t x = 16;
+    for (int i = kMembers - 1; i > 0; --i) {
+        x = x * 1103515245u + 12345u;
+        std::swap(shuffled[i], shuffled[(x >> 8) % static_cast<uint32_t>(i + 1)]);
+    }
+    auto expected_byte = [](int i) { return static_cast<uint8_t>(i % 251 + 1); };
+    // Queued as a block of names out of order would queue them: read, then two fields written.
+    uint64_t before = g_library.pages_read;
+    for (int i : shuffled) {
+        ASSERT_EQ(member_byte(i, MF_Queue), 0) << i;
+        set_member_byte(i, MF_Queue, expected_byte(i));
+        set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + i));
+    }
+    uint64_t shuffled_pages = g_library.pages_read - before;
+    EXPECT_LE(shuffled_pages, 40u) << "the window moved for names out of order";
+    // A pass in order sees every change and moves the window once per stretch (ten stretches).
+    before = g_library.pages_read;
+    for (int i = 0; i < kMembers; ++i) {
+        EXPECT_EQ(member_byte(i, MF_Queue), expected_byte(i)) << i;
+        EXPECT_EQ(member_word(i, MF_DirIndex), 0x8000 + i) << i;
+        EXPECT_EQ(member_name(i), "M" + std::to_string(i) + ".DAT");
+    }
+    EXPECT_LE(g_library.pages_read - before, 12u);
+    EXPECT_GE(g_library.pages_read - before, 9u);
+    // Changes made in order are seen out of order, and the reverse, with the same memory bound.
+    for (int i = 0; i < kMembers; ++i) set_member_byte(i, MF_Queue, 0);
+    for (int k = kMembers - 1; k >= 0; --k) EXPECT_EQ(member_byte(shuffled[k], MF_Queue), 0) << shuffled[k];
+    EXPECT_EQ(g_library.window.size(), static_cast<size_t>(kWindowEntries) * g_library.entry_size);
+    reset_library_state();
+}

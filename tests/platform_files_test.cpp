@@ -266,6 +266,57 @@ TEST_F(Files, AttributesRoundTrip) {
     EXPECT_EQ(found[0].name, "HID.SYS");
 }
 
+// File dates in zones whose offset moves: the hour that springs forward, the one that falls back
+// and a change at midnight. Each day is converted once and then reused, so the second and third
+// time of a day must agree with the C library's own conversion as the first does.
+TEST_F(Files, DatesOnDaysTheOffsetChanges) {
+    struct Row {
+        const char* zone;
+        int y, m, d, hh, mm, ss;
+    };
+    const Row rows[] = {
+        {"Europe/Berlin", 2024, 3, 31, 1, 59, 58},  {"Europe/Berlin", 2024, 3, 31, 3, 0, 0},
+        {"Europe/Berlin", 2024, 3, 31, 12, 0, 0},   {"Europe/Berlin", 2024, 10, 27, 1, 0, 0},
+        {"Europe/Berlin", 2024, 10, 27, 4, 0, 0},   {"Europe/Berlin", 2024, 10, 27, 23, 59, 58},
+        {"Europe/Berlin", 2024, 7, 1, 0, 0, 0},     {"Europe/Berlin", 2024, 7, 1, 23, 59, 58},
+        {"America/Santiago", 2024, 9, 8, 1, 0, 0},  {"America/Santiago", 2024, 9, 8, 12, 0, 0},
+        {"America/Santiago", 2024, 7, 1, 12, 0, 0}, {"Australia/Lord_Howe", 2024, 10, 6, 1, 0, 0},
+        {"Australia/Lord_Howe", 2024, 10, 6, 3, 0, 0}, {"Australia/Lord_Howe", 2024, 7, 1, 12, 0, 0},
+        {"UTC", 2024, 7, 1, 12, 34, 56},
+    };
+    const char* old_zone = getenv("TZ");
+    std::string saved = old_zone ? old_zone : "";
+    int n = 0;
+    for (const Row& r : rows) {
+        setenv("TZ", r.zone, 1);
+        tzset();
+        std::string name = "D:\\Z" + std::to_string(n++) + ".TXT";
+        host::Handle h;
+        ASSERT_EQ(host::create_file(name, 0, h), host::E_OK);
+        ASSERT_EQ(host::set_file_datetime(h, dos_date(r.y, r.m, r.d), dos_time(r.hh, r.mm, r.ss)), host::E_OK);
+        ASSERT_EQ(host::close_file(h), host::E_OK);
+        struct tm tm {};
+        tm.tm_year = r.y - 1900;
+        tm.tm_mon = r.m - 1;
+        tm.tm_mday = r.d;
+        tm.tm_hour = r.hh;
+        tm.tm_min = r.mm;
+        tm.tm_sec = r.ss;
+        tm.tm_isdst = -1;
+        time_t want = mktime(&tm);
+        struct stat st;
+        ASSERT_EQ(stat((root + "/Z" + std::to_string(n - 1) + ".TXT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, want) << r.zone << " " << r.y << "-" << r.m << "-" << r.d << " " << r.hh << ":" << r.mm;
+        uint16_t gd = 0, gt = 0;
+        ASSERT_EQ(host::get_path_datetime(name, gd, gt), host::E_OK);
+        EXPECT_EQ(gd, dos_date(r.y, r.m, r.d)) << r.zone;
+        EXPECT_EQ(gt, dos_time(r.hh, r.mm, r.ss)) << r.zone << " " << r.hh << ":" << r.mm;
+    }
+    if (old_zone) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
 TEST_F(Files, DatesRoundTripInTwoSecondSteps) {
     uint16_t d = dos_date(1995, 3, 5), t = dos_time(14, 5, 10);
     ASSERT_EQ(host::set_path_datetime("D:\\SUB\\IN.TXT", d, t), host::E_OK);

@@ -20,8 +20,36 @@ InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uin
 // The same, with the caller's work area (kExplodeWorkSize bytes) as the input buffer (its first
 // 8193 bytes) and the output buffer (the rest), so no buffer is set up on the stack.
 InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work);
+// The same with a work area of `work_size` bytes (at least kExplodeWorkSize): past the standard size,
+// a quarter is the input buffer and the rest the output, so the read routine is asked for up to
+// work_size / 4 bytes and the write routine gets up to the rest at a time.
+constexpr size_t kInflateFastWorkSize = 128 * 1024;
+InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
+                          size_t work_size);
 
 // Raw DEFLATE encoding for the builder (level 1..9; values outside 0..9 are taken as 6).
 #include <string>
 #include <string_view>
 std::string deflate_raw_buffer(std::string_view data, int level);
+
+// The same encoding a piece at a time, so memory stays fixed whatever the size of the data: each
+// `feed` and the closing `finish` hand the packed bytes made so far to `sink`, which returns false
+// to stop. Both return false when zlib fails or the sink stopped.
+#include <functional>
+#include <memory>
+class RawDeflater {
+  public:
+    using Sink = std::function<bool(const char* data, size_t size)>;
+    explicit RawDeflater(int level);
+    ~RawDeflater();
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
+    bool ready() const;
+    bool feed(std::string_view piece, const Sink& sink);
+    bool finish(const Sink& sink);
+
+  private:
+    struct State;
+    bool run(std::string_view piece, bool last, const Sink& sink);
+    std::unique_ptr<State> s_;
+};

@@ -41,10 +41,12 @@ struct RunState {
     std::string target_path;
     host::Handle target = -1;
     std::vector<char> work;
+    std::vector<char> inflate_work;  // deflated members unpack through this larger area
     std::vector<char> pending;   // unpacked bytes not yet written to the target
     size_t pending_used = 0;
     uint32_t packed_read = 0, packed_size = 0, written = 0;
     uint64_t free_left = 0;
+    char free_drive = 0;         // the drive free_left tells about (0: ask again)
     char drive = 'C';
     bool crc_flag = false;
     uint32_t crc = 0;
@@ -241,6 +243,7 @@ void disk_full() {
         quit_installation(false);
     }
     g_run.abandoned = true;
+    g_run.free_drive = 0;  // room may have been made meanwhile
 }
 
 // Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out. A
@@ -315,7 +318,8 @@ int unpack_member() {
         complete_file_bar();
         result = (g_run.abandoned || r != ExplodeResult::Ok) ? -1 : 0;
     } else if (g_run.method == PM_Deflate) {
-        InflateResult r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size, g_run.work.data());
+        InflateResult r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size,
+                                      g_run.inflate_work.data(), g_run.inflate_work.size());
         if (r != InflateResult::Ok) return -1;
         g_run.crc = ~g_run.crc;
         complete_file_bar();
@@ -545,9 +549,14 @@ bool install_member(int i, QueuePass pass) {
     bool back_up = false;
     if (!preview) {
         back_up = has(kOptBackUp) && !g_run.target_absent && exists(g_run.target_path);
-        uint64_t free_bytes = 0, total = 0;
-        if (host::disk_space(g_run.drive - 'A', free_bytes, total) != host::E_OK) free_bytes = 0;
-        g_run.free_left = free_bytes;
+        // The free space left from the last answer, less what was written since, is asked again
+        // only when it cannot hold this member: a full disk is still seen before the member.
+        if (g_run.free_drive != g_run.drive || size > g_run.free_left) {
+            uint64_t free_bytes = 0, total = 0;
+            if (host::disk_space(g_run.drive - 'A', free_bytes, total) != host::E_OK) free_bytes = 0;
+            g_run.free_left = free_bytes;
+            g_run.free_drive = g_run.drive;
+        }
         if (host::create_file(g_run.target_path, 0, g_run.target, true) != host::E_OK) {
             g_run.target = -1;
             std::string text = fetch_message_line(97);
@@ -737,6 +746,7 @@ void run_queue(QueuePass pass) {
     const bool install = pass == QueuePass::Install;
     g_run.user_abort = false;
     g_run.target_dir_index = -1;
+    g_run.free_drive = 0;
     g_run.made_dirs.clear();
     choose_installation_place(pass);
     g_run.initial_quesize = g_queue.quesize;
@@ -749,6 +759,7 @@ void run_queue(QueuePass pass) {
     }
     if (install && g_run.work.empty()) {
         g_run.work.assign(kExplodeWorkSize, 0);
+        g_run.inflate_work.assign(kInflateFastWorkSize, 0);
         g_run.pending.assign(32768, 0);
     }
     for (int i = 0; i < g_library.count && !g_run.user_abort; ++i) {

@@ -67,6 +67,11 @@ struct LibraryContext {
     int current_disk = 1;
     uint32_t volume_limit = 0x7FFFFFFF;
     uint32_t position = 0;                           // read position in the current volume file
+    // Library reads go through this buffer, filled kLibraryReadAhead bytes at a time (whatever the
+    // decoder asks for); it holds the volume's bytes from ahead_base, of which ahead_at are used.
+    std::vector<uint8_t> ahead;
+    uint32_t ahead_base = 0;
+    size_t ahead_at = 0, ahead_end = 0;
     bool switched = false;                           // a volume switch has been made
     // expected identity of the disk asked for
     std::string expect_label, expect_product, expect_version, expect_disk;
@@ -76,6 +81,14 @@ struct LibraryContext {
     bool window_dirty = false;
     bool swapped = false;                            // the directory lives in the swap file
     host::Handle swap = -1;
+    // One entry outside the window, read from the swap file on its own when an access jumps away
+    // from the window; the window itself moves only when the next jump lands just after the last
+    // one (a pass over the directory).
+    std::vector<uint8_t> lone;
+    int32_t lone_index = -1;
+    bool lone_dirty = false;
+    int32_t last_jump = -1;
+    uint64_t pages_read = 0;                         // window reads from the swap file (measured)
 };
 extern LibraryContext g_library;
 

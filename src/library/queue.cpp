@@ -41,31 +41,57 @@ PackMethod packing_method(uint8_t flags) {
 
 namespace {
 
+bool swap_io(bool write, uint32_t first, uint8_t* data, size_t size) {
+    LibraryContext& L = g_library;
+    uint32_t at = first * static_cast<uint32_t>(L.entry_size);
+    size_t done = 0;
+    return (write ? host::write_at(L.swap, at, data, size, done) : host::read_at(L.swap, at, data, size, done)) == host::E_OK &&
+           done == size;
+}
+
 void write_window_back() {
     LibraryContext& L = g_library;
     if (!L.window_dirty || !L.swapped || L.swap < 0) return;
-    uint32_t pos = 0;
-    size_t put = 0;
-    host::seek_file(L.swap, static_cast<int64_t>(L.window_start) * L.entry_size, host::SEEK_FROM_START, pos);
-    host::write_file(L.swap, L.window.data(), L.window.size(), put);
+    swap_io(true, L.window_start, L.window.data(), L.window.size());
     L.window_dirty = false;
 }
 
-// The entry bytes of member i, or null when there is no such member.
+// Puts the lone entry back into the swap file (when changed) and lets it go.
+void drop_lone_entry() {
+    LibraryContext& L = g_library;
+    if (L.lone_index >= 0 && L.lone_dirty && L.swapped && L.swap >= 0)
+        swap_io(true, static_cast<uint32_t>(L.lone_index), L.lone.data(), L.lone.size());
+    L.lone_index = -1;
+    L.lone_dirty = false;
+}
+
+// The entry bytes of member i, or null when there is no such member. An entry outside the window
+// is read on its own, so names queued out of library order cost one entry each; a jump that lands
+// a few entries after the previous one (a pass over the directory) moves the window there.
 uint8_t* entry_of(int i) {
     LibraryContext& L = g_library;
     if (i < 0 || i >= L.count || L.window.empty()) return nullptr;
     uint32_t ui = static_cast<uint32_t>(i);
-    if (ui < L.window_start || ui >= L.window_start + kWindowEntries) {
-        if (!L.swapped || L.swap < 0) return nullptr;
-        write_window_back();
-        L.window_start = ui / kWindowEntries * kWindowEntries;
-        uint32_t pos = 0;
-        size_t got = 0;
-        std::fill(L.window.begin(), L.window.end(), 0);
-        host::seek_file(L.swap, static_cast<int64_t>(L.window_start) * L.entry_size, host::SEEK_FROM_START, pos);
-        host::read_file(L.swap, L.window.data(), L.window.size(), got);
+    if (ui >= L.window_start && ui < L.window_start + kWindowEntries)
+        return L.window.data() + static_cast<size_t>(ui - L.window_start) * L.entry_size;
+    if (!L.swapped || L.swap < 0) return nullptr;
+    if (L.lone_index == i) return L.lone.data();
+    constexpr int kPassReach = 16;
+    bool pass = L.last_jump >= 0 && i > L.last_jump && i - L.last_jump <= kPassReach;
+    drop_lone_entry();
+    if (!pass) {
+        L.last_jump = i;
+        L.lone.assign(static_cast<size_t>(L.entry_size), 0);
+        swap_io(false, ui, L.lone.data(), L.lone.size());
+        L.lone_index = i;
+        return L.lone.data();
     }
+    L.last_jump = -1;
+    write_window_back();
+    L.window_start = ui / kWindowEntries * kWindowEntries;
+    std::fill(L.window.begin(), L.window.end(), 0);
+    swap_io(false, L.window_start, L.window.data(), L.window.size());
+    ++L.pages_read;
     return L.window.data() + static_cast<size_t>(ui - L.window_start) * L.entry_size;
 }
 
@@ -83,7 +109,8 @@ void write_field(int i, int field, uint32_t value, int size) {
     uint8_t* e = entry_of(i);
     if (!e || p.size != size) return;
     for (int b = 0; b < size; ++b) e[p.offset + b] = static_cast<uint8_t>(value >> (8 * b));
-    g_library.window_dirty = true;
+    if (e == g_library.lone.data()) g_library.lone_dirty = true;
+    else g_library.window_dirty = true;
 }
 
 }  // namespace
@@ -111,6 +138,9 @@ void set_member_word(int i, int field, uint16_t value) { write_field(i, field, v
 
 void close_swap_file() {
     LibraryContext& L = g_library;
+    L.lone_index = -1;
+    L.lone_dirty = false;
+    L.last_jump = -1;
     if (L.swap >= 0) {
         host::close_file(L.swap);
         L.swap = -1;
@@ -432,6 +462,19 @@ void cmd_QueFiles() {
     if (!store_target(m)) return finish_block(end);
     auto set = std::make_unique<GroupSet>();
     NameIndex index;
+    // Members named one by one are queued in library order, so the member window passes over the
+    // directory once however the names are ordered; every line of a block has the same mode words,
+    // so the order changes nothing else. They are queued before any question is asked.
+    std::vector<int> named;
+    auto queue_named = [&] {
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        for (int i : named) {
+            queue_member(i, m);
+            add_dependents(i, *set);
+        }
+        named.clear();
+    };
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
         std::string line = node->text;
@@ -448,16 +491,21 @@ void cmd_QueFiles() {
             add_dependents(i, *set);
         };
         if (index.literal(p)) {
-            index.each_match(p, take);
+            index.each_match(p, [&](int i) {
+                any = true;
+                named.push_back(i);
+            });
         } else {
             for (int i = 0; i < g_library.count; ++i)
                 if (name_matches(p, member_name(i))) take(i);
         }
         if (!any) {
+            queue_named();
             g_current_line = start->line;
             if (!attention_yes_no_box(fetch_message(41, {line}))) quit_installation(false);
         }
     }
+    queue_named();
     g_current_line = start->line;
     close_group(*set, m);
     if (m.has_target) ++g_queue.target_slot;

@@ -385,6 +385,7 @@ void load_library() {
     L.handle = -1;
     L.current_disk = 1;
     L.position = 0;
+    L.ahead_at = L.ahead_end = 0;
     if (notice) one_moment_box(0);
     if (debug_flag(5)) dump_library_header();
 }
@@ -393,6 +394,9 @@ void release_library_tables() {
     LibraryContext& L = g_library;
     L.window.clear();
     L.window.shrink_to_fit();
+    L.ahead.clear();
+    L.ahead.shrink_to_fit();
+    L.ahead_at = L.ahead_end = 0;
     L.saved_index.clear();
     L.directories.clear();
     L.disks.clear();
@@ -412,9 +416,16 @@ void preload_library_directory() {
 
 // ---- volumes and reading -------------------------------------------------------------------------
 
+namespace {
+constexpr size_t kLibraryReadAhead = 64 * 1024;
+
+void drop_read_ahead() { g_library.ahead_at = g_library.ahead_end = 0; }
+}  // namespace
+
 void close_library() {
     if (g_library.handle >= 0) host::close_file(g_library.handle);
     g_library.handle = -1;
+    drop_read_ahead();
 }
 
 bool switch_to_disk(int n) {
@@ -427,6 +438,7 @@ bool switch_to_disk(int n) {
             no_library_and_end();
         }
         L.position = 0;
+        drop_read_ahead();
     }
     if (n == L.current_disk) return true;
     if (n <= 0 || n > static_cast<int>(L.disks.size())) return false;
@@ -454,6 +466,7 @@ bool switch_to_disk(int n) {
         no_library_and_end();
     }
     L.position = 0;
+    drop_read_ahead();
     L.switched = true;
     return true;
 }
@@ -500,11 +513,19 @@ bool seek_library(uint32_t offset) {
     LibraryContext& L = g_library;
     if (L.handle < 0) return false;
     uint32_t at = L.embedded ? L.base + 6 + offset : offset;
+    if (L.ahead_end > 0 && at >= L.ahead_base && at - L.ahead_base <= L.ahead_end) {
+        L.ahead_at = at - L.ahead_base;  // already read: the file stays where it is
+        L.position = at;
+        return true;
+    }
     if (!seek_to(L.handle, at)) return false;
+    drop_read_ahead();
     L.position = at;
     return true;
 }
 
+// Reads through the read-ahead buffer: the file position is the buffer's end while it holds
+// bytes not used yet, the library position once they are all used.
 size_t read_library_data(void* buffer, size_t count) {
     LibraryContext& L = g_library;
     if (L.handle < 0) return 0;
@@ -512,19 +533,38 @@ size_t read_library_data(void* buffer, size_t count) {
     size_t total = 0;
     while (count > 0) {
         size_t room = L.position < L.volume_limit ? L.volume_limit - L.position : 0;
-        size_t want = std::min(count, room);
-        if (want > 0) {
-            size_t got = 0;
-            if (host::read_file(L.handle, out + total, want, got) != host::E_OK) return total;
-            L.position += static_cast<uint32_t>(got);
-            total += got;
-            count -= got;
-            if (got < want) return total;
+        if (room > 0 && L.ahead_at < L.ahead_end) {
+            size_t n = std::min({count, room, L.ahead_end - L.ahead_at});
+            std::memcpy(out + total, L.ahead.data() + L.ahead_at, n);
+            L.ahead_at += n;
+            L.position += static_cast<uint32_t>(n);
+            total += n;
+            count -= n;
+            continue;
         }
-        if (count == 0) break;
+        if (room > 0) {
+            drop_read_ahead();
+            size_t got = 0;
+            if (count >= kLibraryReadAhead) {  // large reads need no copy
+                size_t want = std::min(count, room);
+                if (host::read_file(L.handle, out + total, want, got) != host::E_OK) return total;
+                L.position += static_cast<uint32_t>(got);
+                total += got;
+                count -= got;
+                if (got < want) return total;
+                continue;
+            }
+            if (L.ahead.size() < kLibraryReadAhead) L.ahead.resize(kLibraryReadAhead);
+            size_t want = std::min(kLibraryReadAhead, room);
+            if (host::read_file(L.handle, L.ahead.data(), want, got) != host::E_OK || got == 0) return total;
+            L.ahead_base = L.position;
+            L.ahead_end = got;
+            continue;
+        }
         if (L.embedded || !switch_to_disk(L.current_disk + 1)) return total;
         if (!seek_to(L.handle, 0)) return total;
         L.position = 0;
+        drop_read_ahead();
     }
     return total;
 }

@@ -2,6 +2,7 @@
 // lookup, handles, attributes, dates and find.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/host_internal.h"
 
@@ -25,9 +28,12 @@ using namespace detail;
 namespace detail {
 bool g_force_walk_for_tests = false;
 bool g_force_copy_for_tests = false;
+uint64_t g_directory_reads = 0;
 }
 
 namespace {
+
+struct DirNode;
 
 constexpr int kFirstHandle = 5;    // 0 to 4 are the standard devices under DOS
 constexpr int kMaxHandles = 64;
@@ -40,7 +46,7 @@ struct OpenFile {
     int drive = -1;
     bool writable = false;
     bool created = false;       // made by create_file: lives under tmp_name until closed
-    int parent_fd = -1;         // created files: the directory they go in
+    std::shared_ptr<DirNode> parent;  // created files: the directory they go in
     std::string tmp_name, real_name;
     uint8_t attributes = 0;
     mode_t mode = 0666;
@@ -213,6 +219,220 @@ std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 bool bad_name_char(unsigned char c) { return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|'; }
 bool has_wild(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
+// ---- directories met while resolving --------------------------------------------------------------
+// Every directory a path has passed through is kept open, with (once a name in it has been missed) an
+// index of its names folded to upper case, so a name that is not there costs no directory read and a
+// member's directory is not opened again level by level. A kept directory is only used again when
+// its name in its parent, checked at every resolution from the root down, still leads to the same
+// directory (the open handle keeps the inode number from being reused), so every step stays beneath
+// the drive root as a fresh resolution would. The index is read again when the directory's times,
+// size or link count moved in a way the engine's own creates, renames and removes do not explain.
+struct DirNode {
+    int fd = -1;  // O_RDONLY | O_DIRECTORY
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool indexed = false;
+    struct stat seen {};  // the directory as the index last accounted for it
+    // Upper-case form -> the host names that have it (nearly always one; a lookup answers the smallest).
+    std::unordered_map<std::string, std::vector<std::string>> index;
+    bool swept = false;   // stale temporaries removed
+    uint64_t checked_in = 0;  // the file service call in which the index was last found current
+    DirNode() = default;
+    DirNode(const DirNode&) = delete;
+    DirNode& operator=(const DirNode&) = delete;
+    ~DirNode() {
+        if (fd >= 0) close_keep_errno(fd);
+    }
+};
+using DirRef = std::shared_ptr<DirNode>;
+
+constexpr size_t kMaxKeptDirectories = 128;  // handles kept open at most; past it the cache starts again
+std::map<std::string, std::unordered_map<std::string, DirRef>> g_dir_cache;  // root -> host path below it
+size_t g_dir_cache_size = 0;
+uint64_t g_service_call = 0;  // counts the file services that resolve paths
+
+std::string fold_name(std::string_view n) {
+    std::string s(n);
+    for (char& c : s) c = upper_ascii(c);
+    return s;
+}
+
+bool same_state(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_nlink == b.st_nlink &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+DirRef open_dir_node(int rootfd, const std::string& rel) {
+    int fd = open_beneath(rootfd, rel, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close_keep_errno(fd);
+        return nullptr;
+    }
+    auto node = std::make_shared<DirNode>();
+    node->fd = fd;
+    node->dev = st.st_dev;
+    node->ino = st.st_ino;
+    return node;
+}
+
+void keep_dir_node(const std::string& root, const std::string& rel, const DirRef& node) {
+    if (g_dir_cache_size >= kMaxKeptDirectories) {
+        g_dir_cache.clear();  // handles in use elsewhere stay open until their last user lets go
+        g_dir_cache_size = 0;
+    }
+    auto& slot = g_dir_cache[root][rel];
+    if (!slot) ++g_dir_cache_size;
+    slot = node;
+}
+
+DirRef kept_dir_node(const std::string& root, const std::string& rel) {
+    auto r = g_dir_cache.find(root);
+    if (r == g_dir_cache.end()) return nullptr;
+    auto it = r->second.find(rel);
+    return it == r->second.end() ? nullptr : it->second;
+}
+
+// Forgets the kept directories at `rel` and below it (a directory the engine removed or renamed).
+void forget_dir_nodes(const std::string& root, const std::string& rel) {
+    auto r = g_dir_cache.find(root);
+    if (r == g_dir_cache.end()) return;
+    for (auto it = r->second.begin(); it != r->second.end();) {
+        const std::string& k = it->first;
+        bool under = k == rel || (k.size() > rel.size() && k.compare(0, rel.size(), rel) == 0 && k[rel.size()] == '/');
+        if (under && !rel.empty()) {
+            it = r->second.erase(it);
+            --g_dir_cache_size;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void index_insert(DirNode& d, const std::string& name) {
+    std::vector<std::string>& names = d.index[fold_name(name)];
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+void index_erase(DirNode& d, const std::string& name) {
+    auto it = d.index.find(fold_name(name));
+    if (it == d.index.end()) return;
+    auto& names = it->second;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (names.empty()) d.index.erase(it);
+}
+
+// Reads the directory's names into its index (the temporaries of writers are never names).
+bool build_index(DirNode& d) {
+    d.indexed = false;
+    d.index.clear();
+    struct stat before;
+    if (fstat(d.fd, &before) != 0) return false;
+    int list_fd = openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (!dir) {
+        close_keep_errno(list_fd);
+        return false;
+    }
+    ++g_directory_reads;
+    while (struct dirent* e = readdir(dir)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
+        index_insert(d, std::string(n));
+    }
+    closedir(dir);
+    d.seen = before;  // a change made during the read shows at the next check
+    d.indexed = true;
+    return true;
+}
+
+// True when the index still tells the directory's names (read again when it does not).
+bool current_index(DirNode& d) {
+    struct stat now;
+    bool current = (d.indexed && fstat(d.fd, &now) == 0 && same_state(now, d.seen)) || build_index(d);
+    if (current) d.checked_in = g_service_call;
+    return current;
+}
+
+// The engine's own change of the directory's names: `before_change` is called just before it (true
+// when the index was current), `after_change` just after, with the name it added or removed.
+bool before_change(DirNode& d) {
+    if (!d.indexed) return false;
+    if (d.checked_in == g_service_call) return true;  // found current by this same call a moment ago
+    struct stat now;
+    return fstat(d.fd, &now) == 0 && same_state(now, d.seen);
+}
+
+void after_change(DirNode& d, bool was_current, const std::string& added, const std::string& removed) {
+    if (!d.indexed) return;
+    struct stat now;
+    if (!was_current || fstat(d.fd, &now) != 0) {
+        d.indexed = false;
+        d.index.clear();
+        return;
+    }
+    d.seen = now;
+    d.checked_in = 0;
+    if (!removed.empty()) index_erase(d, removed);
+    if (!added.empty() && added.compare(0, 4, kTempPrefix) != 0) index_insert(d, added);
+}
+
+// Removes the name `name` from the directory `d` (unlinkat `flags`), keeping its index current.
+int unlink_name(DirNode& d, const std::string& name, int flags) {
+    bool current = before_change(d);
+    int rc = unlinkat(d.fd, name.c_str(), flags);
+    int err = errno;
+    after_change(d, current, "", rc == 0 ? name : "");
+    errno = err;
+    return rc;
+}
+
+// Renames `from` in `a` to `to` in `b` (renameat2 `flags`), keeping both indexes current.
+int rename_name(DirNode& a, const std::string& from, DirNode& b, const std::string& to, unsigned flags) {
+    bool same = &a == &b;
+    bool current_a = before_change(a);
+    bool current_b = same ? current_a : before_change(b);
+    int rc = flags ? renameat2(a.fd, from.c_str(), b.fd, to.c_str(), flags) : renameat(a.fd, from.c_str(), b.fd, to.c_str());
+    int err = errno;
+    if (same) {
+        // The old name goes first: a new spelling of the same name stays.
+        after_change(a, current_a, "", rc == 0 ? from : "");
+        if (rc == 0) index_insert(a, to);
+    } else {
+        after_change(a, current_a, "", rc == 0 ? from : "");
+        after_change(b, current_b, rc == 0 ? to : "", "");
+    }
+    errno = err;
+    return rc;
+}
+// Looks up `dos_name` in the directory ignoring case; returns the host spelling and what it is
+// (not followed when it is a link). The exact spelling is tried first, except for the last name of
+// a path in a directory whose index is current: that index answers a missing name with no call.
+bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st) {
+    std::string utf8 = cp437_to_utf8(dos_name, false);
+    if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        host_name = utf8;
+        return true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!current_index(d)) return false;
+        const std::string* best = nullptr;
+        for (const std::string& key : {fold_name(utf8), fold_name(dos_name)}) {
+            auto it = d.index.find(key);
+            if (it == d.index.end()) continue;
+            for (const std::string& n : it->second)
+                if (n == utf8 || !best || (*best != utf8 && n < *best)) best = &n;  // the exact spelling first
+        }
+        if (!best) return false;
+        host_name = *best;
+        if (fstatat(d.fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+        d.indexed = false;  // gone since the index was read: read it again once
+    }
+    return false;
+}
+
 struct Resolved {
     int drive = -1;
     std::vector<std::string> dos;  // normalised DOS components (caller's spelling)
@@ -221,48 +441,10 @@ struct Resolved {
     std::string parent_rel;        // host path of the parent directory below the root
     std::string name;              // host name of the last component ("" = the root)
     bool exists = false;
+    DirRef parent;                 // the parent directory, open (set when name is not empty)
+    struct stat lst {};            // the last component itself, not followed (when it exists)
     std::string rel() const { return parent_rel.empty() ? name : name.empty() ? parent_rel : parent_rel + "/" + name; }
 };
-
-// Looks up `dos_name` in the directory `dirfd` ignoring case; returns the host spelling.
-bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
-    std::string utf8 = cp437_to_utf8(dos_name, false);
-    struct stat st;
-    if (fstatat(dirfd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        host_name = utf8;
-        return true;
-    }
-    // The directory's entries read straight from the kernel, from a descriptor of its own (the
-    // caller's keeps its position).
-    int dup_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dup_fd < 0) return false;
-    struct Entry64 {
-        uint64_t ino;
-        int64_t off;
-        unsigned short reclen;
-        unsigned char type;
-        char name[1];
-    };
-    alignas(8) char buffer[16384];
-    bool found = false;
-    for (;;) {
-        long got = syscall(SYS_getdents64, dup_fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        for (long at = 0; at < got;) {
-            const Entry64* e = reinterpret_cast<const Entry64*>(buffer + at);
-            at += e->reclen;
-            std::string_view n = e->name;
-            if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
-            if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
-                if (!found || n < host_name) host_name = std::string(n);
-                found = true;
-            }
-        }
-    }
-    close(dup_fd);
-    return found;
-}
 
 // Splits and normalises a DOS path; `wild_last` allows '*' and '?' in the last component.
 int parse_dos_path(std::string_view path, bool wild_last, int& drive, std::vector<std::string>& parts) {
@@ -332,10 +514,8 @@ int ready_drive(int drive, bool write) {
     }
 }
 
-// With `parent_out`, the open directory the last name was looked up in is handed back there
-// (-1 when there is none, as for a root) instead of being closed.
-int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, int* parent_out = nullptr) {
-    if (parent_out) *parent_out = -1;
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+    ++g_service_call;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
     r = Resolved{};
@@ -348,41 +528,35 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
         r.exists = true;
         return E_OK;
     }
-    // Most paths name their directories as the host spells them: one open beneath the root finds
-    // the parent at once, and only the last name is looked up. Otherwise each level is looked up
-    // ignoring case.
-    if (!has_wild(parts.back())) {
-        std::string exact;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
-        int dfd = open_beneath(r.rootfd, exact, O_RDONLY | O_DIRECTORY);
-        if (dfd >= 0) {
-            std::string host_name;
-            bool found = lookup(dfd, parts.back(), host_name);
-            if (parent_out) *parent_out = dfd;
-            else close(dfd);
-            r.parent_rel = exact;
-            r.exists = found;
-            r.name = found ? host_name : cp437_to_utf8(parts.back(), false);
-            return E_OK;
-        }
-    }
     std::string rel;
+    DirRef dir = kept_dir_node(r.root, rel);
+    if (!dir) {
+        dir = open_dir_node(r.rootfd, rel);
+        if (!dir) return E_PATH_NOT_FOUND;
+        keep_dir_node(r.root, rel, dir);
+    }
     for (size_t i = 0; i < parts.size(); ++i) {
-        int dfd = open_beneath(r.rootfd, rel, O_RDONLY | O_DIRECTORY);
-        if (dfd < 0) return E_PATH_NOT_FOUND;
         std::string host_name;
-        bool found = !has_wild(parts[i]) && lookup(dfd, parts[i], host_name);
-        bool last = i + 1 == parts.size();
-        if (last && parent_out) *parent_out = dfd;
-        else close(dfd);
-        if (last) {
+        struct stat st;
+        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], i + 1 == parts.size(), host_name, st);
+        if (i + 1 == parts.size()) {
             r.parent_rel = rel;
+            r.parent = dir;
             r.exists = found;
             r.name = found ? host_name : cp437_to_utf8(parts[i], false);
+            if (found) r.lst = st;
             return E_OK;
         }
         if (!found) return E_PATH_NOT_FOUND;
         rel = rel.empty() ? host_name : rel + "/" + host_name;
+        DirRef next = S_ISDIR(st.st_mode) ? kept_dir_node(r.root, rel) : nullptr;
+        if (!next || next->dev != st.st_dev || next->ino != st.st_ino) {
+            // A link is followed beneath the root afresh each time; a directory is kept.
+            next = open_dir_node(r.rootfd, rel);
+            if (!next) return E_PATH_NOT_FOUND;
+            if (S_ISDIR(st.st_mode)) keep_dir_node(r.root, rel, next);
+        }
+        dir = next;
     }
     return E_OK;
 }
@@ -402,9 +576,13 @@ int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = fal
 }
 
 // Opens the resolved object itself (O_PATH), beneath its root.
-int open_object(const Resolved& r) { return open_beneath(r.rootfd, r.rel(), O_PATH); }
-
-int open_parent(const Resolved& r) { return open_beneath(r.rootfd, r.parent_rel, O_RDONLY | O_DIRECTORY); }
+// A name that is not a link is opened in its parent directory as resolved; a link is followed
+// beneath the root.
+int open_object(const Resolved& r) {
+    if (r.exists && r.parent && !S_ISLNK(r.lst.st_mode))
+        return openat(r.parent->fd, r.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return open_beneath(r.rootfd, r.rel(), O_PATH);
+}
 
 // ---- attributes -----------------------------------------------------------------------------------
 uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
@@ -458,23 +636,6 @@ int apply_attributes(int opath_fd, uint8_t attr) {
     return E_OK;
 }
 
-// The attributes of a file made by create_file, given to it through its open descriptor before
-// it takes its name. It is a new file: nothing is stored on it yet, and the archive bit alone is
-// what a file without a stored value reads as.
-int apply_new_file_attributes(int fd, mode_t mode, uint8_t attr) {
-    mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if (fchmod(fd, want) != 0) return errno_to_dos(errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) return errno_to_dos(errno);
-    g_attr_memory.erase({st.st_dev, st.st_ino});
-    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-    if (bits == ATTR_ARCHIVE) return E_OK;
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", bits);
-    if (fsetxattr(fd, kAttrName, text, std::strlen(text), 0) != 0) g_attr_memory[{st.st_dev, st.st_ino}] = bits;
-    return E_OK;
-}
-
 // ---- dates ------------------------------------------------------------------------------------------
 void to_dos_datetime(time_t t, uint16_t& date, uint16_t& time) {
     struct tm tm {};
@@ -494,16 +655,46 @@ void to_dos_datetime(time_t t, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
-time_t from_dos_datetime(uint16_t date, uint16_t time) {
+time_t mktime_of(uint16_t date, int hour, int minute, int second) {
     struct tm tm {};
     tm.tm_year = 80 + (date >> 9);
     tm.tm_mon = std::max(1, (date >> 5) & 15) - 1;
     tm.tm_mday = std::max(1, date & 31);
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 63;
-    tm.tm_sec = (time & 31) * 2;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
     tm.tm_isdst = -1;
     return mktime(&tm);
+}
+
+// The local midnight of each recent DOS date, for days whose offset from UTC holds all day: a
+// file's time is then that plus the time of day, and the time zone is asked once per date, not
+// once per file. Days with a change of offset (or odd fields) go through mktime every time.
+struct DayStart {
+    uint16_t date = 0;
+    bool usable = false;
+    time_t midnight = 0;
+};
+DayStart g_day_starts[16];
+std::string g_day_starts_zone;  // TZ when they were taken: another zone takes them again
+
+time_t from_dos_datetime(uint16_t date, uint16_t time) {
+    int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    const char* zone = getenv("TZ");
+    if (g_day_starts_zone != (zone ? zone : "")) {
+        g_day_starts_zone = zone ? zone : "";
+        for (DayStart& d : g_day_starts) d = DayStart{};
+    }
+    DayStart& day = g_day_starts[date % 16];
+    if (day.date != date || day.midnight == 0) {
+        day.date = date;
+        day.midnight = mktime_of(date, 0, 0, 0);
+        time_t last = mktime_of(date, 23, 59, 58);
+        day.usable = day.midnight > 0 && last - day.midnight == 86398;
+    }
+    if (day.usable && hour < 24 && minute < 60 && second < 60)
+        return day.midnight + hour * 3600 + minute * 60 + second;
+    return mktime_of(date, hour, minute, second);
 }
 
 int set_mtime(const std::string& path_or_proc, int fd, uint16_t date, uint16_t time) {
@@ -629,24 +820,44 @@ void remove_stale_temporaries(int dirfd) {
 }
 
 // Once per directory and run: a directory that receives many files is read through only once.
-void remove_stale_temporaries_once(int dirfd) {
-    struct stat st;
-    if (fstat(dirfd, &st) != 0 || !g_swept_dirs.insert({st.st_dev, st.st_ino}).second) return;
-    remove_stale_temporaries(dirfd);
+void remove_stale_temporaries_once(DirNode& d) {
+    if (d.swept) return;
+    d.swept = true;
+    if (!g_swept_dirs.insert({d.dev, d.ino}).second) return;
+    bool current = before_change(d);
+    remove_stale_temporaries(d.fd);
+    after_change(d, current, "", "");  // temporaries are never in the index
 }
 
-// Opens a new temporary in the directory `dirfd` (mode 0600, locked); -1 with errno on failure.
-int open_temporary(int dirfd, std::string& name) {
-    remove_stale_temporaries_once(dirfd);
+// The process id in temporary names, asked once (and again in a child made by fork).
+long g_own_pid = 0;
+void forget_own_pid() { g_own_pid = 0; }
+
+long own_pid() {
+    static const bool registered = pthread_atfork(nullptr, nullptr, forget_own_pid) == 0;
+    if (g_own_pid == 0 || !registered) g_own_pid = static_cast<long>(getpid());
+    return g_own_pid;
+}
+
+// Opens a new temporary in the directory `d` with the permission bits `mode` (locked); -1 with
+// errno on failure.
+int open_temporary(DirNode& d, std::string& name, mode_t mode = 0600) {
+    remove_stale_temporaries_once(d);
+    bool current = before_change(d);
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, static_cast<long>(getpid()), ++g_temp_counter);
+        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, own_pid(), ++g_temp_counter);
         name = buf;
-        fd = openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openat(d.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd >= 0) lock_temporary(fd);
+    if (fd >= 0) {
+        int e = errno;
+        lock_temporary(fd);
+        after_change(d, current, "", "");
+        errno = e;
+    }
     return fd;
 }
 
@@ -676,10 +887,12 @@ void reset_files() {
     for (auto& f : g_files) {
         if (!f.used) continue;
         if (f.fd >= 0) close(f.fd);
-        if (f.created && f.parent_fd >= 0) unlinkat(f.parent_fd, f.tmp_name.c_str(), 0);
-        if (f.parent_fd >= 0) close(f.parent_fd);
+        if (f.created && f.parent) unlinkat(f.parent->fd, f.tmp_name.c_str(), 0);
         f = OpenFile{};
     }
+    g_dir_cache.clear();
+    g_dir_cache_size = 0;
+    for (auto& day : g_day_starts) day = DayStart{};
     for (auto& [root, fd] : g_root_fds) close(fd);
     g_root_fds.clear();
     g_attr_memory.clear();
@@ -702,33 +915,6 @@ int open_installer(Handle& out) {
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
     out = -1;
     bool write = mode != OPEN_READ;
-    if (!write) {
-        // Most files are named as the host spells them: one open beneath the root finds the file
-        // itself; only a name spelled otherwise is looked up level by level below.
-        int drive = -1;
-        std::vector<std::string> parts;
-        if (parse_dos_path(path, false, drive, parts) == E_OK && !parts.empty()) {
-            int ready = ready_drive(drive, false);  // asked once: its answer stands for the whole open
-            if (ready != E_OK) return ready;
-            int rootfd = root_fd(g.drives[drive].medium()->root);
-            std::string exact;
-            for (size_t i = 0; i < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
-            int ofd = rootfd < 0 ? -1 : open_beneath(rootfd, exact, O_PATH);
-            if (ofd >= 0) {
-                struct stat st;
-                if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                    close(ofd);
-                    return E_ACCESS_DENIED;
-                }
-                // The object itself, reopened: no second resolution of the path can reach another file.
-                int fd = open(proc_path(ofd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-                int err = fd < 0 ? errno_to_dos(errno) : E_OK;
-                close(ofd);
-                if (err != E_OK) return err;
-                return handle_for(fd, drive, false, out);
-            }
-        }
-    }
     Resolved r;
     int e = resolve(path, write, r);
     if (e != E_OK) return e;
@@ -751,17 +937,9 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
 int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
     out = -1;
     Resolved r;
-    int drive = -1, pfd = -1;
-    std::vector<std::string> parts;
-    int e = parse_dos_path(path, false, drive, parts);
-    if (e == E_OK) e = resolve_parts(drive, parts, true, r, &pfd);  // the directory stays open for the create
+    int e = resolve(path, true, r);
     if (e != E_OK) return e;
-    if (r.name.empty()) {
-        if (pfd >= 0) close(pfd);
-        return E_ACCESS_DENIED;
-    }
-    if (pfd < 0) pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
+    if (r.name.empty()) return E_ACCESS_DENIED;
     static const mode_t kUmask = [] {
         mode_t m = umask(022);
         umask(m);
@@ -770,38 +948,37 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
     mode_t mode = 0666 & ~kUmask;  // what a plain create would give
     bool keep_mode = false;
     if (r.exists) {
-        struct stat st;
-        int ofd = open_object(r);
-        if (ofd < 0 || fstat(ofd, &st) != 0) {
-            int err = errno_to_dos(errno);
-            close_keep_errno(ofd);
-            close(pfd);
-            return err == E_PATH_NOT_FOUND ? E_ACCESS_DENIED : err;
+        struct stat st = r.lst;
+        if (S_ISLNK(st.st_mode)) {  // what the link leads to decides
+            int ofd = open_object(r);
+            if (ofd < 0 || fstat(ofd, &st) != 0) {
+                int err = errno_to_dos(errno);
+                close_keep_errno(ofd);
+                return err == E_PATH_NOT_FOUND ? E_ACCESS_DENIED : err;
+            }
+            close(ofd);
         }
-        close(ofd);
-        if (!S_ISREG(st.st_mode) || (!(st.st_mode & S_IWUSR) && !over_read_only)) {
-            close(pfd);
+        if (!S_ISREG(st.st_mode) || (!(st.st_mode & S_IWUSR) && !over_read_only))
             return E_ACCESS_DENIED;  // a directory, a pipe, a device, or a read-only file
-        }
         mode = st.st_mode & 07777;
         keep_mode = true;
     }
     std::string tmp;
-    int fd = open_temporary(pfd, tmp);
+    // A new file's temporary gets its final permission bits at once; a replacement's are set at close.
+    int fd = open_temporary(*r.parent, tmp, keep_mode ? 0600 : 0666);
     if (fd < 0) {
         e = errno_to_dos(errno, E_PATH_NOT_FOUND);
-        close(pfd);
         return e == E_FILE_EXISTS ? E_CANNOT_MAKE : e;
     }
     e = handle_for(fd, r.drive, true, out);
     if (e != E_OK) {
-        unlinkat(pfd, tmp.c_str(), 0);
-        close(pfd);
+        close(fd);
+        unlink_name(*r.parent, tmp, 0);
         return e;
     }
     OpenFile& f = *file_of(out);
     f.created = true;
-    f.parent_fd = pfd;
+    f.parent = r.parent;
     f.tmp_name = tmp;
     f.real_name = r.name;
     f.attributes = attributes;
@@ -817,12 +994,12 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
     if (e != E_OK) return e;
     if (r.name.empty()) return E_ACCESS_DENIED;
     if (r.exists) return E_FILE_EXISTS;
-    int pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
-    remove_stale_temporaries_once(pfd);
-    int fd = openat(pfd, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    DirNode& dir = *r.parent;
+    remove_stale_temporaries_once(dir);
+    bool current = before_change(dir);
+    int fd = openat(dir.fd, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     e = fd < 0 ? errno_to_dos(errno, E_PATH_NOT_FOUND) : E_OK;
-    close(pfd);
+    after_change(dir, current, e == E_OK ? r.name : "", "");
     if (e != E_OK) return e;
     apply_attributes(fd, static_cast<uint8_t>(attributes | ATTR_ARCHIVE));
     return handle_for(fd, r.drive, true, out);
@@ -860,6 +1037,43 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
     const char* p = static_cast<const char*>(buffer);
     while (put < count) {
         ssize_t n = write(f->fd, p + put, count - put);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) return E_DISK_FULL;
+        put += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
+int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got) {
+    act_on_stop_signal();
+    got = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    char* p = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = pread(f->fd, p + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+
+int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put) {
+    act_on_stop_signal();
+    put = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    if (!f->writable) return E_ACCESS_DENIED;
+    const char* p = static_cast<const char*>(buffer);
+    while (put < count) {
+        ssize_t n = pwrite(f->fd, p + put, count - put, static_cast<off_t>(offset) + static_cast<off_t>(put));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
@@ -927,26 +1141,51 @@ int file_length(Handle h, uint32_t& length) {
     return E_OK;
 }
 
+namespace {
+// Gives a file made by create_file, still under its temporary name, its final permission bits and
+// attributes, so it takes its real name complete. Its inode is new: nothing is stored for it yet.
+int finish_new_file(OpenFile& f) {
+    uint8_t attr = static_cast<uint8_t>(f.attributes | ATTR_ARCHIVE);
+    mode_t want = (attr & ATTR_READONLY) ? (f.mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (f.mode | S_IWUSR);
+    // A new file's temporary was made with the bits a plain create gives; a replacement's with 0600.
+    if ((f.keep_mode || want != f.mode) && fchmod(f.fd, want) != 0) return errno_to_dos(errno);
+    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    if (bits == ATTR_ARCHIVE && g_attr_memory.empty()) return E_OK;  // what a file without the attribute has
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return errno_to_dos(errno);
+    g_attr_memory.erase({st.st_dev, st.st_ino});
+    if (bits == ATTR_ARCHIVE) return E_OK;
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", bits);
+    if (fsetxattr(f.fd, kAttrName, text, std::strlen(text), 0) != 0) g_attr_memory[{st.st_dev, st.st_ino}] = bits;
+    return E_OK;
+}
+}  // namespace
+
 int close_file(Handle h) {
+    ++g_service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     int result = E_OK;
     if (f->time_set) set_mtime("", f->fd, f->date, f->time);
     if (f->created) {
-        result = apply_new_file_attributes(f->fd, f->mode, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
+        DirNode& dir = *f->parent;
+        result = finish_new_file(*f);
         // The contents reach the disk before the name does: after a power loss the real name holds
         // the old version or the whole new one, never an empty or partial file.
         if (result == E_OK && fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
         if (close(f->fd) != 0 && result == E_OK) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
         f->fd = -1;
-        if (result == E_OK && renameat(f->parent_fd, f->tmp_name.c_str(), f->parent_fd, f->real_name.c_str()) != 0)
+        bool current = before_change(dir);
+        if (result == E_OK && renameat(dir.fd, f->tmp_name.c_str(), dir.fd, f->real_name.c_str()) != 0)
             result = errno_to_dos(errno);
         if (result != E_OK) {
-            unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
+            unlinkat(dir.fd, f->tmp_name.c_str(), 0);
+            after_change(dir, current, "", "");
         } else {
-            fsync(f->parent_fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
+            after_change(dir, current, f->real_name, "");
+            fsync(dir.fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
         }
-        close(f->parent_fd);
     } else {
         if (close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     }
@@ -955,12 +1194,15 @@ int close_file(Handle h) {
 }
 
 int discard_file(Handle h) {
+    ++g_service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     close(f->fd);
     if (f->created) {
-        unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
-        close(f->parent_fd);
+        DirNode& dir = *f->parent;
+        bool current = before_change(dir);
+        unlinkat(dir.fd, f->tmp_name.c_str(), 0);
+        after_change(dir, current, "", "");
     }
     *f = OpenFile{};
     return E_OK;
@@ -969,32 +1211,23 @@ int discard_file(Handle h) {
 // ---- names ---------------------------------------------------------------------------------------
 namespace {
 // Whether the resolved name is itself a symbolic link (the last step is never followed).
-bool names_link(const Resolved& r) {
-    if (r.name.empty()) return false;
-    int pfd = open_parent(r);
-    if (pfd < 0) return false;
-    struct stat st;
-    bool link = fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-    close(pfd);
-    return link;
-}
+bool names_link(const Resolved& r) { return !r.name.empty() && r.exists && S_ISLNK(r.lst.st_mode); }
 
 // Removes the link named by `r`, never what it leads to. unlinkat does not follow the last name,
 // and a name that is no longer a link by then is left alone.
 int unlink_link(const Resolved& r) {
-    int pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
+    DirNode& dir = *r.parent;
     struct stat st;
     int e = E_OK;
-    if (fstatat(pfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(dir.fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         e = errno_to_dos(errno);
     else if (!S_ISLNK(st.st_mode))
         e = E_ACCESS_DENIED;
-    else if (unlinkat(pfd, r.name.c_str(), 0) != 0)
+    else if (unlink_name(dir, r.name, 0) != 0)
         e = errno_to_dos(errno);
-    close(pfd);
     return e;
 }
+
 }  // namespace
 
 bool is_link(std::string_view path) {
@@ -1009,20 +1242,11 @@ int delete_file(std::string_view path) {
     if (!r.exists) return E_FILE_NOT_FOUND;
     if (r.name.empty()) return E_ACCESS_DENIED;
     if (names_link(r)) return unlink_link(r);
-    int ofd = open_object(r);
-    if (ofd < 0) return errno_to_dos(errno);
-    struct stat st;
-    bool ok = fstat(ofd, &st) == 0;
-    close(ofd);
-    if (!ok) return E_ACCESS_DENIED;
+    const struct stat& st = r.lst;
     if (S_ISDIR(st.st_mode)) return E_ACCESS_DENIED;
     if (!(st.st_mode & S_IWUSR)) return E_ACCESS_DENIED;
-    int pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
-    int rc = unlinkat(pfd, r.name.c_str(), 0);
-    e = rc == 0 ? E_OK : errno_to_dos(errno);
-    close(pfd);
-    return e;
+    int rc = unlink_name(*r.parent, r.name, 0);
+    return rc == 0 ? E_OK : errno_to_dos(errno);
 }
 
 namespace {
@@ -1039,15 +1263,6 @@ int resolve_two(std::string_view from, std::string_view to, Resolved& a, Resolve
     return E_OK;
 }
 
-// Opens the folders of both names; false, with neither left open, when one cannot be opened.
-bool open_parents(const Resolved& a, const Resolved& b, int& pa, int& pb) {
-    pa = open_parent(a);
-    pb = open_parent(b);
-    if (pa >= 0 && pb >= 0) return true;
-    close_keep_errno(pa);
-    close_keep_errno(pb);
-    return false;
-}
 }  // namespace
 
 int rename_file(std::string_view from, std::string_view to) {
@@ -1060,19 +1275,15 @@ int rename_file(std::string_view from, std::string_view to) {
         if (!(a.parent_rel == b.parent_rel && a.name == b.name)) return E_ACCESS_DENIED;
         b.name = cp437_to_utf8(b.dos.back(), false);
     }
-    int pa = -1, pb = -1;
-    if (!open_parents(a, b, pa, pb)) return E_PATH_NOT_FOUND;
-    int rc = renameat(pa, a.name.c_str(), pb, b.name.c_str());
-    e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
-    close(pa);
-    close(pb);
-    return e;
+    if (S_ISDIR(a.lst.st_mode)) forget_dir_nodes(a.root, a.rel());
+    int rc = rename_name(*a.parent, a.name, *b.parent, b.name, 0);
+    return rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
 }
 
 namespace {
 // Copies the regular file `a` into a new temporary in `pb` with its permission bits, date and
 // attributes, synced; hands back the temporary's name.
-int copy_to_temporary(const Resolved& a, int pb, std::string& tmp) {
+int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp) {
     int src = -1;
     int e = open_regular(a, O_RDONLY, src);
     if (e != E_OK) return e;
@@ -1117,7 +1328,7 @@ int copy_to_temporary(const Resolved& a, int pb, std::string& tmp) {
     }
     close(src);
     if (close(fd) != 0 && e == E_OK) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
-    if (e != E_OK) unlinkat(pb, tmp.c_str(), 0);
+    if (e != E_OK) unlink_name(pb, tmp, 0);
     return e;
 }
 }  // namespace
@@ -1127,14 +1338,18 @@ int duplicate_file(std::string_view from, std::string_view to) {
     int e = resolve_two(from, to, a, b);
     if (e != E_OK) return e;
     if (b.exists || b.name.empty()) return E_ACCESS_DENIED;
-    int pa = -1, pb = -1;
-    if (!open_parents(a, b, pa, pb)) return E_PATH_NOT_FOUND;
+    DirNode& pa = *a.parent;
+    DirNode& pb = *b.parent;
     struct stat st;
-    if (fstatat(pa, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
+    if (fstatat(pa.fd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
     // A second name for the same file (a link is kept as a link), where the file system has them.
     bool linked = false;
     if (e == E_OK && !g_force_copy_for_tests) {
-        linked = linkat(pa, a.name.c_str(), pb, b.name.c_str(), 0) == 0;
+        bool current = before_change(pb);
+        linked = linkat(pa.fd, a.name.c_str(), pb.fd, b.name.c_str(), 0) == 0;
+        int err = errno;
+        after_change(pb, current, linked ? b.name : "", "");
+        errno = err;
         if (!linked && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             e = errno_to_dos(errno, E_PATH_NOT_FOUND);
     }
@@ -1142,22 +1357,20 @@ int duplicate_file(std::string_view from, std::string_view to) {
         std::string tmp;
         e = copy_to_temporary(a, pb, tmp);
         if (e == E_OK) {
-            int rc = renameat2(pb, tmp.c_str(), pb, b.name.c_str(), RENAME_NOREPLACE);
+            int rc = rename_name(pb, tmp, pb, b.name, RENAME_NOREPLACE);
             if (rc != 0 && errno == EINVAL) {  // no exclusive rename here: the name was free a moment ago
                 struct stat other;
-                rc = fstatat(pb, b.name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0
+                rc = fstatat(pb.fd, b.name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0
                          ? (errno = EEXIST, -1)
-                         : renameat(pb, tmp.c_str(), pb, b.name.c_str());
+                         : rename_name(pb, tmp, pb, b.name, 0);
             }
             if (rc != 0) {
                 e = errno == EEXIST ? E_ACCESS_DENIED : errno_to_dos(errno, E_PATH_NOT_FOUND);
-                unlinkat(pb, tmp.c_str(), 0);
+                unlink_name(pb, tmp, 0);
             }
         }
     }
-    if (e == E_OK) fsync(pb);
-    close(pa);
-    close(pb);
+    if (e == E_OK) fsync(pb.fd);
     return e;
 }
 
@@ -1166,11 +1379,11 @@ int make_directory(std::string_view path) {
     int e = resolve(path, true, r);
     if (e != E_OK) return e;
     if (r.exists || r.name.empty()) return E_ACCESS_DENIED;
-    int pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
-    int rc = mkdirat(pfd, r.name.c_str(), 0777);
+    DirNode& dir = *r.parent;
+    bool current = before_change(dir);
+    int rc = mkdirat(dir.fd, r.name.c_str(), 0777);
     e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
-    close(pfd);
+    after_change(dir, current, rc == 0 ? r.name : "", "");
     return e == E_FILE_EXISTS ? E_ACCESS_DENIED : e;
 }
 
@@ -1195,12 +1408,9 @@ int remove_directory(std::string_view path) {
         remove_stale_temporaries(dfd);
         close(dfd);
     }
-    int pfd = open_parent(r);
-    if (pfd < 0) return E_PATH_NOT_FOUND;
-    int rc = unlinkat(pfd, r.name.c_str(), AT_REMOVEDIR);
-    e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
-    close(pfd);
-    return e;
+    forget_dir_nodes(r.root, r.rel());
+    int rc = unlink_name(*r.parent, r.name, AT_REMOVEDIR);
+    return rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
 }
 
 int change_directory(std::string_view path) {
@@ -1286,9 +1496,8 @@ int set_file_datetime(Handle h, uint16_t date, uint16_t time) {
     f->time_set = true;  // kept until close, so later writes do not move it
     f->date = date;
     f->time = time;
-    // A created file gets it once, on close, just before it takes its name.
-    if (f->created) return E_OK;
-    return f->writable ? set_mtime("", f->fd, date, time) : E_OK;
+    // A file made by create_file takes its date when it is closed; one written in place at once too.
+    return f->writable && !f->created ? set_mtime("", f->fd, date, time) : E_OK;
 }
 
 int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {

@@ -111,6 +111,9 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put);
 // the end of `in`. Errors are those of write_file (a read that fails is E_READ_FAULT).
 int copy_file_data(Handle in, Handle out, size_t count, size_t& copied);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
+// Reads or writes `count` bytes at `offset` in one call, leaving the file position where it was.
+int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got);
+int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put);
 int close_file(Handle h);
 // Close a file made by create_file without putting it in place (the temporary is removed).
 int discard_file(Handle h);

@@ -374,6 +374,115 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>(tm.tm_hour * 2048 + tm.tm_min * 32 + tm.tm_sec / 2);
 }
 
+constexpr uint64_t kLargestMember = 0xFFFFFFF0ull;
+constexpr size_t kPiece = 1u << 20;          // bytes read from a source at a time
+constexpr size_t kSpoolInMemory = 4u << 20;  // deflated bytes held in memory before a spool file takes them
+
+using PackedSink = RawDeflater::Sink;
+
+// Holds a member's deflated bytes until the member is done, in memory up to kSpoolInMemory and past
+// that in an unnamed temporary file, so memory stays the same whatever the member's size.
+class Spool {
+  public:
+    Spool() = default;
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    ~Spool() {
+        if (file_) std::fclose(file_);
+    }
+    uint64_t size() const { return size_; }
+    bool put(const char* bytes, size_t count) {
+        size_ += count;
+        if (!file_ && memory_.size() + count <= kSpoolInMemory) {
+            memory_.append(bytes, count);
+            return true;
+        }
+        if (!file_) {
+            file_ = std::tmpfile();
+            if (!file_ || std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) return failed();
+            memory_.clear();
+            memory_.shrink_to_fit();
+        }
+        return std::fwrite(bytes, 1, count, file_) == count || failed();
+    }
+    // Hands everything held to `sink`, in order.
+    bool replay(const PackedSink& sink) {
+        if (!file_) return sink(memory_.data(), memory_.size());
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return failed();
+        std::vector<char> piece(kPiece);
+        for (;;) {
+            size_t got = std::fread(piece.data(), 1, piece.size(), file_);
+            if (got == 0) return !std::ferror(file_) || failed();
+            if (!sink(piece.data(), got)) return false;
+        }
+    }
+
+  private:
+    bool failed() {
+        std::fprintf(stderr, "quillset-pack: cannot hold a packed member in a temporary file: %s\n", std::strerror(errno));
+        return false;
+    }
+    std::string memory_;
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+// Reads the source a piece at a time into `each`, adding up its size and CRC-32 state.
+bool read_source(const fs::path& src, const char* command, const PackedSink& each, uint64_t& size, uint32_t& crc_state) {
+    std::ifstream in(src, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "quillset-pack: cannot open %s: %s\n", src.string().c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<char> piece(kPiece);
+    for (;;) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        size_t got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        size += got;
+        if (size > kLargestMember) {
+            std::fprintf(stderr, "quillset-pack %s: %s is too large\n", command, src.string().c_str());
+            return false;
+        }
+        crc_state = crc32_update(crc_state, piece.data(), got);
+        if (!each(piece.data(), got)) return false;
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "quillset-pack: cannot read %s: %s\n", src.string().c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// A stored or deflated member, read and packed a piece at a time. A member that deflate would make
+// larger than its data is stored instead: its source is read once more, and must not have changed.
+bool stream_member(const fs::path& src, bool deflate, int level, const char* command, const PackedSink& put,
+                   uint64_t& size, uint32_t& crc_state, uint8_t& flags) {
+    flags = 0x08;
+    if (!deflate) return read_source(src, command, put, size, crc_state);
+    RawDeflater deflater(level);
+    if (!deflater.ready()) {
+        std::fprintf(stderr, "quillset-pack %s: cannot set up the deflate encoder\n", command);
+        return false;
+    }
+    Spool spool;
+    PackedSink to_spool = [&](const char* bytes, size_t count) { return spool.put(bytes, count); };
+    PackedSink feed = [&](const char* bytes, size_t count) { return deflater.feed(std::string_view(bytes, count), to_spool); };
+    if (!read_source(src, command, feed, size, crc_state) || !deflater.finish(to_spool)) return false;
+    if (spool.size() <= size) {
+        flags = 0x42;
+        return spool.replay(put);
+    }
+    uint64_t again = 0;
+    uint32_t crc_again = 0xFFFFFFFFu;
+    if (!read_source(src, command, put, again, crc_again)) return false;
+    if (again != size || crc_again != crc_state) {
+        std::fprintf(stderr, "quillset-pack %s: %s changed while it was packed\n", command, src.string().c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool pack_valid_dos_name(const std::string& name) { return valid_dos_name(name); }
@@ -406,31 +515,7 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
     std::string entries;
     for (const FileSpec& f : m.files) {
         fs::path src = fs::path(f.source).is_absolute() ? fs::path(f.source) : manifest_dir / f.source;
-        std::string data;
-        if (!pack_read_file(src.string(), data)) return false;
-        if (data.size() > 0xFFFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack %s: %s is too large\n", how.command, src.string().c_str());
-            return false;
-        }
-        if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return false;
         std::string method = f.method.empty() ? m.method : f.method;
-        std::string packed;
-        uint8_t flags = 0;
-        if (method == "implode") {
-            packed = implode_buffer(data, f.ascii ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary, m.dictionary);
-            flags = 0x10;
-        } else if (method == "deflate") {
-            packed = deflate_raw_buffer(data, m.level);
-            flags = 0x42;
-        }
-        // Stored: asked for, or packing would make the member larger than its data.
-        if (flags == 0 || packed.size() > data.size()) {
-            packed = data;
-            flags = 0x08;
-        }
-        if (f.patch) flags |= 0x04;
-        if (how.member) how.member(f, data.size(), packed.size(), flags);
-        uint32_t crc = f.force_crc ? f.crc_value : (f.crc && !data.empty() ? crc32_of(data.data(), data.size()) : 0);
         uint16_t date = 0, time = 0;
         dos_datetime_of(src.string(), date, time);
         if (f.date >= 0) date = static_cast<uint16_t>(f.date);
@@ -440,17 +525,57 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
         if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return false;
         uint8_t disk = static_cast<uint8_t>(vw.number);
         uint32_t offset = static_cast<uint32_t>(vw.in_volume);
-        size_t at = 0;
-        while (at < packed.size()) {
-            size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : packed.size() - at;
-            if (room == 0) {
-                if (!vw.open_next()) return false;
-                continue;
+        uint64_t packed_size = 0;
+        // Packed bytes go out as they are made, across volume limits.
+        PackedSink put_packed = [&](const char* bytes, size_t count) {
+            packed_size += count;
+            size_t at = 0;
+            while (at < count) {
+                size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : count - at;
+                if (room == 0) {
+                    if (!vw.open_next()) return false;
+                    continue;
+                }
+                size_t n = std::min(room, count - at);
+                if (!vw.write(bytes + at, n)) return false;
+                at += n;
             }
-            size_t n = std::min(room, packed.size() - at);
-            if (!vw.write(packed.data() + at, n)) return false;
-            at += n;
+            return true;
+        };
+        uint64_t size = 0;
+        uint32_t running_crc = 0xFFFFFFFFu;
+        uint8_t flags = 0;
+        if (method == "implode" || !f.patch_from.empty()) {
+            // The implode encoder and the patch builder work on the whole member.
+            std::string data;
+            if (!pack_read_file(src.string(), data)) return false;
+            if (data.size() > kLargestMember) {
+                std::fprintf(stderr, "quillset-pack %s: %s is too large\n", how.command, src.string().c_str());
+                return false;
+            }
+            if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return false;
+            size = data.size();
+            running_crc = crc32_update(running_crc, data.data(), data.size());
+            std::string packed;
+            if (method == "implode") {
+                packed = implode_buffer(data, f.ascii ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary, m.dictionary);
+                flags = 0x10;
+            } else if (method == "deflate") {
+                packed = deflate_raw_buffer(data, m.level);
+                flags = 0x42;
+            }
+            // Stored: asked for, or packing would make the member larger than its data.
+            if (flags == 0 || packed.size() > data.size()) {
+                packed = std::move(data);
+                flags = 0x08;
+            }
+            if (!put_packed(packed.data(), packed.size())) return false;
+        } else if (!stream_member(src, method == "deflate", m.level, how.command, put_packed, size, running_crc, flags)) {
+            return false;
         }
+        if (f.patch) flags |= 0x04;
+        if (how.member) how.member(f, size, packed_size, flags);
+        uint32_t crc = f.force_crc ? f.crc_value : (f.crc && size != 0 ? ~running_crc : 0);
         if (vw.stream_total > 0x7FFFFFF0ull) {
             std::fprintf(stderr, "quillset-pack %s: the library exceeds 2 GB\n", how.command);
             return false;
@@ -467,14 +592,14 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
         std::memcpy(&name[0], f.name.data(), f.name.size());
         e += name;
         e += static_cast<char>(f.attr);
-        put32(e, static_cast<uint32_t>(packed.size()));
+        put32(e, static_cast<uint32_t>(packed_size));
         put16(e, date);
         put16(e, time);
         put32(e, crc);
         e += '\0';
         e += static_cast<char>(disk);
         e += '\0';
-        put32(e, static_cast<uint32_t>(data.size()));
+        put32(e, static_cast<uint32_t>(size));
         for (uint16_t g : f.groups) put16(e, g);
         for (uint16_t g : f.depends) put16(e, g);
         put16(e, static_cast<uint32_t>(f.dir));

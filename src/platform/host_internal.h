@@ -48,6 +48,7 @@ struct State {
     size_t key_pos = 0;
     bool headless = true;      // until init finds a terminal: code that never ran init draws nothing
     std::string screen_log;
+    bool screen_log_attributes = false;  // snapshots carry an attribute block
     ClockMode clock = ClockMode::Virtual;
     bool clock_given = false;
     ExecMode exec = ExecMode::Host;

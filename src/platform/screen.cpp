@@ -536,7 +536,21 @@ void snapshot_screen() {
     if (g.screen_log.empty()) return;
     FILE* f = std::fopen(g.screen_log.c_str(), "a");
     if (!f) return;
-    std::string text = screen_text() + std::string(kCols, '=') + "\n";
+    std::string text = screen_text();
+    if (g.screen_log_attributes) {
+        // The attribute block: one line per row, two upper-case hex digits per cell.
+        static const char kHex[] = "0123456789ABCDEF";
+        text.reserve(text.size() + kRows * (2 * kCols + 1));
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                uint8_t attr = static_cast<uint8_t>(g_cells[r * kCols + c] >> 8);
+                text += kHex[attr >> 4];
+                text += kHex[attr & 0xF];
+            }
+            text += '\n';
+        }
+    }
+    text += std::string(kCols, '=') + "\n";
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }

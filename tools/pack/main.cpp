@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pack.h"
+#include "platform/host.h"
 
 namespace {
 struct SubCommand {
@@ -22,6 +23,7 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
+    {"screens", pack_screens, "screens LOG -o PAGE.html        screen log -> coloured page of every snapshot"},
     {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
 };
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("quillset-pack %s\n", host::project_version());
+        return 0;
     }
     install_output_signal_handlers();
     PackArgs args(argv + 2, argv + argc);

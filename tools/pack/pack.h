@@ -13,6 +13,7 @@ int pack_scramble(const PackArgs& args);   // scramble.cpp
 int pack_installer(const PackArgs& args);  // installer.cpp
 int pack_library(const PackArgs& args);    // library.cpp
 int pack_verify(const PackArgs& args);     // library.cpp
+int pack_screens(const PackArgs& args);    // screens.cpp
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
 // (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.

@@ -314,7 +314,7 @@ TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
 }
 
 // The real engine: a compile error is reported on the console, with the description from the
-// listerrs.idx beside the engine when it is there.
+// listerrs.idx in the engine directory when it is there, else from the one the program carries.
 TEST(ReportEngine, CompileErrorOnTheConsole) {
     using namespace startup_e2e;
     TempDir tmp;
@@ -324,7 +324,7 @@ TEST(ReportEngine, CompileErrorOnTheConsole) {
     RunResult r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=x", "--drive=C:" + tmp.path, "test.inf"},
                       tmp.path);
     EXPECT_EQ(r.code, 31) << r.out << r.err;
-    EXPECT_NE(r.out.find(lines + " \n Press a key to continue.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(lines + "Unrecognized line" + tail), std::string::npos) << r.out;
 
     spit(tmp / "errors.txt", "25 A line without a keyword\n");
     ASSERT_EQ(pack({"errors", tmp / "errors.txt", tmp / "listerrs.idx"}, tmp.path).code, 0);

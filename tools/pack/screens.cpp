@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "pack.h"
+#include "screen_log.h"
 
 namespace {
 
-constexpr int kRows = 25, kCols = 80;
+using screen_log::kCols;
+using screen_log::kRows;
+using screen_log::LogReader;
+using screen_log::Snapshot;
+using screen_log::split_utf8;
 
 void screens_usage(FILE* out) {
     std::fprintf(out,
@@ -38,86 +43,6 @@ const char kStyle[] =
     ".row{height:20px;white-space:nowrap;overflow:hidden}\n"
     ".row i{display:inline-block;width:10px;height:20px;font-style:normal;overflow:hidden;"
     "text-align:center;vertical-align:top}\n";
-
-struct Snapshot {
-    std::vector<std::string> cells;  // 2000 UTF-8 characters, row by row
-    std::vector<uint8_t> attrs;      // 2000 attribute bytes (7 when the log has none)
-    bool has_attrs = false;
-};
-
-// Splits a line into its UTF-8 characters; false on a malformed sequence.
-bool split_utf8(const std::string& line, std::vector<std::string>& out) {
-    for (size_t i = 0; i < line.size();) {
-        uint8_t b = static_cast<uint8_t>(line[i]);
-        size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > line.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<uint8_t>(line[i + k]) & 0xC0) != 0x80) return false;
-        out.push_back(line.substr(i, n));
-        i += n;
-    }
-    return true;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool is_separator(const std::string& line) { return line == std::string(kCols, '='); }
-
-// Reads the log one snapshot at a time, so memory stays that of one screen whatever the log's size.
-class LogReader {
-  public:
-    LogReader(std::istream& in, const std::string& name) : in_(in), name_(name) {}
-    // 1: a snapshot read; 0: end of the log; -1: malformed (message printed).
-    int next(Snapshot& s) {
-        s = Snapshot{};
-        std::string line;
-        if (!get(line)) return 0;
-        for (int r = 0; r < kRows; ++r) {
-            if (r > 0 && !get(line)) return fail("the log ends inside a snapshot");
-            size_t before = s.cells.size();
-            if (!split_utf8(line, s.cells)) return fail("a screen line is not valid UTF-8");
-            if (s.cells.size() - before != kCols) return fail("a screen line does not hold 80 characters");
-        }
-        if (!get(line)) return fail("the log ends before the snapshot's closing line");
-        if (is_separator(line)) {
-            s.attrs.assign(kRows * kCols, 0x07);
-            return 1;
-        }
-        s.has_attrs = true;
-        for (int r = 0; r < kRows; ++r) {
-            if (r > 0 && !get(line)) return fail("the log ends inside an attribute block");
-            if (line.size() != 2 * kCols) return fail("an attribute line does not hold 160 hex digits");
-            for (int c = 0; c < kCols; ++c) {
-                int hi = hex_digit(line[2 * c]), lo = hex_digit(line[2 * c + 1]);
-                if (hi < 0 || lo < 0) return fail("an attribute line holds a character that is not a hex digit");
-                s.attrs.push_back(static_cast<uint8_t>(hi << 4 | lo));
-            }
-        }
-        if (!get(line) || !is_separator(line)) return fail("a snapshot does not end with a line of 80 '='");
-        return 1;
-    }
-    size_t line_number() const { return line_; }
-
-  private:
-    bool get(std::string& line) {
-        if (!std::getline(in_, line)) return false;
-        ++line_;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-    int fail(const char* why) {
-        std::fprintf(stderr, "quillset-pack: %s:%zu: %s\n", name_.c_str(), line_, why);
-        return -1;
-    }
-    std::istream& in_;
-    std::string name_;
-    size_t line_ = 0;
-};
 
 void append_escaped(std::string& out, const std::string& ch) {
     if (ch == "&") out += "&amp;";
@@ -203,7 +128,10 @@ int pack_screens(const PackArgs& args) {
     for (;;) {
         size_t first = reader.line_number() + 1;
         int got = reader.next(s);
-        if (got < 0) return 1;  // the OutputFile drops its temporary
+        if (got < 0) {
+            std::fprintf(stderr, "quillset-pack: %s\n", reader.error().c_str());
+            return 1;  // the OutputFile drops its temporary
+        }
         if (got == 0) break;
         if (!out.write(section_html(s, ++count, first))) return 1;
     }

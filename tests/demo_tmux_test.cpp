@@ -114,3 +114,44 @@ TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard output piped (`| tee`): the screen is drawn on the controlling terminal all the
+// same, and the console text (the exit message) goes down the pipe as well.
+TEST(DemoInTmux, PipedOutputStillDrawsOnTheTerminal) {
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;
+    tmux_test::Server tmux("demo-pipe");
+    if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+    std::string media = tmp / "media", c = tmp / "c";
+    fs::create_directories(media);
+    fs::create_directories(c);
+    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
+    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
+    ASSERT_EQ(packed.code, 0) << packed.out << packed.err;
+
+    ASSERT_TRUE(tmux.start("cd " + tmp.path + "; (TERM=" + tmux.term + " " + bin("quillset") + " --source=" + media +
+                           " --drive=C:" + c + " demo.inf 2>/dev/null; echo \\$? > " + tmp.path + "/code) | tee " +
+                           tmp.path + "/piped; stty -a > " + tmp.path + "/stty; echo AFTER; sleep 30"));
+    std::string s = tmux.wait_for("Press a key to continue.");
+    EXPECT_NE(s.find("Lantern Notes 2.1  -  Setup"), std::string::npos) << s;
+    EXPECT_NE(s.find("\u2502 This program installs Lantern Notes"), std::string::npos) << s;
+    ASSERT_TRUE(tmux.keys("x"));
+    s = tmux.wait_for("Custom installation");
+    EXPECT_NE(s.find("\u221a Full installation"), std::string::npos) << s;
+    ASSERT_TRUE(tmux.keys("Escape"));
+
+    s = tmux.wait_for("AFTER");
+    EXPECT_NE(s.find("Lantern Notes was not installed."), std::string::npos) << s;
+    EXPECT_EQ(s.find("Installation type"), std::string::npos) << s;
+    EXPECT_EQ(slurp(tmp / "code"), "3\n");
+    std::string piped = slurp(tmp / "piped");
+    EXPECT_NE(piped.find("Lantern Notes was not installed."), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("\x1b["), std::string::npos) << "the screen went down the pipe";
+    std::string stty = slurp(tmp / "stty");
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
+}
+
+}  // namespace

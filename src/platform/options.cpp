@@ -612,8 +612,9 @@ std::vector<std::string> init(int argc, char** argv) {
                              " media");
         }
     } else {
-        // Nothing to draw on or nobody to type: headless with an empty key script.
-        g.headless = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+        // Nothing to draw on or nobody to type: headless with an empty key script. Output piped
+        // elsewhere still draws, on the controlling terminal.
+        g.headless = !find_draw_terminal();
     }
     if (!g.clock_given) g.clock = g.headless ? ClockMode::Virtual : ClockMode::Real;
 

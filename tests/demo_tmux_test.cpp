@@ -134,15 +134,19 @@ TEST(DemoInTmux, PipedOutputStillDrawsOnTheTerminal) {
     ASSERT_TRUE(tmux.start("cd " + tmp.path + "; (TERM=" + tmux.term + " " + bin("quillset") + " --source=" + media +
                            " --drive=C:" + c + " demo.inf 2>/dev/null; echo \\$? > " + tmp.path + "/code) | tee " +
                            tmp.path + "/piped; stty -a > " + tmp.path + "/stty; echo AFTER; sleep 30"));
-    std::string s = tmux.wait_for("Press a key to continue.");
-    EXPECT_NE(s.find("Lantern Notes 2.1  -  Setup"), std::string::npos) << s;
-    EXPECT_NE(s.find("\u2502 This program installs Lantern Notes"), std::string::npos) << s;
+    // Each text is waited for on its own: the terminal may show a screen half drawn for a moment.
+    for (const char* text : {"Press a key to continue.", "Lantern Notes 2.1  -  Setup", "\u2502 This program installs Lantern Notes"}) {
+        std::string s = tmux.wait_for(text);
+        EXPECT_NE(s.find(text), std::string::npos) << s;
+    }
     ASSERT_TRUE(tmux.keys("x"));
-    s = tmux.wait_for("Custom installation");
-    EXPECT_NE(s.find("\u221a Full installation"), std::string::npos) << s;
+    for (const char* text : {"Custom installation", "\u221a Full installation"}) {
+        std::string s = tmux.wait_for(text);
+        EXPECT_NE(s.find(text), std::string::npos) << s;
+    }
     ASSERT_TRUE(tmux.keys("Escape"));
 
-    s = tmux.wait_for("AFTER");
+    std::string s = tmux.wait_for("AFTER");
     EXPECT_NE(s.find("Lantern Notes was not installed."), std::string::npos) << s;
     EXPECT_EQ(s.find("Installation type"), std::string::npos) << s;
     EXPECT_EQ(slurp(tmp / "code"), "3\n");

@@ -68,6 +68,9 @@ int open_installer(Handle& out);
 // looked for beside the running program, then in the share directory of an installation
 // (PREFIX/share/quillset beside the program's bin/, then the one it was installed to).
 int open_program_data(std::string_view name, Handle& out);
+// For tests: the directories open_program_data looks in, in order (none: it finds nothing).
+// reset_for_tests goes back to the program's own places.
+void set_program_data_places_for_tests(std::vector<std::string> directories);
 
 // ---- code page 437 ---------------------------------------------------------------------------
 uint32_t cp437_glyph(uint8_t c);                  // Unicode glyph of a cell character (0 -> blank)

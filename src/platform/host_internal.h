@@ -49,6 +49,8 @@ struct State {
     bool headless = true;      // until init finds a terminal: code that never ran init draws nothing
     std::string screen_log;
     bool screen_log_attributes = false;  // snapshots carry an attribute block
+    std::vector<std::string> program_data_places;  // set by tests; otherwise found from the program
+    bool program_data_places_set = false;
     ClockMode clock = ClockMode::Virtual;
     bool clock_given = false;
     ExecMode exec = ExecMode::Host;

@@ -28,17 +28,23 @@ std::string line_with(const std::string& screen, const std::string& text) {
     return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The demo's media folder (script and library) and an empty drive C: folder.
+bool prepare_demo(const TempDir& tmp, const std::string& media, const std::string& c) {
+    fs::create_directories(media);
+    fs::create_directories(c);
+    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
+    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
+    EXPECT_EQ(packed.code, 0) << packed.out << packed.err;
+    return packed.code == 0;
+}
+
 TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
     if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     TempDir tmp;  // outlives the tmux server, which is killed first
     tmux_test::Server tmux("demo");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string media = tmp / "media", c = tmp / "c";
-    fs::create_directories(media);
-    fs::create_directories(c);
-    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
-    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
-    ASSERT_EQ(packed.code, 0) << packed.out << packed.err;
+    ASSERT_TRUE(prepare_demo(tmp, media, c));
 
     ASSERT_TRUE(tmux.start("cd " + tmp.path + "; echo BEFORE; TERM=" + tmux.term + " " + bin("quillset") +
                            " --source=" + media + " --drive=C:" + c + " --free=C:52428800 demo.inf 2>/dev/null; echo \\$? > " +
@@ -125,11 +131,7 @@ TEST(DemoInTmux, PipedOutputStillDrawsOnTheTerminal) {
     tmux_test::Server tmux("demo-pipe");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string media = tmp / "media", c = tmp / "c";
-    fs::create_directories(media);
-    fs::create_directories(c);
-    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
-    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
-    ASSERT_EQ(packed.code, 0) << packed.out << packed.err;
+    ASSERT_TRUE(prepare_demo(tmp, media, c));
 
     ASSERT_TRUE(tmux.start("cd " + tmp.path + "; (TERM=" + tmux.term + " " + bin("quillset") + " --source=" + media +
                            " --drive=C:" + c + " demo.inf 2>/dev/null; echo \\$? > " + tmp.path + "/code) | tee " +

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr chromium fonts-dejavu-core)
+pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dpkg-dev chromium fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

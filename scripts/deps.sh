@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dpkg-dev chromium fonts-dejavu-core)
+pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dosbox dpkg-dev chromium fonts-dejavu-core)
+# Used by the benchmarks only (bench/patch_bench.cpp compares with xdelta3); never by the engine.
+bench_pkgs=(xdelta3)
 missing=()
-for p in "${pkgs[@]}"; do
+for p in "${pkgs[@]}" "${bench_pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

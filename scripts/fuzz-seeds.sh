@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the fuzz seeds that are made by the builder: libraries, installer files, payload
-# trailers, language modules, packed member streams and scrambled scripts. The hand-written seeds
+# trailers, language modules, packed member streams, scrambled scripts, patch files and modem
+# databases. The hand-written seeds
 # (conditions, expressions, key scripts, command lines, screen texts ...) are kept as they are.
 #
 #   scripts/fuzz-seeds.sh [BUILD_DIR]     (default: build; needs BUILD_DIR/quillset-pack)
@@ -77,9 +78,9 @@ file src/readme.txt $stamp
 "
 
 rm -rf "$corpus/library" "$corpus/explode" "$corpus/inflate" "$corpus/startup_payload" \
-       "$corpus/startup_trailer" "$corpus/module"
+       "$corpus/startup_trailer" "$corpus/module" "$corpus/pack_reader"
 mkdir -p "$corpus/script" "$corpus/library" "$corpus/explode" "$corpus/inflate" "$corpus/startup_payload" \
-         "$corpus/startup_trailer" "$corpus/module"
+         "$corpus/startup_trailer" "$corpus/module" "$corpus/pack_reader"
 
 for l in implode stored deflate small-dict; do cp "$work/$l.PVL" "$corpus/library/$l.pvl"; done
 
@@ -134,10 +135,10 @@ printf 'InCase 1 is\r\n=1: Beep\r\nEndScript\r\n' >"$work/unbalanced.inf"
 { printf 'Beep\r\nBeep\r\nDialog '; head -c 600 /dev/zero | tr '\0' 'x'; printf '\r\nEndScript\r\n'; } >"$work/long-line.inf"
 "$pack" scramble "$work/good.inf" "$work/good.scr" >>"$work/log"
 
-installer() {  # NAME ARGS...
+installer() {  # NAME ARGS...  (stored unchecked: some seeds hold scripts with mistakes on purpose)
   local name="$1"
   shift
-  "$pack" installer --engine "$work/engine" "$@" --output "$work/$name.exe" >>"$work/log"
+  "$pack" installer --no-check --engine "$work/engine" "$@" --output "$work/$name.exe" >>"$work/log"
 }
 installer full --module "$work/SEED.LRM" --script "$work/good.inf" --library "$work/stored.PVL"
 installer script --script "$work/good.scr"
@@ -159,7 +160,51 @@ choice 00 unbalanced
 choice 00 long-line
 for i in full script bare; do cat "$work/$i.exe" >"$corpus/startup_trailer/$i"; done
 
+# The builder's reader: libraries, the first volume of a set (the others are not beside it), an
+# installer file with a library in its payload.
+for l in implode stored deflate; do cp "$work/$l.PVL" "$corpus/pack_reader/$l.pvl"; done
+printf 'product Seed Product\nversion 1.0\nmethod stored\ndisk-size 1024\nfile src/notes.txt %s\nfile src/readme.txt %s\n' \
+  "$stamp" "$stamp" >"$work/set.txt"
+"$pack" library "$work/set.txt" "$work/set/SEED.PVL" >>"$work/log"
+cp "$work/set/DISK1/SEED.001" "$corpus/pack_reader/set-first-volume.001"
+cp "$work/full.exe" "$corpus/pack_reader/installer-full"
+
 # Scrambled scripts for the script target (option byte 1: scrambled), without the file header.
 { printf '\x01'; tail -c +10 "$work/good.scr"; } >"$corpus/script/scrambled"
+
+# Patch files for the patch target. Its pick byte chooses the old version's length (index into
+# 0 1 2 20 4095 4096 4097 70000) and the old version is 'a' + i % 23; each seed is the builder's
+# patch from that old version to an edited one. The hand-written twenty-bytes-example stays.
+old_version() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "%c", 97 + i % 23 }'; }
+new_version() {
+  awk -v n="$1" 'BEGIN {
+    if (n == 0) printf "inserted run inserted run inserted run ";
+    for (i = 0; i < n; i++) {
+      if (i == int(n / 2)) printf "inserted run inserted run inserted run ";
+      if (i % 997 == 5) printf "Z"; else printf "%c", 97 + i % 23;
+    }
+  }'
+}
+rm -f "$corpus/patch"/built-*
+mkdir -p "$corpus/patch"
+for pick in 0:0 1:1 4:4095 6:4097 7:70000; do
+  n="${pick#*:}"
+  old_version "$n" >"$work/old-$n"
+  new_version "$n" >"$work/new-$n"
+  "$pack" patch --name PROG.EXE "$work/old-$n" "$work/new-$n" "$work/patch-$n" >>"$work/log"
+  with_pick "0${pick%%:*}" "$work/patch-$n" 0 "$(stat -c %s "$work/patch-$n")" "$corpus/patch/built-$n"
+done
+
+# Modem databases for the modem_dat target (pick byte 0: the first item, 1: one further down),
+# built from the source form's seed.
+rm -rf "$corpus/modem_dat"
+mkdir -p "$corpus/modem_dat"
+"$pack" modem "$corpus/modem_source/two-modems.txt" "$work/MODEM.DAT" >>"$work/log"
+with_pick 00 "$work/MODEM.DAT" 0 "$(stat -c %s "$work/MODEM.DAT")" "$corpus/modem_dat/two-modems"
+with_pick 01 "$work/MODEM.DAT" 0 "$(stat -c %s "$work/MODEM.DAT")" "$corpus/modem_dat/two-modems-down"
+printf 'Manufacturer=\n' >"$work/empty-modem.txt"
+"$pack" modem "$work/empty-modem.txt" "$work/EMPTY.DAT" >>"$work/log"
+head -c 35 /dev/zero >>"$work/EMPTY.DAT"   # bytes after the last whole record
+with_pick 00 "$work/EMPTY.DAT" 0 "$(stat -c %s "$work/EMPTY.DAT")" "$corpus/modem_dat/one-empty-record"
 
 echo "fuzz-seeds: $(find "$corpus" -type f | wc -l) seed files, $(find "$corpus" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }") bytes in $corpus"

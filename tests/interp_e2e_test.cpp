@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -263,6 +265,69 @@ TEST_F(InterpE2E, FatalErrorsEndWithTheExitCode) {
         EXPECT_FALSE(exists_on_c("REACHED.TXT")) << c.code;
         fs::remove(root_ / "c" / "REACHED.TXT");
     }
+}
+
+// A text-array reference with a bad or missing element index ends the run with error 90, while
+// the block lines of menus and dialogs still take the array by name.
+class TextArrayIndex : public InterpE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TextArrayIndex, IsError90AfterMenusAndDialogsTookTheListByName) {
+    script({
+        "DefineVariables",
+        "TextArray [Fruit]",
+        "EndDefineVariables",
+        "[QUILLSETExitCode] := 9",
+        "[Fruit][1] := Apple",
+        "[Fruit][2] := Banana",
+        "GetMenuChoice",
+        "[Fruit]",
+        "EndGetMenuChoice",
+        "Dialog PressAKey",
+        "[Fruit]",
+        "EndDialog",
+        "[String1] := [Fruit][2]",
+        "CreateFile C:\\[String1].TXT",
+        std::string("PopUp ") + GetParam(),
+        "CreateFile C:\\REACHED.TXT",
+        "SoLong Quietly",
+    });
+    RunResult r = run("{Enter}xxx");
+    EXPECT_EQ(r.exit_code, 9) << r.output << r.screen;
+    EXPECT_NE(r.screen.find("\u221a Apple"), std::string::npos) << r.screen;  // the menu's items
+    EXPECT_NE(r.screen.find("  Banana"), std::string::npos) << r.screen;
+    EXPECT_TRUE(exists_on_c("Banana.TXT"));
+    EXPECT_NE((r.output + r.screen).find("2090"), std::string::npos) << r.output << r.screen;
+    EXPECT_FALSE(exists_on_c("REACHED.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, TextArrayIndex,
+                         ::testing::Values("[Fruit][x]", "[Fruit]", "[Fruit] [1]", "[Fruit][0]", "[Fruit][[String1]]"),
+                         [](const auto& info) { return test_support::name_from_words(info.param); });
+
+// Upper-casing of script texts follows the country's table: 0x81 (u with diaeresis) becomes 0x9A.
+TEST_F(InterpE2E, UpperCaseOfAndConditionsUseTheCountryTable) {
+    script({
+        "[String1] := UpperCaseOf \x81" "ber",
+        "PopUp <[String1]>",
+        "[String2] := \x81",
+        "If [String2] = \x9A",
+        "  CreateFile C:\\VALUE.TXT",
+        "EndIf",
+        "If \x81" "ber = \x9A" "BER",
+        "  CreateFile C:\\TEXT.TXT",
+        "EndIf",
+        "[String3] := \x81" "ber",
+        "If [String3] contains \x9A" "B",
+        "  CreateFile C:\\CONTAINS.TXT",
+        "EndIf",
+        "SoLong Quietly",
+    });
+    RunResult r = run("x");
+    EXPECT_EQ(r.exit_code, 31) << r.output << r.screen;
+    EXPECT_NE(r.screen.find("<\u00dcBER>"), std::string::npos) << r.screen;
+    EXPECT_TRUE(exists_on_c("VALUE.TXT"));
+    EXPECT_TRUE(exists_on_c("TEXT.TXT"));
+    EXPECT_TRUE(exists_on_c("CONTAINS.TXT"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "library_support.h"
+#include "ui_test_support.h"
 
 using namespace library_test;
 
@@ -448,3 +449,53 @@ TEST(LibraryInstall, OtherEncodingsAndShortEntries) {
     EXPECT_FALSE(fs::exists(p.target("DEST/S.BIN")));
     EXPECT_TRUE(slurp(p.target("DEST/T.TXT")) == text_lines(700));
 }
+
+namespace {
+
+// The names of the files being installed, as the first progress window shows them when the
+// question about the fourth file comes up.
+struct NameCase {
+    const char* option;
+    std::vector<std::string> rows;  // the window's first inside rows, from its left frame
+};
+
+class ProgressNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ProgressNames, FollowTheTextCursorOfTheFirstWindow) {
+    Product p;
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) p.source(n, std::string("new ") + n + "\r\n");
+    ASSERT_EQ(p.library("product P\nversion 1\n"
+                        "file src/a.txt\nfile src/b.txt\nfile src/c.txt\n"
+                        "file src/d.txt mode=always+inquire\n").code, 0);
+    fs::create_directories(p.target("INSTALL/PROGRAMS/SUITE"));
+    spit(p.target("INSTALL/PROGRAMS/SUITE/D.TXT"), "old");
+    RunResult r = p.engine(std::string("[InstallationDirectory] := C:\\INSTALL\\PROGRAMS\\SUITE\r\nQueAllFiles\r\n"
+                                       "GetQuedFiles ") + GetParam().option + "\r\nSoLong Quietly\r\n",
+                           "Y");
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_EQ(slurp(p.target("INSTALL/PROGRAMS/SUITE/D.TXT")), "new d.txt\r\n");
+    std::vector<std::string> question;
+    for (const auto& shot : ui_test::read_snapshots(p.screen))
+        for (const std::string& line : shot)
+            if (line.find("is already present") != std::string::npos) question = shot;
+    ASSERT_FALSE(question.empty()) << p.screen_text();
+    // The first window's top frame is on screen row 6 (0-based), its left frame in column 3.
+    const std::vector<std::string>& want = GetParam().rows;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::string& line = question[7 + i];
+        size_t side = line.find("\u2502");
+        ASSERT_NE(side, std::string::npos) << line;
+        EXPECT_EQ(line.substr(side + 3, want[i].size()), want[i]) << "row " << i << "\n" << p.screen_text();
+    }
+}
+
+const std::string kName = "  C:\\INSTALL\\PROGRAMS\\SUITE\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProgressNames,
+    ::testing::Values(NameCase{"", {kName + "A.TXT" + kName + "B.TXT ", kName + "C.TXT "}},
+                      // The question box covers the third row from its seventh cell on.
+                      NameCase{"OnePerLine", {kName + "A.TXT ", kName + "B.TXT ", "  C:\\I"}}),
+    [](const auto& info) { return std::string(*info.param.option ? info.param.option : "Default"); });
+
+}  // namespace

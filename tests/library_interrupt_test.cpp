@@ -1,5 +1,6 @@
 // Interrupting an installation on a real terminal: build/quillset runs in a private tmux server
-// while it unpacks about 200 MB; a key brings the stop question, Ctrl-X the quit confirmation.
+// while it unpacks about 200 MB (or copies as much with CopyFiles); a key brings the stop
+// question, Ctrl-X the quit confirmation.
 // Headless key scripts never report a waiting key, so only a terminal can show this. Skipped
 // when tmux (or a terminal description for it) is missing.
 #include <gtest/gtest.h>
@@ -167,6 +168,76 @@ TEST_F(LibraryInterrupt, CtrlXAsksToQuit) {
         // The log keeps what was written before the quit.
         EXPECT_NE(log().find("Extracting Files:"), std::string::npos) << log();
     }
+}
+
+// CopyFiles on a terminal: a key during the copies asks whether to stop. No goes on; Yes and
+// then No at the quit question gives up the file being copied (no part of it is left) and the
+// copies go on with the next one.
+class CopyInterrupt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
+        if (tmux_test::terminal().empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+        fs::create_directories(p_.c + "/SRC");
+        for (int i = 0; i < kFiles; ++i) spit(p_.c + "/SRC/" + member(i), contents(i));
+        spit(p_.a + "/SETUP.INF", "SetAllowExit On\r\nCopyFiles from C:\\SRC to C:\\DST\r\n*.DAT\r\nEndCopyFiles\r\n"
+                                  "[QUILLSETExitCode] := 7\r\nSoLong Quietly\r\n");
+    }
+    std::string code_file() const { return p_.tmp / "code"; }
+    void start(const tmux_test::Server& tmux) {
+        ASSERT_TRUE(tmux.start("cd " + p_.c + "; TERM=" + tmux.term + " " + p_.a + "/quillset --drive=C:" + p_.c +
+                               " --floppy=A:" + p_.a + " 2>/dev/null; echo \\$? > " + code_file() + "; sleep 30"));
+        std::string s = tmux.wait_for("Copying files from");
+        ASSERT_NE(s.find("Copying files from"), std::string::npos) << s;
+    }
+    int exit_code() const {
+        for (int i = 0; i < 3000 && !fs::exists(code_file()); ++i) usleep(10000);
+        usleep(20000);
+        std::string s = slurp(code_file());
+        return s.empty() ? -1 : std::atoi(s.c_str());
+    }
+    // Every file in C:\DST is a whole copy of its source; their count.
+    int complete_copies() {
+        int count = 0;
+        for (const auto& e : fs::directory_iterator(p_.c + "/DST")) {
+            std::string name = e.path().filename().string();
+            bool known = false;
+            for (int i = 0; i < kFiles && !known; ++i) {
+                if (name != member(i)) continue;
+                known = true;
+                EXPECT_TRUE(slurp(e.path().string()) == contents(i)) << name << " differs";
+            }
+            EXPECT_TRUE(known) << "unexpected file " << name;
+            if (known) ++count;
+        }
+        return count;
+    }
+    Product p_;
+};
+
+TEST_F(CopyInterrupt, KeyAsksToStopAndNoGoesOn) {
+    tmux_test::Server tmux("copygoon");
+    ASSERT_NO_FATAL_FAILURE(start(tmux));
+    ASSERT_TRUE(tmux.keys("x"));
+    std::string s = tmux.wait_for("Do you wish to stop installing?");
+    ASSERT_NE(s.find("Do you wish to stop installing?"), std::string::npos) << s;
+    ASSERT_TRUE(tmux.keys("N"));
+    EXPECT_EQ(exit_code(), 7);
+    EXPECT_EQ(complete_copies(), kFiles);
+}
+
+TEST_F(CopyInterrupt, YesThenNoGivesUpOneFile) {
+    tmux_test::Server tmux("copyskip");
+    ASSERT_NO_FATAL_FAILURE(start(tmux));
+    ASSERT_TRUE(tmux.keys("x"));
+    std::string s = tmux.wait_for("Do you wish to stop installing?");
+    ASSERT_NE(s.find("Do you wish to stop installing?"), std::string::npos) << s;
+    ASSERT_TRUE(tmux.keys("Y"));
+    s = tmux.wait_for("Please confirm that you wish to quit installing.");
+    ASSERT_NE(s.find("Please confirm that you wish to quit installing."), std::string::npos) << s;
+    ASSERT_TRUE(tmux.keys("N"));
+    EXPECT_EQ(exit_code(), 7);
+    EXPECT_EQ(complete_copies(), kFiles - 1);
 }
 
 }  // namespace

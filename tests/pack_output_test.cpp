@@ -165,6 +165,7 @@ std::vector<std::vector<std::string>> writers(const std::string& output) {
         {"lrm", "msgs.msg", output},
         {"scramble", "a.txt", output},
         {"installer", "--engine", bin("quillset-bare"), "--module", bin("ENGLISH.LRM"), "--output", output},
+        {"build", "one.manifest", "-o", output, "--quiet"},
     };
 }
 

@@ -78,6 +78,7 @@ std::string block(const std::string& page, const std::string& first, const std::
 TEST(ScriptReference, TheTutorialProductInstalls) {
     std::string page = slurp(kReference);
     std::string manifest = block(page, "product Pocket Clock", "file files/README.TXT groups=2 method=deflate");
+    EXPECT_NE(manifest.find("script setup.inf"), std::string::npos) << manifest;
     std::string script = block(page, "DefineVariables", "SoLong");
     ASSERT_FALSE(manifest.empty());
     ASSERT_FALSE(script.empty());
@@ -92,11 +93,9 @@ TEST(ScriptReference, TheTutorialProductInstalls) {
     spit(tmp / "files/CLOCK.EXE", std::string(3000, '\x90'));
     spit(tmp / "clock.manifest", manifest);
     spit(tmp / "setup.inf", crlf);
-    RunResult r = pack({"library", "clock.manifest", "CLOCK.PVL"}, tmp.path);
-    ASSERT_EQ(r.code, 0) << r.err;
-    r = pack({"installer", "--engine", bin("quillset-bare"), "--module", bin("ENGLISH.LRM"), "--script", "setup.inf",
-              "--library", "CLOCK.PVL", "--output", "SETUP"},
-             tmp.path);
+    RunResult r = pack({"check", "setup.inf"}, tmp.path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = pack({"build", "clock.manifest", "-o", "SETUP"}, tmp.path);
     ASSERT_EQ(r.code, 0) << r.err;
     // The welcome box, Yes to the README, the drive and the directory as offered.
     r = run(tmp / "SETUP", {"--drive=C:" + (tmp / "c"), "--keys-text=xy{Enter}{Enter}"}, tmp.path);

@@ -128,10 +128,12 @@ inline RunResult pack(const std::vector<std::string>& args, const std::string& c
     return run(bin("quillset-pack"), args, cwd);
 }
 
-// Builds an installer file: the bare engine plus the given parts (empty = absent).
+// Builds an installer file: the bare engine plus the given parts (empty = absent). With `check`
+// clear the script is stored without the builder's check (tests of the engine's own reports).
 inline RunResult make_installer(const std::string& output, const std::string& module, const std::string& script,
-                                const std::string& cwd, const std::string& library = "") {
+                                const std::string& cwd, const std::string& library = "", bool check = true) {
     std::vector<std::string> a{"installer", "--engine", bin("quillset-bare")};
+    if (!check) a.push_back("--no-check");
     if (!module.empty()) a.insert(a.end(), {"--module", module});
     if (!script.empty()) a.insert(a.end(), {"--script", script});
     if (!library.empty()) a.insert(a.end(), {"--library", library});

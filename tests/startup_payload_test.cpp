@@ -27,7 +27,8 @@ struct Folder {
     std::string dir = tmp / "prod";
     std::string setup = dir + "/SETUP";
     Folder() { fs::create_directories(dir); }
-    // Installer with the English module and, when given, `script` in the payload.
+    // Installer with the English module and, when given, `script` in the payload, stored
+    // unchecked: these scripts show what the engine itself reports.
     void build(const std::string& script = "") {
         std::string module = bin("ENGLISH.LRM");
         std::string script_file;
@@ -35,7 +36,7 @@ struct Folder {
             script_file = tmp / "script.txt";
             spit(script_file, script);
         }
-        RunResult r = make_installer(setup, module, script_file, tmp.path);
+        RunResult r = make_installer(setup, module, script_file, tmp.path, "", false);
         ASSERT_EQ(r.code, 0) << r.err;
     }
     RunResult engine(std::vector<std::string> args = {}) const {

@@ -422,6 +422,31 @@ TEST_F(UiDialog, FormOverstrikeBlock) {
     }
 }
 
+// Text typed or moved over past a field's cells stays in order, and the keys reach all of it.
+TEST_F(UiDialog, FormTextRunsPastTheFieldInOrder) {
+    struct Case {
+        const char* mode;
+        const char* keys;
+        const char* value;
+    } cases[] = {
+        {"Insert", "abcdef{Enter}", "abcdef"},
+        {"OverStrike", "abcdef{Enter}", "abcdef"},
+        {"Insert", "abcdef{Home}{Right}{Right}{Right}{Right}{Right}X{Enter}", "abcdeXf"},
+        {"Insert", "abcdef{Home}{End}{Left}X{Enter}", "abcdeXf"},
+        {"OverStrike", "abcdef{Home}{End}Z{Enter}", "abcdefZ"},
+        {"Insert", "abcdef{End}{Right}X{Enter}", "abcdefX"},  // Right stops one past the text
+    };
+    for (const Case& c : cases) {
+        start(c.keys);
+        set_variable_from_text("[String1]", "");
+        Block b = block({std::string("Dialog Multiple ") + c.mode, "Your name:", "InputVariable [String1] @xy(12,1) 4",
+                         "EndDialog"},
+                        TK_Dialog, TK_EndDialog);
+        run_block(b);
+        EXPECT_EQ(value_of("[String1]"), c.value) << c.mode << " " << c.keys;
+    }
+}
+
 TEST_F(UiDialog, FormErrors) {
     struct Case {
         std::vector<std::string> lines;

@@ -564,6 +564,33 @@ TEST_F(UiScreen, TeletypeWrapsAndScrollsInsideAWindow) {
     close_window();
 }
 
+// Writing into a window below the top one: its own area scrolls and keeps its text cursor; the
+// window above and the screen cursor stay as they were.
+TEST_F(UiScreen, TeletypeIntoALowerWindowLeavesTheTopOneAlone) {
+    open_window(2, 2, {"      ", "      "}, 0x3F00);  // inside 8 x 2
+    const int lower = g_windows.top;
+    open_window(10, 2, {"above"}, 0x1F00);
+    auto top_cells = [] { return row_bytes(g_windows[g_windows.top].top + 1); };
+    const std::string above = top_cells();
+    set_cursor_position(40, 20);
+    const WindowRecord& w = g_windows[lower];
+    int r0 = w.top + 1, c0 = w.left + 1;
+    teletype_write_in(lower, "  A.TXT\n");
+    teletype_write_in(lower, "  B.TXT\n");  // the line break on the last row scrolls the area
+    teletype_write_in(lower, "  C.TXT");
+    EXPECT_EQ(row_bytes(r0).substr(c0, 8), "  B.TXT ");
+    EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 8), "  C.TXT ");
+    EXPECT_EQ(w.text_col, 8);
+    EXPECT_EQ(w.text_row, 2);
+    EXPECT_EQ(top_cells(), above);
+    EXPECT_EQ(cursor_column(), 40);
+    EXPECT_EQ(cursor_row(), 20);
+    teletype_write_in(kMaxWindows, "nowhere");  // not an open window: nothing
+    EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 8), "  C.TXT ");
+    close_window();
+    close_window();
+}
+
 TEST_F(UiScreen, TeletypeOnTheScreenMovesTheCursor) {
     set_cursor_position(78, 1);
     teletype_write("abcd");

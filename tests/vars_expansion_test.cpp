@@ -175,10 +175,13 @@ TEST_F(Expansion, TextArrays) {
         {"[List][[Number1]]", "second one"},
         {"[List][3]|", "|"},
         {"[List][4]", " "},
-        {"GetMenuChoice [List]", "GetMenuChoice [List]"},   // an array named alone stays
     };
     for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
     EXPECT_EQ(last_error(), 0);
+    // An array named alone in an expanded text has no element index.
+    expanded("GetMenuChoice [List]");
+    EXPECT_EQ(last_error(), 90);
+    errors.clear();
     assign_line("[List][5] := fifth");
     EXPECT_EQ(text_array_count(slot), 2);                // element 3 is missing
     EXPECT_EQ(text_array_element(slot, 5), "fifth");

@@ -369,6 +369,12 @@ void upper_case_text(std::string& text) {
     for (char& c : text) c = static_cast<char>(upper_case_char(static_cast<uint8_t>(c)));
 }
 
+std::string upper_cased(std::string_view text) {
+    std::string out(text);
+    upper_case_text(out);
+    return out;
+}
+
 void upper_case_text(char* text) {
     if (!text) return;
     for (; *text; ++text) *text = static_cast<char>(upper_case_char(static_cast<uint8_t>(*text)));

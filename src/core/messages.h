@@ -30,6 +30,8 @@ void prepare_case_conversion();
 uint8_t upper_case_char(uint8_t c);
 void upper_case_text(std::string& text);
 void upper_case_text(char* text);
+// A copy of `text` through upper_case_char.
+std::string upper_cased(std::string_view text);
 
 // ---- loading ---------------------------------------------------------------------------------
 // Loads the module that starts at `position` of the open file (0 for a separate .LRM file,

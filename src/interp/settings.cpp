@@ -333,11 +333,11 @@ void cmd_CreateFile() {
         if (dir.size() == 2 && dir[1] == ':') dir += '\\';
         if (!make_directory_path(dir)) return;
     }
-    uint8_t attr = 0;
-    if (host::get_attributes(v, attr) == host::E_OK) host::set_attributes(v, 0);
+    // The old file keeps its name and attributes until the empty one replaces it.
     host::Handle h;
-    if (host::create_file(v, 0, h) != host::E_OK) return fatal(59);
+    if (host::create_file(v, 0, h, true) != host::E_OK) return fatal(59);
     if (host::close_file(h) != host::E_OK) return fatal(59);
+    host::set_attributes(v, 0);
 }
 void cmd_RemoveDirectoryTree() {
     std::string v;

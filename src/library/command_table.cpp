@@ -1,4 +1,5 @@
-// The command table of the file queue and installation: keyword, handler, preparation flags.
+// The command table of the file queue, installation, the file and directory commands and media
+// verification: keyword, handler, preparation flags.
 #include "library/command_table.h"
 
 #include "core/commands.h"
@@ -6,6 +7,16 @@
 namespace {
 
 constexpr CommandRow kRows[] = {
+    {"AppendFile",         cmd_AppendFile, 0},
+    {"BrowseFile",         cmd_BrowseFile, CMD_CLEARS_ESCAPED},
+    {"ConcatenateFile",    cmd_ConcatenateFile, 0},
+    {"CopyFiles",          cmd_CopyFiles, 0},
+    {"CopyTree",           cmd_CopyTree, 0},
+    {"DeleteDirectory",    cmd_DeleteDirectory, 0},
+    {"DeleteFiles",        cmd_DeleteFiles, 0},
+    {"InstallSeries",      cmd_InstallSeries, 0},
+    {"SetCurrentMediaTo",  cmd_SetCurrentMediaTo, 0},
+    {"VerifyCorrectMedia", cmd_VerifyCorrectMedia, 0},
     {"GetQuedFiles",   cmd_GetQuedFiles, CMD_CLEARS_ESCAPED},
     {"QueAllFiles",    cmd_QueAllFiles, 0},
     {"QueFileGroup",   cmd_QueFileGroup, 0},

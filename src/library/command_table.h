@@ -1,5 +1,21 @@
 #pragma once
-// The commands of the file queue and installation, and their registrar.
+// The commands of the file queue and installation, the file and directory commands, media
+// verification, and their registrar.
+
+// File and directory commands (files.cpp).
+void cmd_AppendFile();
+void cmd_BrowseFile();
+void cmd_ConcatenateFile();
+void cmd_CopyFiles();
+void cmd_CopyTree();
+void cmd_DeleteDirectory();
+void cmd_DeleteFiles();
+// Media verification (media.cpp).
+void cmd_InstallSeries();
+void cmd_SetCurrentMediaTo();
+void cmd_VerifyCorrectMedia();
+
+// File queue and installation (queue.cpp, extract.cpp).
 
 void cmd_GetQuedFiles();
 void cmd_QueAllFiles();

@@ -55,7 +55,6 @@ struct RunState {
     PackMethod method = PM_None;
     uint32_t initial_quesize = 0;
     int first_window = -1, second_window = -1;
-    int name_row = 0;
     bool target_absent = false;  // the replacement decision found no file under the target name
     std::vector<std::string> made_dirs;  // target directories made (or found) during this run
     // log
@@ -76,15 +75,6 @@ bool exists(const std::string& path, uint8_t* attr = nullptr) {
     return true;
 }
 
-uint32_t existing_size(const std::string& path) {
-    host::Handle h = -1;
-    uint32_t n = 0;
-    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return 0;
-    host::file_length(h, n);
-    host::close_file(h);
-    return n;
-}
-
 // A member name that could leave its target directory is refused.
 bool safe_member_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -102,7 +92,6 @@ bool display_on() { return !has(kOptQuietly); }
 
 void open_progress_windows() {
     g_run.first_window = g_run.second_window = -1;
-    g_run.name_row = 0;
     LineList first;
     bool just_one = has(kOptShowJustOne);
     first.push_back(std::string(71, ' '));
@@ -150,8 +139,6 @@ void close_progress_windows() {
 void show_file_name() {
     if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_windows.top) return;
     const WindowRecord& w = g_windows[g_run.first_window];
-    int inner = w.height - (framed() ? 2 : 0);
-    if (inner <= 0) return;
     if (has(kOptShowJustOne)) {
         std::string name = g_run.target_path;
         int room = w.width - (framed() ? 3 : 2);
@@ -159,12 +146,8 @@ void show_file_name() {
         int pos = (w.top + (framed() ? 1 : 0)) * kScreenCols + w.left;
         draw_window_row(pos, w.width, ".c" + name, w.attr);
     } else {
-        int row = g_run.name_row % inner;
-        int pos = (w.top + (framed() ? 1 : 0) + row) * kScreenCols + w.left;
-        std::string text = "  " + g_run.target_path;
-        if (static_cast<int>(text.size()) > w.width - 2) text.resize(std::max(0, w.width - 2));
-        draw_window_row(pos, w.width, text, w.attr);
-        if (has(kOptOnePerLine)) ++g_run.name_row;
+        // The names follow each other at the first window's text cursor and wrap to new lines.
+        teletype_write_in(g_run.first_window, "  " + g_run.target_path + (has(kOptOnePerLine) ? "\n" : ""));
     }
     flush_output_throttled();
 }
@@ -550,7 +533,7 @@ bool install_member(int i, QueuePass pass) {
     if (sizing) {
         g_run.needed += round_up_2048(size);
         if (exists(g_run.target_path)) {
-            g_run.needed -= std::min(g_run.needed, round_up_2048(existing_size(g_run.target_path)));
+            g_run.needed -= std::min(g_run.needed, round_up_2048(file_size(g_run.target_path)));
             set_member_byte(i, MF_Queue, 0xFF);
         }
         return true;

@@ -86,6 +86,11 @@ void load_library();
 bool ensure_library_loaded();
 void release_library_tables();
 bool switch_to_disk(int n);
+// SetCurrentMediaTo: disk `n` is in the drive (nothing is opened or asked; the next read opens
+// that disk's volume).
+void set_current_disk(int n);
+// InstallSeries: the library at `path` replaces the current one; the old queue is dropped.
+void use_series_library(const std::string& path);
 // Opens the current volume when no handle is open (first read of a run).
 size_t read_library_data(void* buffer, size_t count);
 // Seeks the open library to member data offset `offset` of the current volume.
@@ -105,6 +110,13 @@ std::string member_name(int i);
 void member_groups(int i, int field, uint16_t out[3]);
 void set_member_byte(int i, int field, uint8_t value);
 void set_member_word(int i, int field, uint16_t value);
+
+// ---- blocks ----------------------------------------------------------------------------------
+struct LineNode;
+// The closing line of the block the current line opens (null when the script ends first).
+LineNode* block_end(int token);
+// Leaves the current line on the block's closing line (or the script's last line).
+void finish_block(LineNode* end);
 
 // ---- file queue ------------------------------------------------------------------------------
 struct QueueState {

@@ -25,25 +25,6 @@ bool ask_yes_no(const std::vector<std::string>& lines) {
     }
 }
 
-bool is_drive_or_root(const std::string& p) {
-    if (p.size() < 2 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':') return false;
-    return p.size() == 2 || (p.size() == 3 && p[2] == '\\');
-}
-
-struct CurrentPlace {
-    int drive = 0;
-    std::string directory;
-    void save() {
-        drive = host::current_drive();
-        host::get_current_directory(0, directory);
-    }
-    void restore() const {
-        host::set_current_drive(drive);
-        std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
-        host::change_directory(root + directory);
-    }
-};
-
 constexpr uint8_t kAllEntries =
     host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY | host::ATTR_READONLY;
 
@@ -71,6 +52,11 @@ bool clear_tree(const std::string& dir, int depth) {
 }
 
 }  // namespace
+
+bool is_drive_or_root(const std::string& p) {
+    if (p.size() < 2 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':') return false;
+    return p.size() == 2 || (p.size() == 3 && p[2] == '\\');
+}
 
 bool is_directory(const std::string& path) {
     std::string p = path;
@@ -124,7 +110,17 @@ bool change_directory(const std::string& path) {
     return host::change_directory(p) == host::E_OK;
 }
 
-namespace {
+void CurrentPlace::save() {
+    drive = host::current_drive();
+    host::get_current_directory(0, directory);
+}
+
+void CurrentPlace::restore() const {
+    host::set_current_drive(drive);
+    std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+    host::change_directory(root + directory);
+}
+
 bool valid_full_path(const std::string& p) {
     if (p.size() < 4 || !is_letter(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\')
         return false;
@@ -139,6 +135,7 @@ bool valid_full_path(const std::string& p) {
     return true;
 }
 
+namespace {
 // A second name for an existing file (renamed to it or duplicated under it); message 93 on failure.
 bool name_checked(const std::string& old_name, const std::string& new_name,
                   int (*give_name)(std::string_view, std::string_view)) {
@@ -158,9 +155,8 @@ bool duplicate_checked(const std::string& old_name, const std::string& new_name)
     return name_checked(old_name, new_name, host::duplicate_file);
 }
 
-namespace {
-// The path with its drive, from the root ("C:\A\B", "C:\" for a root), "." and ".." applied as
-// the host applies them (never above the root), so that every spelling of a root is seen as one.
+// Every spelling of a root is seen as one: "." and ".." applied, the drive and the current
+// directory put in front.
 std::string full_dos_path(const std::string& path) {
     std::string p = path;
     int drive = host::current_drive();
@@ -189,7 +185,6 @@ std::string full_dos_path(const std::string& path) {
     for (size_t i = 0; i < names.size(); ++i) out += (i ? "\\" : "") + names[i];
     return out;
 }
-}  // namespace
 
 void remove_directory_tree(const std::string& directory) {
     std::string dir = directory;

@@ -264,18 +264,6 @@ ModeWords read_mode_words(int first, bool group_rules) {
 
 void fatal(int n) { report_error(n, report_line(), true); }
 
-LineNode* block_end(int token) {
-    LineNode* end = g_current_node ? g_current_node->next : nullptr;
-    while (end && end->token != token) end = end->next;
-    return end;
-}
-
-void finish_block(LineNode* end) {
-    if (end) g_current_node = end;
-    else
-        while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
-}
-
 bool store_target(const ModeWords& m) {
     if (g_queue.target_slot > 512) {
         fatal(201);
@@ -396,6 +384,19 @@ bool library_ready() {
 }
 
 }  // namespace
+
+LineNode* block_end(int token) {
+    LineNode* end = g_current_node ? g_current_node->next : nullptr;
+    while (end && end->token != token) end = end->next;
+    return end;
+}
+
+void finish_block(LineNode* end) {
+    if (end) g_current_node = end;
+    else
+        while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+}
+
 
 // ---- commands --------------------------------------------------------------------------------
 

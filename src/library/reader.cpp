@@ -458,6 +458,44 @@ bool switch_to_disk(int n) {
     return true;
 }
 
+void set_current_disk(int n) {
+    LibraryContext& L = g_library;
+    if (n == L.current_disk) return;
+    // The open volume is the old disk's: the next read opens the one named here.
+    close_library();
+    L.current_disk = n;
+    int disks = static_cast<int>(L.disks.size());
+    if (n >= 1 && n <= disks) {
+        L.volume_limit = n == disks ? 0x7FFFFFFFu : L.disks[n].start - L.disks[n - 1].start;
+        if (!L.embedded && L.path.size() > 4 && L.path[L.path.size() - 4] == '.' &&
+            is_digit(static_cast<unsigned char>(L.path.back())))
+            set_volume_number(L.path, n);
+    }
+}
+
+void use_series_library(const std::string& path) {
+    LibraryContext& L = g_library;
+    close_library();
+    close_swap_file();
+    release_library_tables();
+    g_queue.queued = 0;
+    g_queue.all_queued = false;
+    g_queue.quesize = 0;
+    g_queue.target_slot = 1;
+    g_queue.targets.clear();
+    g_startup.library_name = path;
+    L.loaded = false;
+    L.named = true;
+    L.embedded = false;
+    L.switched = false;
+    L.count = 0;
+    L.path = path;
+    L.available = false;
+    find_library_file();
+    load_library();
+    L.current_disk = 1;
+}
+
 bool seek_library(uint32_t offset) {
     LibraryContext& L = g_library;
     if (L.handle < 0) return false;

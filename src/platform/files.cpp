@@ -232,23 +232,35 @@ bool lookup(int dirfd, const std::string& dos_name, std::string& host_name) {
         host_name = utf8;
         return true;
     }
+    // The directory's entries read straight from the kernel, from a descriptor of its own (the
+    // caller's keeps its position).
     int dup_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dup_fd < 0) return false;
-    DIR* dir = fdopendir(dup_fd);
-    if (!dir) {
-        close(dup_fd);
-        return false;
-    }
+    struct Entry64 {
+        uint64_t ino;
+        int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[16384];
     bool found = false;
-    while (struct dirent* e = readdir(dir)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
-        if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
-            if (!found || n < host_name) host_name = std::string(n);
-            found = true;
+    for (;;) {
+        long got = syscall(SYS_getdents64, dup_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const Entry64* e = reinterpret_cast<const Entry64*>(buffer + at);
+            at += e->reclen;
+            std::string_view n = e->name;
+            if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
+            if (equal_nocase(n, utf8) || equal_nocase(n, dos_name)) {
+                if (!found || n < host_name) host_name = std::string(n);
+                found = true;
+            }
         }
     }
-    closedir(dir);
+    close(dup_fd);
     return found;
 }
 
@@ -320,7 +332,10 @@ int ready_drive(int drive, bool write) {
     }
 }
 
-int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+// With `parent_out`, the open directory the last name was looked up in is handed back there
+// (-1 when there is none, as for a root) instead of being closed.
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, int* parent_out = nullptr) {
+    if (parent_out) *parent_out = -1;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
     r = Resolved{};
@@ -333,14 +348,33 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
         r.exists = true;
         return E_OK;
     }
+    // Most paths name their directories as the host spells them: one open beneath the root finds
+    // the parent at once, and only the last name is looked up. Otherwise each level is looked up
+    // ignoring case.
+    if (!has_wild(parts.back())) {
+        std::string exact;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
+        int dfd = open_beneath(r.rootfd, exact, O_RDONLY | O_DIRECTORY);
+        if (dfd >= 0) {
+            std::string host_name;
+            bool found = lookup(dfd, parts.back(), host_name);
+            if (parent_out) *parent_out = dfd;
+            else close(dfd);
+            r.parent_rel = exact;
+            r.exists = found;
+            r.name = found ? host_name : cp437_to_utf8(parts.back(), false);
+            return E_OK;
+        }
+    }
     std::string rel;
     for (size_t i = 0; i < parts.size(); ++i) {
         int dfd = open_beneath(r.rootfd, rel, O_RDONLY | O_DIRECTORY);
         if (dfd < 0) return E_PATH_NOT_FOUND;
         std::string host_name;
         bool found = !has_wild(parts[i]) && lookup(dfd, parts[i], host_name);
-        close(dfd);
         bool last = i + 1 == parts.size();
+        if (last && parent_out) *parent_out = dfd;
+        else close(dfd);
         if (last) {
             r.parent_rel = rel;
             r.exists = found;
@@ -421,6 +455,23 @@ int apply_attributes(int opath_fd, uint8_t attr) {
     mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     if (want != mode && chmod(proc_path(opath_fd).c_str(), want) != 0) return errno_to_dos(errno);
     store_attr_bits(opath_fd, st, attr);
+    return E_OK;
+}
+
+// The attributes of a file made by create_file, given to it through its open descriptor before
+// it takes its name. It is a new file: nothing is stored on it yet, and the archive bit alone is
+// what a file without a stored value reads as.
+int apply_new_file_attributes(int fd, mode_t mode, uint8_t attr) {
+    mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if (fchmod(fd, want) != 0) return errno_to_dos(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno_to_dos(errno);
+    g_attr_memory.erase({st.st_dev, st.st_ino});
+    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    if (bits == ATTR_ARCHIVE) return E_OK;
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", bits);
+    if (fsetxattr(fd, kAttrName, text, std::strlen(text), 0) != 0) g_attr_memory[{st.st_dev, st.st_ino}] = bits;
     return E_OK;
 }
 
@@ -695,6 +746,33 @@ int open_program_data(std::string_view name, Handle& out) {
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
     out = -1;
     bool write = mode != OPEN_READ;
+    if (!write) {
+        // Most files are named as the host spells them: one open beneath the root finds the file
+        // itself; only a name spelled otherwise is looked up level by level below.
+        int drive = -1;
+        std::vector<std::string> parts;
+        if (parse_dos_path(path, false, drive, parts) == E_OK && !parts.empty()) {
+            int ready = ready_drive(drive, false);  // asked once: its answer stands for the whole open
+            if (ready != E_OK) return ready;
+            int rootfd = root_fd(g.drives[drive].medium()->root);
+            std::string exact;
+            for (size_t i = 0; i < parts.size(); ++i) exact += (i ? "/" : "") + cp437_to_utf8(parts[i], false);
+            int ofd = rootfd < 0 ? -1 : open_beneath(rootfd, exact, O_PATH);
+            if (ofd >= 0) {
+                struct stat st;
+                if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    close(ofd);
+                    return E_ACCESS_DENIED;
+                }
+                // The object itself, reopened: no second resolution of the path can reach another file.
+                int fd = open(proc_path(ofd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+                int err = fd < 0 ? errno_to_dos(errno) : E_OK;
+                close(ofd);
+                if (err != E_OK) return err;
+                return handle_for(fd, drive, false, out);
+            }
+        }
+    }
     Resolved r;
     int e = resolve(path, write, r);
     if (e != E_OK) return e;
@@ -717,10 +795,16 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
 int create_file(std::string_view path, uint8_t attributes, Handle& out, bool over_read_only) {
     out = -1;
     Resolved r;
-    int e = resolve(path, true, r);
+    int drive = -1, pfd = -1;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e == E_OK) e = resolve_parts(drive, parts, true, r, &pfd);  // the directory stays open for the create
     if (e != E_OK) return e;
-    if (r.name.empty()) return E_ACCESS_DENIED;
-    int pfd = open_parent(r);
+    if (r.name.empty()) {
+        if (pfd >= 0) close(pfd);
+        return E_ACCESS_DENIED;
+    }
+    if (pfd < 0) pfd = open_parent(r);
     if (pfd < 0) return E_PATH_NOT_FOUND;
     static const mode_t kUmask = [] {
         mode_t m = umask(022);
@@ -830,6 +914,41 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
     return E_OK;
 }
 
+int copy_file_data(Handle in, Handle out, size_t count, size_t& copied) {
+    act_on_stop_signal();
+    copied = 0;
+    OpenFile* from = file_of(in);
+    OpenFile* to = file_of(out);
+    if (!from || !to) return E_INVALID_HANDLE;
+    if (!to->writable) return E_ACCESS_DENIED;
+    // The kernel copies between the two files without the bytes passing through the engine.
+    bool in_kernel = true;
+    while (copied < count && in_kernel) {
+        ssize_t n = copy_file_range(from->fd, nullptr, to->fd, nullptr, count - copied, 0);
+        if (n > 0) {
+            copied += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) return E_OK;  // the end of `in`
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+            in_kernel = false;  // not between these two: the buffer below does it
+        else
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    }
+    char buffer[16384];
+    while (copied < count) {
+        size_t got = 0, put = 0;
+        int e = read_file(in, buffer, std::min(sizeof buffer, count - copied), got);
+        if (e != E_OK) return e;
+        if (got == 0) return E_OK;
+        e = write_file(out, buffer, got, put);
+        copied += put;
+        if (e != E_OK) return e;
+    }
+    return E_OK;
+}
+
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
@@ -858,7 +977,7 @@ int close_file(Handle h) {
     int result = E_OK;
     if (f->time_set) set_mtime("", f->fd, f->date, f->time);
     if (f->created) {
-        if (fchmod(f->fd, f->mode) != 0) result = errno_to_dos(errno);
+        result = apply_new_file_attributes(f->fd, f->mode, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
         // The contents reach the disk before the name does: after a power loss the real name holds
         // the old version or the whole new one, never an empty or partial file.
         if (result == E_OK && fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
@@ -870,11 +989,6 @@ int close_file(Handle h) {
             unlinkat(f->parent_fd, f->tmp_name.c_str(), 0);
         } else {
             fsync(f->parent_fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
-            int ofd = openat(f->parent_fd, f->real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (ofd >= 0) {
-                apply_attributes(ofd, static_cast<uint8_t>(f->attributes | ATTR_ARCHIVE));
-                close(ofd);
-            }
         }
         close(f->parent_fd);
     } else {
@@ -1216,7 +1330,9 @@ int set_file_datetime(Handle h, uint16_t date, uint16_t time) {
     f->time_set = true;  // kept until close, so later writes do not move it
     f->date = date;
     f->time = time;
-    return f->writable || f->created ? set_mtime("", f->fd, date, time) : E_OK;
+    // A created file gets it once, on close, just before it takes its name.
+    if (f->created) return E_OK;
+    return f->writable ? set_mtime("", f->fd, date, time) : E_OK;
 }
 
 int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {

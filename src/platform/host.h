@@ -115,6 +115,10 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
 int create_new_file(std::string_view path, uint8_t attributes, Handle& out);
 int read_file(Handle h, void* buffer, size_t count, size_t& got);
 int write_file(Handle h, const void* buffer, size_t count, size_t& put);
+// Moves up to `count` bytes from `in`'s position to `out`'s (both advance), inside the kernel
+// where the host can, else through a buffer. `copied` is what arrived; less than `count` only at
+// the end of `in`. Errors are those of write_file (a read that fails is E_READ_FAULT).
+int copy_file_data(Handle in, Handle out, size_t count, size_t& copied);
 int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
 int close_file(Handle h);
 // Close a file made by create_file without putting it in place (the temporary is removed).
@@ -271,5 +275,39 @@ uint8_t printer_write(int port, uint8_t byte);
 // Runs a command line through /bin/sh in the host directory of the current DOS directory.
 // Returns false when execution is off or the program cannot start; exit_code gets its status.
 bool run_program(std::string_view command_line, int& exit_code);
+
+// How child programs run (--exec): in DOSBox with the same drives, as host processes, or not.
+enum class ChildRunner { Dosbox, Host, Off };
+ChildRunner child_runner();
+
+// One child to start. `program` is the complete DOS path of a file that exists ("C:\T\X.COM");
+// for the command interpreter it is the value of COMSPEC and `interpreter` is set: `command` is
+// the text it runs ("" gives the user an interactive shell). `tail` is the command tail DOS
+// passes (at most 127 characters).
+struct ChildRequest {
+    std::string program;
+    std::string tail;
+    bool interpreter = false;
+    std::string command;
+};
+enum ChildStart : int {
+    CHILD_RAN = 0,          // exit_code holds the child's code (0 to 255)
+    CHILD_NOT_STARTED,      // runner off or missing, or not a program the runner can start
+    CHILD_NO_MEMORY,        // the runner's process could not be made
+    CHILD_FAILED,           // the runner started but brought no exit code back
+};
+// Leaves the engine's screen (terminal: alternate screen off, cursor shown), runs the child in
+// the runner and waits, takes the screen over again and drops the keys typed meanwhile. A runner
+// that cannot start prints one line on standard error naming what is missing. Headless, an
+// interactive shell returns at once (CHILD_RAN, code 0).
+ChildStart run_child_program(const ChildRequest& request, int& exit_code);
+// The child replaces the engine: the exit clean-up runs, `banner` is printed, the child runs and
+// the process ends with its exit code; with `not_started_code` when it cannot be started.
+[[noreturn]] void exit_into_child(const ChildRequest& request, std::string_view banner, int not_started_code);
+// Reboot: flushes, prints "restart requested (warm)" or "(cold)" on standard error and ends the
+// process through the exit clean-up with code 253.
+[[noreturn]] void request_restart(bool warm);
+// Sets (or with an empty value removes) a variable of the DOS environment block.
+void set_env_value(std::string_view name, std::string_view value);
 
 }  // namespace host

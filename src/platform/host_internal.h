@@ -35,7 +35,7 @@ struct Drive {
 };
 
 enum class ClockMode { Virtual, Real };
-enum class ExecMode { Host, Off };
+enum class ExecMode { Dosbox, Host, Off };
 
 struct State {
     bool initialised = false;
@@ -53,7 +53,7 @@ struct State {
     bool program_data_places_set = false;
     ClockMode clock = ClockMode::Virtual;
     bool clock_given = false;
-    ExecMode exec = ExecMode::Host;
+    ExecMode exec = ExecMode::Dosbox;
 
     std::string installer_host;    // host path of the installer file
     std::string engine_dir_host;   // canonical host directory of the engine ("as if" with --source)
@@ -126,5 +126,13 @@ void remove_stop_signal_handlers();
 bool stop_signal_pending();   // recorded and not yet acted on (and no exit under way)
 void act_on_stop_signal();
 uint64_t real_ms();
+
+// Children: the exit code of one child run in the runner (no screen handling); used by
+// run_child_program and exit_into_child.
+ChildStart start_child(const ChildRequest& request, int& exit_code);
+// Stop-signal number recorded and not yet acted on (0: none), for passing it on to a child.
+int recorded_stop_signal();
+// Ends the process after the clean-up (terminal restored, streams flushed) with `code`.
+[[noreturn]] void finish_process(int code);
 
 }  // namespace host::detail

@@ -352,7 +352,9 @@ std::string host_help_text() {
         "  --screen-log=FILE       append a screen snapshot at each key wait and at exit\n"
         "  --screen-log-attributes each snapshot also records the cells' colour attributes\n"
         "  --clock=virtual|real    virtual: delays return at once (default when headless)\n"
-        "  --exec=host|off         run child programs through /bin/sh, or not at all\n"
+        "  --exec=dosbox|host|off  how child programs run: in DOSBox with the same drives (the\n"
+        "                          default), as host processes with your rights outside the\n"
+        "                          drives (only for scripts you trust), or not at all\n"
         "  --printer=N:FILE        printer port LPTn prints into host file FILE (appended)\n"
         "  --help                  this text, then the engine's own help\n"
         "  --version               print the project's version and exit\n"
@@ -501,9 +503,10 @@ std::vector<std::string> init(int argc, char** argv) {
             else option_error("--clock: use virtual or real");
             g.clock_given = true;
         } else if (name == "exec") {
-            if (value == "host") g.exec = ExecMode::Host;
+            if (value == "dosbox") g.exec = ExecMode::Dosbox;
+            else if (value == "host") g.exec = ExecMode::Host;
             else if (value == "off") g.exec = ExecMode::Off;
-            else option_error("--exec: use host or off");
+            else option_error("--exec: use dosbox, host or off");
         }
     }
 
@@ -728,6 +731,18 @@ std::string env_value(std::string_view name) {
         if (e.size() > name.size() && e[name.size()] == '=' && e.compare(0, name.size(), name) == 0)
             return e.substr(name.size() + 1);
     return "";
+}
+
+void set_env_value(std::string_view name, std::string_view value) {
+    if (name.empty()) return;
+    std::string prefix = std::string(name) + "=";
+    for (auto it = g.env.begin(); it != g.env.end(); ++it)
+        if (it->compare(0, prefix.size(), prefix) == 0) {
+            if (value.empty()) g.env.erase(it);
+            else *it = prefix + std::string(value);
+            return;
+        }
+    if (!value.empty()) g.env.push_back(prefix + std::string(value));
 }
 
 uint32_t largest_free_block() {

@@ -43,6 +43,14 @@ void on_stop_signal(int sig) {
     raise(sig);  // delivered when this handler returns
 }
 
+}  // namespace
+
+namespace detail {
+int recorded_stop_signal() { return g_stop_signal; }
+[[noreturn]] void finish_process(int code);
+}  // namespace detail
+
+namespace {
 [[noreturn]] void finish(int code) {
     discard_created_files();
     terminal_restore_for_exit();
@@ -110,6 +118,36 @@ void exit_process(int code) {
         }
     }
     finish(code);
+}
+
+namespace detail {
+void finish_process(int code) { finish(code); }
+}  // namespace detail
+
+void exit_into_child(const ChildRequest& request, std::string_view banner, int not_started_code) {
+    if (!g.exiting) {
+        g.exiting = true;
+        snapshot_screen();
+        discard_created_files();
+        if (g.exit_hook && !g.exit_hook_ran) {
+            g.exit_hook_ran = true;
+            g.exit_hook();
+        }
+    }
+    terminal_restore_for_exit();
+    console_write(banner);
+    std::fflush(stdout);
+    int code = 0;
+    ChildStart started = start_child(request, code);
+    finish(started == CHILD_RAN ? code : not_started_code);
+}
+
+void request_restart(bool warm) {
+    std::fflush(stdout);
+    sync();
+    std::fprintf(stderr, "restart requested (%s)\n", warm ? "warm" : "cold");
+    std::fflush(stderr);
+    exit_process(253);
 }
 
 void abort_process(int code) {
@@ -230,59 +268,6 @@ uint8_t printer_write(int port, uint8_t byte) {
     while (write(fd, &byte, 1) != 1)
         if (errno != EINTR) return kPrinterIoError;
     return kPrinterReady;
-}
-
-// ---- child programs ---------------------------------------------------------------------------
-bool run_program(std::string_view command_line, int& exit_code) {
-    exit_code = 0;
-    if (g.exec == ExecMode::Off) return false;
-    std::string dir = host_path_of(".");
-    if (dir.empty()) return false;
-    std::string command(command_line);
-    bool had_screen = !g.headless;
-    if (had_screen) release_screen();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        if (had_screen) take_over_screen();
-        return false;
-    }
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_DFL);  // ignored by the engine only
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (g.headless) {
-            int null_fd = open("/dev/null", O_RDONLY);
-            if (null_fd >= 0) {
-                dup2(null_fd, STDIN_FILENO);
-                close(null_fd);
-            }
-        }
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // The child is waited for in short steps, so that a stop signal reaches it too: the engine
-    // then ends (with its clean-up) once the child has gone.
-    int status = 0;
-    bool passed_on = false;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) break;
-        if (!passed_on && g_stop_signal != 0) {
-            kill(pid, g_stop_signal);
-            passed_on = true;
-        }
-        struct timespec step = {0, 20 * 1000000L};
-        nanosleep(&step, nullptr);
-    }
-    if (had_screen) take_over_screen();
-    if (WIFEXITED(status)) {
-        exit_code = WEXITSTATUS(status);
-        if (exit_code == 127) return false;  // the shell could not find or start the program
-        return true;
-    }
-    exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
-    return true;
 }
 
 }  // namespace host

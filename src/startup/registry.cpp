@@ -5,11 +5,15 @@
 #include "core/commands.h"
 #include "core/line.h"
 #include "core/report.h"
+#include "exec/command_table.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
+#include "modem/command_table.h"
+#include "modem/modem.h"
+#include "patch/command_table.h"
 #include "script/compile.h"
 #include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
@@ -23,19 +27,9 @@ namespace {
 
 // Commands whose subsystems are not built yet: error 134 when a line with one of them runs.
 constexpr const char* kNotBuiltYet[] = {
-    // file and directory commands, media
-    "AppendFile", "BrowseFile", "ConcatenateFile", "CopyFiles", "CopyTree", "DeleteDirectory",
-    "DeleteFiles", "InstallSeries", "SetCurrentMediaTo", "VerifyCorrectMedia",
-
     // system files
     "ExamineTextFile", "ForgetTextFile", "ModifyAutoexecBat", "ModifyConfigSys", "ModifyStartupCmd",
     "ModifyTextFile", "RejectActiveDevices", "SetModifyModeTo",
-
-    // child programs
-    "DOSCommand", "ExitToDOS", "ExitToOS", "OSCommand", "Reboot", "Run",
-
-    // modem database
-    "PromptForModemType",
 };
 
 void expand_arguments(std::string& text) { expand_segment(text); }
@@ -48,6 +42,9 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
+    register_patch_commands();
+    register_exec_commands();
+    register_modem_commands();
     register_not_carried_out(kNotBuiltYet);
 }
 
@@ -74,6 +71,7 @@ void register_providers() {
     b.library_value = queue_builtin_value;
     b.file_is_in_library = queue_file_is_in_library;
     b.library_file_list = queue_file_list;
+    b.modem_value = modem_builtin_value_of;
     b.full_path_search_status = show_full_path_search_status;
     g_builtin_providers = b;
 

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "codec/crc32.h"
+#include "exec/exec.h"
 #include "platform/host.h"
 #include "core/node.h"
 #include "script/reader.h"
@@ -100,6 +101,7 @@ void run_exit_cleanup() {
     // 9. Ctrl-Break needs nothing: the host keeps Ctrl-C and Ctrl-Break ordinary keys.
     // 10. Work directory and swap file.
     remove_work_directory();
+    remove_exec_swap_file();
     // 11. The saved screen is released with the window system (restore_screen_at_exit).
     host::console_flush();
 }

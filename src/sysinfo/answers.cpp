@@ -363,6 +363,19 @@ Regs MachineAnswers::int67(Regs r) {
         r.ax = 0;
         r.dx = static_cast<uint32_t>(kb / 16);
         r.bx = static_cast<uint32_t>(free_kb / 16);
+    } else if (ah == 0x40) {
+        r.ax = 0;  // status: the manager works
+    } else if (ah == 0x43) {
+        // Allocate BX pages: AH 0 and a handle in DX, or 87h (too few pages in all) / 88h
+        // (too few free pages).
+        std::string f = fact("ems-free");
+        int free_pages = (f.empty() ? kb : std::min(kb, number("ems-free", kb))) / 16;
+        uint32_t wanted = r.bx & 0xFFFF;
+        if (wanted > static_cast<uint32_t>(kb / 16)) r.ax = 0x8700;
+        else if (wanted > static_cast<uint32_t>(free_pages)) r.ax = 0x8800;
+        else r.ax = 0, r.dx = 1;
+    } else if (ah == 0x45) {
+        r.ax = 0;  // handle released
     } else if (ah == 0x46) {
         std::string v = fact("ems-version");  // "4.00"
         int major = std::atoi(v.c_str());

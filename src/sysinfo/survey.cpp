@@ -306,6 +306,31 @@ uint32_t ems_version() {
     return (r.al() >> 4) * 100 + (r.al() & 15) * 10;
 }
 
+bool ems_status_good() {
+    if (!ems_present()) return false;
+    Regs r;
+    r.ax = 0x4000;
+    return answers().int67(r).ah() == 0;
+}
+
+bool ems_allocate(uint32_t pages, uint16_t& handle) {
+    if (!ems_present() || pages > 0xFFFF) return false;
+    Regs r;
+    r.ax = 0x4300;
+    r.bx = pages;
+    r = answers().int67(r);
+    if (r.ah() != 0) return false;
+    handle = static_cast<uint16_t>(r.dx);
+    return true;
+}
+
+void ems_release(uint16_t handle) {
+    Regs r;
+    r.ax = 0x4500;
+    r.dx = handle;
+    answers().int67(r);
+}
+
 uint32_t extended_memory_bios_kb() {
     if (under_os2()) return 0xFFFF;
     Regs r;

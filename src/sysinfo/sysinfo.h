@@ -51,6 +51,9 @@ bool ems_present();
 uint32_t ems_pages_total();
 uint32_t ems_pages_free();
 uint32_t ems_version();                  // 400 for 4.0, 0 without EMS
+bool ems_status_good();                  // INT 67h AH=40h answers status 0
+bool ems_allocate(uint32_t pages, uint16_t& handle);  // INT 67h AH=43h; false when refused
+void ems_release(uint16_t handle);       // INT 67h AH=45h
 uint32_t extended_memory_bios_kb();      // FFFFh under OS/2
 uint32_t extended_memory_cmos_kb();      // FFFFh under OS/2
 uint32_t xms_largest_free_kb();          // 0 without a driver and under OS/2

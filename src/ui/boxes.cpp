@@ -40,8 +40,8 @@ void append_message(LineList& list, int number, MessageArgs args = {}) {
     for (std::string& line : fetch_message(number, args)) list.push_back(std::move(line));
 }
 
-// Waits like the press-a-key box: Ctrl-X asks the exit confirmation (when allowed) and never
-// ends the wait; any other key does. Returns the key.
+}  // namespace
+
 uint16_t wait_any_key() {
     for (;;) {
         uint16_t k = next_key();
@@ -53,8 +53,6 @@ uint16_t wait_any_key() {
         return k;
     }
 }
-
-}  // namespace
 
 uint16_t next_key() {
     if (g_abort_dialog_mark) {

@@ -23,6 +23,9 @@ extern int16_t g_viewer_height_limit;
 // The one key reader of every waiting loop. Characters 32..230 come as the code alone, other
 // keys as the BIOS word. Returns 0 when a key procedure consumed the key.
 uint16_t next_key();
+// Waits like the press-a-key box: Ctrl-X asks the exit confirmation (when allowed) and never
+// ends the wait; any other key does. Returns the key.
+uint16_t wait_any_key();
 // The key reduced for comparing with the yes and no characters: low byte, a-z upper-cased.
 uint8_t reduce_key(uint16_t key);
 

@@ -20,6 +20,7 @@ namespace {
 
 enum FieldKind { F_NUMBER = 1, F_DIRECTORY = 2, F_TEXT = 3, F_LOGICAL = 4, F_CHECK = 5, F_BUTTON = 6, F_FIXED = 7 };
 constexpr int kCenter = -1, kLeft = -10, kRight = -11;
+constexpr int kValueMax = 499;  // characters a field's value holds
 
 struct Field {
     std::string text;          // variable name, label or fixed text
@@ -230,7 +231,8 @@ struct Runner {
     Form& f;
     uint16_t win_attr = 0;
     int focus = -1;
-    int c = 1;
+    int c = 1;           // edit column in the focused field's text, 1-based
+    int scroll = 0;      // characters of the focused field's text left of its first cell
     bool insert = true;
 
     bool focusable(int i) const {
@@ -243,7 +245,9 @@ struct Runner {
         Field& fd = f.fields[static_cast<size_t>(i)];
         int pos = fd.sy * kScreenCols + fd.sx;
         if (input(fd)) {
-            std::string shown = "[" + fd.value.substr(0, static_cast<size_t>(fd.width));
+            // The focused field shows the part of its text that holds the edit column.
+            size_t first = focused ? static_cast<size_t>(scroll) : 0;
+            std::string shown = "[" + (first < fd.value.size() ? fd.value.substr(first, static_cast<size_t>(fd.width)) : "");
             shown.resize(static_cast<size_t>(fd.width) + 1, ' ');
             shown += static_cast<int>(fd.value.size()) > fd.width ? '\x10' : ']';
             write_text(pos, shown, fd.attr);
@@ -281,16 +285,37 @@ struct Runner {
         return input(fd) && (!insert || fd.kind == F_LOGICAL);
     }
 
-    int edit_cell() const {
+    // Moves the view of the focused field just far enough to show the edit column.
+    void follow_edit_column() {
         const Field& fd = f.fields[static_cast<size_t>(focus)];
-        return fd.sy * kScreenCols + std::min(fd.sx + c, kScreenCols - 1);
+        if (c - 1 < scroll) scroll = c - 1;
+        if (c > scroll + fd.width) scroll = c - fd.width;
+        scroll = std::max(scroll, 0);
     }
 
+    // The screen column of the focused item's cursor: an input field's edit column, a check
+    // box's mark, a button's first label character (after the "<" of its focused drawing).
+    int cursor_column() const {
+        const Field& fd = f.fields[static_cast<size_t>(focus)];
+        int offset = 0;
+        if (input(fd)) {
+            offset = c - scroll;
+        } else if (fd.kind == F_CHECK) {
+            offset = 1;
+        } else {
+            size_t a = fd.text.find_first_not_of(' ');
+            offset = a == std::string::npos ? 0 : static_cast<int>(a);
+        }
+        return std::min(fd.sx + offset, kScreenCols - 1);
+    }
+
+    int edit_cell() const { return f.fields[static_cast<size_t>(focus)].sy * kScreenCols + cursor_column(); }
+
     void draw_all() {
+        if (focus >= 0 && input(f.fields[static_cast<size_t>(focus)])) follow_edit_column();
         for (int i = 0; i < static_cast<int>(f.fields.size()); ++i) draw_field(i, i == focus);
-        if (focus >= 0 && input(f.fields[static_cast<size_t>(focus)])) {
-            const Field& fd = f.fields[static_cast<size_t>(focus)];
-            host::set_cursor(fd.sy, std::min(fd.sx + c, kScreenCols - 1));
+        if (focus >= 0) {
+            host::set_cursor(f.fields[static_cast<size_t>(focus)].sy, cursor_column());
             if (overstrike_shown()) hide_cursor();
             else show_cursor();
         } else {
@@ -342,6 +367,13 @@ struct Runner {
         const Field& fd = f.fields[static_cast<size_t>(i)];
         c = std::min(fd.width, static_cast<int>(fd.value.size()) + 1);
         c = std::max(c, 1);
+        scroll = 0;
+    }
+
+    // The last edit column of a field: one past its text, and every cell of the field, within
+    // the value buffer.
+    static int last_column(const Field& fd) {
+        return std::min(std::max(fd.width, static_cast<int>(fd.value.size()) + 1), kValueMax);
     }
 
     // Next (dir 1) or previous (dir -1) focusable field; wrap when asked; -1 when none.
@@ -482,16 +514,17 @@ struct Runner {
                     }
                     fd.value = std::string(1, u);
                 } else if (insert && fd.width > 1) {
-                    if (c > fd.width || len < c - 1 || fd.value.size() >= 499) {
+                    // The text may grow past the field's cells; the view follows the edit column.
+                    if (len < c - 1 || len >= kValueMax) {
                         beep();
                         continue;
                     }
                     fd.value.insert(static_cast<size_t>(c - 1), 1, ch);
-                    if (c < fd.width) ++c;
+                    if (c < kValueMax) ++c;
                 } else {
                     if (c - 1 < len) fd.value[static_cast<size_t>(c - 1)] = ch;
                     else fd.value.resize(static_cast<size_t>(c), ' '), fd.value[static_cast<size_t>(c - 1)] = ch;
-                    if (c < fd.width && fd.width > 1) ++c;
+                    if (fd.width > 1 && c < last_column(fd)) ++c;
                 }
             } else if (k == host::key::Backspace) {
                 if (c < 2) beep();
@@ -506,12 +539,12 @@ struct Runner {
                 if (c > 1) --c;
                 else beep();
             } else if (k == host::key::Right) {
-                if (c < fd.width) ++c;
+                if (c < last_column(fd)) ++c;
                 else beep();
             } else if (k == host::key::Home) {
                 c = 1;
             } else if (k == host::key::End) {
-                c = std::max(1, std::min(fd.width, len + 1));
+                c = fd.width == 1 ? 1 : std::max(1, std::min(len + 1, kValueMax));
             } else if (k == host::key::Ins) {
                 if (fd.width > 1) insert = !insert;
             }

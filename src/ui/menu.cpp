@@ -315,6 +315,17 @@ bool coordinate(std::string_view t, size_t& i, char term, int low, int high, int
 
 }  // namespace
 
+size_t parse_xy_position(std::string_view text, int& column, int& row) {
+    if (!starts_with_nocase(text, "@xy(")) return 0;
+    size_t i = 4;
+    int x = 0, y = 0;
+    if (!coordinate(text, i, ',', 1, 80, cursor_column(), x) || !coordinate(text, i, ')', 1, 25, cursor_row(), y))
+        return 0;
+    column = x;
+    row = y;
+    return i;
+}
+
 int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title) {
     size_t i = 0;
     auto skip = [&] {

@@ -35,5 +35,8 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& options, uin
 
 // Parses GetMenuChoice's option text into `options`. Returns 0, or 116, 13 or 220.
 int parse_menu_options(std::string_view text, MenuOptions& options, std::string& title);
+// A window position "@xy(" x "," y ")" as menus take it (digits, CENTER, WHERENOW; x 1..80, y 1..25)
+// at the start of `text`: the length it takes, 0 when `text` does not begin with a valid one.
+size_t parse_xy_position(std::string_view text, int& column, int& row);
 // The GetMenuChoice handler (the interpreter's dispatch table calls it).
 void cmd_GetMenuChoice();

@@ -254,8 +254,9 @@ struct Area {
     int row0, col0, height, width;  // origin on the screen, size
 };
 
-Area current_area() {
-    if (WindowRecord* w = top_window()) {
+// The inside of window `w`, or the usable screen when `w` is null.
+Area area_of(const WindowRecord* w) {
+    if (w) {
         if (popup_frame_present()) return {w->top + 1, w->left + 1, w->height - 2, w->width - 2};
         return {w->top, w->left, w->height, w->width};
     }
@@ -263,7 +264,7 @@ Area current_area() {
     return {0, 0, 25, 80};
 }
 
-void new_line(const Area& a, int& col, int& row) {
+void new_line(const Area& a, bool in_window, int& col, int& row) {
     col = 1;
     if (row < a.height) {
         ++row;
@@ -271,7 +272,7 @@ void new_line(const Area& a, int& col, int& row) {
     }
     // Scroll the area up one row.
     uint16_t fill_attr = read_attr(a.row0 * kScreenCols + a.col0);
-    uint8_t fill_char = top_window() ? ' ' : g_frames.background_char;
+    uint8_t fill_char = in_window ? ' ' : g_frames.background_char;
     std::vector<uint16_t> line(static_cast<size_t>(std::max(a.width, 0)));
     for (int r = 1; r < a.height; ++r) {
         read_cells((a.row0 + r) * kScreenCols + a.col0, a.width, line.data());
@@ -283,12 +284,15 @@ void new_line(const Area& a, int& col, int& row) {
 
 }  // namespace
 
-void teletype_write(std::string_view text) {
+void teletype_write(std::string_view text) { teletype_write_in(g_windows.top, text); }
+
+void teletype_write_in(int window, std::string_view text) {
     bool want_newline = !text.empty() && text.back() == '\n';
     if (want_newline) text.remove_suffix(1);
-    Area a = current_area();
+    WindowRecord* w = window >= 0 && window <= g_windows.top ? &g_windows[window] : nullptr;
+    if (window >= 0 && !w) return;  // that window is no longer open
+    Area a = area_of(w);
     if (a.width <= 0 || a.height <= 0) return;
-    WindowRecord* w = top_window();
     int col = w ? w->text_col : cursor_column();
     int row = w ? w->text_row : cursor_row();
     col = std::clamp(col, 1, a.width + 1);
@@ -299,13 +303,13 @@ void teletype_write(std::string_view text) {
         std::string_view piece = text.substr(pos, static_cast<size_t>(usable));
         pos += piece.size();
         int len = static_cast<int>(piece.size());
-        if (usable + 1 < col + len) new_line(a, col, row);
+        if (usable + 1 < col + len) new_line(a, w != nullptr, col, row);
         int cell = (a.row0 + row - 1) * kScreenCols + a.col0 + col - 1;
         uint16_t attr = w ? read_attr(cell) : g_attrs.screen;
         write_text(cell, len, piece, attr);
         col += len;
     } while (pos < text.size());
-    if (want_newline) new_line(a, col, row);
+    if (want_newline) new_line(a, w != nullptr, col, row);
     if (w) {
         w->text_col = col;
         w->text_row = row;

@@ -62,5 +62,8 @@ void draw_permanent_box(int row, int column, const LineList& lines, std::string_
 // The teletype writer: into the top window at its text cursor, or on the screen at the cursor.
 // A trailing '\n' asks for a new line after the text.
 void teletype_write(std::string_view text);
+// The same into window `window` of the stack (whether or not it is the top one); -1 writes on
+// the screen. A window index that is not open writes nothing.
+void teletype_write_in(int window, std::string_view text);
 // One window row of width `width` at cell `position`, with the prefix rules and the frame sides.
 void draw_window_row(int position, int width, std::string_view text, uint16_t attr);

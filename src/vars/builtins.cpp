@@ -226,14 +226,6 @@ std::string crc_of_file(std::string path) {
     return text;
 }
 
-std::string size_of_file(const std::string& path) {
-    host::Handle h;
-    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return "0";
-    uint32_t length = 0;
-    host::file_length(h, length);
-    host::close_file(h);
-    return std::to_string(length);
-}
 
 std::string current_directory() {
     int drive = host::current_drive();
@@ -296,7 +288,7 @@ std::string value_of(BuiltinValue id, const std::string& operand, char letter) {
         case BV_YESCHARACTER: return std::string(1, yes());
         case BV_YESWORD: return fetch_message_line(1);
         case BV_SCRIPTERRORCODE: return decimal(g_script_error_code);
-        case BV_SIZEOFFILE: return size_of_file(operand);
+        case BV_SIZEOFFILE: return std::to_string(file_size(operand));
         case BV_SYSTEMDATE: case BV_SYSTEMTIME: {
             host::DateTime t = host::now();
             char text[32];
@@ -351,7 +343,7 @@ bool find_first_builtin(const std::string& u, int& id, size_t& at) {
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(std::string& text) {
-    std::string u = ascii_upper(text);
+    std::string u = upper_cased(text);
     int id;
     size_t at;
     if (!find_first_builtin(u, id, at)) return false;
@@ -412,4 +404,13 @@ void builtins_in(std::string& text) {
 
 void expand_builtin_values(std::string& text) {
     vars::guarded_void([&] { vars::builtins_in(text); });
+}
+
+uint32_t file_size(const std::string& path) {
+    host::Handle h = -1;
+    uint32_t n = 0;
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return 0;
+    if (host::file_length(h, n) != host::E_OK) n = 0;
+    host::close_file(h);
+    return n;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cursor.h"
+#include "core/messages.h"
 #include "platform/host.h"
 #include "core/runtime.h"
 #include "vars/internal.h"
@@ -79,7 +80,7 @@ bool is_class(const std::string& w) {
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
 void parse_class(std::string operand, int error, char& l, std::string& cls) {
     expand_text_in(operand);
-    operand = ascii_upper(operand);
+    upper_case_text(operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
     if (p >= operand.size() || !letter(operand[p])) fail(error);
@@ -112,17 +113,6 @@ bool directory_is_empty(std::string dir) {
     for (const auto& e : found)
         if (e.name.empty() || e.name[0] != '.') return false;
     return true;
-}
-
-bool file_exists_pattern(std::string pattern) {
-    collapse_bs(pattern);
-    std::vector<host::FindEntry> found;
-    if (host::find_files(pattern, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
-                         found) != host::E_OK)
-        return false;
-    for (const auto& e : found)
-        if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return true;
-    return false;
 }
 
 // Tests that touch drives run with the critical-error box switched off: a drive without a
@@ -173,7 +163,7 @@ bool decide(BooleanBuiltin id, const std::string& word) {
         case BB_DIRECTORYALLOWABLE: return without_critical_box([&] { return directory_allowable(word); });
         case BB_DIRECTORYEXISTS: return without_critical_box([&] { return directory_exists(word); });
         case BB_DIRECTORYISEMPTY: return without_critical_box([&] { return directory_is_empty(word); });
-        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_pattern(word); });
+        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_search(word); });
         case BB_FILEISINLIBRARY: return file_is_in_library(word);
         case BB_DRIVEISREADY:
             if (!is_letter || word.size() != 1 || !drive_boolean(BB_DRIVEISPRESENT, l)) fail(105);
@@ -316,7 +306,7 @@ bool simple_in(const std::string& input) {
         expand_text_in(right);
         trim(left);
         trim(right);
-        return find_nocase(left, right) != std::string::npos;
+        return upper_cased(left).find(upper_cased(right)) != std::string::npos;
     }
     if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;
@@ -366,8 +356,8 @@ bool simple_in(const std::string& input) {
     if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(199);
     collapse(left);
     collapse(right);
-    left = ascii_upper(left);
-    right = ascii_upper(right);
+    upper_case_text(left);
+    upper_case_text(right);
     if (right == "BLANKSTRING") right.clear();
     int cmp;
     if (all_digits(left) && all_digits(right)) {
@@ -447,7 +437,7 @@ void flat_condition_in(std::string& t) {
 }
 
 bool condition_in(const std::string& input) {
-    std::string t = ascii_upper(input);
+    std::string t = upper_cased(input);
     expand_text_in(t);
     for (;;) {
         size_t open = t.find('(');

@@ -1,4 +1,4 @@
-// The path rules a directory value must follow, and the directory tests of conditions.
+// The path rules a directory value must follow, and the directory and file tests of conditions.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +61,18 @@ bool directory_exists(const std::string& path_in) {
     if (path.size() > 1 && path.back() == '\\') path.pop_back();
     uint8_t attr = 0;
     return host::get_attributes(path, attr) == host::E_OK && (attr & host::ATTR_DIRECTORY);
+}
+
+bool file_exists_search(const std::string& pattern_in) {
+    std::string pattern = pattern_in;
+    collapse_bs(pattern);
+    std::vector<host::FindEntry> found;
+    if (host::find_files(pattern, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE,
+                         found) != host::E_OK)
+        return false;
+    for (const auto& e : found)
+        if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return true;
+    return false;
 }
 
 bool directory_allowable(const std::string& path_in) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cursor.h"
+#include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/runtime.h"
@@ -53,11 +54,9 @@ void expand_references(std::string& t) {
                     if (r > q + 1 && r < t.size() && t[r] == ']') end = r + 1;
                 }
             }
-            if (end == close + 1) {
-                // An array named without an index (menus and dialogs take arrays by name).
-                ++pos;
-                continue;
-            }
+            // An array with no index, or an index of another form, is a bad element index.
+            // (Menus, dialogs and text boxes take an array by name before expanding a line.)
+            if (end == close + 1) fail(90);
             value = t.substr(pos, end - pos);
             element_text_in(value);
         } else {
@@ -276,8 +275,8 @@ void text_value_in(std::string& t) {
         bool lower = ascii_upper(t[0]) == 'L';
         std::string arg = t.substr(12);
         expand_text_in(arg);
-        for (auto& c : arg)
-            c = lower ? ascii_lower(c) : ascii_upper(c);
+        if (lower) arg = ascii_lower(arg);
+        else upper_case_text(arg);
         t = arg;
         return;
     }

@@ -25,6 +25,9 @@ NumberedRegister g_numbered_register;
 namespace vars {
 namespace {
 
+// The first character of a Logical value, upper-cased the country's way; 0 for an empty value.
+int logical_letter(const std::string& value) { return value.empty() ? 0 : upper_case_char(static_cast<uint8_t>(value[0])); }
+
 std::string g_address_text;
 
 struct NumberedKind {
@@ -230,9 +233,9 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
             break;
         default: {
             collapse(value);
-            char c = value.empty() ? 0 : ascii_upper(value[0]);
-            if (c && c == ascii_upper(yes())) *logical_at(f) = 1;
-            else if (c && c == ascii_upper(no())) *logical_at(f) = 0;
+            int c = logical_letter(value);
+            if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
+            else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
             else count_error(88, name, line);
             break;
         }
@@ -429,9 +432,9 @@ void set_variable_from_text(const std::string& name_text, const std::string& tex
                 break;
             case VK_Text: *text_at(f) = value; break;
             default: {
-                char c = value.empty() ? 0 : ascii_upper(value[0]);
-                if (c && c == ascii_upper(yes())) *logical_at(f) = 1;
-                else if (c && c == ascii_upper(no())) *logical_at(f) = 0;
+                int c = logical_letter(value);
+                if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
+                else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
                 else fail(88);
                 break;
             }
@@ -549,20 +552,21 @@ std::vector<std::string> list_variables() {
     auto add = [&] { out.emplace_back(buffer); };
     std::snprintf(buffer, sizeof buffer, "FreeRunMemory = %6ld", (long)host::largest_free_block());
     add();
+    // The predefined variables in the order of their names.
     const auto& pv = g_predefined;
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-12li", "[AdditionalSpaceRequired]",
                   (long)pv.additional_space_required);
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[BootDrive]", pv.boot_drive ? pv.boot_drive : ' ');
     add();
-    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[InstallFromDrive]",
-                  pv.install_from_drive ? pv.install_from_drive : ' ');
-    add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallationDirectory]",
                   pv.installation_directory.c_str());
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[InstallFromDirectory]",
                   pv.install_from_directory.c_str());
+    add();
+    std::snprintf(buffer, sizeof buffer, "P %-23.23s = %c", "[InstallFromDrive]",
+                  pv.install_from_drive ? pv.install_from_drive : ' ');
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[WindowsDirectory]", pv.windows_directory.c_str());
     add();

@@ -279,12 +279,18 @@ void full_path_search_status(const std::string& directory);
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
 bool directory_allowable(const std::string& path);
 bool directory_exists(const std::string& path);
+// FILEEXISTS: some file matches the pattern (normal, read-only, archive, hidden and system files
+// count; directories and labels do not).
+bool file_exists_search(const std::string& pattern);
 // One file-list entry: name, size, DOS date and time in the list's columns.
 std::string file_list_entry(const std::string& name, uint32_t size, uint16_t date, uint16_t time);
 
 // The backup name of an existing file in the backup mode in force (sequential ".01", ".02" ...
 // or ".BAK"); BACKUPNAMEFOR and every writer that keeps a backup use it.
 std::string backup_name_for(const std::string& path);
+// Size of a file in bytes, 0 when it does not exist or is no file: the value of SIZEOFFILE, and
+// what the extraction engine weighs an existing target by.
+uint32_t file_size(const std::string& path);
 
 // Exit clean-up: the variable tables released.
 void release_variable_store();

@@ -27,7 +27,9 @@ void errors_usage(FILE* out) {
                  kNumberMax, kTextMax);
 }
 
-bool parse_errors(const std::string& text, std::map<int, std::string>& out, std::string& error) {
+}  // namespace
+
+bool pack_parse_error_source(const std::string& text, std::map<int, std::string>& out, std::string& error) {
     size_t pos = 0, line_number = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -81,8 +83,6 @@ bool parse_errors(const std::string& text, std::map<int, std::string>& out, std:
     return true;
 }
 
-}  // namespace
-
 int pack_errors(const PackArgs& args) {
     std::vector<std::string> files;
     for (const std::string& a : args) {
@@ -106,7 +106,7 @@ int pack_errors(const PackArgs& args) {
     if (!pack_read_file(files[0], text)) return 1;
     std::map<int, std::string> descriptions;
     std::string error;
-    if (!parse_errors(text, descriptions, error)) {
+    if (!pack_parse_error_source(text, descriptions, error)) {
         std::fprintf(stderr, "quillset-pack errors: %s: %s\n", files[0].c_str(), error.c_str());
         return 1;
     }

@@ -18,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quillset-pack installer --engine ENGINE [--module MODULE.LRM] [--script SCRIPT]\n"
+    "usage: quillset-pack installer --engine ENGINE [--module MODULE.LRM] [--script SCRIPT] [--no-check]\n"
     "                               [--library LIBRARY.PVL] --output OUTPUT\n"
     "\n"
     "Appends a payload to ENGINE and writes OUTPUT (made executable):\n"
@@ -26,6 +26,8 @@ const char kUsage[] =
     "             label is \"[QSM         ]\" and the engine loads a *.LRM file beside itself.\n"
     "  --script   script, plain text or an \"Encrypted\" file from 'quillset-pack scramble';\n"
     "             stored scrambled. Without it the engine reads a script file beside itself.\n"
+    "             It is checked first as 'quillset-pack check' does; one with errors is refused.\n"
+    "  --no-check store the script without checking it (for tests of the engine's own reports)\n"
     "  --library  a single library file (.PVL); its directory and trailer block positions are\n"
     "             taken from its tail. Without it the engine looks for a library beside itself.\n";
 
@@ -40,8 +42,9 @@ uint32_t get32(const std::string& s, size_t at) {
            static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
 
-// "[ENGLISH.LRM ]": the file name upper-cased, cut or padded to 12, in brackets.
-std::string module_label(const std::string& path) {
+}  // namespace
+
+std::string pack_module_label(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     name = ascii_upper(name);
@@ -49,20 +52,43 @@ std::string module_label(const std::string& path) {
     return "[" + name + "]";
 }
 
-bool fail(const std::string& text) {
-    std::fprintf(stderr, "quillset-pack installer: %s\n", text.c_str());
+bool pack_is_module(const std::string& data) { return data.size() >= 7 && data[0] == 6 && data.compare(1, 6, "[LRMZ]") == 0; }
+
+std::string pack_payload_script(const std::string& text) {
+    std::string out = text;
+    if (pack_is_scrambled_script(text)) return text.substr(9);
+    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
+    return out;
+}
+
+std::string pack_installer_trailer(const PayloadPositions& at) {
+    // The 19-byte module record, 12, the marker, four positions.
+    std::string out;
+    put32(out, at.module);
+    out += static_cast<char>(14);
+    out += at.label;
+    out += static_cast<char>(12);
+    out += "934730434875";
+    put32(out, at.script);
+    put32(out, at.library_trailer);
+    put32(out, at.library);
+    put32(out, at.library_directory);
+    return out;
+}
+
+bool pack_script_passes(const std::string& command, const std::string& name, const std::string& text) {
+    CheckResult r = pack_check_script(name, text);
+    if (r.errors == 0) return true;
+    std::fprintf(stderr, "quillset-pack %s: %s has %d error%s; nothing written ('quillset-pack check %s' lists them)\n",
+                 command.c_str(), name.c_str(), r.errors, r.errors == 1 ? "" : "s", name.c_str());
     return false;
 }
 
-// The script text as stored in the payload: scrambled, without the "Encrypted" header.
-std::string payload_script(const std::string& text) {
-    std::string out = text;
-    bool already = text.size() >= 9;
-    for (size_t i = 0; already && i < 9; ++i)
-        already = static_cast<char>(static_cast<uint8_t>(text[i]) ^ kScriptKey) == "Encrypted"[i];
-    if (already) return text.substr(9);
-    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    return out;
+namespace {
+
+bool fail(const std::string& text) {
+    std::fprintf(stderr, "quillset-pack installer: %s\n", text.c_str());
+    return false;
 }
 
 // A library file becomes the library part: the "[PVL]" tag, then the file unchanged, so that
@@ -96,11 +122,16 @@ bool library_part(const std::string& lib, const std::string& name, uint32_t base
 
 int pack_installer(const PackArgs& args) {
     std::string engine, module, script, library, output;
+    bool check = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (a == "--no-check") {
+            check = false;
+            continue;
         }
         std::string* target = a == "--engine" ? &engine : a == "--module" ? &module : a == "--script" ? &script
                             : a == "--library" ? &library : a == "--output" ? &output : nullptr;
@@ -124,20 +155,21 @@ int pack_installer(const PackArgs& args) {
     if (!module.empty()) {
         std::string data;
         if (!pack_read_file(module, data)) return 1;
-        if (data.size() < 7 || data[0] != 6 || data.compare(1, 6, "[LRMZ]") != 0) {
+        if (!pack_is_module(data)) {
             fail(module + ": not a language module (no \"[LRMZ]\" tag)");
             return 1;
         }
         module_pos = static_cast<uint32_t>(out.size());
         out += data;
-        label = module_label(module);
+        label = pack_module_label(module);
     }
     if (!script.empty()) {
         std::string text;
         if (!pack_read_file(script, text)) return 1;
+        if (check && !pack_script_passes("installer", script, text)) return 1;
         script_pos = static_cast<uint32_t>(out.size());
         out.append("\x08[SCRIPT]", 9);
-        out += payload_script(text);
+        out += pack_payload_script(text);
     }
     if (!library.empty()) {
         std::string lib, part;
@@ -150,17 +182,14 @@ int pack_installer(const PackArgs& args) {
         fail("the installer file would exceed 4 GB");
         return 1;
     }
-
-    // The trailer: the 19-byte module record, 12, the marker, four positions.
-    put32(out, module_pos);
-    out += static_cast<char>(14);
-    out += label;
-    out += static_cast<char>(12);
-    out += "934730434875";
-    put32(out, script_pos);
-    put32(out, trailer_pos);
-    put32(out, library_pos);
-    put32(out, directory_pos);
+    PayloadPositions at;
+    at.module = module_pos;
+    at.label = label;
+    at.script = script_pos;
+    at.library_trailer = trailer_pos;
+    at.library = library_pos;
+    at.library_directory = directory_pos;
+    out += pack_installer_trailer(at);
 
     // Executable like the engine it was made from (a device or FIFO output keeps its own mode).
     struct stat st {};

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,7 +23,9 @@
 #include "codec/implode.h"
 #include "codec/inflate_raw.h"
 #include "core/ascii.h"
+#include "manifest.h"
 #include "pack.h"
+#include "reader.h"
 
 namespace {
 
@@ -44,8 +47,6 @@ const char kVerifyUsage[] =
     "For a volume set name the first volume (NAME.001); the others are looked for beside it and in\n"
     "the sibling folders DISK2, DISK3, ... An installer file is checked through its payload trailer.\n";
 
-constexpr int kEntry = 59;
-
 void put16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -54,8 +55,6 @@ void put32(std::string& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-uint32_t get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 void counted(std::string& out, const std::string& text, size_t width) {
     std::string field(width, '\0');
@@ -68,43 +67,10 @@ void counted(std::string& out, const std::string& text, size_t width) {
 
 // ---- manifest --------------------------------------------------------------------------------
 
-struct FileSpec {
-    std::string source, name;
-    int dir = 0;
-    uint16_t groups[3] = {0, 0, 0}, depends[3] = {0, 0, 0};
-    int mode = -1;              // default replacement mode; -1 = always (2)
-    int attr = 0x20;
-    int date = -1, time = -1;   // DOS forms; -1 = from the source file
-    std::string method;         // empty = the manifest's
-    bool crc = true;
-    bool force_crc = false;
-    uint32_t crc_value = 0;
-    bool patch = false;
-    int mark = 28;
-    bool ascii = false;
-    int line = 0;
-};
-
-struct DiskSpec {
-    std::string name, label;
-};
-
-struct Manifest {
-    std::string product, version, spare, default_dir;
-    bool disk_id = false;
-    int drive_choice = 0;
-    int entry_size = kEntry;
-    uint64_t disk_size = 0;
-    std::string method = "implode";
-    int level = 6;
-    int dictionary = 4096;
-    std::vector<std::string> directories;
-    std::vector<DiskSpec> disks;
-    std::vector<FileSpec> files;
-};
+const char* g_command = "library";  // the sub-command that reads the manifest, for its messages
 
 bool manifest_error(const std::string& file, int line, const std::string& text) {
-    std::fprintf(stderr, "quillset-pack library: %s:%d: %s\n", file.c_str(), line, text.c_str());
+    std::fprintf(stderr, "quillset-pack %s: %s:%d: %s\n", g_command, file.c_str(), line, text.c_str());
     return false;
 }
 
@@ -206,12 +172,16 @@ bool valid_dos_name(const std::string& name) {
     return true;
 }
 
-bool read_manifest(const std::string& path, Manifest& m) {
+}  // namespace
+
+bool read_manifest(const std::string& path, Manifest& m, const char* command) {
+    g_command = command;
     std::string text;
     if (!pack_read_file(path, text)) return false;
     std::stringstream ss(text);
     std::string line;
     int number = 0;
+    std::map<std::pair<int, std::string>, int> seen;  // (directory, name) -> manifest line
     while (std::getline(ss, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -220,7 +190,11 @@ bool read_manifest(const std::string& path, Manifest& m) {
         std::string key = ascii_lower(w[0]);
         std::string rest = rest_after_keyword(line);
         uint64_t v = 0;
-        if (key == "product") m.product = rest;
+        if (key == "script" || key == "module" || key == "engine") {
+            if (rest.empty()) return manifest_error(path, number, key + " needs a file path");
+            (key == "script" ? m.script : key == "module" ? m.module : m.engine) = rest;
+            if (key == "script") m.script_line = number;
+        } else if (key == "product") m.product = rest;
         else if (key == "version") m.version = rest;
         else if (key == "spare") m.spare = rest;
         else if (key == "default-directory") m.default_dir = rest;
@@ -299,12 +273,24 @@ bool read_manifest(const std::string& path, Manifest& m) {
                         f.crc_value = static_cast<uint32_t>(v);
                     }
                 } else if (fk == "patch") f.patch = ascii_lower(fv) == "yes";
+                else if (fk == "patch-from") ok = !(f.patch_from = fv).empty();
                 else if (fk == "mark") ok = parse_number(fv, v) && v <= 255 && (f.mark = static_cast<int>(v), true);
                 else if (fk == "text") f.ascii = ascii_lower(fv) == "yes";
                 else ok = false;
                 if (!ok) return manifest_error(path, number, "bad value '" + w[k] + "'");
             }
             if (!valid_dos_name(f.name)) return manifest_error(path, number, "'" + f.name + "' is not an 8.3 file name");
+            // Two members of one name in one directory: the second would replace the first.
+            auto [at, fresh] = seen.emplace(std::make_pair(f.dir, f.name), number);
+            if (!fresh)
+                return manifest_error(path, number, "member " + f.name + " is already given on line " +
+                                                        std::to_string(at->second) +
+                                                        (f.dir ? " for directory " + std::to_string(f.dir) : ""));
+            if (!f.patch_from.empty()) {
+                std::string problem = patch_from_problem(f.patch_from, f.name);
+                if (!problem.empty()) return manifest_error(path, number, problem);
+                f.patch = true;
+            }
             m.files.push_back(f);
         } else {
             return manifest_error(path, number, "unknown keyword '" + w[0] + "'");
@@ -315,6 +301,8 @@ bool read_manifest(const std::string& path, Manifest& m) {
     if (m.default_dir.size() > 12) return manifest_error(path, number, "default-directory longer than 12 characters");
     return true;
 }
+
+namespace {
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -336,8 +324,9 @@ struct VolumeWriter {
         std::snprintf(ext, sizeof ext, ".%03d", n);
         return folder + "/DISK" + std::to_string(n) + "/" + base + ext;
     }
-    OutputFile& current() { return *files.back(); }
-    OutputFile& first() { return *files.front(); }
+    OutputFile* borrowed = nullptr;  // a single library written into a file opened by the caller
+    OutputFile& current() { return borrowed ? *borrowed : *files.back(); }
+    OutputFile& first() { return borrowed ? *borrowed : *files.front(); }
     bool open_next();
     bool write(const char* data, size_t size) {
         in_volume += size;
@@ -346,6 +335,7 @@ struct VolumeWriter {
     }
     // Volumes 2 and on first, the first (which holds the directory) last.
     bool commit_all() {
+        if (borrowed) return true;  // the caller puts its file in place
         for (size_t i = 1; i < files.size(); ++i)
             if (!files[i]->commit()) return false;
         return first().commit();
@@ -356,6 +346,11 @@ bool VolumeWriter::open_next() {
     // The first volume stays open for the directory written behind the data at the end.
     if (number >= 2 && !current().close()) return false;
     ++number;
+    if (borrowed) {
+        starts.push_back(static_cast<uint32_t>(stream_total));
+        in_volume = 0;
+        return true;
+    }
     std::string path = volume_path(number);
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
@@ -381,6 +376,8 @@ void dos_datetime_of(const std::string& path, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
+bool pack_valid_dos_name(const std::string& name) { return valid_dos_name(name); }
+
 int pack_library(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kLibraryUsage, stdout);
@@ -392,26 +389,30 @@ int pack_library(const PackArgs& args) {
     }
     Manifest m;
     if (!read_manifest(args[0], m)) return 1;
-    fs::path manifest_dir = fs::path(args[0]).parent_path();
-    const std::string& output = args[1];
+    LibraryWrite how;
+    return write_library(m, fs::path(args[0]).parent_path(), args[1], how) ? 0 : 1;
+}
 
+bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::string& output, LibraryWrite& how) {
     VolumeWriter vw;
     vw.split = m.disk_size != 0;
     vw.single_path = output;
+    vw.borrowed = how.into;
     fs::path op(output);
     vw.folder = op.parent_path().empty() ? "." : op.parent_path().string();
     vw.base = ascii_upper(op.stem().string());
-    if (!vw.open_next()) return 1;
+    if (!vw.open_next()) return false;
 
     std::string entries;
     for (const FileSpec& f : m.files) {
         fs::path src = fs::path(f.source).is_absolute() ? fs::path(f.source) : manifest_dir / f.source;
         std::string data;
-        if (!pack_read_file(src.string(), data)) return 1;
+        if (!pack_read_file(src.string(), data)) return false;
         if (data.size() > 0xFFFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack library: %s is too large\n", src.string().c_str());
-            return 1;
+            std::fprintf(stderr, "quillset-pack %s: %s is too large\n", how.command, src.string().c_str());
+            return false;
         }
+        if (!f.patch_from.empty() && !make_patch_member(f.patch_from, manifest_dir, data)) return false;
         std::string method = f.method.empty() ? m.method : f.method;
         std::string packed;
         uint8_t flags = 0;
@@ -421,11 +422,14 @@ int pack_library(const PackArgs& args) {
         } else if (method == "deflate") {
             packed = deflate_raw_buffer(data, m.level);
             flags = 0x42;
-        } else {
+        }
+        // Stored: asked for, or packing would make the member larger than its data.
+        if (flags == 0 || packed.size() > data.size()) {
             packed = data;
             flags = 0x08;
         }
         if (f.patch) flags |= 0x04;
+        if (how.member) how.member(f, data.size(), packed.size(), flags);
         uint32_t crc = f.force_crc ? f.crc_value : (f.crc && !data.empty() ? crc32_of(data.data(), data.size()) : 0);
         uint16_t date = 0, time = 0;
         dos_datetime_of(src.string(), date, time);
@@ -433,27 +437,27 @@ int pack_library(const PackArgs& args) {
         if (f.time >= 0) time = static_cast<uint16_t>(f.time);
 
         // A member starts on the volume that still has room for its first byte.
-        if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return 1;
+        if (vw.split && vw.in_volume >= m.disk_size && !vw.open_next()) return false;
         uint8_t disk = static_cast<uint8_t>(vw.number);
         uint32_t offset = static_cast<uint32_t>(vw.in_volume);
         size_t at = 0;
         while (at < packed.size()) {
             size_t room = vw.split ? static_cast<size_t>(m.disk_size - vw.in_volume) : packed.size() - at;
             if (room == 0) {
-                if (!vw.open_next()) return 1;
+                if (!vw.open_next()) return false;
                 continue;
             }
             size_t n = std::min(room, packed.size() - at);
-            if (!vw.write(packed.data() + at, n)) return 1;
+            if (!vw.write(packed.data() + at, n)) return false;
             at += n;
         }
         if (vw.stream_total > 0x7FFFFFF0ull) {
-            std::fprintf(stderr, "quillset-pack library: the library exceeds 2 GB\n");
-            return 1;
+            std::fprintf(stderr, "quillset-pack %s: the library exceeds 2 GB\n", how.command);
+            return false;
         }
         if (vw.number > 255) {
-            std::fprintf(stderr, "quillset-pack library: more than 255 disks\n");
-            return 1;
+            std::fprintf(stderr, "quillset-pack %s: more than 255 disks\n", how.command);
+            return false;
         }
         std::string e;
         e += static_cast<char>(f.mark);
@@ -485,7 +489,7 @@ int pack_library(const PackArgs& args) {
     if (volumes == 1) {
         data_end = static_cast<uint32_t>(vw.in_volume);
     } else {
-        if (!vw.current().close()) return 1;
+        if (!vw.current().close()) return false;
         data_end = vw.starts[1];
     }
     std::string tail;
@@ -521,103 +525,21 @@ int pack_library(const PackArgs& args) {
     put32(tail, t);
     put32(tail, 0);
     put32(tail, d);
-    if (!vw.first().write(tail) || !vw.commit_all()) return 1;
+    if (!vw.first().write(tail) || !vw.commit_all()) return false;
+    how.directory = d;
+    how.trailer = t;
+    if (how.into) return true;  // DISK.ID files belong to media, not to an installer file
     if (m.disk_id) {
         for (int n = 1; n <= volumes; ++n) {
             std::string folder = vw.split ? vw.folder + "/DISK" + std::to_string(n) : vw.folder;
             std::string id = m.product + "\r\n" + m.version + "\r\n" + disks[n - 1].name + "\r\n";
-            if (!pack_write_file(folder + "/DISK.ID", id)) return 1;
+            if (!pack_write_file(folder + "/DISK.ID", id)) return false;
         }
     }
-    return 0;
+    return true;
 }
 
 // ---- verify ----------------------------------------------------------------------------------
-
-namespace {
-
-struct VerifyReader {
-    std::vector<std::string> volumes;   // path of volume n at n - 1
-    std::vector<uint32_t> limits;       // data bytes of each volume
-    std::ifstream in;
-    int current = 0;
-    uint32_t position = 0;
-    uint32_t left = 0;                  // packed bytes of the member not yet delivered
-    // output check
-    uint32_t expected = 0, written = 0;
-    uint32_t crc = 0xFFFFFFFFu;
-    bool overflow = false;
-
-    bool open(int n, uint32_t at) {
-        if (n < 1 || n > static_cast<int>(volumes.size())) return false;
-        if (n != current) {
-            in.close();
-            in.clear();
-            in.open(volumes[n - 1], std::ios::binary);
-            if (!in) return false;
-            current = n;
-        }
-        in.clear();
-        in.seekg(at);
-        position = at;
-        return static_cast<bool>(in);
-    }
-    size_t read(char* buf, size_t count) {
-        size_t total = 0;
-        while (count > 0 && current >= 1) {
-            uint32_t limit = limits[current - 1];
-            size_t room = position < limit ? limit - position : 0;
-            size_t n = std::min(count, room);
-            if (n > 0) {
-                in.read(buf + total, static_cast<std::streamsize>(n));
-                size_t got = static_cast<size_t>(in.gcount());
-                position += static_cast<uint32_t>(got);
-                total += got;
-                count -= got;
-                if (got < n) break;
-            }
-            if (count == 0) break;
-            if (!open(current + 1, 0)) break;
-        }
-        return total;
-    }
-};
-
-unsigned verify_read(char* buffer, unsigned* size, void* param) {
-    auto* r = static_cast<VerifyReader*>(param);
-    unsigned want = std::min<uint32_t>(*size, r->left);
-    if (want == 0) return 0;
-    size_t got = r->read(buffer, want);
-    r->left -= static_cast<uint32_t>(got);
-    return static_cast<unsigned>(got);
-}
-
-// Stops the decoder once the member yields more than its unpacked size.
-int verify_write(char* buffer, unsigned* size, void* param) {
-    auto* r = static_cast<VerifyReader*>(param);
-    if (r->overflow) return 1;
-    if (static_cast<uint64_t>(r->written) + *size > r->expected) {
-        r->overflow = true;
-        return 1;
-    }
-    r->written += *size;
-    r->crc = crc32_update(r->crc, reinterpret_cast<const uint8_t*>(buffer), *size);
-    return 0;
-}
-
-std::string find_volume(const fs::path& first, int n) {
-    char ext[16];
-    std::snprintf(ext, sizeof ext, ".%03d", n);
-    std::string stem = first.stem().string();
-    std::vector<fs::path> tries = {first.parent_path() / (stem + ext),
-                                   first.parent_path() / (stem + ascii_lower(ext)),
-                                   first.parent_path().parent_path() / ("DISK" + std::to_string(n)) / (stem + ext)};
-    for (const auto& p : tries)
-        if (fs::exists(p)) return p.string();
-    return tries.back().string();
-}
-
-}  // namespace
 
 int pack_verify(const PackArgs& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -628,142 +550,23 @@ int pack_verify(const PackArgs& args) {
         std::fputs(kVerifyUsage, stderr);
         return 2;
     }
-    const std::string& path = args[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quillset-pack verify: cannot open %s\n", path.c_str());
+    LibraryReader lib;
+    std::string error;
+    if (!lib.open(args[0], error)) {
+        std::fprintf(stderr, "quillset-pack verify: %s: %s\n", args[0].c_str(), error.c_str());
         return 2;
     }
-    in.seekg(0, std::ios::end);
-    uint64_t length = static_cast<uint64_t>(in.tellg());
-    auto fail = [&](const std::string& text) {
-        std::fprintf(stderr, "quillset-pack verify: %s: %s\n", path.c_str(), text.c_str());
-        return 2;
-    };
-    if (length < 16 + 6) return fail("too short for a library");
-    uint8_t tail[16];
-    in.seekg(static_cast<std::streamoff>(length - 16));
-    in.read(reinterpret_cast<char*>(tail), 16);
-    uint32_t t = get32(tail + 4), d = get32(tail + 12);
-    uint32_t base = 0;
-    bool embedded = false;
-    {
-        // An installer file: the payload trailer near the end gives the library's positions.
-        size_t window = static_cast<size_t>(std::min<uint64_t>(length, 2048));
-        std::string last(window, '\0');
-        in.seekg(static_cast<std::streamoff>(length - window));
-        in.read(last.data(), static_cast<std::streamsize>(window));
-        size_t m = last.rfind("934730434875");
-        if (in && m != std::string::npos && m + 28 <= window) {
-            const uint8_t* q = reinterpret_cast<const uint8_t*>(last.data() + m);
-            uint32_t lt = get32(q + 16), lb = get32(q + 20), ld = get32(q + 24);
-            if (lb != 0 && ld != 0) {
-                t = lt;
-                d = ld;
-                base = lb + 6;
-                embedded = true;
-            } else if (t < d + 6 || t > length) {
-                return fail("an installer file without a library");
-            }
-        }
-        in.clear();
-    }
-    if (t < d + 6 || t > length || d > length) return fail("the library tail does not point inside the file");
-    uint32_t l = t - d - 6;
-    int size = l % 59 == 0 ? 59 : l % 55 == 0 ? 55 : 0;
-    if (size == 0) return fail("the directory length fits no entry size");
-    uint32_t count = l / static_cast<uint32_t>(size);
-    if (count == 0) return fail("no members");
-    char tag[6];
-    in.seekg(d);
-    in.read(tag, 6);
-    if (!in || !equal_nocase(std::string_view(tag + 1, 5), "[PVM]")) return fail("no [PVM] tag");
-    // Trailer: directories, then the disk table.
-    in.seekg(static_cast<std::streamoff>(t) + 263 + 107);
-    uint8_t two[2] = {0, 0};
-    in.read(reinterpret_cast<char*>(two), 2);
-    uint32_t dirs = get16(two);
-    in.seekg(static_cast<std::streamoff>(dirs * 88), std::ios::cur);
-    uint8_t disks = 0;
-    in.read(reinterpret_cast<char*>(&disks), 1);
-    if (!in) return fail("the trailer block is cut short");
-    if (disks == 0) disks = 1;
-    std::vector<uint32_t> starts;
-    for (int n = 0; n < disks; ++n) {
-        uint8_t rec[117] = {};
-        in.read(reinterpret_cast<char*>(rec), 117);
-        if (!in && !(disks == 1 && n == 0)) return fail("the disk table is cut short");
-        in.clear();
-        starts.push_back(get32(rec + 109));
-    }
-    VerifyReader r;
-    for (int n = 1; n <= disks; ++n) {
-        r.volumes.push_back(n == 1 ? path : find_volume(fs::path(path), n));
-        uint32_t limit = n == 1 ? (embedded ? 0x7FFFFFFFu : d) : n == disks ? 0x7FFFFFFFu : starts[n] - starts[n - 1];
-        if (n < disks && n > 1) limit = starts[n] - starts[n - 1];
-        r.limits.push_back(limit);
-    }
-    std::vector<char> work(kExplodeWorkSize);
-    std::vector<uint8_t> entry(static_cast<size_t>(size));
     int damaged = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(d) + 6 + static_cast<std::streamoff>(i) * size);
-        in.read(reinterpret_cast<char*>(entry.data()), size);
-        if (!in) return fail("the directory is cut short");
-        const uint8_t* e = entry.data();
-        std::string name(reinterpret_cast<const char*>(e + 6), strnlen(reinterpret_cast<const char*>(e + 6), 12));
-        uint32_t offset = get32(e + 1), packed = get32(e + 20), crc = get32(e + 28), unpacked = get32(e + 35);
-        uint8_t flags = e[5], disk = e[33];
-        int method = 0;
-        if (flags & 0x02) method = 3;
-        if (flags & (0x10 | 0x20 | 0x80)) method = 2;
-        if (flags & 0x08) method = 1;
-        std::string problem;
-        if (e[0] != 28) problem = "entry mark is not 28";
-        else if (method == 0) problem = "no packing method";
-        else if (embedded && disk > 1) problem = "disk " + std::to_string(disk) + " in an installer file";
-        else if (!r.open(disk == 0 ? 1 : disk, base + offset)) problem = "volume " + std::to_string(disk) + " cannot be read";
-        if (problem.empty()) {
-            r.left = packed;
-            r.expected = unpacked;
-            r.written = 0;
-            r.crc = 0xFFFFFFFFu;
-            r.overflow = false;
-            int result = 0;  // the decoder's result by number, 0 for none or success
-            if (unpacked != 0) {
-                if (method == 2)
-                    result = static_cast<int>(explode(verify_read, verify_write, work.data(), &r));
-                else if (method == 3)
-                    result = static_cast<int>(inflate_raw(verify_read, verify_write, &r, packed, work.data()));
-                else {
-                    while (r.written < unpacked) {
-                        unsigned want = static_cast<unsigned>(std::min<size_t>(work.size(), unpacked - r.written));
-                        unsigned got = verify_read(work.data(), &want, &r);
-                        if (got == 0) break;
-                        if (verify_write(work.data(), &got, &r) != 0) break;
-                    }
-                }
-            }
-            uint32_t computed = ~r.crc;
-            if (r.overflow) problem = "unpacks to more than its size";
-            else if (result != 0) problem = "data damaged (decoder result " + std::to_string(result) + ")";
-            else if (r.written != unpacked) problem = "unpacks to " + std::to_string(r.written) + " bytes, not " + std::to_string(unpacked);
-            else if (crc != 0 && unpacked != 0 && computed != crc) {
-                char text[64];
-                std::snprintf(text, sizeof text, "CRC %08X, stored %08X", computed, crc);
-                problem = text;
-            }
-        }
-        if (!problem.empty()) {
-            ++damaged;
-            std::fprintf(stdout, "DAMAGED %s: %s\n", name.c_str(), problem.c_str());
-        }
+    for (const LibraryMember& m : lib.members) {
+        std::string problem = lib.unpack(m, {});
+        if (problem.empty()) continue;
+        ++damaged;
+        std::fprintf(stdout, "DAMAGED %s: %s\n", pack_printable(m.name).c_str(), problem.c_str());
     }
     if (damaged) {
-        std::fprintf(stdout, "%d of %u members damaged\n", damaged, count);
+        std::fprintf(stdout, "%d of %zu members damaged\n", damaged, lib.members.size());
         return 1;
     }
-    std::fprintf(stdout, "%u members sound\n", count);
+    std::fprintf(stdout, "%zu members sound\n", lib.members.size());
     return 0;
 }

@@ -23,8 +23,13 @@ static const SubCommand kCommands[] = {
     {"installer", pack_installer, "installer --engine E --module M [--script S] [--library L] --output O"},
     {"library", pack_library, "library MANIFEST OUTPUT        files + manifest -> library"},
     {"verify", pack_verify, "verify LIBRARY                 unpack every member in memory, check CRCs"},
+    {"check", pack_check, "check SCRIPT...                read and compile scripts as the engine does, report problems"},
+    {"build", pack_build, "build MANIFEST -o SETUP        manifest + script -> one installer file"},
+    {"list", pack_list, "list FILE [PATTERN...]         the members of a library or an installer file"},
+    {"extract", pack_extract, "extract FILE [-d DIR] [PAT...] unpack members into DIR, checking their CRCs"},
     {"screens", pack_screens, "screens LOG -o PAGE.html        screen log -> coloured page of every snapshot"},
-    {"patch", nullptr, "patch OLD NEW OUTPUT           old + new file -> patch member (not in this build)"},
+    {"patch", pack_patch, "patch [--name N] OLD NEW OUTPUT old + new file -> patch member"},
+    {"modem", pack_modem, "modem SOURCE MODEM.DAT         modem list -> modem database (--list MODEM.DAT prints one)"},
 };
 
 static void usage(FILE* out) {

@@ -9,7 +9,6 @@
 namespace {
 
 const char kHeader[] = "Encrypted";
-constexpr size_t kHeaderSize = sizeof kHeader - 1;
 
 void scramble_usage(FILE* out) {
     std::fprintf(out,
@@ -21,29 +20,6 @@ void scramble_usage(FILE* out) {
                  "\n"
                  "  --crlf   turn bare line feeds into carriage return + line feed first (the engine\n"
                  "           ends lines at carriage returns only)\n");
-}
-
-bool is_scrambled(const std::string& text) {
-    if (text.size() < kHeaderSize) return false;
-    for (size_t i = 0; i < kHeaderSize; ++i)
-        if ((static_cast<uint8_t>(text[i]) ^ kScriptKey) != static_cast<uint8_t>(kHeader[i])) return false;
-    return true;
-}
-
-bool has_bare_line_feed(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return true;
-    return false;
-}
-
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -73,13 +49,13 @@ int pack_scramble(const PackArgs& args) {
     }
     std::string text;
     if (!pack_read_file(files[0], text)) return 1;
-    if (is_scrambled(text)) {
+    if (pack_is_scrambled_script(text)) {
         std::fprintf(stderr, "quillset-pack scramble: %s is already a scrambled script\n", files[0].c_str());
         return 1;
     }
     if (crlf) {
-        text = with_crlf(text);
-    } else if (has_bare_line_feed(text)) {
+        text = pack_with_crlf(text);
+    } else if (pack_has_bare_line_feed(text)) {
         std::fprintf(stderr,
                      "quillset-pack scramble: warning: %s has lines ended by a bare line feed; the engine "
                      "reads them as one line (use --crlf)\n",

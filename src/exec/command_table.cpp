@@ -1,0 +1,25 @@
+// The command table of running programs: keyword, handler, preparation flags.
+#include "exec/command_table.h"
+
+#include "core/commands.h"
+#include "exec/exec.h"
+
+void cmd_OSCommand() { run_command(false); }
+void cmd_Run() { run_command(true); }
+void cmd_ExitToDOS() { shell_to_dos(); }
+void cmd_Reboot() { reboot_machine(); }
+
+namespace {
+
+constexpr CommandRow kRows[] = {
+    {"DOSCommand", cmd_OSCommand, 0},
+    {"ExitToDOS",  cmd_ExitToDOS, 0},
+    {"ExitToOS",   cmd_ExitToDOS, 0},
+    {"OSCommand",  cmd_OSCommand, 0},
+    {"Reboot",     cmd_Reboot, 0},
+    {"Run",        cmd_Run, 0},
+};
+
+}  // namespace
+
+void register_exec_commands() { register_commands(kRows); }

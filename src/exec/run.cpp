@@ -1,0 +1,234 @@
+// OSCommand, DOSCommand and Run; the DOS shell (ExitToDOS, ExitToOS); Reboot.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ascii.h"
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/runtime.h"
+#include "exec/exec.h"
+#include "platform/host.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/boxes.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct OptionWord {
+    const char* word;
+    bool RunOptions::*flag;          // nullptr: accepted, no effect
+};
+constexpr OptionWord kOptionWords[] = {
+    {"quietly", &RunOptions::quietly},     {"noprompt", &RunOptions::noprompt},
+    {"usesecond", &RunOptions::usesecond}, {"swapout", &RunOptions::swapout},
+    {"NoFrame", nullptr},                  {"noreturn", &RunOptions::noreturn},
+};
+
+// A trailing window position: the last "@xy(" of the text when its position runs to the end.
+bool take_position(std::string& text, size_t& start, RunOptions& out) {
+    if (out.positions >= 2 || text.empty() || text.back() != ')') return false;
+    std::string upper = ascii_upper(text);
+    size_t at = upper.rfind("@XY(");
+    if (at == std::string::npos || (at > 0 && text[at - 1] != ' ')) return false;
+    int column = 0, row = 0;
+    size_t len = parse_xy_position(std::string_view(text).substr(at), column, row);
+    if (len == 0 || at + len != text.size()) return false;
+    out.column[out.positions] = column;
+    out.row[out.positions] = row;
+    ++out.positions;
+    start = at;
+    return true;
+}
+
+// The screen as it was before the child, and its background character and attribute.
+struct SavedScreen {
+    uint8_t background_char = ' ';
+    uint16_t screen_attr = 0;
+};
+
+SavedScreen leave_screen(uint16_t attr, bool clear) {
+    SavedScreen s{g_frames.background_char, g_attrs.screen};
+    g_frames.background_char = ' ';
+    g_attrs.screen = attr;
+    const uint16_t* cells = host::screen_cells();
+    g_exec.saved_cells.assign(cells, cells + kScreenCells);
+    if (clear) {
+        fill_range(0, kScreenCells, ' ', attr);
+        show_cursor();
+    }
+    host::set_cursor(0, 0);
+    flush_output();
+    return s;
+}
+
+void back_to_screen(const SavedScreen& s, bool hide) {
+    if (hide) hide_cursor();
+    if (g_exec.saved_cells.size() == static_cast<size_t>(kScreenCells))
+        write_cells(0, kScreenCells, g_exec.saved_cells.data());
+    g_exec.saved_cells.clear();
+    g_frames.background_char = s.background_char;
+    g_attrs.screen = s.screen_attr;
+    flush_output();
+}
+
+// The video state after a child: the blink mode the engine had set.
+void restore_video_state() {
+    if (g_machine.blink_mode >= 0) set_blink_mode(g_machine.blink_mode == 1);
+}
+
+// Message 81 and its key: LetButton keys work (next_key); Ctrl-X asks whether to quit.
+void wait_for_return_key() {
+    teletype_write("\n");
+    teletype_write(fetch_message_line(81));
+    wait_any_key();
+}
+
+std::string environment_tail() { return "/e:" + std::to_string(environment_size() + 512); }
+
+void record_result(int result) {
+    if (result < 256) {
+        g_builtin_state.dos_exit_code = result;
+        g_builtin_state.dos_error_code = 0;
+        return;
+    }
+    int error = result == 256 ? 128 : result == 512 ? 129 : result == 1024 ? 130 : result == 1280 ? 131 : (result & 0xFF);
+    g_builtin_state.dos_error_code = error;
+    g_builtin_state.dos_exit_code = 0;
+}
+
+[[noreturn]] void run_without_return(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size() && words.size() < 20) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    SwapRequest r;
+    r.spawn = 0;
+    if (!words.empty()) r.program = words[0];
+    for (size_t w = 1; w < words.size(); ++w) r.tail += (w > 1 ? " " : "") + words[w];
+    r.banner = "\nLoading " + r.program + "...";
+    run_child(r);
+    end_program();  // not reached: a start without return ends the process
+}
+
+}  // namespace
+
+int parse_run_options(std::string& text, RunOptions& out) {
+    out = RunOptions{};
+    collapse_blanks(text);
+    while (!text.empty()) {
+        size_t blank = text.rfind(' ');
+        size_t start = blank == std::string::npos ? 0 : blank + 1;
+        std::string_view word = std::string_view(text).substr(start);
+        bool taken = false;
+        for (const OptionWord& w : kOptionWords)
+            if (starts_with_nocase(word, w.word)) {
+                if (w.flag) out.*(w.flag) = true;
+                taken = true;
+                break;
+            }
+        if (!taken) taken = take_position(text, start, out);
+        if (!taken && !word.empty() && colour_spec_prefix(word) == word.size()) {
+            uint16_t attr = 0;
+            if (parse_colour_spec(word, attr) == 0) {
+                if (!out.colour_given) out.attr = attr;
+                out.colour_given = true;
+                taken = true;
+            }
+        }
+        if (!taken) break;
+        text.erase(start > 0 ? start - 1 : 0);
+    }
+    if (out.positions == 1) return 12;
+    collapse_blanks(text);
+    strip_quotes(text);
+    collapse_backslashes(text);
+    return 0;
+}
+
+void run_command(bool is_run) {
+    if (!has_argument(1)) {
+        report_error(166, report_line(), true);
+        return;
+    }
+    std::string text = argument_rest(1);
+    RunOptions o;
+    if (int e = parse_run_options(text, o)) {
+        report_error(e, report_line(), true);
+        return;
+    }
+    g_exec.command_run = true;
+    if (o.noreturn) run_without_return(text);
+    expand_text(text);
+
+    uint16_t attr = o.colour_given ? o.attr : 0x0700;
+    SavedScreen saved = leave_screen(attr, !o.quietly);
+    SwapRequest r;
+    if (!is_run || o.usesecond) {
+        r.interpreter = true;
+        r.command = text;
+        r.tail = environment_tail() + " /c " + text;
+    } else {
+        size_t blank = text.find(' ');
+        r.program = text.substr(0, blank);
+        r.tail = blank == std::string::npos ? "" : text.substr(blank + 1);
+    }
+    r.spawn = 1;
+    r.memory_needed = is_run && o.swapout ? kSwapAlways : 0;
+    int result = run_child(r);
+    restore_video_state();
+    record_result(result);
+    if (!o.noprompt && !o.quietly) wait_for_return_key();
+    back_to_screen(saved, !o.quietly);
+}
+
+void shell_to_dos() {
+    std::string rest = has_argument(1) ? argument_rest(1) : "";
+    trim_leading(rest);
+    trim_trailing(rest);
+    bool swap = equal_nocase(rest, "swapout");
+    SavedScreen saved = leave_screen(0x0700, true);
+    host::set_env_value("PROMPT", fetch_message_line(113));
+    SwapRequest r;
+    r.interpreter = true;
+    r.tail = environment_tail();
+    r.spawn = 1;
+    if (swap) {
+        teletype_write("\n" + fetch_message_line(32));
+        flush_output();
+        r.memory_needed = kSwapAlways;
+    }
+    run_child(r);
+    restore_video_state();
+    back_to_screen(saved, true);
+}
+
+void reboot_machine() {
+    if (dos_version_figure() >= 1000) {
+        report_error(134, report_line(), true);
+        return;
+    }
+    if (!has_argument(1)) {
+        report_error(163, report_line(), true);
+        return;
+    }
+    host::console_flush();
+    std::string word = argument_rest(1);
+    trim_leading(word);
+    trim_trailing(word);
+    bool warm = equal_nocase(word, "warm");
+    if (!warm && !equal_nocase(word, "cold")) {
+        report_error(116, report_line(), true);
+        return;
+    }
+    host::request_restart(warm);
+}

@@ -1,0 +1,804 @@
+// The file and directory commands: CopyFiles, CopyTree, DeleteFiles, DeleteDirectory,
+// ConcatenateFile, AppendFile and BrowseFile, and the routines they share with the queue and the
+// extraction engine (copy one file, delete by pattern, delete a directory).
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/cursor.h"
+#include "core/keywords.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/runtime.h"
+#include "core/settings.h"
+#include "library/command_table.h"
+#include "library/file_args.h"
+#include "library/library.h"
+#include "library/paths.h"
+#include "platform/host.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/boxes.h"
+#include "ui/drives.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+#include "vars/vars.h"
+
+namespace {
+
+constexpr size_t kCopyPiece = 4096;      // CopyFiles and CopyTree copy in these pieces
+constexpr size_t kCopyGather = 16;       // pieces moved at once, between two looks for a key
+constexpr size_t kAppendPiece = 2048;    // ConcatenateFile
+constexpr uint32_t kAppendLimit = 65536; // AppendFile reads the file whole: it must be smaller
+constexpr uint32_t kBrowseLimit = 65513; // BrowseFile likewise
+constexpr size_t kBrowseLines = 2000;
+constexpr size_t kDirectoryLimit = 65;   // longest directory path a made directory may have
+constexpr uint8_t kFileEntries = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
+
+void fatal(int number) { report_error(number, report_line(), true); }
+
+void show(const std::string& text, bool quiet) {
+    if (!quiet) teletype_write(text);
+}
+
+// A message of the continue-or-quit box; while the log is open it is written there as an error
+// line first (which closes the log).
+void report_message(const std::string& text) {
+    if (log_is_open()) log_error_line(text + "\n");
+    ask_continue(text, report_line());
+}
+
+std::string with_backslash(std::string p) {
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p;
+}
+
+std::string without_backslash(std::string p) {
+    if (p.size() > 1 && p.back() == '\\' && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+    return p;
+}
+
+char drive_of(const std::string& p) {
+    if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) return ascii_upper(p[0]);
+    return static_cast<char>('A' + host::current_drive());
+}
+
+bool has_drive(const std::string& p) {
+    return p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]));
+}
+
+// "LPT1" to "LPT4" in any case: the printer's number, else 0.
+int printer_port(const std::string& destination) {
+    std::string d = without_backslash(destination);
+    if (d.size() != 4 || !starts_with_nocase(d, "lpt") || d[3] < '1' || d[3] > '4') return 0;
+    return d[3] - '0';
+}
+
+bool is_file(const std::string& path, uint8_t* attr = nullptr) {
+    uint8_t a = 0;
+    if (host::get_attributes(path, a) != host::E_OK || (a & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) return false;
+    if (attr) *attr = a;
+    return true;
+}
+
+// The directory part of a pattern ("SUB\" of "SUB\*.TXT"), "" when it has none.
+std::string pattern_directory(const std::string& pattern) {
+    size_t slash = pattern.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+}
+
+// The installation directory, asked for now when the script has none yet.
+std::string installation_directory() {
+    if (g_predefined.installation_directory.empty()) {
+        choose_installation_drive(0, 3, false);
+        choose_installation_directory(0, 8);
+        g_predefined.installation_directory_set = true;
+    }
+    return g_predefined.installation_directory;
+}
+
+// The block's lines, expanded, blank ones left out; each with its script line.
+struct BlockLine {
+    std::string text;
+    int line = 0;
+};
+std::vector<BlockLine> block_lines(LineNode* start, LineNode* end) {
+    std::vector<BlockLine> out;
+    for (LineNode* n = start ? start->next : nullptr; n && n != end; n = n->next) {
+        if (!n->text) continue;
+        std::string t = n->text;
+        trim_leading(t);
+        trim_trailing(t);
+        if (t.empty()) continue;
+        g_current_line = n->line;
+        expand_text(t);
+        out.push_back({t, n->line});
+    }
+    if (start) g_current_line = start->line;
+    return out;
+}
+
+// ---- the printer -------------------------------------------------------------------------------
+
+constexpr uint8_t kPrinterTimeOut = 0x01, kPrinterIoError = 0x08, kPrinterPaperOut = 0x20, kPrinterReady = 0x80;
+
+// Waits until printer `port` can take a byte: false when it reports an error or paper out, or
+// stays timed out or busy through ten tries three seconds apart.
+bool printer_ready(int port) {
+    int time_outs = 0, busy = 0;
+    for (;;) {
+        uint8_t s = host::printer_status(port);
+        if (s & (kPrinterIoError | kPrinterPaperOut)) return false;
+        if (s & kPrinterTimeOut) {
+            if (++time_outs > 10) return false;
+        } else if (!(s & kPrinterReady)) {
+            if (++busy > 10) return false;
+        } else {
+            return true;
+        }
+        host::delay_ms(3000);
+    }
+}
+
+void print_file(const std::string& source, int port) {
+    host::Handle in = -1;
+    if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
+        report_message(fetch_message_line(92, {source}));
+        return;
+    }
+    std::vector<uint8_t> piece(kCopyPiece);
+    for (;;) {
+        size_t got = 0;
+        if (host::read_file(in, piece.data(), piece.size(), got) != host::E_OK || got == 0) break;
+        bool failed = false;
+        for (size_t i = 0; i < got && !failed; ++i)
+            failed = !printer_ready(port) || host::printer_write(port, piece[i]) != 0x90;
+        if (failed) break;
+    }
+    host::close_file(in);
+}
+
+// ---- writing within the drive's free space ------------------------------------------------------
+
+// A file being written by create_file, bounded by the free space its drive reports (what `--free`
+// or the medium says): bytes past it fail as a full disk before anything is written, so the
+// caller can drop the unfinished file and keep the old one. `reclaimed` counts bytes of an old
+// version the new one replaces, which the drive gives back.
+struct BoundedOutput {
+    host::Handle out = -1;
+    uint64_t free_left = UINT64_MAX;
+
+    BoundedOutput(host::Handle h, char drive, uint64_t reclaimed = 0) : out(h) {
+        uint64_t total = 0;
+        if (host::disk_space(drive - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
+        else free_left = free_left > UINT64_MAX - reclaimed ? UINT64_MAX : free_left + reclaimed;
+    }
+    // False when the space ran out first (nothing written then).
+    bool reserve(size_t n) {
+        if (n > free_left) return false;
+        free_left -= n;
+        return true;
+    }
+    // E_OK when all `n` bytes went out; E_DISK_FULL for a full drive or a short write.
+    int write(const void* data, size_t n) {
+        if (!reserve(n)) return host::E_DISK_FULL;
+        return write_reserved(data, n);
+    }
+    int write_reserved(const void* data, size_t n) {
+        size_t put = 0;
+        int e = host::write_file(out, data, n, put);
+        if (e == host::E_OK && put != n) e = host::E_DISK_FULL;
+        return e;
+    }
+};
+
+// ---- copying one file --------------------------------------------------------------------------
+
+// A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
+// either ends the installation or comes back). True when this file is to be abandoned.
+bool copy_interrupted() {
+    if (!g_prompts.allow_exit || !host::key_pending()) return false;
+    host::read_key();
+    if (!attention_yes_no_box(fetch_message(24))) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// What a caller that has just listed the source (and made the target directory) knows already.
+struct KnownFacts {
+    bool source_attr_known = false;
+    uint8_t source_attr = 0;
+    bool target_absent = false;   // the target directory was made by this command
+};
+
+void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
+              const KnownFacts& known);
+
+}  // namespace
+
+void copy_file(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet) {
+    copy_one(source, destination, new_name, quiet, KnownFacts{});
+}
+
+namespace {
+
+void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
+              const KnownFacts& known) {
+    if (int port = printer_port(destination)) {
+        print_file(source, port);
+        return;
+    }
+    std::string dir = without_backslash(destination);
+    if (!is_drive_or_root(dir) && !valid_full_path(dir)) {
+        report_message(fetch_message_line(47, {dir}));
+        return;
+    }
+    size_t slash = source.find_last_of("\\:");
+    std::string name = new_name.empty() ? source.substr(slash == std::string::npos ? 0 : slash + 1) : new_name;
+    std::string target = with_backslash(dir) + name;
+    collapse_backslashes(target);
+    if (g_install_mode == 2) {
+        show("  " + name + "\n", quiet);
+        return;
+    }
+    host::Handle in = -1;
+    if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
+        report_message(fetch_message_line(92, {source}));
+        return;
+    }
+    uint16_t date = 0, time = 0;
+    uint8_t source_attr = known.source_attr;
+    if (host::get_file_datetime(in, date, time) != host::E_OK ||
+        (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK)) {
+        host::close_file(in);
+        report_message(fetch_message_line(92, {source}));
+        return;
+    }
+    uint16_t copy_attr = g_settings.copy_attribute;
+    uint8_t attr = copy_attr <= 255 ? static_cast<uint8_t>(copy_attr)
+                                    : static_cast<uint8_t>(source_attr & ~(host::ATTR_DIRECTORY | host::ATTR_VOLUME));
+    uint8_t target_attr = 0;
+    if (!known.target_absent && is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) &&
+        g_settings.read_only_inquiry) {
+        if (yes_no_box(3, -1, "NONE", fetch_message(42, {target})) != 1) {
+            host::close_file(in);
+            return;
+        }
+    }
+    // The old target keeps its name and contents until the new one is complete.
+    host::Handle out = -1;
+    if (host::create_file(target, attr, out, true) != host::E_OK) {
+        host::close_file(in);
+        report_message(fetch_message_line(84, {target}));
+        return;
+    }
+    show("  " + name + "\n", quiet);
+    if (log_is_open()) log_write("  " + name + "\n");
+    // The drive's free space, as the medium reports it, bounds what the copy may write.
+    BoundedOutput target_out(out, drive_of(target));
+    // The file goes over in pieces of a few blocks each, file to file (no buffer of its size);
+    // before each piece a waiting key may stop the copy.
+    uint32_t length = 0;
+    if (host::file_length(in, length) != host::E_OK) length = 0;
+    bool failed = false;
+    for (uint32_t done = 0; done < length;) {
+        if (copy_interrupted()) {
+            host::discard_file(out);
+            host::close_file(in);
+            confirm_exit();  // returns when the user goes on: this file stays as it was
+            return;
+        }
+        size_t want = std::min<size_t>(kCopyPiece * kCopyGather, length - done);
+        size_t copied = 0;
+        int e = target_out.reserve(want) ? host::copy_file_data(in, out, want, copied) : host::E_DISK_FULL;
+        done += static_cast<uint32_t>(copied);
+        if (e == host::E_OK && copied < want) break;  // the source ended early: what it had is copied
+        if (e != host::E_OK) {
+            // A target that lacks part of its source is never put in place.
+            if (e == host::E_DISK_FULL)
+                report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
+            else if (e == host::E_READ_FAULT)
+                report_message(fetch_message_line(92, {source}));
+            else
+                report_message(fetch_message_line(91));
+            failed = true;
+            break;
+        }
+    }
+    host::close_file(in);
+    if (failed) {
+        host::discard_file(out);
+        return;
+    }
+    if (host::set_file_datetime(out, date, time) != host::E_OK) report_message(fetch_message_line(91));
+    if (host::close_file(out) != host::E_OK) {
+        report_message(fetch_message_line(91));
+        return;
+    }
+    // A made file carries the attributes it was created with and the archive bit.
+    if (!(attr & host::ATTR_ARCHIVE)) host::set_attributes(target, attr);
+}
+
+}  // namespace
+
+// ---- deleting ----------------------------------------------------------------------------------
+
+void delete_files(const std::string& directory, const std::vector<std::string>& patterns, bool confirm, bool quiet) {
+    std::string dir = ascii_lower(with_backslash(directory));
+    collapse_backslashes(dir);
+    bool announced = false;
+    for (const std::string& pattern : patterns) {
+        if (pattern.empty()) continue;
+        bool root = dir.size() == 3 && dir[1] == ':';
+        if (root && confirm && pattern == "*.*" && !drive_removable(ascii_upper(dir[0]))) {
+            std::string letter(1, ascii_upper(dir[0]));
+            if (!attention_yes_no_box(fetch_message(43, {letter}))) end_program();
+        }
+        std::string where = has_drive(pattern) ? pattern_directory(pattern) : dir + pattern_directory(pattern);
+        std::string search = has_drive(pattern) ? pattern : dir + pattern;
+        std::vector<host::FindEntry> found;
+        host::find_files(search, host::ATTR_HIDDEN, found);
+        for (const host::FindEntry& e : found) {
+            if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+            std::string path = where + e.name;
+            if (!announced && confirm) {
+                announced = true;
+                std::string text = fetch_message_line(45, {dir});
+                if (log_is_open()) log_write(text + "\n");
+                show("\n", quiet);
+                show(text + "\n", quiet);
+            }
+            if ((e.attr & host::ATTR_READONLY) && g_settings.read_only_inquiry) {
+                if (yes_no_box(-1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
+            }
+            show("  " + path + "\n", quiet);
+            if (g_install_mode == 2) {
+                host::delay_ms(250);
+                continue;
+            }
+            // A link goes as the link; what it leads to keeps its attributes.
+            if (!e.link) host::set_attributes(path, 0);
+            if (host::delete_file(path) == host::E_OK && log_is_open()) log_write(path + "\n");
+        }
+    }
+}
+
+void delete_directory(const std::string& directory, bool confirm) {
+    std::string dir = without_backslash(directory);
+    collapse_backslashes(dir);
+    if (!is_directory(dir)) return;
+    if (!host::is_link(dir)) {
+        std::vector<host::FindEntry> found;
+        host::find_files(with_backslash(dir) + "*.*", host::ATTR_HIDDEN | host::ATTR_SYSTEM, found);
+        bool files = std::any_of(found.begin(), found.end(), [](const host::FindEntry& e) {
+            return !(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME));
+        });
+        if (files && (!confirm || yes_no_box(-1, -1, "NONE", fetch_message(100, {dir})) == 1))
+            delete_files(dir, {"*.*"}, false, true);
+    }
+    CurrentPlace place;
+    place.save();
+    host::change_directory(std::string(1, drive_of(dir)) + ":\\");
+    if (!is_drive_or_root(dir)) host::remove_directory(dir);
+    place.restore();
+}
+
+namespace {
+
+// ---- CopyFiles ---------------------------------------------------------------------------------
+
+void copy_block(std::string source, std::string destination, const std::vector<BlockLine>& lines, bool quiet) {
+    const int start_line = g_current_line;
+    if (destination.empty()) destination = installation_directory();
+    source = ascii_upper(source);
+    destination = ascii_upper(destination);
+    int port = printer_port(destination);
+    if (!drive_present(drive_of(source))) {
+        report_message(fetch_message_line(8, {std::string(1, drive_of(source))}));
+        return;
+    }
+    if (!port && !drive_present(drive_of(destination))) {
+        report_message(fetch_message_line(8, {std::string(1, drive_of(destination))}));
+        return;
+    }
+    source = without_backslash(source);
+    if (!(source.size() == 2 && source[1] == ':') && !is_directory(source)) {
+        report_message(fetch_message_line(46, {source}));
+        return;
+    }
+    source = with_backslash(source);
+    if (!port) {
+        if (!make_directory_path(destination)) return;
+        destination = with_backslash(destination);
+    }
+    std::string from = source, to = destination;
+    collapse_backslashes(from);
+    collapse_backslashes(to);
+    std::string text = fetch_message_line(120, {from, to});
+    show(text + "\n", quiet);
+    if (log_is_open()) log_write(text + "\n");
+    for (const BlockLine& l : lines) {
+        g_current_line = l.line;
+        CopyLine c = parse_copy_line(l.text);
+        if (c.error) {
+            report_error(c.error, l.line + 1, true);
+            continue;
+        }
+        std::string search = has_drive(c.pattern) ? c.pattern : source + c.pattern;
+        std::string where = has_drive(c.pattern) ? pattern_directory(c.pattern) : source + pattern_directory(c.pattern);
+        std::vector<host::FindEntry> found;
+        host::find_files(search, kFileEntries, found);
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [](const host::FindEntry& e) { return e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME); }),
+                    found.end());
+        if (found.empty()) {
+            report_message(fetch_message_line(80, {c.pattern}));
+            continue;
+        }
+        for (const host::FindEntry& e : found) copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false});
+    }
+    g_current_line = start_line;
+    show("\n", quiet);
+    if (log_is_open()) log_write("\n");
+}
+
+// ---- CopyTree ----------------------------------------------------------------------------------
+
+struct TreeCopy {
+    CopyTreeArgs args;
+    std::string source_root;   // full DOS paths, upper case, no final backslash
+    std::string target_root;
+    uint8_t file_mask = 0;
+};
+
+std::string join(const std::string& dir, const std::string& name) {
+    std::string p = with_backslash(dir) + name;
+    collapse_backslashes(p);
+    return p;
+}
+
+void copy_tree_level(const TreeCopy& t, const std::string& dir, const std::string& below) {
+    std::string target = ascii_upper(without_backslash(join(t.target_root, below)));
+    if (target.size() > 3 && target.back() == '\\') target.pop_back();
+    if (target.size() > kDirectoryLimit) {
+        // Deeper than a DOS path can go: this part of the tree is left out, with a message.
+        report_message(fetch_message_line(47, {target}));
+        return;
+    }
+    show("\n", t.args.quiet);
+    show(target + (t.args.directories_only ? "" : "\n"), t.args.quiet);
+    KnownFacts known;
+    if (!is_drive_or_root(target) && !is_directory(target)) {
+        make_directory_path(target);
+        known.target_absent = true;
+    }
+    host::change_directory(dir);
+    std::vector<host::FindEntry> entries;
+    host::find_files(join(dir, "*.*"), t.file_mask, entries);
+    known.source_attr_known = true;
+    for (const host::FindEntry& e : entries) {
+        if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+        known.source_attr = e.attr;
+        copy_one(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known);
+    }
+    entries.clear();
+    host::find_files(join(dir, "*.*"), host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries);
+    for (const host::FindEntry& e : entries) {
+        if (!(e.attr & host::ATTR_DIRECTORY) || e.name == "." || e.name == "..") continue;
+        // A linked directory is never walked into: the walk stays on the drive's own tree and
+        // cannot loop.
+        if (e.link) continue;
+        std::string sub = ascii_upper(join(dir, e.name));
+        // The copy being made inside the tree it copies is not copied again.
+        if (sub == t.target_root) continue;
+        copy_tree_level(t, sub, join(below, e.name));
+        host::change_directory(dir);
+    }
+}
+
+}  // namespace
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void cmd_CopyFiles() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(TK_EndCopyFiles);
+    bool logging = g_settings.logging;
+    if (logging) {
+        open_log();
+        log_write("==========\n");
+    }
+    g_builtin_state.copy_files_in_progress = true;
+    CopyFilesArgs a = parse_copy_files_args(argument_rest(1));
+    if (a.error) {
+        fatal(a.error);
+    } else {
+        std::string source = a.has_from ? a.from : g_startup.engine_directory;
+        std::string destination = a.has_to ? a.to : installation_directory();
+        std::vector<BlockLine> lines = block_lines(start, end);
+        if (g_install_mode == 1) {
+            std::vector<std::string> names;
+            for (const BlockLine& l : lines) {
+                CopyLine c = parse_copy_line(l.text);
+                if (!c.error) names.push_back(c.as_name.empty() ? c.pattern : c.as_name);
+            }
+            if (!printer_port(destination)) delete_files(destination, names, true, a.quiet);
+        } else {
+            copy_block(source, destination, lines, a.quiet);
+        }
+    }
+    g_current_node = start;
+    finish_block(end);
+    g_builtin_state.copy_files_in_progress = false;
+    if (logging) close_log();
+}
+
+void cmd_CopyTree() {
+    TreeCopy t;
+    t.args = parse_copy_tree_args(argument_rest(1));
+    if (t.args.error) return fatal(t.args.error);
+    t.source_root = ascii_upper(without_backslash(full_dos_path(t.args.from)));
+    t.target_root = ascii_upper(without_backslash(full_dos_path(t.args.to)));
+    if (!is_directory(t.source_root)) {
+        report_message(fetch_message_line(46, {t.source_root}));
+        return;
+    }
+    t.file_mask = host::ATTR_READONLY | host::ATTR_ARCHIVE;
+    if (!t.args.exclude_hidden) t.file_mask |= host::ATTR_HIDDEN;
+    if (!t.args.exclude_system) t.file_mask |= host::ATTR_SYSTEM;
+    CurrentPlace place;
+    place.save();
+    if (t.args.quiet) one_moment_box(1);
+    copy_tree_level(t, t.source_root, "");
+    if (t.args.quiet) one_moment_box(0);
+    place.restore();
+}
+
+void cmd_DeleteFiles() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(TK_EndDeleteFiles);
+    DeleteFilesArgs a = parse_delete_files_args(argument_rest(1));
+    if (a.error) {
+        fatal(a.error);
+    } else {
+        std::string dir = a.has_from ? a.from : g_predefined.installation_directory;
+        if (!dir.empty()) {
+            std::vector<std::string> patterns;
+            for (LineNode* n = start->next; n && n != end; n = n->next) {
+                if (!n->text) continue;
+                std::string t = n->text;
+                trim_leading(t);
+                trim_trailing(t);
+                if (t.empty()) continue;
+                g_current_line = n->line;
+                expand_text(t);
+                patterns.push_back(first_word(t.c_str()));
+            }
+            g_current_line = start->line;
+            delete_files(dir, patterns, true, a.quiet);
+        }
+    }
+    g_current_node = start;
+    finish_block(end);
+}
+
+void cmd_DeleteDirectory() {
+    if (!has_argument(1)) return fatal(144);
+    if (g_install_mode == 2) return;
+    std::string dir = argument_rest(1);
+    trim_trailing(dir);
+    delete_directory(dir, true);
+}
+
+void cmd_ConcatenateFile() {
+    ConcatenateArgs a = parse_concatenate_args(argument_rest(1));
+    if (a.error) return fatal(a.error);
+    uint8_t target_attr = 0;
+    if (!is_file(a.source) || !is_file(a.target, &target_attr)) return fatal(60);
+    if (g_install_mode == 2) return;
+    char drive = drive_of(a.target);
+    host::Handle old_target = -1, source = -1, out = -1;
+    if (host::open_file(a.target, host::OPEN_READ, old_target) != host::E_OK) {
+        report_message(fetch_message_line(92, {a.target}));
+        return;
+    }
+    if (host::open_file(a.source, host::OPEN_READ, source) != host::E_OK) {
+        host::close_file(old_target);
+        report_message(fetch_message_line(92, {a.source}));
+        return;
+    }
+    uint16_t date = 0, time = 0;
+    host::get_file_datetime(old_target, date, time);
+    // The joined file is written whole under a temporary name, so the target holds either its
+    // old bytes or all of the new ones.
+    if (host::create_file(a.target, target_attr, out) != host::E_OK) {
+        host::close_file(old_target);
+        host::close_file(source);
+        report_message(fetch_message_line(96));
+        return;
+    }
+    // Only the appended bytes take new space on the drive.
+    uint32_t old_length = 0;
+    host::file_length(old_target, old_length);
+    BoundedOutput joined(out, drive, old_length);
+    std::vector<char> piece(kAppendPiece);
+    bool failed = false;
+    // Copies `from` to the new target: text mode stops at the first Ctrl-Z.
+    auto pour = [&](host::Handle from) {
+        for (;;) {
+            size_t got = 0;
+            if (host::read_file(from, piece.data(), piece.size(), got) != host::E_OK) {
+                failed = true;
+                return;
+            }
+            if (got == 0) return;
+            bool stop = false;
+            if (!a.binary) {
+                auto z = std::find(piece.begin(), piece.begin() + static_cast<long>(got), '\x1A');
+                if (z != piece.begin() + static_cast<long>(got)) {
+                    got = static_cast<size_t>(z - piece.begin());
+                    stop = true;
+                }
+            }
+            if (got && joined.write(piece.data(), got) != host::E_OK) {
+                failed = true;
+                return;
+            }
+            if (stop) return;
+        }
+    };
+    pour(old_target);
+    if (!failed) pour(source);
+    host::close_file(old_target);
+    host::close_file(source);
+    if (failed) {
+        host::discard_file(out);
+        report_message(fetch_message_line(88, {std::string(1, drive)}));
+        return;
+    }
+    if (a.binary) host::set_file_datetime(out, date, time);
+    if (host::close_file(out) != host::E_OK) {
+        report_message(fetch_message_line(88, {std::string(1, drive)}));
+        return;
+    }
+    host::set_attributes(a.target, target_attr);
+}
+
+void cmd_AppendFile() {
+    LineNode* start = g_current_node;
+    LineNode* end = block_end(TK_EndAppendFile);
+    auto done = [&] {
+        g_current_node = start;
+        finish_block(end);
+    };
+    if (!has_argument(1)) {
+        fatal(11);
+        return done();
+    }
+    std::string path = argument_rest(1);
+    trim_trailing(path);
+    collapse_backslashes(path);
+    std::vector<std::string> lines;
+    for (LineNode* n = start->next; n && n != end; n = n->next) {
+        if (!n->text || !*n->text) continue;
+        std::string t = n->text;
+        g_current_line = n->line;
+        if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
+            fatal(199);
+            return done();
+        }
+        expand_text(t);
+        if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
+            fatal(199);
+            return done();
+        }
+        lines.push_back(t);
+    }
+    g_current_line = start->line;
+    if (lines.empty() || g_install_mode == 2) return done();
+    std::string text;
+    uint8_t attr = 0;
+    uint32_t old_length = 0;
+    bool exists = is_file(path, &attr);
+    if (exists) {
+        host::Handle h = -1;
+        uint32_t& length = old_length;
+        if (host::open_file(path, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK) {
+            if (h >= 0) host::close_file(h);
+            report_message(fetch_message_line(96));
+            end_program();
+        }
+        if (length >= kAppendLimit) {
+            host::close_file(h);
+            fatal(73);
+            return done();
+        }
+        text.resize(length);
+        size_t got = 0;
+        host::read_file(h, text.data(), length, got);
+        host::close_file(h);
+        text.resize(got);
+        size_t z = text.find('\x1A');
+        if (z != std::string::npos) text.resize(z);
+        while (!text.empty() && (text.back() == '\x1A' || text.back() == '\0')) text.pop_back();
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+    }
+    for (const std::string& l : lines) {
+        if (l.empty()) continue;
+        if (l.compare(0, 2, "\\n") == 0) text += "\r\n" + l.substr(2) + "\r\n";
+        else text += l + "\r\n";
+    }
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    host::Handle out = -1;
+    if (host::create_file(path, attr, out, true) != host::E_OK) {
+        report_message(fetch_message_line(96));
+        end_program();
+    }
+    BoundedOutput appended(out, drive_of(path), old_length);
+    if (appended.write(text.data(), text.size()) != host::E_OK) {
+        host::discard_file(out);
+        report_message(fetch_message_line(88, {std::string(1, drive_of(path))}));
+        return done();
+    }
+    if (host::close_file(out) != host::E_OK) {
+        report_message(fetch_message_line(91));
+        return done();
+    }
+    if (exists) host::set_attributes(path, attr);
+    done();
+}
+
+void cmd_BrowseFile() {
+    BrowseArgs a = parse_browse_args(argument_rest(1));
+    if (a.error) return fatal(a.error);
+    host::Handle h = -1;
+    uint32_t length = 0;
+    if (host::open_file(a.file, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK ||
+        length >= kBrowseLimit) {
+        if (h >= 0) host::close_file(h);
+        report_message(fetch_message_line(92, {a.file}));
+        return;
+    }
+    std::string data(length, '\0');
+    size_t got = 0;
+    int rc = host::read_file(h, data.data(), length, got);
+    host::close_file(h);
+    if (rc != host::E_OK || got != length) {
+        report_message(fetch_message_line(92, {a.file}));
+        return;
+    }
+    // The window: the corners given, clipped to the screen inside the frames, or all of it.
+    int main = main_frame_present() ? 1 : 0, popup = popup_frame_present() ? 1 : 0;
+    int left = 1 + main, right = 80 - main, top = 1 + main, bottom = 25 - main;
+    if (a.corners == 2) {
+        left = std::max(a.x1, left);
+        right = std::min(a.x2, right);
+        top = std::max(a.y1, top);
+        bottom = std::min(a.y2, bottom);
+    }
+    int width = std::max(1, right - left + 1 - 2 * popup);
+    int height = std::max(1, bottom - top + 1 - 2 * popup);
+    LineList lines;
+    size_t i = 0;
+    while (i < data.size() && lines.size() < kBrowseLines) {
+        size_t cr = data.find('\r', i);
+        if (cr == std::string::npos) cr = data.size();
+        std::string line = data.substr(i, cr - i);
+        if (static_cast<int>(line.size()) > width) line.resize(static_cast<size_t>(width));
+        lines.push_back(line);
+        i = cr + 1;
+        if (i < data.size() && data[i] == '\n') ++i;
+    }
+    if (lines.size() >= kBrowseLines) report_message(fetch_message_line(20));
+    if (lines.empty()) lines.emplace_back();
+    std::string header = a.has_header ? a.header : std::string(".L \x18 \x19 PgUp PgDn Home End Esc");
+    if (header.size() >= 2 && header[0] == '.' && std::string_view("CLRIclri").find(header[1]) != std::string_view::npos)
+        header.erase(0, 2);
+    trim_leading(header);
+    g_windows.pending_title = header;
+    g_viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
+    scrolling_viewer(a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
+}

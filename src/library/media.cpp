@@ -1,0 +1,175 @@
+// Media verification: VerifyCorrectMedia, InstallSeries and SetCurrentMediaTo. Each of them
+// decides the install-from drive, the drive libraries and disks are read from.
+#include <string>
+#include <vector>
+
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/runtime.h"
+#include "library/command_table.h"
+#include "library/file_args.h"
+#include "library/library.h"
+#include "platform/host.h"
+#include "sysinfo/sysinfo.h"
+#include "ui/boxes.h"
+#include "ui/dialog.h"
+#include "vars/vars.h"
+
+namespace {
+
+void fatal(int number) { report_error(number, report_line(), true); }
+
+std::string letter_text(char c) { return std::string(1, c); }
+
+std::string without_dots(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != '.') out += c;
+    return out;
+}
+
+// A removable drive without a medium answers nothing (and raises no critical error here).
+bool medium_in(char drive) {
+    host::DriveInfo d = host::drive_info(drive - 'A');
+    return d.kind != host::DRV_ABSENT && (d.kind != host::DRV_REMOVABLE || d.medium_present);
+}
+
+bool label_begins_with(char drive, const std::string& label) {
+    std::string have = without_dots(volume_label(drive));
+    return !have.empty() && have.size() >= label.size() && starts_with_nocase(have, label);
+}
+
+bool file_on(char drive, const std::string& file) {
+    uint8_t attr = 0;
+    std::string path = letter_text(drive) + ":\\" + file;
+    return host::get_attributes(path, attr) == host::E_OK && !(attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME));
+}
+
+bool right_medium(char drive, const MediaArgs& a) {
+    if (!medium_in(drive)) return false;
+    if (a.has_label && !label_begins_with(drive, a.label)) return false;
+    if (a.has_file && !file_on(drive, a.file)) return false;
+    return true;
+}
+
+// The one-character drive dialog: false when the user pressed Esc (escape allowed); `letter`
+// gets the letter typed, 0 for none.
+bool ask_drive_letter(const LineList& lines, char current, char& letter) {
+    std::string value(1, current);
+    bool ok = input_line(-1, -1, "NONE", lines, value, 1, true);
+    letter = ok && !value.empty() && is_letter(static_cast<unsigned char>(value[0])) ? ascii_upper(value[0]) : 0;
+    return ok;
+}
+
+// The install-from drive, and the engine directory on it.
+void set_install_from_drive(char drive, bool move_engine_directory) {
+    g_predefined.install_from_drive = drive;
+    g_startup.install_from_drive = drive;
+    if (!move_engine_directory) return;
+    if (g_startup.engine_directory.size() >= 2 && g_startup.engine_directory[1] == ':') g_startup.engine_directory[0] = drive;
+    std::string& dir = g_predefined.install_from_directory;
+    if (dir.size() >= 2 && dir[1] == ':') dir[0] = drive;
+}
+
+char install_from_drive() {
+    const std::string& dir = g_startup.engine_directory;
+    if (dir.size() >= 2 && dir[1] == ':') return ascii_upper(dir[0]);
+    return g_predefined.install_from_drive ? ascii_upper(g_predefined.install_from_drive) : 'A';
+}
+
+}  // namespace
+
+void cmd_VerifyCorrectMedia() {
+    std::string line = ascii_upper(g_work_line + g_keyword_pos);
+    size_t i = 0;
+    while (i < line.size() && !is_space(static_cast<unsigned char>(line[i]))) ++i;
+    MediaArgs a = parse_verify_media_args(std::string_view(line).substr(i));
+    if (a.error) return fatal(a.error);
+    bool given = a.has_label || a.has_file;
+    char drive = a.drive;
+    for (;;) {
+        if (given && right_medium(drive, a)) break;
+        LineList lines = fetch_message(72, {letter_text(drive)});
+        if (!a.disk_name.empty()) for (auto& l : fetch_message(108, {a.disk_name})) lines.push_back(l);
+        if (a.has_file) for (auto& l : fetch_message(109, {a.file})) lines.push_back(l);
+        if (a.has_label) for (auto& l : fetch_message(110, {a.label})) lines.push_back(l);
+        lines.emplace_back();
+        for (auto& l : fetch_message(111)) lines.push_back(l);
+        for (auto& l : fetch_message(112)) lines.push_back(l);
+        bool saved = g_prompts.allow_escape;
+        g_prompts.allow_escape = true;
+        char letter = 0;
+        bool answered = ask_drive_letter(lines, drive, letter);
+        g_prompts.allow_escape = saved;
+        if (!answered || letter == 0) {
+            if (attention_yes_no_box(fetch_message(49))) break;
+            quit_installation(false);
+        }
+        drive = letter;
+        if (!given) break;
+    }
+    set_install_from_drive(drive, false);
+}
+
+void cmd_InstallSeries() {
+    SeriesArgs a = parse_install_series_args(argument_rest(1));
+    if (a.error) return fatal(a.error);
+    std::string names[2];
+    int count = 0;
+    if (int e = series_candidates(a.name, names, count)) return fatal(e);
+    const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
+    for (;;) {
+        char drive = install_from_drive();
+        std::string found;
+        one_moment_box(1);
+        if (medium_in(drive)) {
+            for (int k = 0; k < count && found.empty(); ++k) {
+                std::vector<host::FindEntry> entries;
+                host::find_files(g_startup.engine_directory + names[k], mask, entries);
+                for (const host::FindEntry& e : entries)
+                    if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) {
+                        found = ascii_upper(e.name);
+                        break;
+                    }
+            }
+            if (!found.empty() && a.has_label && !equal_nocase(without_dots(volume_label(drive)), without_dots(a.label)))
+                found.clear();
+        }
+        one_moment_box(0);
+        if (!found.empty()) {
+            std::string path = g_startup.engine_directory + "\\" + found;
+            collapse_backslashes(path);
+            use_series_library(path);
+            return;
+        }
+        if (!drive_removable(drive)) {
+            if (g_prompts.allow_escape) return;
+            return fatal(24);
+        }
+        std::string what = !a.prompt.empty() ? a.prompt : !a.name.empty() ? a.name : !a.label.empty() ? a.label : " ";
+        LineList lines = fetch_message(83, {what, letter_text(drive)});
+        for (auto& l : fetch_message(111)) lines.push_back(l);
+        char letter = 0;
+        for (;;) {
+            if (!ask_drive_letter(lines, drive, letter)) return;  // escaped
+            if (letter == 0) continue;
+            if (!drive_present(letter)) {
+                if (attention_yes_no_box(fetch_message(17, {letter_text(letter)}))) continue;
+                return;  // the user gives up: nothing more is done
+            }
+            if (!drive_removable(letter) && attention_yes_no_box(fetch_message(68, {letter_text(letter)}))) continue;
+            break;
+        }
+        set_install_from_drive(letter, true);
+    }
+}
+
+void cmd_SetCurrentMediaTo() {
+    if (!has_argument(1)) return fatal(11);
+    std::string w = argument_word(1);
+    int32_t n = text_to_number(w);
+    if (n <= 0 || n > 255) return fatal(11);
+    set_current_disk(n);
+}

@@ -1,0 +1,15 @@
+// The patch members' part of the wiring: no command rows of their own (no keyword applies a
+// patch), and apply_patch as the extraction engine's patch applier.
+#include "patch/command_table.h"
+
+#include "library/library.h"
+#include "patch/patch.h"
+
+namespace {
+
+// The extraction engine ignores the result: a failure has been shown in the continue box.
+void apply_patch_member_file(const std::string& path) { apply_patch(path); }
+
+}  // namespace
+
+void register_patch_commands() { set_patch_applier(apply_patch_member_file); }

@@ -1,0 +1,6 @@
+#pragma once
+// The registrar of the patch members. No keyword runs a patch: the extraction engine applies a
+// patch member once it is written, through the applier hook this registrar fills in.
+
+// Registers this folder's parts (start-up calls it once): apply_patch as the library's patch applier.
+void register_patch_commands();

@@ -1,0 +1,46 @@
+#pragma once
+// Patch members: a patch file describes the new version of an installed file as runs of bytes of
+// the old version and inserted bytes. apply_patch turns the installed patch file into the new
+// version of the file it names, in the same directory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- the patch file ----------------------------------------------------------------------------
+// Header (46 bytes): signature "Patcher ver. 1.00" and a zero byte; four 32-bit values the engine
+// does not use; the name of the file to patch (12 bytes, padded with blanks). Then records, each
+// copy limit (32-bit), insert count (32-bit), the inserted bytes, resume offset (32-bit).
+constexpr char kPatchSignature[] = "Patcher ver. 1.00";   // with its zero byte: 18 bytes
+constexpr size_t kPatchSignatureSize = 18;
+constexpr size_t kPatchNameOffset = 34;
+constexpr size_t kPatchNameSize = 12;
+constexpr size_t kPatchHeaderSize = 46;
+constexpr size_t kPatchRecordNumbers = 12;
+constexpr size_t kPatchMinimumSize = kPatchHeaderSize + kPatchRecordNumbers;   // 58
+constexpr size_t kPatchPieceSize = 4096;   // the patch file is read in pieces of this size
+
+// ---- application -------------------------------------------------------------------------------
+// Applies the patch file at DOS path `patch_path` to the file it names in the same directory.
+// While it runs the old version also carries its backup name (the backup mode in force); the new
+// version is written under a temporary name and takes the file's name only when complete. On
+// success the backup name goes; on any failure the old version stays as it was under its own name,
+// nothing half-written is left, and the failure is shown in the continue box. The patch file is
+// deleted in every case. Returns 1 on success, 0 on failure.
+int apply_patch(const std::string& patch_path);
+
+// How the last application ended (tests, fuzzing).
+enum PatchOutcome : int {
+    PO_Applied = 0,
+    PO_PatchNotAvailable,     // the patch file cannot be opened or is shorter than its header
+    PO_BadName,               // the stored name is no plain file name, or names the patch itself
+    PO_FileNotFound,          // no file to patch
+    PO_BackupFailed,          // the backup name cannot be given or opened
+    PO_CreateFailed,          // the new version cannot be created
+    PO_HeaderRefused,         // no piece with the signature
+    PO_Damaged,               // a record asks for bytes the old version does not have, or is cut short
+    PO_ReadFailed,            // reading the old version failed
+    PO_PatchReadFailed,       // reading the patch file failed
+    PO_WriteFailed,           // writing the new version failed
+    PO_DiskFull,              // the new version does not fit the drive's free space
+};
+PatchOutcome last_patch_outcome();

@@ -50,8 +50,11 @@ TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
                            " --source=" + media + " --drive=C:" + c + " --free=C:52428800 demo.inf 2>/dev/null; echo \\$? > " +
                            tmp.path + "/code; stty -a > " + tmp.path + "/stty; echo AFTER; sleep 30"));
 
-    // The product's look: its top and bottom lines in a double frame, the welcome box.
-    std::string s = tmux.wait_for("Press a key to continue.");
+    // The product's look: its top and bottom lines in a double frame, the welcome box. On a busy
+    // machine the pane can be read while the screen is half drawn: wait for its last rows too.
+    std::string s;
+    for (const char* text : {"Press a key to continue.", "F1 Help   Esc Back   Ctrl-X Quit", "\u255a\u2550\u2550"})
+        s = tmux.wait_for(text);
     EXPECT_NE(s.find("Lantern Notes 2.1  -  Setup"), std::string::npos) << s;
     EXPECT_NE(s.find("F1 Help   Esc Back   Ctrl-X Quit"), std::string::npos) << s;
     EXPECT_NE(s.find("\u2554\u2550\u2550"), std::string::npos) << s;  // ╔══ main frame

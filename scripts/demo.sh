@@ -30,8 +30,9 @@ echo "The installer ended with exit code $code."
 if [ -n "$(find "$work/C" -mindepth 1 -print -quit)" ]; then
   echo "Drive C: of the demo was $work/C; it now holds:"
   (cd "$work/C" && find . -mindepth 1 | sed 's|^\./|  C:/|' | sort)
-  for log in "$work"/C/*/INSTALL.LOG; do
-    [ -f "$log" ] && echo "The installation log is $log"
+  # The log is in the installation directory the user chose, at any depth (or the root).
+  find "$work/C" -type f -name INSTALL.LOG | sort | while read -r log; do
+    echo "The installation log is $log"
   done
 else
   echo "Nothing was installed (drive C: of the demo was $work/C)."

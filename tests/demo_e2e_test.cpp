@@ -201,6 +201,63 @@ TEST(DemoProduct, EscInTheFormGoesBackToTheMenu) {
     EXPECT_TRUE(d.shown("Files to copy:     7"));
 }
 
+// The screens of the log in order, each reduced to the first of `marks` it shows.
+std::vector<std::string> steps(const std::string& log, const std::vector<std::string>& marks) {
+    std::vector<std::string> out;
+    const std::string sep(80, '=');
+    for (size_t at = 0, end; (end = log.find(sep, at)) != std::string::npos; at = end + sep.size()) {
+        std::string screen = log.substr(at, end - at);
+        for (const std::string& m : marks)
+            if (screen.find(m) != std::string::npos) {
+                if (out.empty() || out.back() != m) out.push_back(m);
+                break;
+            }
+    }
+    return out;
+}
+
+TEST(DemoProduct, EscAtTheDriveAndDirectoryStepsGoesBack) {
+    // Minimal; Esc at the drive menu: back in the form, which now takes Full's parts by hand
+    // (both boxes ticked); Esc at the directory: back at the drive menu; then on to the end.
+    Demo d;
+    RunResult r = d.run_keys("x{Down}{Enter}{Ctrl-Enter}xn" "{Esc}" "{Tab}{Tab}{Space}{Tab}{Space}{Ctrl-Enter}xn"
+                             "{Enter}{Esc}" "{Enter}{Enter}yx");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(kExitOk), std::string::npos) << r.out;
+    const std::vector<std::string> marks = {" About you ", " What will be installed ", "SELECT A DRIVE FOR INSTALLATION",
+                                            "PLEASE CHOOSE YOUR INSTALLATION DIRECTORY", "Shall we begin?"};
+    EXPECT_EQ(steps(d.log(), marks),
+              (std::vector<std::string>{" About you ", " What will be installed ", "SELECT A DRIVE FOR INSTALLATION",
+                                        " About you ", " What will be installed ", "SELECT A DRIVE FOR INSTALLATION",
+                                        "PLEASE CHOOSE YOUR INSTALLATION DIRECTORY", "SELECT A DRIVE FOR INSTALLATION",
+                                        "PLEASE CHOOSE YOUR INSTALLATION DIRECTORY", "Shall we begin?"}));
+    // The queue was built again from the second form, not added to the first one's.
+    EXPECT_TRUE(d.shown("Files to copy:     3"));
+    EXPECT_TRUE(d.shown("Files to copy:     7"));
+    EXPECT_TRUE(d.shown("7 files are in C:\\LANTERN."));
+    EXPECT_EQ(d.files_on_c().size(), kAll.size() + 1);
+    std::string log = d.installed("INSTALL.LOG");
+    EXPECT_EQ(log.find("LANTERN.EXE"), log.rfind("LANTERN.EXE")) << log;  // each file once
+}
+
+TEST(DemoProduct, TheLogShownAtTheEndIsTheLogWritten) {
+    struct Case {
+        const char* directory;  // typed at the directory question
+        const char* shown;      // in the exit message
+        const char* host;       // the log on drive C:
+    };
+    for (const Case& k : {Case{"C:\\", "(log: C:\\INSTALL.LOG).", "INSTALL.LOG"},
+                          Case{"C:\\NOTES\\TOOLS", "(log: C:\\NOTES\\TOOLS\\INSTALL.LOG).", "NOTES/TOOLS/INSTALL.LOG"},
+                          Case{"C:\\LANTERN", "(log: C:\\LANTERN\\INSTALL.LOG).", "LANTERN/INSTALL.LOG"}}) {
+        SCOPED_TRACE(k.directory);
+        Demo d;
+        RunResult r = d.run_keys("x{Down}{Enter}{Ctrl-Enter}xn{Enter}" + erase_field() + k.directory + "{Enter}yx");
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(k.shown), std::string::npos) << r.out;
+        EXPECT_NE(slurp(d.c + "/" + k.host).find("Extracting Files:"), std::string::npos);
+    }
+}
+
 TEST(DemoProduct, F1ShowsTheHelpBox) {
     Demo d;
     RunResult r = d.run_keys("x{F1}x{Esc}");

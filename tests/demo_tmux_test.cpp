@@ -28,24 +28,33 @@ std::string line_with(const std::string& screen, const std::string& text) {
     return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The demo's media folder (script and library) and an empty drive C: folder.
+bool prepare_demo(const TempDir& tmp, const std::string& media, const std::string& c) {
+    fs::create_directories(media);
+    fs::create_directories(c);
+    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
+    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
+    EXPECT_EQ(packed.code, 0) << packed.out << packed.err;
+    return packed.code == 0;
+}
+
 TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
     if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
     TempDir tmp;  // outlives the tmux server, which is killed first
     tmux_test::Server tmux("demo");
     if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
     std::string media = tmp / "media", c = tmp / "c";
-    fs::create_directories(media);
-    fs::create_directories(c);
-    fs::copy_file(kDemo + "/demo.inf", media + "/demo.inf");
-    RunResult packed = pack({"library", kDemo + "/demo.manifest", media + "/DEMO.PVL"}, tmp.path);
-    ASSERT_EQ(packed.code, 0) << packed.out << packed.err;
+    ASSERT_TRUE(prepare_demo(tmp, media, c));
 
     ASSERT_TRUE(tmux.start("cd " + tmp.path + "; echo BEFORE; TERM=" + tmux.term + " " + bin("quillset") +
                            " --source=" + media + " --drive=C:" + c + " --free=C:52428800 demo.inf 2>/dev/null; echo \\$? > " +
                            tmp.path + "/code; stty -a > " + tmp.path + "/stty; echo AFTER; sleep 30"));
 
-    // The product's look: its top and bottom lines in a double frame, the welcome box.
-    std::string s = tmux.wait_for("Press a key to continue.");
+    // The product's look: its top and bottom lines in a double frame, the welcome box. On a busy
+    // machine the pane can be read while the screen is half drawn: wait for its last rows too.
+    std::string s;
+    for (const char* text : {"Press a key to continue.", "F1 Help   Esc Back   Ctrl-X Quit", "\u255a\u2550\u2550"})
+        s = tmux.wait_for(text);
     EXPECT_NE(s.find("Lantern Notes 2.1  -  Setup"), std::string::npos) << s;
     EXPECT_NE(s.find("F1 Help   Esc Back   Ctrl-X Quit"), std::string::npos) << s;
     EXPECT_NE(s.find("\u2554\u2550\u2550"), std::string::npos) << s;  // ╔══ main frame
@@ -111,6 +120,47 @@ TEST(DemoInTmux, MenuHighlightMovesAndTheTerminalComesBack) {
     EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
     EXPECT_EQ(slurp(c + "/LANTERN/LANTERN.EXE"), slurp(kDemo + "/files/LANTERN.EXE"));
     EXPECT_FALSE(fs::exists(c + "/LANTERN/SAMPLES"));
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output piped (`| tee`): the screen is drawn on the controlling terminal all the
+// same, and the console text (the exit message) goes down the pipe as well.
+TEST(DemoInTmux, PipedOutputStillDrawsOnTheTerminal) {
+    if (!tmux_test::installed()) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;
+    tmux_test::Server tmux("demo-pipe");
+    if (tmux.term.empty()) GTEST_SKIP() << "no 256-colour terminal description for tmux";
+    std::string media = tmp / "media", c = tmp / "c";
+    ASSERT_TRUE(prepare_demo(tmp, media, c));
+
+    ASSERT_TRUE(tmux.start("cd " + tmp.path + "; (TERM=" + tmux.term + " " + bin("quillset") + " --source=" + media +
+                           " --drive=C:" + c + " demo.inf 2>/dev/null; echo \\$? > " + tmp.path + "/code) | tee " +
+                           tmp.path + "/piped; stty -a > " + tmp.path + "/stty; echo AFTER; sleep 30"));
+    // Each text is waited for on its own: the terminal may show a screen half drawn for a moment.
+    for (const char* text : {"Press a key to continue.", "Lantern Notes 2.1  -  Setup", "\u2502 This program installs Lantern Notes"}) {
+        std::string s = tmux.wait_for(text);
+        EXPECT_NE(s.find(text), std::string::npos) << s;
+    }
+    ASSERT_TRUE(tmux.keys("x"));
+    for (const char* text : {"Custom installation", "\u221a Full installation"}) {
+        std::string s = tmux.wait_for(text);
+        EXPECT_NE(s.find(text), std::string::npos) << s;
+    }
+    ASSERT_TRUE(tmux.keys("Escape"));
+
+    std::string s = tmux.wait_for("AFTER");
+    EXPECT_NE(s.find("Lantern Notes was not installed."), std::string::npos) << s;
+    EXPECT_EQ(s.find("Installation type"), std::string::npos) << s;
+    EXPECT_EQ(slurp(tmp / "code"), "3\n");
+    std::string piped = slurp(tmp / "piped");
+    EXPECT_NE(piped.find("Lantern Notes was not installed."), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("\x1b["), std::string::npos) << "the screen went down the pipe";
+    std::string stty = slurp(tmp / "stty");
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
 }
 
 }  // namespace

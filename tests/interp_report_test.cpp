@@ -50,6 +50,7 @@ protected:
 
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + tmp.path});
+        host::set_program_data_places_for_tests({});  // no listerrs.idx but the test's own
         set_report_console_for_tests([this](std::string_view t) { console += t; },
                                      [this]() -> uint16_t {
                                          if (keys.empty()) throw OutOfKeys();
@@ -159,6 +160,25 @@ TEST_F(Report, DescriptionRecords) {
 
     g_startup.engine_directory_fixed = "C:\\NOWHERE\\";
     EXPECT_FALSE(error_description(0, d));
+}
+
+TEST_F(Report, DescriptionsFallBackToTheProgramsOwnCopy) {
+    // The engine directory's file wins; without one the program's own copy is read, from the
+    // first place that has it.
+    startup_e2e::TempDir own, share;
+    startup_e2e::spit(share / "listerrs.idx", "2000 shared zero\r" + std::string(77 - 17, ' '));
+    host::set_program_data_places_for_tests({own.path, share.path});
+    std::string d;
+    g_startup.engine_directory_fixed = "C:\\NOWHERE\\";
+    ASSERT_TRUE(error_description(0, d));
+    EXPECT_EQ(d, "shared zero");
+    startup_e2e::spit(own / "listerrs.idx", "2000 beside zero\r" + std::string(77 - 17, ' '));
+    ASSERT_TRUE(error_description(0, d));
+    EXPECT_EQ(d, "beside zero");
+    startup_e2e::spit(tmp / "listerrs.idx", "2000 engine zero\r" + std::string(77 - 17, ' '));
+    g_startup.engine_directory_fixed = "C:\\";
+    ASSERT_TRUE(error_description(0, d));
+    EXPECT_EQ(d, "engine zero");
 }
 
 TEST_F(Report, ShippedDescriptionsCoverEveryReportedNumber) {
@@ -314,7 +334,7 @@ TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
 }
 
 // The real engine: a compile error is reported on the console, with the description from the
-// listerrs.idx beside the engine when it is there.
+// listerrs.idx in the engine directory when it is there, else from the one the program carries.
 TEST(ReportEngine, CompileErrorOnTheConsole) {
     using namespace startup_e2e;
     TempDir tmp;
@@ -324,7 +344,7 @@ TEST(ReportEngine, CompileErrorOnTheConsole) {
     RunResult r = run(bin("quillset"), {"--source=" + tmp.path, "--keys-text=x", "--drive=C:" + tmp.path, "test.inf"},
                       tmp.path);
     EXPECT_EQ(r.code, 31) << r.out << r.err;
-    EXPECT_NE(r.out.find(lines + " \n Press a key to continue.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(lines + "Unrecognized line" + tail), std::string::npos) << r.out;
 
     spit(tmp / "errors.txt", "25 A line without a keyword\n");
     ASSERT_EQ(pack({"errors", tmp / "errors.txt", tmp / "listerrs.idx"}, tmp.path).code, 0);

@@ -94,7 +94,9 @@ bool error_description(int number, std::string& out) {
     if (number < 0) return false;
     host::Handle h;
     std::string path = g_startup.engine_directory_fixed + "listerrs.idx";
-    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return false;
+    // The engine directory first, then the copy the program carries (beside it, or installed).
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK && host::open_program_data("listerrs.idx", h) != host::E_OK)
+        return false;
     char record[kRecordSize] = {};
     size_t got = 0;
     uint32_t at = 0;

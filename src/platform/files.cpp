@@ -912,6 +912,50 @@ int open_installer(Handle& out) {
     return handle_for(fd, -1, false, out);  // not on a drive
 }
 
+std::vector<std::string> program_data_places() {
+    if (g.program_data_places_set) return g.program_data_places;
+    std::vector<std::string> places;
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        std::string dir(buf);
+        auto slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+        places.push_back(dir + "/");
+        places.push_back(dir + "/../share/quillset/");
+    }
+#ifdef QS_INSTALL_DATA_DIR
+    places.push_back(QS_INSTALL_DATA_DIR "/");
+#endif
+    return places;
+}
+
+void set_program_data_places_for_tests(std::vector<std::string> directories) {
+    for (std::string& d : directories)
+        if (!d.empty() && d.back() != '/') d += '/';
+    g.program_data_places = std::move(directories);
+    g.program_data_places_set = true;
+}
+
+int open_program_data(std::string_view name, Handle& out) {
+    out = -1;
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return E_FILE_NOT_FOUND;
+    const std::vector<std::string> places = program_data_places();
+    for (const std::string& place : places) {
+        int fd = open((place + std::string(name)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            continue;
+        }
+        return handle_for(fd, -1, false, out);
+    }
+    return E_FILE_NOT_FOUND;
+}
+
 int open_file(std::string_view path, OpenMode mode, Handle& out) {
     out = -1;
     bool write = mode != OPEN_READ;

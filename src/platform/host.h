@@ -47,6 +47,8 @@ enum DosError : int {
 std::vector<std::string> init(int argc, char** argv);
 // Text printed for --help before the engine's own help.
 std::string host_help_text();
+// The project's version ("1.0.0"), printed by --version and by the builder.
+const char* project_version();
 // Resets every piece of host state (for tests); then init may be called again.
 void reset_for_tests();
 
@@ -62,6 +64,13 @@ int engine_drive();
 std::string engine_dos_directory();
 // Opens the installer file for reading, wherever it lies on the host (also with --source).
 int open_installer(Handle& out);
+// Opens read-only a data file the program carries (a plain file name such as "listerrs.idx"),
+// looked for beside the running program, then in the share directory of an installation
+// (PREFIX/share/quillset beside the program's bin/, then the one it was installed to).
+int open_program_data(std::string_view name, Handle& out);
+// For tests: the directories open_program_data looks in, in order (none: it finds nothing).
+// reset_for_tests goes back to the program's own places.
+void set_program_data_places_for_tests(std::vector<std::string> directories);
 
 // ---- code page 437 ---------------------------------------------------------------------------
 uint32_t cp437_glyph(uint8_t c);                  // Unicode glyph of a cell character (0 -> blank)

@@ -48,6 +48,9 @@ struct State {
     size_t key_pos = 0;
     bool headless = true;      // until init finds a terminal: code that never ran init draws nothing
     std::string screen_log;
+    bool screen_log_attributes = false;  // snapshots carry an attribute block
+    std::vector<std::string> program_data_places;  // set by tests; otherwise found from the program
+    bool program_data_places_set = false;
     ClockMode clock = ClockMode::Virtual;
     bool clock_given = false;
     ExecMode exec = ExecMode::Dosbox;
@@ -103,6 +106,9 @@ int critical_error(int drive, int error_code, bool is_write, int fail_error);
 void reset_screen();
 void reset_keys();
 void terminal_restore_for_exit();   // safe to call more than once
+// Whether there is a terminal to draw on and type at: standard input a terminal, and standard
+// output one too, or else the controlling terminal (opened then, and drawn on from then on).
+bool find_draw_terminal();
 // Console text (UTF-8): held back while the terminal shows the cell screen, written when the
 // terminal is given back (release_screen, exit), so it is not lost with the alternate screen.
 void console_output(std::string_view utf8);

@@ -321,6 +321,14 @@ std::string read_whole_file(const std::string& path, const std::string& option) 
 
 }  // namespace
 
+const char* project_version() {
+#ifdef QS_VERSION
+    return QS_VERSION;
+#else
+    return "0.0.0";
+#endif
+}
+
 // ---- init ----------------------------------------------------------------------------------------
 std::string host_help_text() {
     return
@@ -342,12 +350,14 @@ std::string host_help_text() {
         "  --env=NAME=VALUE        a variable of the DOS environment\n"
         "  --keys=FILE  --keys-text=TEXT   headless: keys come from this key script\n"
         "  --screen-log=FILE       append a screen snapshot at each key wait and at exit\n"
+        "  --screen-log-attributes each snapshot also records the cells' colour attributes\n"
         "  --clock=virtual|real    virtual: delays return at once (default when headless)\n"
         "  --exec=dosbox|host|off  how child programs run: in DOSBox with the same drives (the\n"
         "                          default), as host processes with your rights outside the\n"
         "                          drives (only for scripts you trust), or not at all\n"
         "  --printer=N:FILE        printer port LPTn prints into host file FILE (appended)\n"
         "  --help                  this text, then the engine's own help\n"
+        "  --version               print the project's version and exit\n"
         "Defaults: the engine directory is drive A: (removable), the current directory is drive C:\n"
         "(fixed, current drive). See docs/host-layer.md.\n";
 }
@@ -387,6 +397,16 @@ std::vector<std::string> init(int argc, char** argv) {
         if (name == "help") {
             if (has_value) option_error("--help takes no value");
             help = true;
+            continue;
+        }
+        if (name == "version") {
+            if (has_value) option_error("--version takes no value");
+            std::printf("quillset %s\n", project_version());
+            exit_process(0);
+        }
+        if (name == "screen-log-attributes") {
+            if (has_value) option_error("--screen-log-attributes takes no value");
+            g.screen_log_attributes = true;
             continue;
         }
         static const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom", "network",
@@ -595,8 +615,9 @@ std::vector<std::string> init(int argc, char** argv) {
                              " media");
         }
     } else {
-        // Nothing to draw on or nobody to type: headless with an empty key script.
-        g.headless = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+        // Nothing to draw on or nobody to type: headless with an empty key script. Output piped
+        // elsewhere still draws, on the controlling terminal.
+        g.headless = !find_draw_terminal();
     }
     if (!g.clock_given) g.clock = g.headless ? ClockMode::Virtual : ClockMode::Real;
 

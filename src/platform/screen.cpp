@@ -2,6 +2,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <ncursesw/curses.h>
 #include <langinfo.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -51,6 +52,12 @@ bool g_termios_saved = false;
 std::deque<uint16_t> g_pending;
 std::string g_dumb_last;
 std::string g_deferred;          // console output while the terminal shows the cell screen
+// Where the screen is drawn: standard output when it is a terminal, otherwise (output piped to a
+// file or `tee`) the controlling terminal, opened by find_draw_terminal. Console text still goes
+// to standard output either way.
+int g_draw_fd = STDOUT_FILENO;
+FILE* g_draw_file = nullptr;     // the controlling terminal's stream, when it was opened
+FILE* draw_stream() { return g_draw_file ? g_draw_file : stdout; }
 
 void write_deferred() {
     if (g_deferred.empty()) return;
@@ -195,7 +202,7 @@ void wait_until_large_enough() {
 // Notices a resize that happened while no key was read (ncurses only reports it to a read).
 void check_resize() {
     struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    if (ioctl(g_draw_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
     if (ws.ws_row == LINES && ws.ws_col == COLS) return;
     resize_term(ws.ws_row, ws.ws_col);
     ::erase();
@@ -232,7 +239,7 @@ void dumb_draw() {
     if (text == g_dumb_last) return;
     g_dumb_last = text;
     std::string out = text + std::string(kCols, '=') + "\n";
-    ssize_t r = write(STDOUT_FILENO, out.data(), out.size());
+    ssize_t r = write(g_draw_fd, out.data(), out.size());
     (void)r;
 }
 
@@ -327,8 +334,29 @@ uint16_t term_get(bool wait) {
 }  // namespace
 
 namespace detail {
+bool find_draw_terminal() {
+    if (!isatty(STDIN_FILENO)) return false;
+    if (isatty(STDOUT_FILENO)) return true;
+    if (g_draw_file) return true;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    FILE* f = isatty(fd) ? fdopen(fd, "w") : nullptr;
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    g_draw_file = f;
+    g_draw_fd = fd;
+    return true;
+}
+
 void reset_screen() {
     terminal_restore_for_exit();
+    if (g_draw_file && !g_screen) {  // ncurses keeps using its stream once it has one
+        std::fclose(g_draw_file);
+        g_draw_file = nullptr;
+        g_draw_fd = STDOUT_FILENO;
+    }
     init_cells();
     g_pending.clear();
     g_dumb_last.clear();
@@ -343,6 +371,7 @@ void terminal_restore_for_exit() {
         endwin();
     }
     if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    std::fflush(draw_stream());
     std::fflush(stdout);
     g_active = false;
     write_deferred();
@@ -360,7 +389,7 @@ void terminal_restore_from_signal() {
     if (g_in_signal || !g_active) return;
     g_in_signal = 1;
     if (g_restore_len) {
-        ssize_t r = write(STDOUT_FILENO, g_restore_seq, g_restore_len);
+        ssize_t r = write(g_draw_fd, g_restore_seq, g_restore_len);
         (void)r;
     }
     if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
@@ -442,7 +471,7 @@ void take_over_screen() {
             setlocale(LC_CTYPE, "");
             if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
             std::fflush(stdout);
-            g_screen = newterm(nullptr, stdout, stdin);
+            g_screen = newterm(nullptr, draw_stream(), stdin);
             if (g_screen) {
                 g_term = Term::Curses;
                 // What endwin puts back: attributes and colours, the cursor, the keypad's
@@ -499,6 +528,7 @@ void release_screen() {
         endwin();
     }
     if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    std::fflush(draw_stream());
     std::fflush(stdout);
     g_active = false;
     write_deferred();
@@ -536,7 +566,21 @@ void snapshot_screen() {
     if (g.screen_log.empty()) return;
     FILE* f = std::fopen(g.screen_log.c_str(), "a");
     if (!f) return;
-    std::string text = screen_text() + std::string(kCols, '=') + "\n";
+    std::string text = screen_text();
+    if (g.screen_log_attributes) {
+        // The attribute block: one line per row, two upper-case hex digits per cell.
+        static const char kHex[] = "0123456789ABCDEF";
+        text.reserve(text.size() + kRows * (2 * kCols + 1));
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                uint8_t attr = static_cast<uint8_t>(g_cells[r * kCols + c] >> 8);
+                text += kHex[attr >> 4];
+                text += kHex[attr & 0xF];
+            }
+            text += '\n';
+        }
+    }
+    text += std::string(kCols, '=') + "\n";
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
@@ -545,7 +589,7 @@ void sound_bell() {
     if (g.headless || !g_active) return;
     if (g_term == Term::Curses) beep();
     else {
-        ssize_t r = write(STDOUT_FILENO, "\a", 1);
+        ssize_t r = write(g_draw_fd, "\a", 1);
         (void)r;
     }
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pack.h"
+#include "platform/host.h"
 
 namespace {
 struct SubCommand {
@@ -26,6 +27,7 @@ static const SubCommand kCommands[] = {
     {"build", pack_build, "build MANIFEST -o SETUP        manifest + script -> one installer file"},
     {"list", pack_list, "list FILE [PATTERN...]         the members of a library or an installer file"},
     {"extract", pack_extract, "extract FILE [-d DIR] [PAT...] unpack members into DIR, checking their CRCs"},
+    {"screens", pack_screens, "screens LOG -o PAGE.html        screen log -> coloured page of every snapshot"},
     {"patch", pack_patch, "patch [--name N] OLD NEW OUTPUT old + new file -> patch member"},
     {"modem", pack_modem, "modem SOURCE MODEM.DAT         modem list -> modem database (--list MODEM.DAT prints one)"},
 };
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("quillset-pack %s\n", host::project_version());
+        return 0;
     }
     install_output_signal_handlers();
     PackArgs args(argv + 2, argv + argc);

@@ -22,6 +22,7 @@ int pack_list(const PackArgs& args);       // list.cpp
 int pack_extract(const PackArgs& args);    // extract.cpp
 int pack_patch(const PackArgs& args);      // patch.cpp
 int pack_modem(const PackArgs& args);      // modem.cpp
+int pack_screens(const PackArgs& args);    // screens.cpp
 
 // The patch that turns `old_text` into `new_text` when the engine applies it to the installed file
 // `name` (patch.cpp). False with `error` for a name that is no 8.3 name or files over 4 GB.

@@ -30,6 +30,17 @@ bool starts_with_word(std::string_view t, std::string_view word, bool at_end = f
     return is_space(static_cast<unsigned char>(t[word.size()]));
 }
 
+// `word`, a blank and one more word at the front of `t`: that word goes to `out` and true comes back;
+// false when `t` does not start so (or the word after `word` is missing).
+bool take_word_after(std::string_view& t, std::string_view word, std::string& out) {
+    if (!starts_with_word(t, word)) return false;
+    t.remove_prefix(word.size());
+    t = trim_view(t);
+    if (t.empty()) return false;
+    out = take_word(t);
+    return true;
+}
+
 // "quietly" as the last seven characters: removed with the blanks before it.
 bool take_quietly(std::string_view& t) {
     if (t.size() < 7 || !ends_with_nocase(t, "quietly")) return false;
@@ -117,18 +128,11 @@ CopyFilesArgs parse_copy_files_args(std::string_view text) {
         }
         return a;
     }
-    if (!starts_with_word(t, "to")) {
-        a.error = 11;
-        return a;
-    }
-    t.remove_prefix(2);
-    t = trim_view(t);
-    if (t.empty()) {
+    if (!take_word_after(t, "to", a.to)) {
         a.error = 11;
         return a;
     }
     a.has_to = true;
-    a.to = take_word(t);
     return a;
 }
 
@@ -137,18 +141,11 @@ DeleteFilesArgs parse_delete_files_args(std::string_view text) {
     std::string_view t = trim_view(text);
     a.quiet = take_quietly(t);
     if (t.empty()) return a;
-    if (!starts_with_word(t, "from")) {
-        a.error = 11;
-        return a;
-    }
-    t.remove_prefix(4);
-    t = trim_view(t);
-    if (t.empty()) {
+    if (!take_word_after(t, "from", a.from)) {
         a.error = 11;
         return a;
     }
     a.has_from = true;
-    a.from = take_word(t);
     return a;
 }
 
@@ -157,18 +154,7 @@ CopyLine parse_copy_line(std::string_view line) {
     std::string_view t = trim_view(line);
     c.pattern = take_word(t);
     if (t.empty()) return c;
-    if (!starts_with_word(t, "as")) {
-        c.error = 116;
-        return c;
-    }
-    t.remove_prefix(2);
-    t = trim_view(t);
-    if (t.empty()) {
-        c.error = 116;
-        return c;
-    }
-    c.as_name = take_word(t);
-    if (!t.empty()) c.error = 116;
+    if (!take_word_after(t, "as", c.as_name) || !t.empty()) c.error = 116;
     return c;
 }
 

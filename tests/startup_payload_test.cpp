@@ -219,7 +219,9 @@ TEST(StartupPayload, SelfLocationUnderOldDos) {
 
 #include <stdexcept>
 
+#include "core/node.h"
 #include "platform/host.h"
+#include "script/reader.h"
 #include "startup/payload.h"
 #include "startup/startup.h"
 
@@ -235,11 +237,14 @@ protected:
 
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override {
+        release_script_list(g_script_table[0].head);
         test_support::stop_host();
         reset_startup_for_tests();
     }
-    // Opens `file` (written as prod/SETUP) as the installer file and runs the payload step.
+    // Opens `file` (written as prod/SETUP) as the installer file and runs the payload step; the
+    // script an earlier call read is let go first.
     int open(const std::string& file, bool read_script = true) {
+        release_script_list(g_script_table[0].head);
         spit(dir + "/SETUP", file);
         std::vector<std::string> rest =
             test_support::start_host({"quillset", "--installer=" + dir + "/SETUP", "--drive=C:" + tmp.path});

@@ -14,4 +14,4 @@ cmake --build build-test -j "$jobs"
 run_tests build-test
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_SANITIZE=ON -DQS_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 run_tests build-asan
+run_tests build-asan  # leak detection on: a leak fails the test

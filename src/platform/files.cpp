@@ -575,6 +575,10 @@ int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = fal
     return resolve(path, write, r, drive, parts, wild_last);
 }
 
+// Whether the resolved name is an object of its own in its parent directory, not a link: the facts
+// its lookup took a moment ago (`lst`) are the object's, and it is reached by its name there.
+bool names_plain_object(const Resolved& r) { return r.exists && r.parent && !r.name.empty() && !S_ISLNK(r.lst.st_mode); }
+
 // Opens the resolved object itself (O_PATH), beneath its root.
 // A name that is not a link is opened in its parent directory as resolved; a link is followed
 // beneath the root.
@@ -585,11 +589,9 @@ int open_object(const Resolved& r) {
 }
 
 // ---- attributes -----------------------------------------------------------------------------------
-uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
-    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
-    if (mem != g_attr_memory.end()) return mem->second;
-    char buf[64];
-    ssize_t n = getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1);
+// The stored bits from the attribute's text (`n` bytes read, or a failure), else what a file or
+// directory without one has.
+uint8_t attr_bits_from(char* buf, ssize_t n, const struct stat& st) {
     if (n > 0) {
         buf[n] = 0;
         const char* p = buf;
@@ -600,11 +602,72 @@ uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
     return S_ISDIR(st.st_mode) ? 0 : ATTR_ARCHIVE;  // files count as changed since the last backup
 }
 
-uint8_t attr_of(int opath_fd, const struct stat& st) {
-    uint8_t a = stored_attr_bits(opath_fd, st);
+uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
+    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != g_attr_memory.end()) return mem->second;
+    char buf[64];
+    return attr_bits_from(buf, getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1), st);
+}
+
+// Reads the attribute of the name `name` in the directory `dirfd` without following it, in one
+// call where the kernel has getxattrat (no descriptor of the file, no walk through /proc). The
+// answer is the bytes read or -1 with errno; ENOSYS when the call cannot be made here.
+#if defined(SYS_getxattrat)
+constexpr long kGetxattrat = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__i386__) || defined(__arm__) || defined(__riscv)
+constexpr long kGetxattrat = 464;  // the same number on every architecture of the common table
+#else
+constexpr long kGetxattrat = -1;
+#endif
+int g_getxattrat_state = 0;  // 0 unknown, 1 works, -1 missing (or refused by a system-call filter)
+
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+ssize_t read_attr_at(int dirfd, const char* name, char* buf, size_t size) {
+    if (kGetxattrat < 0 || g_getxattrat_state < 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    XattrArgs args{reinterpret_cast<uint64_t>(buf), static_cast<uint32_t>(size), 0};
+    long n = syscall(kGetxattrat, dirfd, name, AT_SYMLINK_NOFOLLOW, kAttrName, &args, sizeof args);
+    if (n < 0 && (errno == ENOSYS || (errno == EPERM && g_getxattrat_state == 0))) {
+        g_getxattrat_state = -1;
+        errno = ENOSYS;
+        return -1;
+    }
+    g_getxattrat_state = 1;
+    return n;
+}
+
+// The stored bits of `name` in `dirfd`, which `st` (not followed) says is no link.
+uint8_t stored_attr_bits_at(int dirfd, const std::string& name, const struct stat& st) {
+    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != g_attr_memory.end()) return mem->second;
+    char buf[64];
+    ssize_t n = read_attr_at(dirfd, name.c_str(), buf, sizeof buf - 1);
+    if (n < 0 && errno == ENOSYS) {
+        int ofd = openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (ofd < 0) return attr_bits_from(buf, -1, st);
+        n = getxattr(proc_path(ofd).c_str(), kAttrName, buf, sizeof buf - 1);
+        close_keep_errno(ofd);
+    }
+    return attr_bits_from(buf, n, st);
+}
+
+uint8_t with_mode_bits(uint8_t a, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
     if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
     return a;
+}
+
+uint8_t attr_of(int opath_fd, const struct stat& st) { return with_mode_bits(stored_attr_bits(opath_fd, st), st); }
+
+uint8_t attr_of_at(int dirfd, const std::string& name, const struct stat& st) {
+    return with_mode_bits(stored_attr_bits_at(dirfd, name, st), st);
 }
 
 void store_attr_bits(int opath_fd, const struct stat& st, uint8_t bits) {
@@ -861,6 +924,30 @@ int open_temporary(DirNode& d, std::string& name, mode_t mode = 0600) {
     return fd;
 }
 
+// This process's /proc/self/fd, kept open: an object is opened again through its descriptor there
+// with one lookup instead of a walk from /proc. Opened afresh in a child made by fork, whose
+// descriptors are its own.
+int g_proc_fds = -1;
+long g_proc_fds_pid = 0;
+
+int proc_fd_directory() {
+    long pid = own_pid();
+    if (g_proc_fds >= 0 && g_proc_fds_pid == pid) return g_proc_fds;
+    if (g_proc_fds >= 0) close_keep_errno(g_proc_fds);
+    g_proc_fds = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    g_proc_fds_pid = pid;
+    return g_proc_fds;
+}
+
+// Opens the object behind the descriptor `fd` again, with `flags`.
+int reopen(int fd, int flags) {
+    int dir = proc_fd_directory();
+    if (dir < 0) return open(proc_path(fd).c_str(), flags);
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", fd);
+    return openat(dir, name, flags);
+}
+
 // Opens the resolved object as a regular file. Named pipes, devices and sockets are refused without
 // being opened (an open of a pipe could wait for ever, one of a device could act on it), as are
 // directories: E_ACCESS_DENIED.
@@ -874,7 +961,7 @@ int open_regular(const Resolved& r, int flags, int& fd) {
         return E_ACCESS_DENIED;
     }
     // The object itself, reopened: no second resolution of the path can reach another file.
-    fd = open(proc_path(ofd).c_str(), flags | O_NOCTTY | O_CLOEXEC);
+    fd = reopen(ofd, flags | O_NOCTTY | O_CLOEXEC);
     int err = fd < 0 ? errno_to_dos(errno) : E_OK;
     close(ofd);
     return err;
@@ -897,6 +984,8 @@ void reset_files() {
     g_root_fds.clear();
     g_attr_memory.clear();
     g_swept_dirs.clear();
+    if (g_proc_fds >= 0) close(g_proc_fds);
+    g_proc_fds = -1;
 }
 
 void discard_created_files() {
@@ -971,7 +1060,7 @@ int open_file(std::string_view path, OpenMode mode, Handle& out) {
     e = open_regular(r, flags, fd);
     if (e != E_OK) return e;
     struct stat st;
-    if (fstat(fd, &st) != 0 || (write && !(st.st_mode & S_IWUSR))) {
+    if (write && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
     }
@@ -1182,6 +1271,21 @@ int file_length(Handle h, uint32_t& length) {
     struct stat st;
     if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
     length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return E_OK;
+}
+
+int file_length_and_datetime(Handle h, uint32_t& length, uint16_t& date, uint16_t& time) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    if (f->time_set) {
+        date = f->date;
+        time = f->time;
+    } else {
+        to_dos_datetime(st.st_mtime, date, time);
+    }
     return E_OK;
 }
 
@@ -1498,6 +1602,10 @@ int get_attributes(std::string_view path, uint8_t& attr) {
     int e = resolve(path, false, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
+    if (names_plain_object(r)) {
+        attr = attr_of_at(r.parent->fd, r.name, r.lst);
+        return E_OK;
+    }
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -1549,6 +1657,10 @@ int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {
     int e = resolve(path, false, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
+    if (names_plain_object(r)) {
+        to_dos_datetime(r.lst.st_mtime, date, time);
+        return E_OK;
+    }
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -1673,23 +1785,35 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
             to_dos_datetime(lst.st_mtime, f.date, f.time);
             found.push_back(f);
         };
-        int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
-                       : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
-        if (ofd < 0) {
-            bare_link();
-            continue;
-        }
         struct stat st;
-        if (fstat(ofd, &st) != 0) {
-            close(ofd);
-            bare_link();
-            continue;
+        bool plain = false;  // no link: the object itself is in this directory under the name
+        if (!dots && !link) {
+            if (fstatat(dfd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+            link = S_ISLNK(st.st_mode);
+            plain = !link;
         }
         FindEntry f;
         f.name = name;
         f.link = link;
-        f.attr = attr_of(ofd, st);
-        close(ofd);
+        if (plain) {
+            // Its facts come from the name, never followed: no descriptor and no walk from the root.
+            f.attr = attr_of_at(dfd, host_name, st);
+        } else {
+            // A link is followed beneath the root; "." and ".." are this directory and its parent.
+            int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
+                           : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
+            if (ofd < 0) {
+                bare_link();
+                continue;
+            }
+            if (fstat(ofd, &st) != 0) {
+                close(ofd);
+                bare_link();
+                continue;
+            }
+            f.attr = attr_of(ofd, st);
+            close(ofd);
+        }
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
             bare_link();
             continue;

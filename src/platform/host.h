@@ -127,6 +127,8 @@ int close_file(Handle h);
 // Close a file made by create_file without putting it in place (the temporary is removed).
 int discard_file(Handle h);
 int file_length(Handle h, uint32_t& length);
+// file_length and get_file_datetime in one look at the open file.
+int file_length_and_datetime(Handle h, uint32_t& length, uint16_t& date, uint16_t& time);
 
 // A symbolic link is deleted as the link itself, wherever it leads (its target is untouched).
 int delete_file(std::string_view path);

@@ -222,6 +222,15 @@ struct BoundedOutput {
 
 // ---- copying one file --------------------------------------------------------------------------
 
+// For a command that copies many files: each target directory is synced once for its run of
+// files, not after every file (each file itself is synced before it takes its name).
+struct FileBatch {
+    FileBatch() { host::begin_file_batch(); }
+    ~FileBatch() { host::end_file_batch(); }
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+};
+
 // A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
 // either ends the installation or comes back). True when this file is to be abandoned.
 bool copy_interrupted() {
@@ -274,15 +283,15 @@ void copy_one(const std::string& source, const std::string& destination, const s
         return;
     }
     host::Handle in = -1;
-    if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
+    host::FileFacts facts;
+    if (host::open_file(source, host::OPEN_READ, in, &facts) != host::E_OK) {
         report_message(fetch_message_line(92, {source}));
         return;
     }
-    uint16_t date = 0, time = 0;
-    uint32_t length = 0;
+    uint16_t date = facts.date, time = facts.time;
+    uint32_t length = facts.length;
     uint8_t source_attr = known.source_attr;
-    if (host::file_length_and_datetime(in, length, date, time) != host::E_OK ||
-        (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK)) {
+    if (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK) {
         host::close_file(in);
         report_message(fetch_message_line(92, {source}));
         return;
@@ -449,6 +458,7 @@ void copy_block(std::string source, std::string destination, const std::vector<B
     show(text + "\n", quiet);
     if (log_is_open()) log_write(text + "\n");
     SpaceEstimate space;
+    FileBatch batch;
     for (const BlockLine& l : lines) {
         g_current_line = l.line;
         CopyLine c = parse_copy_line(l.text);
@@ -584,7 +594,10 @@ void cmd_CopyTree() {
     CurrentPlace place;
     place.save();
     if (t.args.quiet) one_moment_box(1);
-    copy_tree_level(t, t.source_root, "");
+    {
+        FileBatch batch;
+        copy_tree_level(t, t.source_root, "");
+    }
     if (t.args.quiet) one_moment_box(0);
     place.restore();
 }

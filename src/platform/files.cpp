@@ -250,6 +250,8 @@ constexpr size_t kMaxKeptDirectories = 128;  // handles kept open at most; past 
 std::map<std::string, std::unordered_map<std::string, DirRef>> g_dir_cache;  // root -> host path below it
 size_t g_dir_cache_size = 0;
 uint64_t g_service_call = 0;  // counts the file services that resolve paths
+int g_batch_depth = 0;        // file batches open (begin_file_batch)
+DirRef g_batch_directory;     // files were put in it during a batch since it was last synced
 
 std::string fold_name(std::string_view n) {
     std::string s(n);
@@ -951,11 +953,13 @@ int reopen(int fd, int flags) {
 // Opens the resolved object as a regular file. Named pipes, devices and sockets are refused without
 // being opened (an open of a pipe could wait for ever, one of a device could act on it), as are
 // directories: E_ACCESS_DENIED.
-int open_regular(const Resolved& r, int flags, int& fd) {
+// `object` receives what the object was as it was opened.
+int open_regular(const Resolved& r, int flags, int& fd, struct stat* object = nullptr) {
     fd = -1;
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
-    struct stat st;
+    struct stat own;
+    struct stat& st = object ? *object : own;
     if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(ofd);
         return E_ACCESS_DENIED;
@@ -986,6 +990,8 @@ void reset_files() {
     g_swept_dirs.clear();
     if (g_proc_fds >= 0) close(g_proc_fds);
     g_proc_fds = -1;
+    g_batch_depth = 0;
+    g_batch_directory.reset();
 }
 
 void discard_created_files() {
@@ -1045,24 +1051,34 @@ int open_program_data(std::string_view name, Handle& out) {
     return E_FILE_NOT_FOUND;
 }
 
-int open_file(std::string_view path, OpenMode mode, Handle& out) {
+int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* facts) {
     out = -1;
     bool write = mode != OPEN_READ;
     Resolved r;
     int e = resolve(path, write, r);
     if (e != E_OK) return e;
     if (!r.exists) {
-        if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) return open_installer(out);
+        if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) {
+            e = open_installer(out);
+            if (e == E_OK && facts && file_length_and_datetime(out, facts->length, facts->date, facts->time) != E_OK)
+                *facts = FileFacts{};
+            return e;
+        }
         return E_FILE_NOT_FOUND;
     }
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
     int fd = -1;
-    e = open_regular(r, flags, fd);
+    struct stat object;
+    e = open_regular(r, flags, fd, &object);
     if (e != E_OK) return e;
     struct stat st;
     if (write && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
+    }
+    if (facts) {
+        facts->length = object.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(object.st_size);
+        to_dos_datetime(object.st_mtime, facts->date, facts->time);
     }
     return handle_for(fd, r.drive, write, out);
 }
@@ -1310,6 +1326,31 @@ int finish_new_file(OpenFile& f) {
 }
 }  // namespace
 
+// ---- batches of files ----------------------------------------------------------------------------
+// Every file made by create_file is synced before it takes its real name, and the name comes with
+// one rename: whatever part of a run of renames in one directory has reached the disk when the
+// power goes, each name holds either its old version or the complete new one, never a partial
+// file. Syncing the directory once after the run rather than after each rename only decides how
+// many of the new versions are already lasting when a power loss comes; the command's end (or the
+// engine's exit) makes them all last before anything further happens.
+namespace {
+void sync_batch_directory_now() {
+    if (!g_batch_directory) return;
+    fsync(g_batch_directory->fd);
+    g_batch_directory.reset();
+}
+}  // namespace
+
+void begin_file_batch() { ++g_batch_depth; }
+
+void end_file_batch() {
+    if (g_batch_depth > 0 && --g_batch_depth == 0) sync_batch_directory_now();
+}
+
+namespace detail {
+void sync_batch_directory() { sync_batch_directory_now(); }
+}  // namespace detail
+
 int close_file(Handle h) {
     ++g_service_call;
     OpenFile* f = file_of(h);
@@ -1332,7 +1373,13 @@ int close_file(Handle h) {
             after_change(dir, current, "", "");
         } else {
             after_change(dir, current, f->real_name, "");
-            fsync(dir.fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
+            // The rename itself; file systems that cannot sync a directory say so harmlessly.
+            if (g_batch_depth == 0) {
+                fsync(dir.fd);
+            } else if (g_batch_directory.get() != &dir) {
+                sync_batch_directory_now();
+                g_batch_directory = f->parent;
+            }
         }
     } else {
         if (close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);

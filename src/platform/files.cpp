@@ -28,7 +28,9 @@ using namespace detail;
 namespace detail {
 bool g_force_walk_for_tests = false;
 bool g_force_copy_for_tests = false;
+bool g_force_proc_attributes_for_tests = false;
 uint64_t g_directory_reads = 0;
+uint64_t g_directory_syncs = 0;
 }
 
 namespace {
@@ -630,7 +632,7 @@ struct XattrArgs {
 };
 
 ssize_t read_attr_at(int dirfd, const char* name, char* buf, size_t size) {
-    if (kGetxattrat < 0 || g_getxattrat_state < 0) {
+    if (kGetxattrat < 0 || g_getxattrat_state < 0 || g_force_proc_attributes_for_tests) {
         errno = ENOSYS;
         return -1;
     }
@@ -1336,6 +1338,7 @@ int finish_new_file(OpenFile& f) {
 namespace {
 void sync_batch_directory_now() {
     if (!g_batch_directory) return;
+    ++g_directory_syncs;
     fsync(g_batch_directory->fd);
     g_batch_directory.reset();
 }
@@ -1375,6 +1378,7 @@ int close_file(Handle h) {
             after_change(dir, current, f->real_name, "");
             // The rename itself; file systems that cannot sync a directory say so harmlessly.
             if (g_batch_depth == 0) {
+                ++g_directory_syncs;
                 fsync(dir.fd);
             } else if (g_batch_directory.get() != &dir) {
                 sync_batch_directory_now();

@@ -414,9 +414,20 @@ int rename_name(DirNode& a, const std::string& from, DirNode& b, const std::stri
 // Looks up `dos_name` in the directory ignoring case; returns the host spelling and what it is
 // (not followed when it is a link). The exact spelling is tried first, except for the last name of
 // a path in a directory whose index is current: that index answers a missing name with no call.
-bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st) {
+// With `object`, a name found in the caller's spelling comes opened as itself (O_PATH, not
+// followed) and `st` is that object's.
+bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st,
+            int* object = nullptr) {
     std::string utf8 = cp437_to_utf8(dos_name, false);
-    if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (object && !(last && d.indexed)) {
+        int ofd = openat(d.fd, utf8.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (ofd >= 0 && fstat(ofd, &st) == 0) {
+            *object = ofd;
+            host_name = utf8;
+            return true;
+        }
+        close_keep_errno(ofd);
+    } else if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         host_name = utf8;
         return true;
     }
@@ -447,6 +458,34 @@ struct Resolved {
     bool exists = false;
     DirRef parent;                 // the parent directory, open (set when name is not empty)
     struct stat lst {};            // the last component itself, not followed (when it exists)
+    int object = -1;               // the last component opened as itself (O_PATH), when asked for and found so
+    Resolved() = default;
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
+    Resolved& operator=(Resolved&& o) noexcept {
+        if (this != &o) {
+            drive = o.drive;
+            dos = std::move(o.dos);
+            rootfd = o.rootfd;
+            root = std::move(o.root);
+            parent_rel = std::move(o.parent_rel);
+            name = std::move(o.name);
+            exists = o.exists;
+            parent = std::move(o.parent);
+            lst = o.lst;
+            close_keep_errno(object);
+            object = o.object;
+            o.object = -1;
+        }
+        return *this;
+    }
+    ~Resolved() { close_keep_errno(object); }
+    // Hands the opened object over to the caller (-1 when there is none).
+    int take_object() {
+        int fd = object;
+        object = -1;
+        return fd;
+    }
     std::string rel() const { return parent_rel.empty() ? name : name.empty() ? parent_rel : parent_rel + "/" + name; }
 };
 
@@ -518,7 +557,8 @@ int ready_drive(int drive, bool write) {
     }
 }
 
-int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+// `open_last`: the last component, found in the caller's spelling, comes opened (Resolved::object).
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, bool open_last = false) {
     ++g_service_call;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
@@ -542,7 +582,8 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string host_name;
         struct stat st;
-        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], i + 1 == parts.size(), host_name, st);
+        bool last = i + 1 == parts.size();
+        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], last, host_name, st, last && open_last ? &r.object : nullptr);
         if (i + 1 == parts.size()) {
             r.parent_rel = rel;
             r.parent = dir;
@@ -958,18 +999,22 @@ int reopen(int fd, int flags) {
 // `object` receives what the object was as it was opened.
 int open_regular(const Resolved& r, int flags, int& fd, struct stat* object = nullptr) {
     fd = -1;
-    int ofd = open_object(r);
-    if (ofd < 0) return errno_to_dos(errno);
     struct stat own;
     struct stat& st = object ? *object : own;
-    if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(ofd);
+    // The lookup may have opened the object already, and `lst` is then what it is; a link is
+    // followed beneath the root.
+    bool looked_up = r.object >= 0 && !S_ISLNK(r.lst.st_mode);
+    int ofd = looked_up ? r.object : open_object(r);
+    if (ofd < 0) return errno_to_dos(errno);
+    if (looked_up) st = r.lst;
+    if ((!looked_up && fstat(ofd, &st) != 0) || !S_ISREG(st.st_mode)) {
+        if (!looked_up) close(ofd);
         return E_ACCESS_DENIED;
     }
     // The object itself, reopened: no second resolution of the path can reach another file.
     fd = reopen(ofd, flags | O_NOCTTY | O_CLOEXEC);
     int err = fd < 0 ? errno_to_dos(errno) : E_OK;
-    close(ofd);
+    if (!looked_up) close(ofd);
     return err;
 }
 
@@ -1057,7 +1102,10 @@ int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* fact
     out = -1;
     bool write = mode != OPEN_READ;
     Resolved r;
-    int e = resolve(path, write, r);
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e == E_OK) e = resolve_parts(drive, parts, write, r, true);
     if (e != E_OK) return e;
     if (!r.exists) {
         if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) {

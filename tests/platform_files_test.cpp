@@ -284,6 +284,22 @@ TEST_F(Files, AttributesRoundTrip) {
     EXPECT_EQ(found[0].name, "HID.SYS");
 }
 
+// A child made by fork opens files through its own descriptors, not through those of the process
+// that made it (whose descriptor numbers mean other files or nothing there).
+TEST_F(Files, AForkedChildOpensItsOwnFiles) {
+    ASSERT_EQ(read_dos("D:\\SUB\\IN.TXT"), "inside");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool same = read_dos("D:\\readme.txt") == "lower" && read_dos("D:\\SUB\\IN.TXT") == "inside";
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_dos("D:\\readme.txt"), "lower");
+}
+
 // In a batch each directory is synced once for its run of files, when the next file goes to another
 // directory and when the outermost batch ends; outside one, after every file. Every file is in
 // place with its contents either way.

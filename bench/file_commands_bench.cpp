@@ -27,8 +27,9 @@ std::string memory_base() {
     return stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
 }
 
-// A tree of `files` files in 50 directories of two levels, sizes 20 KB to 100 KB (60 KB on
-// average): 5,000 files make about 300 MB.
+// A tree of `files` files in ten directories D0..D9, each holding one directory S0..S4 (the two
+// remainders of a file's number go together), sizes 20 KB to 100 KB (60 KB on average): 5,000
+// files make about 300 MB.
 uint64_t make_tree(const std::string& root, int files) {
     std::string block(1u << 20, '\0');
     uint32_t x = 4242;

@@ -222,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ExcludeSystemFiles", kSource,
                  script({"SetFileAttrTo 04 for C:\\SRC\\B.TXT", "CopyTree From C:\\SRC To C:\\DST ExcludeSystemFiles"}), "",
                  {{"DST/A.TXT", "a"}, {"DST/B.TXT", kAbsent}}, ""},
+        FileCase{"AHiddenDirectoryIsWalkedWhileHiddenFilesAreLeftOut", kSource,
+                 script({"SetFileAttrTo 02 for C:\\SRC\\SUB", "SetFileAttrTo 02 for C:\\SRC\\B.TXT",
+                         "CopyTree From C:\\SRC To C:\\DST ExcludeHiddenFiles"}),
+                 "", {{"DST/A.TXT", "a"}, {"DST/B.TXT", kAbsent}, {"DST/SUB/E.TXT", "e"}}, ""},
         FileCase{"HiddenAndSystemFilesByDefault", kSource,
                  script({"SetFileAttrTo 06 for C:\\SRC\\B.TXT", "CopyTree From C:\\SRC To C:\\DST"}), "",
                  {{"DST/B.TXT", "b"}}, ""},
@@ -402,6 +406,28 @@ INSTANTIATE_TEST_SUITE_P(
                                "Error on drive D.  Disk is full.",
                                script({"AppendFile %DBIG.DAT", "a line that does not fit", "EndAppendFile"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each file of a tree must fit in the free space the drive reports, not all of them together: with
+// 50,000 bytes free (the drive says so however much is written), two files of 30,000 go over and
+// one of 60,000 is refused with the full-disk message, the tree's other files still copied.
+TEST(FileCommands, EachFileOfATreeIsBoundedByTheDrivesFreeSpace) {
+    Product p;
+    fs::create_directories(p.c + "/TREE/SUB");
+    spit(p.c + "/TREE/A.DAT", pattern_bytes(30000, 1));
+    spit(p.c + "/TREE/SUB/B.DAT", pattern_bytes(30000, 2));
+    spit(p.c + "/TREE/SUB/BIG.DAT", pattern_bytes(60000, 3));
+    spit(p.c + "/TREE/SUB/C.DAT", pattern_bytes(30000, 4));
+    fs::create_directories(p.tmp / "D");
+    RunResult r = p.engine(script({"CopyTree From C:\\TREE To D:\\TREE Quietly", "SoLong Quietly"}), "Y",
+                           {"--drive=D:" + (p.tmp / "D"), "--free=D:50000"});
+    EXPECT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
+    EXPECT_NE(p.screen_text().find("Error on drive D.  Disk is full."), std::string::npos) << p.screen_text();
+    EXPECT_EQ(slurp(p.tmp / "D/TREE/A.DAT"), pattern_bytes(30000, 1));
+    EXPECT_EQ(slurp(p.tmp / "D/TREE/SUB/B.DAT"), pattern_bytes(30000, 2));
+    EXPECT_EQ(slurp(p.tmp / "D/TREE/SUB/C.DAT"), pattern_bytes(30000, 4));
+    EXPECT_FALSE(fs::exists(p.tmp / "D/TREE/SUB/BIG.DAT"));
+    for (const auto& e : fs::directory_iterator(p.tmp / "D/TREE/SUB")) EXPECT_NE(e.path().filename().string()[0], '.');
+}
 
 // A copy to a drive whose disk was taken out goes through the critical-error box: Esc ends the
 // engine with the old target whole on the disk; a key after the disk is back retries and copies.

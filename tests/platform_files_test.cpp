@@ -17,6 +17,8 @@ using namespace platform_test;
 namespace host::detail {
 extern bool g_force_walk_for_tests;
 extern bool g_force_copy_for_tests;
+extern bool g_force_proc_attributes_for_tests;
+extern uint64_t g_directory_syncs;
 }
 
 namespace {
@@ -68,6 +70,7 @@ protected:
     void TearDown() override {
         host::detail::g_force_walk_for_tests = false;
         host::detail::g_force_copy_for_tests = false;
+        host::detail::g_force_proc_attributes_for_tests = false;
         HostTest::TearDown();
     }
 };
@@ -232,15 +235,30 @@ TEST_F(Files, WriteAndTruncateInPlace) {
 TEST_F(Files, AttributesRoundTrip) {
     const uint8_t cases[] = {0x00, host::ATTR_ARCHIVE, host::ATTR_READONLY, host::ATTR_HIDDEN | host::ATTR_SYSTEM,
                              host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE};
-    for (uint8_t a : cases) {
-        ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", a), host::E_OK);
-        uint8_t got = 0xFF;
-        ASSERT_EQ(host::get_attributes("D:\\SUB\\IN.TXT", got), host::E_OK);
-        EXPECT_EQ(got, a) << int(a);
-        struct stat st;
-        ASSERT_EQ(stat((root + "/SUB/IN.TXT").c_str(), &st), 0);
-        EXPECT_EQ((st.st_mode & S_IWUSR) == 0, (a & host::ATTR_READONLY) != 0) << int(a);
+    // Read in one call by name where the kernel can, and through the file's descriptor where not;
+    // find, which reads them by name for every entry, tells the same, through a link too.
+    for (bool by_descriptor : {false, true}) {
+        host::detail::g_force_proc_attributes_for_tests = by_descriptor;
+        for (uint8_t a : cases) {
+            SCOPED_TRACE(std::string(by_descriptor ? "by descriptor, " : "by name, ") + std::to_string(a));
+            ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", a), host::E_OK);
+            uint8_t got = 0xFF;
+            ASSERT_EQ(host::get_attributes("D:\\SUB\\IN.TXT", got), host::E_OK);
+            EXPECT_EQ(got, a);
+            struct stat st;
+            ASSERT_EQ(stat((root + "/SUB/IN.TXT").c_str(), &st), 0);
+            EXPECT_EQ((st.st_mode & S_IWUSR) == 0, (a & host::ATTR_READONLY) != 0);
+            std::vector<host::FindEntry> found;
+            ASSERT_EQ(host::find_files("D:\\SUB\\*.*", host::ATTR_HIDDEN | host::ATTR_SYSTEM, found), host::E_OK);
+            std::string listed;
+            for (const auto& f : found) {
+                listed += f.name + " ";
+                EXPECT_EQ(f.attr, a) << f.name;
+            }
+            EXPECT_EQ(listed, "IN.TXT SAME ");
+        }
     }
+    host::detail::g_force_proc_attributes_for_tests = false;
     // Where the file system keeps user xattrs, they hold the "0xNN" text.
     ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_HIDDEN), host::E_OK);
     char buf[32];
@@ -264,6 +282,47 @@ TEST_F(Files, AttributesRoundTrip) {
     ASSERT_EQ(host::find_files("D:\\*.SYS", host::ATTR_HIDDEN | host::ATTR_SYSTEM, found), host::E_OK);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "HID.SYS");
+}
+
+// A child made by fork opens files through its own descriptors, not through those of the process
+// that made it (whose descriptor numbers mean other files or nothing there).
+TEST_F(Files, AForkedChildOpensItsOwnFiles) {
+    ASSERT_EQ(read_dos("D:\\SUB\\IN.TXT"), "inside");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool same = read_dos("D:\\readme.txt") == "lower" && read_dos("D:\\SUB\\IN.TXT") == "inside";
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_dos("D:\\readme.txt"), "lower");
+}
+
+// In a batch each directory is synced once for its run of files, when the next file goes to another
+// directory and when the outermost batch ends; outside one, after every file. Every file is in
+// place with its contents either way.
+TEST_F(Files, ABatchSyncsEachDirectoryOnceForItsRunOfFiles) {
+    ASSERT_EQ(host::make_directory("D:\\BATCH"), host::E_OK);
+    const char* order[] = {"D:\\SUB\\1", "D:\\SUB\\2", "D:\\SUB\\3", "D:\\BATCH\\4", "D:\\BATCH\\5", "D:\\SUB\\6"};
+    auto write_all = [&](const std::string& suffix) {
+        for (const char* name : order) ASSERT_EQ(write_dos(name + suffix, name), host::E_OK) << name;
+    };
+    uint64_t before = host::detail::g_directory_syncs;
+    host::begin_file_batch();
+    host::begin_file_batch();
+    write_all(".A");
+    host::end_file_batch();
+    EXPECT_EQ(host::detail::g_directory_syncs - before, 2u);  // SUB when BATCH began, BATCH when SUB came back
+    host::end_file_batch();
+    EXPECT_EQ(host::detail::g_directory_syncs - before, 3u);  // SUB at the end of the outer batch
+    host::end_file_batch();                                    // one end too many changes nothing
+    before = host::detail::g_directory_syncs;
+    write_all(".B");
+    EXPECT_EQ(host::detail::g_directory_syncs - before, 6u);
+    for (const char* name : order)
+        for (const char* suffix : {".A", ".B"}) EXPECT_EQ(read_dos(name + std::string(suffix)), name);
 }
 
 // File dates in zones whose offset moves: the hour that springs forward, the one that falls back

@@ -160,21 +160,49 @@ void print_file(const std::string& source, int port) {
 
 // ---- writing within the drive's free space ------------------------------------------------------
 
+// The free space of a drive as a command that writes many files last found it, less what it has
+// written since: the drive is asked once, and again whenever a file would not fit in what is
+// left, so a file is only ever refused for space on a fresh answer.
+struct SpaceEstimate {
+    char drive = 0;  // 0 until the first answer
+    uint64_t free = 0;
+};
+
 // A file being written by create_file, bounded by the free space its drive reports (what `--free`
 // or the medium says): bytes past it fail as a full disk before anything is written, so the
 // caller can drop the unfinished file and keep the old one. `reclaimed` counts bytes of an old
-// version the new one replaces, which the drive gives back.
+// version the new one replaces, which the drive gives back. With an `estimate`, the space left
+// from the command's previous file stands in for asking the drive until it runs short.
 struct BoundedOutput {
     host::Handle out = -1;
+    char drive;
+    uint64_t reclaimed;
     uint64_t free_left = UINT64_MAX;
+    SpaceEstimate* estimate;
+    bool fresh = false;  // free_left comes from the drive's answer for this file
 
-    BoundedOutput(host::Handle h, char drive, uint64_t reclaimed = 0) : out(h) {
-        uint64_t total = 0;
-        if (host::disk_space(drive - 'A', free_left, total) != host::E_OK) free_left = UINT64_MAX;
-        else free_left = free_left > UINT64_MAX - reclaimed ? UINT64_MAX : free_left + reclaimed;
+    BoundedOutput(host::Handle h, char drive_letter, uint64_t reclaimed_bytes = 0, SpaceEstimate* shared = nullptr)
+        : out(h), drive(drive_letter), reclaimed(reclaimed_bytes), estimate(shared) {
+        if (estimate && estimate->drive == drive) free_left = plus_reclaimed(estimate->free);
+        else ask();
+    }
+    ~BoundedOutput() {
+        if (!estimate) return;
+        estimate->drive = free_left == UINT64_MAX ? 0 : drive;  // no answer: the next file asks again
+        estimate->free = free_left;
+    }
+    BoundedOutput(const BoundedOutput&) = delete;
+    BoundedOutput& operator=(const BoundedOutput&) = delete;
+
+    uint64_t plus_reclaimed(uint64_t free) const { return free > UINT64_MAX - reclaimed ? UINT64_MAX : free + reclaimed; }
+    void ask() {
+        uint64_t free = 0, total = 0;
+        free_left = host::disk_space(drive - 'A', free, total) != host::E_OK ? UINT64_MAX : plus_reclaimed(free);
+        fresh = true;
     }
     // False when the space ran out first (nothing written then).
     bool reserve(size_t n) {
+        if (n > free_left && !fresh) ask();
         if (n > free_left) return false;
         free_left -= n;
         return true;
@@ -193,6 +221,15 @@ struct BoundedOutput {
 };
 
 // ---- copying one file --------------------------------------------------------------------------
+
+// For a command that copies many files: each target directory is synced once for its run of
+// files, not after every file (each file itself is synced before it takes its name).
+struct FileBatch {
+    FileBatch() { host::begin_file_batch(); }
+    ~FileBatch() { host::end_file_batch(); }
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+};
 
 // A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
 // either ends the installation or comes back). True when this file is to be abandoned.
@@ -215,18 +252,19 @@ struct KnownFacts {
 };
 
 void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
-              const KnownFacts& known);
+              const KnownFacts& known, SpaceEstimate* space);
 
 }  // namespace
 
 void copy_file(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet) {
-    copy_one(source, destination, new_name, quiet, KnownFacts{});
+    copy_one(source, destination, new_name, quiet, KnownFacts{}, nullptr);
 }
 
 namespace {
 
+// `space` carries the target drive's free space from one file of a command to the next.
 void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
-              const KnownFacts& known) {
+              const KnownFacts& known, SpaceEstimate* space) {
     if (int port = printer_port(destination)) {
         print_file(source, port);
         return;
@@ -245,14 +283,15 @@ void copy_one(const std::string& source, const std::string& destination, const s
         return;
     }
     host::Handle in = -1;
-    if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
+    host::FileFacts facts;
+    if (host::open_file(source, host::OPEN_READ, in, &facts) != host::E_OK) {
         report_message(fetch_message_line(92, {source}));
         return;
     }
-    uint16_t date = 0, time = 0;
+    uint16_t date = facts.date, time = facts.time;
+    uint32_t length = facts.length;
     uint8_t source_attr = known.source_attr;
-    if (host::get_file_datetime(in, date, time) != host::E_OK ||
-        (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK)) {
+    if (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK) {
         host::close_file(in);
         report_message(fetch_message_line(92, {source}));
         return;
@@ -278,11 +317,9 @@ void copy_one(const std::string& source, const std::string& destination, const s
     show("  " + name + "\n", quiet);
     if (log_is_open()) log_write("  " + name + "\n");
     // The drive's free space, as the medium reports it, bounds what the copy may write.
-    BoundedOutput target_out(out, drive_of(target));
+    BoundedOutput target_out(out, drive_of(target), 0, space);
     // The file goes over in pieces of a few blocks each, file to file (no buffer of its size);
     // before each piece a waiting key may stop the copy.
-    uint32_t length = 0;
-    if (host::file_length(in, length) != host::E_OK) length = 0;
     bool failed = false;
     for (uint32_t done = 0; done < length;) {
         if (copy_interrupted()) {
@@ -420,6 +457,8 @@ void copy_block(std::string source, std::string destination, const std::vector<B
     std::string text = fetch_message_line(120, {from, to});
     show(text + "\n", quiet);
     if (log_is_open()) log_write(text + "\n");
+    SpaceEstimate space;
+    FileBatch batch;
     for (const BlockLine& l : lines) {
         g_current_line = l.line;
         CopyLine c = parse_copy_line(l.text);
@@ -438,7 +477,8 @@ void copy_block(std::string source, std::string destination, const std::vector<B
             report_message(fetch_message_line(80, {c.pattern}));
             continue;
         }
-        for (const host::FindEntry& e : found) copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false});
+        for (const host::FindEntry& e : found)
+            copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false}, &space);
     }
     g_current_line = start_line;
     show("\n", quiet);
@@ -452,6 +492,7 @@ struct TreeCopy {
     std::string source_root;   // full DOS paths, upper case, no final backslash
     std::string target_root;
     uint8_t file_mask = 0;
+    SpaceEstimate space;
 };
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -460,7 +501,7 @@ std::string join(const std::string& dir, const std::string& name) {
     return p;
 }
 
-void copy_tree_level(const TreeCopy& t, const std::string& dir, const std::string& below) {
+void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& below) {
     std::string target = ascii_upper(without_backslash(join(t.target_root, below)));
     if (target.size() > 3 && target.back() == '\\') target.pop_back();
     if (target.size() > kDirectoryLimit) {
@@ -476,16 +517,17 @@ void copy_tree_level(const TreeCopy& t, const std::string& dir, const std::strin
         known.target_absent = true;
     }
     host::change_directory(dir);
+    // One listing serves the files and the directories below: every directory is walked into,
+    // hidden and system ones too, while the files are those the options let through.
     std::vector<host::FindEntry> entries;
-    host::find_files(join(dir, "*.*"), t.file_mask, entries);
+    host::find_files(join(dir, "*.*"), host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries);
     known.source_attr_known = true;
     for (const host::FindEntry& e : entries) {
         if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
+        if (e.attr & (host::ATTR_HIDDEN | host::ATTR_SYSTEM) & ~t.file_mask) continue;
         known.source_attr = e.attr;
-        copy_one(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known);
+        copy_one(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known, &t.space);
     }
-    entries.clear();
-    host::find_files(join(dir, "*.*"), host::ATTR_DIRECTORY | host::ATTR_HIDDEN | host::ATTR_SYSTEM, entries);
     for (const host::FindEntry& e : entries) {
         if (!(e.attr & host::ATTR_DIRECTORY) || e.name == "." || e.name == "..") continue;
         // A linked directory is never walked into: the walk stays on the drive's own tree and
@@ -552,7 +594,10 @@ void cmd_CopyTree() {
     CurrentPlace place;
     place.save();
     if (t.args.quiet) one_moment_box(1);
-    copy_tree_level(t, t.source_root, "");
+    {
+        FileBatch batch;
+        copy_tree_level(t, t.source_root, "");
+    }
     if (t.args.quiet) one_moment_box(0);
     place.restore();
 }

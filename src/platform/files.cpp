@@ -28,7 +28,9 @@ using namespace detail;
 namespace detail {
 bool g_force_walk_for_tests = false;
 bool g_force_copy_for_tests = false;
+bool g_force_proc_attributes_for_tests = false;
 uint64_t g_directory_reads = 0;
+uint64_t g_directory_syncs = 0;
 }
 
 namespace {
@@ -250,6 +252,8 @@ constexpr size_t kMaxKeptDirectories = 128;  // handles kept open at most; past 
 std::map<std::string, std::unordered_map<std::string, DirRef>> g_dir_cache;  // root -> host path below it
 size_t g_dir_cache_size = 0;
 uint64_t g_service_call = 0;  // counts the file services that resolve paths
+int g_batch_depth = 0;        // file batches open (begin_file_batch)
+DirRef g_batch_directory;     // files were put in it during a batch since it was last synced
 
 std::string fold_name(std::string_view n) {
     std::string s(n);
@@ -410,9 +414,20 @@ int rename_name(DirNode& a, const std::string& from, DirNode& b, const std::stri
 // Looks up `dos_name` in the directory ignoring case; returns the host spelling and what it is
 // (not followed when it is a link). The exact spelling is tried first, except for the last name of
 // a path in a directory whose index is current: that index answers a missing name with no call.
-bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st) {
+// With `object`, a name found in the caller's spelling comes opened as itself (O_PATH, not
+// followed) and `st` is that object's.
+bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& host_name, struct stat& st,
+            int* object = nullptr) {
     std::string utf8 = cp437_to_utf8(dos_name, false);
-    if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (object && !(last && d.indexed)) {
+        int ofd = openat(d.fd, utf8.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (ofd >= 0 && fstat(ofd, &st) == 0) {
+            *object = ofd;
+            host_name = utf8;
+            return true;
+        }
+        close_keep_errno(ofd);
+    } else if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         host_name = utf8;
         return true;
     }
@@ -443,6 +458,34 @@ struct Resolved {
     bool exists = false;
     DirRef parent;                 // the parent directory, open (set when name is not empty)
     struct stat lst {};            // the last component itself, not followed (when it exists)
+    int object = -1;               // the last component opened as itself (O_PATH), when asked for and found so
+    Resolved() = default;
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
+    Resolved& operator=(Resolved&& o) noexcept {
+        if (this != &o) {
+            drive = o.drive;
+            dos = std::move(o.dos);
+            rootfd = o.rootfd;
+            root = std::move(o.root);
+            parent_rel = std::move(o.parent_rel);
+            name = std::move(o.name);
+            exists = o.exists;
+            parent = std::move(o.parent);
+            lst = o.lst;
+            close_keep_errno(object);
+            object = o.object;
+            o.object = -1;
+        }
+        return *this;
+    }
+    ~Resolved() { close_keep_errno(object); }
+    // Hands the opened object over to the caller (-1 when there is none).
+    int take_object() {
+        int fd = object;
+        object = -1;
+        return fd;
+    }
     std::string rel() const { return parent_rel.empty() ? name : name.empty() ? parent_rel : parent_rel + "/" + name; }
 };
 
@@ -514,7 +557,8 @@ int ready_drive(int drive, bool write) {
     }
 }
 
-int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r) {
+// `open_last`: the last component, found in the caller's spelling, comes opened (Resolved::object).
+int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, bool open_last = false) {
     ++g_service_call;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
@@ -538,7 +582,8 @@ int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, 
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string host_name;
         struct stat st;
-        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], i + 1 == parts.size(), host_name, st);
+        bool last = i + 1 == parts.size();
+        bool found = !has_wild(parts[i]) && lookup(*dir, parts[i], last, host_name, st, last && open_last ? &r.object : nullptr);
         if (i + 1 == parts.size()) {
             r.parent_rel = rel;
             r.parent = dir;
@@ -575,6 +620,10 @@ int resolve(std::string_view path, bool write, Resolved& r, bool wild_last = fal
     return resolve(path, write, r, drive, parts, wild_last);
 }
 
+// Whether the resolved name is an object of its own in its parent directory, not a link: the facts
+// its lookup took a moment ago (`lst`) are the object's, and it is reached by its name there.
+bool names_plain_object(const Resolved& r) { return r.exists && r.parent && !r.name.empty() && !S_ISLNK(r.lst.st_mode); }
+
 // Opens the resolved object itself (O_PATH), beneath its root.
 // A name that is not a link is opened in its parent directory as resolved; a link is followed
 // beneath the root.
@@ -585,11 +634,9 @@ int open_object(const Resolved& r) {
 }
 
 // ---- attributes -----------------------------------------------------------------------------------
-uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
-    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
-    if (mem != g_attr_memory.end()) return mem->second;
-    char buf[64];
-    ssize_t n = getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1);
+// The stored bits from the attribute's text (`n` bytes read, or a failure), else what a file or
+// directory without one has.
+uint8_t attr_bits_from(char* buf, ssize_t n, const struct stat& st) {
     if (n > 0) {
         buf[n] = 0;
         const char* p = buf;
@@ -600,11 +647,72 @@ uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
     return S_ISDIR(st.st_mode) ? 0 : ATTR_ARCHIVE;  // files count as changed since the last backup
 }
 
-uint8_t attr_of(int opath_fd, const struct stat& st) {
-    uint8_t a = stored_attr_bits(opath_fd, st);
+uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
+    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != g_attr_memory.end()) return mem->second;
+    char buf[64];
+    return attr_bits_from(buf, getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1), st);
+}
+
+// Reads the attribute of the name `name` in the directory `dirfd` without following it, in one
+// call where the kernel has getxattrat (no descriptor of the file, no walk through /proc). The
+// answer is the bytes read or -1 with errno; ENOSYS when the call cannot be made here.
+#if defined(SYS_getxattrat)
+constexpr long kGetxattrat = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__i386__) || defined(__arm__) || defined(__riscv)
+constexpr long kGetxattrat = 464;  // the same number on every architecture of the common table
+#else
+constexpr long kGetxattrat = -1;
+#endif
+int g_getxattrat_state = 0;  // 0 unknown, 1 works, -1 missing (or refused by a system-call filter)
+
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+ssize_t read_attr_at(int dirfd, const char* name, char* buf, size_t size) {
+    if (kGetxattrat < 0 || g_getxattrat_state < 0 || g_force_proc_attributes_for_tests) {
+        errno = ENOSYS;
+        return -1;
+    }
+    XattrArgs args{reinterpret_cast<uint64_t>(buf), static_cast<uint32_t>(size), 0};
+    long n = syscall(kGetxattrat, dirfd, name, AT_SYMLINK_NOFOLLOW, kAttrName, &args, sizeof args);
+    if (n < 0 && (errno == ENOSYS || (errno == EPERM && g_getxattrat_state == 0))) {
+        g_getxattrat_state = -1;
+        errno = ENOSYS;
+        return -1;
+    }
+    g_getxattrat_state = 1;
+    return n;
+}
+
+// The stored bits of `name` in `dirfd`, which `st` (not followed) says is no link.
+uint8_t stored_attr_bits_at(int dirfd, const std::string& name, const struct stat& st) {
+    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != g_attr_memory.end()) return mem->second;
+    char buf[64];
+    ssize_t n = read_attr_at(dirfd, name.c_str(), buf, sizeof buf - 1);
+    if (n < 0 && errno == ENOSYS) {
+        int ofd = openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (ofd < 0) return attr_bits_from(buf, -1, st);
+        n = getxattr(proc_path(ofd).c_str(), kAttrName, buf, sizeof buf - 1);
+        close_keep_errno(ofd);
+    }
+    return attr_bits_from(buf, n, st);
+}
+
+uint8_t with_mode_bits(uint8_t a, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
     if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
     return a;
+}
+
+uint8_t attr_of(int opath_fd, const struct stat& st) { return with_mode_bits(stored_attr_bits(opath_fd, st), st); }
+
+uint8_t attr_of_at(int dirfd, const std::string& name, const struct stat& st) {
+    return with_mode_bits(stored_attr_bits_at(dirfd, name, st), st);
 }
 
 void store_attr_bits(int opath_fd, const struct stat& st, uint8_t bits) {
@@ -861,22 +969,52 @@ int open_temporary(DirNode& d, std::string& name, mode_t mode = 0600) {
     return fd;
 }
 
+// This process's /proc/self/fd, kept open: an object is opened again through its descriptor there
+// with one lookup instead of a walk from /proc. Opened afresh in a child made by fork, whose
+// descriptors are its own.
+int g_proc_fds = -1;
+long g_proc_fds_pid = 0;
+
+int proc_fd_directory() {
+    long pid = own_pid();
+    if (g_proc_fds >= 0 && g_proc_fds_pid == pid) return g_proc_fds;
+    if (g_proc_fds >= 0) close_keep_errno(g_proc_fds);
+    g_proc_fds = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    g_proc_fds_pid = pid;
+    return g_proc_fds;
+}
+
+// Opens the object behind the descriptor `fd` again, with `flags`.
+int reopen(int fd, int flags) {
+    int dir = proc_fd_directory();
+    if (dir < 0) return open(proc_path(fd).c_str(), flags);
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", fd);
+    return openat(dir, name, flags);
+}
+
 // Opens the resolved object as a regular file. Named pipes, devices and sockets are refused without
 // being opened (an open of a pipe could wait for ever, one of a device could act on it), as are
 // directories: E_ACCESS_DENIED.
-int open_regular(const Resolved& r, int flags, int& fd) {
+// `object` receives what the object was as it was opened.
+int open_regular(const Resolved& r, int flags, int& fd, struct stat* object = nullptr) {
     fd = -1;
-    int ofd = open_object(r);
+    struct stat own;
+    struct stat& st = object ? *object : own;
+    // The lookup may have opened the object already, and `lst` is then what it is; a link is
+    // followed beneath the root.
+    bool looked_up = r.object >= 0 && !S_ISLNK(r.lst.st_mode);
+    int ofd = looked_up ? r.object : open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
-    struct stat st;
-    if (fstat(ofd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(ofd);
+    if (looked_up) st = r.lst;
+    if ((!looked_up && fstat(ofd, &st) != 0) || !S_ISREG(st.st_mode)) {
+        if (!looked_up) close(ofd);
         return E_ACCESS_DENIED;
     }
     // The object itself, reopened: no second resolution of the path can reach another file.
-    fd = open(proc_path(ofd).c_str(), flags | O_NOCTTY | O_CLOEXEC);
+    fd = reopen(ofd, flags | O_NOCTTY | O_CLOEXEC);
     int err = fd < 0 ? errno_to_dos(errno) : E_OK;
-    close(ofd);
+    if (!looked_up) close(ofd);
     return err;
 }
 
@@ -897,6 +1035,10 @@ void reset_files() {
     g_root_fds.clear();
     g_attr_memory.clear();
     g_swept_dirs.clear();
+    if (g_proc_fds >= 0) close(g_proc_fds);
+    g_proc_fds = -1;
+    g_batch_depth = 0;
+    g_batch_directory.reset();
 }
 
 void discard_created_files() {
@@ -956,24 +1098,37 @@ int open_program_data(std::string_view name, Handle& out) {
     return E_FILE_NOT_FOUND;
 }
 
-int open_file(std::string_view path, OpenMode mode, Handle& out) {
+int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* facts) {
     out = -1;
     bool write = mode != OPEN_READ;
     Resolved r;
-    int e = resolve(path, write, r);
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e == E_OK) e = resolve_parts(drive, parts, write, r, true);
     if (e != E_OK) return e;
     if (!r.exists) {
-        if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) return open_installer(out);
+        if (!write && g.source_mode && canonical_dos(r.drive, r.dos) == g.installer_dos) {
+            e = open_installer(out);
+            if (e == E_OK && facts && file_length_and_datetime(out, facts->length, facts->date, facts->time) != E_OK)
+                *facts = FileFacts{};
+            return e;
+        }
         return E_FILE_NOT_FOUND;
     }
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
     int fd = -1;
-    e = open_regular(r, flags, fd);
+    struct stat object;
+    e = open_regular(r, flags, fd, &object);
     if (e != E_OK) return e;
     struct stat st;
-    if (fstat(fd, &st) != 0 || (write && !(st.st_mode & S_IWUSR))) {
+    if (write && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
+    }
+    if (facts) {
+        facts->length = object.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(object.st_size);
+        to_dos_datetime(object.st_mtime, facts->date, facts->time);
     }
     return handle_for(fd, r.drive, write, out);
 }
@@ -1185,6 +1340,21 @@ int file_length(Handle h, uint32_t& length) {
     return E_OK;
 }
 
+int file_length_and_datetime(Handle h, uint32_t& length, uint16_t& date, uint16_t& time) {
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    if (f->time_set) {
+        date = f->date;
+        time = f->time;
+    } else {
+        to_dos_datetime(st.st_mtime, date, time);
+    }
+    return E_OK;
+}
+
 namespace {
 // Gives a file made by create_file, still under its temporary name, its final permission bits and
 // attributes, so it takes its real name complete. Its inode is new: nothing is stored for it yet.
@@ -1205,6 +1375,32 @@ int finish_new_file(OpenFile& f) {
     return E_OK;
 }
 }  // namespace
+
+// ---- batches of files ----------------------------------------------------------------------------
+// Every file made by create_file is synced before it takes its real name, and the name comes with
+// one rename: whatever part of a run of renames in one directory has reached the disk when the
+// power goes, each name holds either its old version or the complete new one, never a partial
+// file. Syncing the directory once after the run rather than after each rename only decides how
+// many of the new versions are already lasting when a power loss comes; the command's end (or the
+// engine's exit) makes them all last before anything further happens.
+namespace {
+void sync_batch_directory_now() {
+    if (!g_batch_directory) return;
+    ++g_directory_syncs;
+    fsync(g_batch_directory->fd);
+    g_batch_directory.reset();
+}
+}  // namespace
+
+void begin_file_batch() { ++g_batch_depth; }
+
+void end_file_batch() {
+    if (g_batch_depth > 0 && --g_batch_depth == 0) sync_batch_directory_now();
+}
+
+namespace detail {
+void sync_batch_directory() { sync_batch_directory_now(); }
+}  // namespace detail
 
 int close_file(Handle h) {
     ++g_service_call;
@@ -1228,7 +1424,14 @@ int close_file(Handle h) {
             after_change(dir, current, "", "");
         } else {
             after_change(dir, current, f->real_name, "");
-            fsync(dir.fd);  // the rename itself; file systems that cannot sync a directory say so harmlessly
+            // The rename itself; file systems that cannot sync a directory say so harmlessly.
+            if (g_batch_depth == 0) {
+                ++g_directory_syncs;
+                fsync(dir.fd);
+            } else if (g_batch_directory.get() != &dir) {
+                sync_batch_directory_now();
+                g_batch_directory = f->parent;
+            }
         }
     } else {
         if (close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
@@ -1498,6 +1701,10 @@ int get_attributes(std::string_view path, uint8_t& attr) {
     int e = resolve(path, false, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
+    if (names_plain_object(r)) {
+        attr = attr_of_at(r.parent->fd, r.name, r.lst);
+        return E_OK;
+    }
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -1549,6 +1756,10 @@ int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {
     int e = resolve(path, false, r);
     if (e != E_OK) return e;
     if (!r.exists) return E_FILE_NOT_FOUND;
+    if (names_plain_object(r)) {
+        to_dos_datetime(r.lst.st_mtime, date, time);
+        return E_OK;
+    }
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
@@ -1673,23 +1884,35 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
             to_dos_datetime(lst.st_mtime, f.date, f.time);
             found.push_back(f);
         };
-        int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
-                       : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
-        if (ofd < 0) {
-            bare_link();
-            continue;
-        }
         struct stat st;
-        if (fstat(ofd, &st) != 0) {
-            close(ofd);
-            bare_link();
-            continue;
+        bool plain = false;  // no link: the object itself is in this directory under the name
+        if (!dots && !link) {
+            if (fstatat(dfd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+            link = S_ISLNK(st.st_mode);
+            plain = !link;
         }
         FindEntry f;
         f.name = name;
         f.link = link;
-        f.attr = attr_of(ofd, st);
-        close(ofd);
+        if (plain) {
+            // Its facts come from the name, never followed: no descriptor and no walk from the root.
+            f.attr = attr_of_at(dfd, host_name, st);
+        } else {
+            // A link is followed beneath the root; "." and ".." are this directory and its parent.
+            int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
+                           : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
+            if (ofd < 0) {
+                bare_link();
+                continue;
+            }
+            if (fstat(ofd, &st) != 0) {
+                close(ofd);
+                bare_link();
+                continue;
+            }
+            f.attr = attr_of(ofd, st);
+            close(ofd);
+        }
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
             bare_link();
             continue;

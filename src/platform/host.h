@@ -104,7 +104,12 @@ enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END 
 
 // Opens an existing regular file. A directory, named pipe, device or socket is refused at once
 // (never waited on) with E_ACCESS_DENIED.
-int open_file(std::string_view path, OpenMode mode, Handle& out);
+// What open_file saw of a file as it opened it.
+struct FileFacts {
+    uint32_t length = 0;
+    uint16_t date = 0, time = 0;  // DOS packed, as get_file_datetime gives them
+};
+int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* facts = nullptr);
 // Creates or truncates. Written under a temporary name and, on close, synced and renamed over the
 // real one, so the real name holds the old version or the complete new one at every moment. An
 // existing read-only file is refused (E_ACCESS_DENIED) unless `over_read_only` (the caller asked
@@ -124,9 +129,17 @@ int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position);
 int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got);
 int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put);
 int close_file(Handle h);
+// A batch of files made by create_file (batches nest): while one is open, close_file syncs the
+// directory a file was put in once for its run of files there, when the next file goes to another
+// directory or the outermost batch ends, instead of after every file. For commands that write
+// many files.
+void begin_file_batch();
+void end_file_batch();
 // Close a file made by create_file without putting it in place (the temporary is removed).
 int discard_file(Handle h);
 int file_length(Handle h, uint32_t& length);
+// file_length and get_file_datetime in one look at the open file.
+int file_length_and_datetime(Handle h, uint32_t& length, uint16_t& date, uint16_t& time);
 
 // A symbolic link is deleted as the link itself, wherever it leads (its target is untouched).
 int delete_file(std::string_view path);

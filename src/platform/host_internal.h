@@ -98,6 +98,8 @@ void reset_files();
 // Files: removes the temporary of every file made by create_file and still open (the old
 // version stays under its name). Run on the way out, before the exit hook.
 void discard_created_files();
+// Files: syncs the directory a file batch put files in and has not synced yet. Run on the way out.
+void sync_batch_directory();
 // Drives: runs the critical-error path for `drive`; returns E_OK to retry, otherwise the error
 // the service must return. `error_code` is the INT 24h code (0 write protect, 2 not ready).
 int critical_error(int drive, int error_code, bool is_write, int fail_error);

@@ -53,6 +53,7 @@ int recorded_stop_signal() { return g_stop_signal; }
 namespace {
 [[noreturn]] void finish(int code) {
     discard_created_files();
+    sync_batch_directory();
     terminal_restore_for_exit();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -112,6 +113,7 @@ void exit_process(int code) {
         g.exiting = true;
         snapshot_screen();
         discard_created_files();  // a file being rewritten keeps its old version
+        sync_batch_directory();
         if (g.exit_hook && !g.exit_hook_ran) {
             g.exit_hook_ran = true;
             g.exit_hook();  // may itself end the process; the guard keeps it to one run
@@ -129,6 +131,7 @@ void exit_into_child(const ChildRequest& request, std::string_view banner, int n
         g.exiting = true;
         snapshot_screen();
         discard_created_files();
+        sync_batch_directory();
         if (g.exit_hook && !g.exit_hook_ran) {
             g.exit_hook_ran = true;
             g.exit_hook();

@@ -612,17 +612,7 @@ void cmd_DeleteFiles() {
         std::string dir = a.has_from ? a.from : g_predefined.installation_directory;
         if (!dir.empty()) {
             std::vector<std::string> patterns;
-            for (LineNode* n = start->next; n && n != end; n = n->next) {
-                if (!n->text) continue;
-                std::string t = n->text;
-                trim_leading(t);
-                trim_trailing(t);
-                if (t.empty()) continue;
-                g_current_line = n->line;
-                expand_text(t);
-                patterns.push_back(first_word(t.c_str()));
-            }
-            g_current_line = start->line;
+            for (const BlockLine& l : block_lines(start, end)) patterns.push_back(first_word(l.text.c_str()));
             delete_files(dir, patterns, true, a.quiet);
         }
     }

@@ -1204,14 +1204,12 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
     return handle_for(fd, r.drive, true, out);
 }
 
-int read_file(Handle h, void* buffer, size_t count, size_t& got) {
-    act_on_stop_signal();
-    got = 0;
-    OpenFile* f = file_of(h);
-    if (!f) return E_INVALID_HANDLE;
-    char* p = static_cast<char*>(buffer);
+namespace {
+// Reads until `count` bytes have come or the file ends: at `offset` when it is not negative,
+// otherwise at the file's position (which moves).
+int read_fully(int fd, char* p, size_t count, off_t offset, size_t& got) {
     while (got < count) {
-        ssize_t n = read(f->fd, p + got, count - got);
+        ssize_t n = offset < 0 ? read(fd, p + got, count - got) : pread(fd, p + got, count - got, offset + static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
@@ -1220,6 +1218,29 @@ int read_file(Handle h, void* buffer, size_t count, size_t& got) {
         got += static_cast<size_t>(n);
     }
     return E_OK;
+}
+
+// Writes all `count` bytes, at `offset` as read_fully reads.
+int write_fully(int fd, const char* p, size_t count, off_t offset, size_t& put) {
+    while (put < count) {
+        ssize_t n = offset < 0 ? write(fd, p + put, count - put) : pwrite(fd, p + put, count - put, offset + static_cast<off_t>(put));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        }
+        if (n == 0) return E_DISK_FULL;
+        put += static_cast<size_t>(n);
+    }
+    return E_OK;
+}
+}  // namespace
+
+int read_file(Handle h, void* buffer, size_t count, size_t& got) {
+    act_on_stop_signal();
+    got = 0;
+    OpenFile* f = file_of(h);
+    if (!f) return E_INVALID_HANDLE;
+    return read_fully(f->fd, static_cast<char*>(buffer), count, -1, got);
 }
 
 int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
@@ -1233,17 +1254,7 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return errno_to_dos(errno);
         return E_OK;
     }
-    const char* p = static_cast<const char*>(buffer);
-    while (put < count) {
-        ssize_t n = write(f->fd, p + put, count - put);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
-        }
-        if (n == 0) return E_DISK_FULL;
-        put += static_cast<size_t>(n);
-    }
-    return E_OK;
+    return write_fully(f->fd, static_cast<const char*>(buffer), count, -1, put);
 }
 
 int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got) {
@@ -1251,17 +1262,7 @@ int read_at(Handle h, uint32_t offset, void* buffer, size_t count, size_t& got) 
     got = 0;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
-    char* p = static_cast<char*>(buffer);
-    while (got < count) {
-        ssize_t n = pread(f->fd, p + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return E_OK;
+    return read_fully(f->fd, static_cast<char*>(buffer), count, static_cast<off_t>(offset), got);
 }
 
 int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t& put) {
@@ -1270,17 +1271,7 @@ int write_at(Handle h, uint32_t offset, const void* buffer, size_t count, size_t
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     if (!f->writable) return E_ACCESS_DENIED;
-    const char* p = static_cast<const char*>(buffer);
-    while (put < count) {
-        ssize_t n = pwrite(f->fd, p + put, count - put, static_cast<off_t>(offset) + static_cast<off_t>(put));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
-        }
-        if (n == 0) return E_DISK_FULL;
-        put += static_cast<size_t>(n);
-    }
-    return E_OK;
+    return write_fully(f->fd, static_cast<const char*>(buffer), count, static_cast<off_t>(offset), put);
 }
 
 int copy_file_data(Handle in, Handle out, size_t count, size_t& copied) {

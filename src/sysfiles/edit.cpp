@@ -607,20 +607,11 @@ int TextEditor::set_buffers_to_at_least(const std::string& arg) {
     int32_t n;
     if (!parse_count(arg, 2, n)) return EDIT_BAD_NUMBER;
     if (n < 1) n = 1;
-    bool any = false;
-    It b = section_begin(), e = section_end(), last = doc_.lines.end();
-    for (It it = b; it != e; ++it) {
-        if (!it->present) continue;
-        last = it;
-        if (!setting_line(it->text, "BUFFERS=", "BUFFERS =")) continue;
-        any = true;
-        size_t d, de;
-        if (setting_number(it->text, d, de) >= n) continue;
-        it->text.replace(d, de - d, std::to_string(n));
-        give_line_end(it->text);
-        changed_ = true;
-    }
-    if (!any) insert_before(last == doc_.lines.end() ? b : last, "BUFFERS=" + std::to_string(n) + "\n");
+    // Only the number changes: what follows it (a second count) stays.
+    raise_setting("BUFFERS=", "BUFFERS =", n, [n](std::string& text, size_t d, size_t de) {
+        text.replace(d, de - d, std::to_string(n));
+        give_line_end(text);
+    });
     return EDIT_OK;
 }
 
@@ -629,21 +620,29 @@ int TextEditor::set_files_to_at_least(const std::string& arg) {
     if (!parse_count(arg, 3, n)) return EDIT_BAD_NUMBER;
     if (n < 8) n = 8;
     if (n > 255) n = 255;
+    // Everything after the '=' becomes the number.
+    raise_setting("FILES=", "FILES =", n, [n](std::string& text, size_t, size_t) {
+        text.resize(text.find('=') + 1);
+        text += std::to_string(n) + "\n";
+    });
+    return EDIT_OK;
+}
+
+void TextEditor::raise_setting(const char* key, const char* spaced_key, int32_t n,
+                               const std::function<void(std::string&, size_t, size_t)>& raise) {
     bool any = false;
     It b = section_begin(), e = section_end(), last = doc_.lines.end();
     for (It it = b; it != e; ++it) {
         if (!it->present) continue;
         last = it;
-        if (!setting_line(it->text, "FILES=", "FILES =")) continue;
+        if (!setting_line(it->text, key, spaced_key)) continue;
         any = true;
         size_t d, de;
         if (setting_number(it->text, d, de) >= n) continue;
-        it->text.resize(it->text.find('=') + 1);
-        it->text += std::to_string(n) + "\n";
+        raise(it->text, d, de);
         changed_ = true;
     }
-    if (!any) insert_before(last == doc_.lines.end() ? b : last, "FILES=" + std::to_string(n) + "\n");
-    return EDIT_OK;
+    if (!any) insert_before(last == doc_.lines.end() ? b : last, std::string(key) + std::to_string(n) + "\n");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // or reports; callers get error numbers and decide. Expansion of subcommand arguments is the
 // caller's (a function is passed in), so the engine runs the same under tests and fuzzing.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory_resource>
 #include <string>
@@ -114,6 +115,11 @@ private:
     bool path_line(const std::string& text) const;
     void tidy_path_line(std::string& text) const;
     void warn_if_long(It line);
+    // Each present `key` (or `spaced_key`) line of the section whose number is below `n` is given
+    // to `raise` with the number's extent; with no such line, "KEYn" goes in after the section's
+    // last line.
+    void raise_setting(const char* key, const char* spaced_key, int32_t n,
+                       const std::function<void(std::string&, size_t, size_t)>& raise);
 
     TextDocument& doc_;
     FileKind kind_;

@@ -8,22 +8,12 @@
 #include <cstdio>
 
 #include "library_support.h"
+#include "test_support.h"
 
 using namespace library_test;
+using test_support::kSanitized;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr int kPerDirectory = 50;
 

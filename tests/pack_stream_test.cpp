@@ -5,22 +5,12 @@
 #include <sys/wait.h>
 
 #include "library_support.h"
+#include "test_support.h"
 
 using namespace library_test;
+using test_support::kSanitized;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Runs `program` in `cwd` and returns its exit code; `peak_mb` gets its peak resident memory.
 int run_measured(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

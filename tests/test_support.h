@@ -11,6 +11,19 @@
 
 namespace test_support {
 
+// True in the AddressSanitizer build, where memory figures and speed mean little.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // What the exit interceptor throws: the program ended with `code`.
 struct Ended : std::runtime_error {
     int code;

@@ -33,8 +33,6 @@
 
 namespace {
 
-const char kHeader[] = "Encrypted";
-constexpr size_t kHeaderSize = sizeof kHeader - 1;
 constexpr size_t kLineLimit = 511;  // the longest line the reader takes
 
 const char kUsage[] =
@@ -473,18 +471,19 @@ class ScriptCheck {
 
 }  // namespace
 
+std::string pack_scramble_bytes(std::string text) {
+    for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
+    return text;
+}
+
 bool pack_is_scrambled_script(const std::string& text) {
-    if (text.size() < kHeaderSize) return false;
-    for (size_t i = 0; i < kHeaderSize; ++i)
-        if ((static_cast<uint8_t>(text[i]) ^ kScriptKey) != static_cast<uint8_t>(kHeader[i])) return false;
-    return true;
+    return text.size() >= kScrambledHeaderSize &&
+           pack_scramble_bytes(text.substr(0, kScrambledHeaderSize)) == kScrambledHeader;
 }
 
 std::string pack_plain_script(const std::string& text) {
     if (!pack_is_scrambled_script(text)) return text;
-    std::string out = text.substr(kHeaderSize);
-    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    return out;
+    return pack_scramble_bytes(text.substr(kScrambledHeaderSize));
 }
 
 bool pack_has_bare_line_feed(const std::string& text) {

@@ -13,7 +13,6 @@
 
 #include "core/ascii.h"
 #include "pack.h"
-#include "script/reader.h"
 
 namespace {
 
@@ -55,10 +54,8 @@ std::string pack_module_label(const std::string& path) {
 bool pack_is_module(const std::string& data) { return data.size() >= 7 && data[0] == 6 && data.compare(1, 6, "[LRMZ]") == 0; }
 
 std::string pack_payload_script(const std::string& text) {
-    std::string out = text;
-    if (pack_is_scrambled_script(text)) return text.substr(9);
-    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    return out;
+    if (pack_is_scrambled_script(text)) return text.substr(kScrambledHeaderSize);
+    return pack_scramble_bytes(text);
 }
 
 std::string pack_installer_trailer(const PayloadPositions& at) {

@@ -91,6 +91,11 @@ struct CheckResult {
 // Checks one script file's contents (plain or scrambled) as `quillset-pack check` does; the
 // problems are printed on standard error with `name` as the file name.
 CheckResult pack_check_script(const std::string& name, const std::string& text);
+// The header a scrambled script file begins with (itself scrambled).
+inline constexpr char kScrambledHeader[] = "Encrypted";
+inline constexpr size_t kScrambledHeaderSize = sizeof kScrambledHeader - 1;
+// Every byte combined by exclusive-or with the engine's script key: scrambles and descrambles.
+std::string pack_scramble_bytes(std::string text);
 // A scrambled script file: it starts with "Encrypted" scrambled by the engine's key.
 bool pack_is_scrambled_script(const std::string& text);
 // The script's plain text: a scrambled file descrambled without its header, a plain one as it is.

@@ -4,11 +4,8 @@
 #include <string>
 
 #include "pack.h"
-#include "script/reader.h"
 
 namespace {
-
-const char kHeader[] = "Encrypted";
 
 void scramble_usage(FILE* out) {
     std::fprintf(out,
@@ -61,8 +58,6 @@ int pack_scramble(const PackArgs& args) {
                      "reads them as one line (use --crlf)\n",
                      files[0].c_str());
     }
-    std::string out = kHeader + text;
-    for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    if (!pack_write_file(files[1], out)) return 1;
+    if (!pack_write_file(files[1], pack_scramble_bytes(kScrambledHeader + text))) return 1;
     return 0;
 }

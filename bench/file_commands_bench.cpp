@@ -5,8 +5,6 @@
 // live in a memory folder when the machine has one, as every copied file is synced before it takes
 // its name (the journal commit per file of a disk would measure the disk, not the engine).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,27 +64,8 @@ struct TreeFixture {
     }
     // Runs the engine once; its exit code and peak resident memory in KB.
     int run_engine(long& peak_kb) const {
-        std::string program = a + "/quillset";
-        std::vector<std::string> args{program, "--drive=C:" + c, "--drive=D:" + d, "--floppy=A:" + a, "--keys-text="};
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(c.c_str()) != 0) _exit(120);
-            int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            std::vector<char*> argv;
-            for (auto& s : args) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            unsetenv("TERM");
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        peak_kb = usage.ru_maxrss;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run_measured(a + "/quillset", {"--drive=C:" + c, "--drive=D:" + d, "--floppy=A:" + a, "--keys-text="}, c,
+                            peak_kb);
     }
 };
 

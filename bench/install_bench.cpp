@@ -6,7 +6,6 @@
 // BM_EngineInstallWithoutSync repeats the first with fsync made a no-op in the engine process
 // (bench/no_sync, preloaded), to show what syncing each new file and its directory costs.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,27 +183,9 @@ void BM_EngineInstall1GBPeakMemory(benchmark::State& state) {
         fs::remove_all(target);
         fs::create_directories(target);
         state.ResumeTiming();
-        std::string program = a + "/quillset";
-        std::vector<std::string> args{program, "--drive=C:" + target, "--floppy=A:" + a, "--keys-text="};
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(target.c_str()) != 0) _exit(120);
-            int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            std::vector<char*> argv;
-            for (auto& s : args) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            unsetenv("TERM");
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+        long run_kb = 0;
+        code = run_measured(a + "/quillset", {"--drive=C:" + target, "--floppy=A:" + a, "--keys-text="}, target, run_kb);
+        peak_kb = std::max(peak_kb, run_kb);
     }
     uint64_t installed = 0;
     for (int f = 0; f < kLargeFiles; ++f) {

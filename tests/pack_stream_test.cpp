@@ -1,8 +1,6 @@
 // The builder packs stored and deflated members a piece at a time: its peak memory does not grow
 // with the member size, and the library it makes installs every byte.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "library_support.h"
 #include "test_support.h"
@@ -11,30 +9,6 @@ using namespace library_test;
 using test_support::kSanitized;
 
 namespace {
-
-// Runs `program` in `cwd` and returns its exit code; `peak_mb` gets its peak resident memory.
-int run_measured(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                 double& peak_mb) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(120);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        std::vector<std::string> all{program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : all) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // `count` bytes of letters with some noise: deflates to about a third, never to nothing.
 std::string member_bytes(size_t count, uint32_t seed) {
@@ -58,9 +32,10 @@ TEST(PackStream, PeakMemoryIsFlatInMemberSize) {
     spit(p.tmp / "manifest.txt",
          "product P\nversion 1\ndefault-directory BIG\nlevel 1\n"
          "file src/STORED.DAT method=stored\nfile src/DEFLATE.DAT method=deflate\nfile src/EMPTY.DAT method=deflate\n");
-    double peak_mb = 0;
-    ASSERT_EQ(run_measured(bin("quillset-pack"), {"library", p.tmp / "manifest.txt", p.a + "/PROD.PVL"}, p.tmp.path, peak_mb),
+    long peak_kb = 0;
+    ASSERT_EQ(run_measured(bin("quillset-pack"), {"library", p.tmp / "manifest.txt", p.a + "/PROD.PVL"}, p.tmp.path, peak_kb),
               0);
+    double peak_mb = static_cast<double>(peak_kb) / 1024.0;
     // Two members of 48 MB each: a builder holding a member would need at least that much. (The
     // address sanitizer's own memory makes the figure meaningless in that build.)
     if (!kSanitized) {
@@ -92,9 +67,10 @@ TEST(PackStream, NoiseLargerThanTheMemorySpoolIsStoredInstead) {
     p.source("TEXT.DAT", member_bytes(kMember, 3));
     spit(p.tmp / "manifest.txt",
          "product P\nversion 1\ndefault-directory BIG\nmethod deflate\nfile src/NOISE.DAT\nfile src/TEXT.DAT\n");
-    double peak_mb = 0;
-    ASSERT_EQ(run_measured(bin("quillset-pack"), {"library", p.tmp / "manifest.txt", p.a + "/PROD.PVL"}, p.tmp.path, peak_mb),
+    long peak_kb = 0;
+    ASSERT_EQ(run_measured(bin("quillset-pack"), {"library", p.tmp / "manifest.txt", p.a + "/PROD.PVL"}, p.tmp.path, peak_kb),
               0);
+    double peak_mb = static_cast<double>(peak_kb) / 1024.0;
     if (!kSanitized) {
         EXPECT_LT(peak_mb, 24.0);
     }

@@ -3,6 +3,7 @@
 // programs started with their output captured, and small byte helpers for installer files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,34 @@ inline RunResult finish(const Started& s, int seconds = 60, int* status_out = nu
 inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                      int seconds = 60) {
     return finish(start(program, args, cwd), seconds);
+}
+
+// Runs `program` in `cwd` with its standard streams on /dev/null and no TERM, and waits; the exit
+// code (-1 after a signal) and the child's peak resident memory in KB. For measurements, where
+// capturing output would cost time of its own.
+inline int run_measured(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                        long& peak_kb) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(120);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        unsetenv("TERM");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    peak_kb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A fresh temporary folder (in `base`, by default the system's temporary folder), removed at the

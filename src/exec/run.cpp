@@ -203,7 +203,8 @@ void shell_to_dos() {
     r.tail = environment_tail();
     r.spawn = 1;
     if (swap) {
-        teletype_write("\n" + fetch_message_line(32));
+        teletype_write("\n");  // a line break first, then the notice on a line of its own
+        teletype_write(fetch_message_line(32));
         flush_output();
         r.memory_needed = kSwapAlways;
     }

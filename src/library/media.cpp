@@ -157,7 +157,10 @@ void cmd_InstallSeries() {
             if (letter == 0) continue;
             if (!drive_present(letter)) {
                 if (attention_yes_no_box(fetch_message(17, {letter_text(letter)}))) continue;
-                return;  // the user gives up: nothing more is done
+                // The user gives up: with escape allowed that ends the command as Esc does;
+                // otherwise the series is not found, as on a fixed drive.
+                if (g_prompts.allow_escape) return;
+                return fatal(24);
             }
             if (!drive_removable(letter) && attention_yes_no_box(fetch_message(68, {letter_text(letter)}))) continue;
             break;

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeletePathComponentAtStart", "PATH=C:\\APP;C:\\DOS\r\n", "DeletePathComponent C:\\APP",
                  "PATH=C:\\DOS\r\n"},
         EditCase{"DeletePathComponentAtEnd", "PATH=C:\\DOS;c:\\app\r\n", "DeletePathComponent C:\\APP;",
-                 "PATH=C:\\DOS\r\n"},
+                 "PATH=C:\\DOS;\r\n"},
         EditCase{"DeletePathComponentLeavesALongerName", "PATH=C:\\APP2;C:\\DOS\r\n", "DeletePathComponent C:\\APP",
                  "PATH=C:\\APP2;C:\\DOS\r\n", KIND_OTHER, false},
         // lines by number

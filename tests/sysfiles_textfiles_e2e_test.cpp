@@ -1,6 +1,7 @@
 // Text files as DOS reads them, end to end through the real engine: a file's text ends at its
 // first Ctrl-Z, so edits and examination see only the lines before it and everything from the
-// Ctrl-Z on is written back as it was.
+// Ctrl-Z on is written back as it was; and DeletePathComponent's result in every position of a
+// PATH line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,3 +146,47 @@ TEST(SysfilesTextFiles, ExaminationEndsAtTheCtrlZ) {
     EXPECT_EQ(r.code, 31) << r.err << p.screen_text();
     EXPECT_EQ(slurp(p.target("OUT.TXT")), "2|2|2|0||DEVICE=C:\\DOS\\HIMEM.SYS||\r\n");
 }
+
+// ---- DeletePathComponent ------------------------------------------------------------------------------
+
+// The directory goes and the line is tidied: ";" right after the "=" (or the blanks after PATH)
+// go, runs of ";" become one; a ";" that ends the line stays.
+struct PathCase {
+    const char* name;
+    std::string before;
+    std::string directory;
+    std::string after;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DeletePath, RemovesTheDirectoryAndTidies) {
+    const PathCase& c = GetParam();
+    Product p;
+    EXPECT_EQ(edited(p, c.before, "DeletePathComponent " + c.directory + "\r\n"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysfilesTextFiles, DeletePath,
+    ::testing::Values(
+        PathCase{"LastOfSetPathKeepsItsSemicolon", "SET PATH=%PATH%;C:\\DOS\r\n", "C:\\DOS", "SET PATH=%PATH%;\r\n"},
+        PathCase{"LastOfEqualsForm", "PATH=C:\\DOS;C:\\APP\r\nECHO\r\n", "c:\\app", "PATH=C:\\DOS;\r\nECHO\r\n"},
+        PathCase{"LastFollowedByASemicolon", "PATH=C:\\DOS;C:\\APP;\r\n", "C:\\APP", "PATH=C:\\DOS;\r\n"},
+        PathCase{"First", "PATH=C:\\APP;C:\\DOS\r\n", "C:\\APP", "PATH=C:\\DOS\r\n"},
+        PathCase{"Middle", "PATH=C:\\DOS;C:\\APP;C:\\WIN\r\n", "C:\\APP", "PATH=C:\\DOS;C:\\WIN\r\n"},
+        PathCase{"Only", "PATH=C:\\APP\r\n", "C:\\APP", "PATH=\r\n"},
+        PathCase{"BlankFormLast", "PATH C:\\DOS;C:\\APP\r\n", "C:\\APP", "PATH C:\\DOS;\r\n"},
+        PathCase{"BlankFormFirst", "PATH C:\\APP;C:\\DOS\r\n", "C:\\APP", "PATH C:\\DOS\r\n"},
+        PathCase{"BlankFormMiddle", "path c:\\dos;c:\\app;c:\\win\r\n", "C:\\APP", "path c:\\dos;c:\\win\r\n"},
+        PathCase{"BlankFormOnly", "PATH C:\\APP\r\n", "C:\\APP", "PATH \r\n"},
+        PathCase{"BlanksAroundTheEquals", "@path = c:\\app;c:\\dos\r\n", "C:\\APP", "@path = c:\\dos\r\n"},
+        PathCase{"OnlyTheFirstOccurrence", "PATH=C:\\APP;C:\\DOS;C:\\APP\r\n", "C:\\APP", "PATH=C:\\DOS;C:\\APP\r\n"},
+        PathCase{"ALongerNameStays", "PATH=C:\\APP2;C:\\APP\r\n", "C:\\APP", "PATH=C:\\APP2;\r\n"},
+        PathCase{"TheDirectorysOwnSemicolonsAndBackslashRuns", "PATH=C:\\DOS;C:\\APP\r\n", ";C:\\\\APP;",
+                 "PATH=C:\\DOS;\r\n"},
+        PathCase{"OnlyLineWithoutLineEnd", "PATH=C:\\DOS;C:\\APP", "C:\\APP", "PATH=C:\\DOS;"},
+        PathCase{"EveryPathLine", "PATH=C:\\APP;C:\\DOS\r\nSET PATH=%PATH%;C:\\APP\r\n", "C:\\APP",
+                 "PATH=C:\\DOS\r\nSET PATH=%PATH%;\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -520,10 +520,9 @@ int TextEditor::delete_path_component(const std::string& arg) {
             bool starts = p == start || t[p - 1] == ';' || blank(t[p - 1]) || t[p - 1] == '=';
             bool ends = after == t.size() || t[after] == ';' || t[after] == '\n' || blank(t[after]);
             if (!starts || !ends) continue;
-            size_t from = p, to = after;
-            if (to < t.size() && t[to] == ';') ++to;
-            else if (from > start && t[from - 1] == ';') --from;
-            t.erase(from, to - from);
+            // The directory alone goes. Tidying then drops a ";" left at the start of the list
+            // and makes the two around it one; a ";" left at its end stays.
+            t.erase(p, dir.size());
             tidy_path_line(t);
             changed_ = true;
             break;

@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"OnlyLineWithoutEndStaysSo", "A", "A"},
         RoundTrip{"EmptyFile", "", ""},
         RoundTrip{"FinalCtrlZKept", "A\r\nB\r\n\x1A", "A\r\nB\r\n\x1A"},
-        RoundTrip{"CtrlZInsideIsData", std::string("A\x1A" "B\r\n"), std::string("A\x1A" "B\r\n")},
+        RoundTrip{"CtrlZInsideKeptWithAllAfterIt", std::string("A\x1A" "B\r\n"), std::string("A\x1A" "B\r\n")},
         RoundTrip{"LoneCrStaysInTheLine", "A\rB\r\n", "A\rB\r\n"},
         RoundTrip{"LongLineStaysWhole", std::string(3000, 'x') + "\r\n", std::string(3000, 'x') + "\r\n"},
         RoundTrip{"NulBytesKept", std::string("A\0B\r\n", 5), std::string("A\0B\r\n", 5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SysfilesEdit, ReadsInPiecesOfAnySize) {
-    std::string bytes = "one\r\ntwo\nthree\r\n\x1A";
+    std::string bytes = std::string("one\r\ntwo\nthree\r\n\x1A" "four\r\n\0", 24);
     for (size_t step = 1; step <= 4; ++step) {
         TextDocument doc;
         LineReader r(doc);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeletePathComponentAtStart", "PATH=C:\\APP;C:\\DOS\r\n", "DeletePathComponent C:\\APP",
                  "PATH=C:\\DOS\r\n"},
         EditCase{"DeletePathComponentAtEnd", "PATH=C:\\DOS;c:\\app\r\n", "DeletePathComponent C:\\APP;",
-                 "PATH=C:\\DOS\r\n"},
+                 "PATH=C:\\DOS;\r\n"},
         EditCase{"DeletePathComponentLeavesALongerName", "PATH=C:\\APP2;C:\\DOS\r\n", "DeletePathComponent C:\\APP",
                  "PATH=C:\\APP2;C:\\DOS\r\n", KIND_OTHER, false},
         // lines by number

@@ -61,8 +61,10 @@ size_t find_fast(std::string_view text, std::string_view wanted, size_t from = 0
 
 bool ends_with_line_end(const std::string& t) { return !t.empty() && t.back() == '\n'; }
 
+// An empty text (the only line of an empty file) stays empty: it writes nothing, so a line added
+// after it does not follow a blank line.
 void give_line_end(std::string& t) {
-    if (!ends_with_line_end(t)) t += '\n';
+    if (!t.empty() && !ends_with_line_end(t)) t += '\n';
 }
 
 // ";" runs made one, backslash runs made one.
@@ -152,7 +154,7 @@ LineReader::LineReader(TextDocument& doc) : doc_(doc) {
     doc_.lines.clear();
     doc_.new_file = false;
     doc_.bare_lf = false;
-    doc_.ctrl_z = 0;
+    doc_.tail.clear();
 }
 
 void LineReader::end_line(bool bare_lf) {
@@ -167,23 +169,17 @@ void LineReader::end_line(bool bare_lf) {
 }
 
 void LineReader::feed(const char* data, size_t size) {
+    // The text ends at the first Ctrl-Z; it and everything after it are kept as they are.
+    if (in_tail_) {
+        doc_.tail.append(data, size);
+        return;
+    }
     for (size_t i = 0; i < size; ++i) {
         char c = data[i];
         if (c == '\x1A') {
-            if (saw_cr_) {
-                pending_ += '\r';
-                saw_cr_ = false;
-            }
-            ++pending_ctrl_z_;
-            continue;
-        }
-        if (pending_ctrl_z_) {  // a Ctrl-Z inside the file is data
-            if (saw_cr_) {
-                pending_ += '\r';
-                saw_cr_ = false;
-            }
-            pending_.append(static_cast<size_t>(pending_ctrl_z_), '\x1A');
-            pending_ctrl_z_ = 0;
+            in_tail_ = true;
+            doc_.tail.append(data + i, size - i);
+            return;
         }
         if (saw_cr_) {
             saw_cr_ = false;
@@ -206,7 +202,6 @@ void LineReader::feed(const char* data, size_t size) {
 void LineReader::finish() {
     if (saw_cr_) pending_ += '\r';
     saw_cr_ = false;
-    doc_.ctrl_z = pending_ctrl_z_;
     if (!pending_.empty() || doc_.lines.empty()) {
         bool first = doc_.lines.empty();
         std::string last = std::move(pending_);
@@ -222,7 +217,7 @@ void start_new_document(TextDocument& doc) {
     doc.lines.push_back(TextLine{"", false, false});
     doc.new_file = true;
     doc.bare_lf = false;
-    doc.ctrl_z = 0;
+    doc.tail.clear();
 }
 
 void parse_document(std::string_view bytes, TextDocument& doc) {
@@ -525,10 +520,9 @@ int TextEditor::delete_path_component(const std::string& arg) {
             bool starts = p == start || t[p - 1] == ';' || blank(t[p - 1]) || t[p - 1] == '=';
             bool ends = after == t.size() || t[after] == ';' || t[after] == '\n' || blank(t[after]);
             if (!starts || !ends) continue;
-            size_t from = p, to = after;
-            if (to < t.size() && t[to] == ';') ++to;
-            else if (from > start && t[from - 1] == ';') --from;
-            t.erase(from, to - from);
+            // The directory alone goes. Tidying then drops a ";" left at the start of the list
+            // and makes the two around it one; a ";" left at its end stays.
+            t.erase(p, dir.size());
             tidy_path_line(t);
             changed_ = true;
             break;

@@ -14,8 +14,9 @@
 namespace sysfiles {
 
 // One line of the file: its text with a final "\n" (the last line of a file may lack it; the
-// line of a file that did not exist has no text at all and is never written). `bare_lf`: the
-// line ended in a line feed alone in the file, and is written back that way.
+// line of a file that did not exist has no text at all and is never written, and the empty text
+// of an empty file writes nothing). `bare_lf`: the line ended in a line feed alone in the file,
+// and is written back that way.
 struct TextLine {
     std::string text;
     bool present = true;
@@ -23,9 +24,11 @@ struct TextLine {
 };
 using TextLines = std::pmr::list<TextLine>;
 
-// The file as the engine holds it. Line ends are written as the file had them: each old line
-// keeps its own, new lines get the first one the file used (CR LF when it had none). A Ctrl-Z
-// that ended the file is written again at the end.
+// The file as the engine holds it. Its text ends at the first Ctrl-Z, as DOS reads it: the lines
+// are the text before it, and the Ctrl-Z with everything behind it is kept apart, untouched by
+// the subcommands, and written back after the lines byte for byte. Line ends are written as the
+// file had them: each old line keeps its own, new lines get the first one the file used (CR LF
+// when it had none).
 struct TextDocument {
     // The list's nodes come from one arena that lives as long as the document: they lie side by
     // side in file order, so the walks of the subcommands stay fast on large files, and the whole
@@ -34,7 +37,7 @@ struct TextDocument {
     TextLines lines{&arena};
     bool new_file = false;     // the file did not exist
     bool bare_lf = false;      // the style new lines get
-    int ctrl_z = 0;            // Ctrl-Z bytes that ended the file
+    std::string tail;          // the first Ctrl-Z and every byte after it; empty without one
 };
 
 // Builds the lines from the file's bytes, given in pieces of any size (memory stays at the size
@@ -51,7 +54,7 @@ private:
     std::string pending_;
     bool saw_cr_ = false;      // the last byte fed was a CR
     bool style_known_ = false;
-    int pending_ctrl_z_ = 0;   // Ctrl-Z bytes held back: data unless they end the file
+    bool in_tail_ = false;     // the first Ctrl-Z has been fed: the rest goes to the tail
 };
 
 // The starting state of a file that does not exist: one line without text.
@@ -60,7 +63,7 @@ void start_new_document(TextDocument& doc);
 void parse_document(std::string_view bytes, TextDocument& doc);
 
 // Writes the lines that have text, each with its own line end (a line that lacks its "\n" gets
-// one unless it is the last), and the final Ctrl-Z. `sink` takes pieces of the output.
+// one unless it is the last), then the tail. An empty text writes nothing. `sink` takes pieces of the output.
 template <class Sink> void write_document(const TextDocument& doc, Sink&& sink);
 std::string document_bytes(const TextDocument& doc);
 
@@ -140,9 +143,9 @@ template <class Sink> void write_document(const TextDocument& doc, Sink&& sink) 
     std::string out;
     auto last = doc.lines.end();
     for (auto it = doc.lines.begin(); it != doc.lines.end(); ++it)
-        if (it->present) last = it;
+        if (it->present && !it->text.empty()) last = it;
     for (auto it = doc.lines.begin(); it != doc.lines.end(); ++it) {
-        if (!it->present) continue;
+        if (!it->present || it->text.empty()) continue;
         const std::string& t = it->text;
         bool has_lf = !t.empty() && t.back() == '\n';
         out.append(t, 0, has_lf ? t.size() - 1 : t.size());
@@ -152,8 +155,8 @@ template <class Sink> void write_document(const TextDocument& doc, Sink&& sink) 
             out.clear();
         }
     }
-    out.append(static_cast<size_t>(doc.ctrl_z), '\x1A');
     if (!out.empty()) sink(out.data(), out.size());
+    if (!doc.tail.empty()) sink(doc.tail.data(), doc.tail.size());
 }
 
 }  // namespace sysfiles

@@ -54,9 +54,10 @@ public:
                                   words_);
         }
     }
-    // False once the result is known.
+    // False once the result is known, or at the first Ctrl-Z: the text ends there.
     bool feed(const char* p, size_t n) {
         for (size_t i = 0; i < n; ++i) {
+            if (p[i] == '\x1A') return false;
             if (p[i] == '\r') {
                 ++crs_;
                 if (!end_line()) return false;

@@ -1,7 +1,7 @@
 // Files the engine writes in place (the log, the trace file, the library header dump) under names
 // that are links: a hard link or a symbolic link to a file outside the mounted drive never gets a
 // byte, the name on the drive gets its lines in a file of its own. And CopyFiles onto a name that
-// is no file (a named pipe, a socket, a directory) says which file could not be made, at once.
+// is no file (a named pipe, a socket) says which file could not be made, at once.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,8 +84,7 @@ TEST_P(WriterOverALink, AHardLinkToAFileOutsideTheDrive) {
     chmod(p.outside.c_str(), 0640);
     ASSERT_EQ(link(p.outside.c_str(), name.c_str()), 0);
     const struct stat before = status_of(p.outside);
-    RunResult r = p.engine(script(w.lines), "",
-                           w.options);
+    RunResult r = p.engine(script(w.lines), "", w.options);
     ASSERT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
     EXPECT_EQ(slurp(p.outside), kEarlier);
     const struct stat out = status_of(p.outside), in = status_of(name);
@@ -99,8 +98,7 @@ TEST_P(WriterOverALink, AHardLinkToAFileOutsideTheDrive) {
     for (const auto& e : fs::directory_iterator(fs::path(name).parent_path()))
         EXPECT_NE(e.path().filename().string().rfind(".~qs", 0), 0u) << e.path();
 
-    r = p.engine(script(w.lines), "Y",
-                 w.options);
+    r = p.engine(script(w.lines), "Y", w.options);
     ASSERT_EQ(r.code, 31) << r.out << r.err << p.screen_text();
     EXPECT_EQ(status_of(name).st_ino, in.st_ino);
     EXPECT_EQ(slurp(name).rfind(log + w.written, 0), 0u) << slurp(name);

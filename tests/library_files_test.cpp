@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"AFTER", ""}}, "Invalid destination directory C:\\VERYLONGDIRNAME"},
         FileCase{"ATargetThatIsADirectory", {{"SRC/A.TXT", "a"}, {"DST/A.TXT/INSIDE", "i"}},
                  script({"CopyFiles from C:\\SRC to C:\\DST", "A.TXT", "EndCopyFiles", "CreateFile C:\\AFTER"}), "Y",
-                 {{"DST/A.TXT/INSIDE", "i"}, {"AFTER", ""}}, "unable to create directory C:\\DST\\A.TXT"},
+                 {{"DST/A.TXT/INSIDE", "i"}, {"AFTER", ""}}, "creating a binary file: C:\\DST\\A.TXT"},
         FileCase{"LptFiveIsADirectory", kSource,
                  script({"CopyFiles from C:\\SRC to C:\\LPT5", "A.TXT", "EndCopyFiles"}), "", {{"LPT5/A.TXT", "a"}}, ""},
         FileCase{"AWordAfterThePatternIsError116", kSource,

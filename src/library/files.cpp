@@ -222,6 +222,19 @@ struct BoundedOutput {
 
 // ---- copying one file --------------------------------------------------------------------------
 
+// Why the target `target` in the directory `dir` could not be made: a full drive (message 88), a
+// directory that is not there (message 84 with the directory), else the file itself (message 97
+// with its path: a name taken by a directory, a named pipe, a device or a socket, a link that
+// leads off the drive).
+void report_create_failure(int error, const std::string& dir, const std::string& target) {
+    if (error == host::E_DISK_FULL)
+        report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
+    else if (error == host::E_PATH_NOT_FOUND && !is_drive_or_root(dir) && !is_directory(dir))
+        report_message(fetch_message_line(84, {dir}));
+    else
+        report_message(fetch_message_line(97) + ": " + target);
+}
+
 // For a command that copies many files: each target directory is synced once for its run of
 // files, not after every file (each file itself is synced before it takes its name).
 struct FileBatch {
@@ -309,9 +322,9 @@ void copy_one(const std::string& source, const std::string& destination, const s
     }
     // The old target keeps its name and contents until the new one is complete.
     host::Handle out = -1;
-    if (host::create_file(target, attr, out, true) != host::E_OK) {
+    if (int made = host::create_file(target, attr, out, true); made != host::E_OK) {
         host::close_file(in);
-        report_message(fetch_message_line(84, {target}));
+        report_create_failure(made, dir, target);
         return;
     }
     show("  " + name + "\n", quiet);

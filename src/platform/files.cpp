@@ -1098,6 +1098,36 @@ int open_program_data(std::string_view name, Handle& out) {
     return E_FILE_NOT_FOUND;
 }
 
+namespace {
+int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp, int* kept = nullptr);
+
+// Gives the name `r` (a symbolic link, or a file that other names share) a file of its own before
+// anything is written through it: what it names is copied under a temporary name beside it, and
+// the synced copy renamed over the name, as create_file puts a new version in place. A write then
+// changes this one name, never a file that another name leads to, wherever that name is (off the
+// drive too). A kill before the rename leaves the name as it was; after it, the name holds the
+// whole copy. `fd` is the copy, opened again with `flags`.
+int open_own_copy(const Resolved& r, int flags, int& fd) {
+    fd = -1;
+    DirNode& dir = *r.parent;
+    std::string tmp;
+    int copy = -1;
+    int e = copy_to_temporary(r, dir, tmp, &copy);
+    if (e != E_OK) return e;
+    if (rename_name(dir, tmp, dir, r.name, 0) != 0) {
+        e = errno_to_dos(errno, E_PATH_NOT_FOUND);
+        close(copy);
+        unlink_name(dir, tmp, 0);
+        return e;
+    }
+    fsync(dir.fd);
+    fd = reopen(copy, flags | O_NOCTTY | O_CLOEXEC);
+    e = fd < 0 ? errno_to_dos(errno) : E_OK;
+    close(copy);  // the temporary's lock goes with it
+    return e;
+}
+}  // namespace
+
 int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* facts) {
     out = -1;
     bool write = mode != OPEN_READ;
@@ -1125,6 +1155,13 @@ int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* fact
     if (write && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
         close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
+    }
+    // Written in place, the name must be the file's only one: a link, or a file with other names,
+    // gets a copy of its own first.
+    if (write && (S_ISLNK(r.lst.st_mode) || st.st_nlink > 1)) {
+        close(fd);
+        e = open_own_copy(r, flags, fd);
+        if (e != E_OK) return e;
     }
     if (facts) {
         facts->length = object.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(object.st_size);
@@ -1520,8 +1557,9 @@ int rename_file(std::string_view from, std::string_view to) {
 
 namespace {
 // Copies the regular file `a` into a new temporary in `pb` with its permission bits, date and
-// attributes, synced; hands back the temporary's name.
-int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp) {
+// attributes, synced; hands back the temporary's name and, with `kept`, the copy still open
+// (read and write) rather than closed.
+int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp, int* kept) {
     int src = -1;
     int e = open_regular(a, O_RDONLY, src);
     if (e != E_OK) return e;
@@ -1565,6 +1603,10 @@ int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp) {
         if (fchmod(fd, st.st_mode & 07777) != 0 || fsync(fd) != 0) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     }
     close(src);
+    if (kept && e == E_OK) {
+        *kept = fd;
+        return E_OK;
+    }
     if (close(fd) != 0 && e == E_OK) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     if (e != E_OK) unlink_name(pb, tmp, 0);
     return e;

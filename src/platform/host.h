@@ -103,7 +103,10 @@ enum OpenMode : int { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_READWRITE = 2 };
 enum SeekFrom : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
 // Opens an existing regular file. A directory, named pipe, device or socket is refused at once
-// (never waited on) with E_ACCESS_DENIED.
+// (never waited on) with E_ACCESS_DENIED. Opened for writing, a name that is a symbolic link, or
+// a file with other names (hard links, wherever they are), is first given a file of its own: a
+// synced copy renamed over the name, as create_file would put it there. Writes in place then
+// reach that name alone; a link that leads off the drive is refused as for reading.
 // What open_file saw of a file as it opened it.
 struct FileFacts {
     uint32_t length = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dosbox
+pkgs=(cmake g++ make pkg-config zlib1g-dev libncurses-dev libgtest-dev libbenchmark-dev clang tmux attr dosbox nasm
       dpkg-dev chromium fonts-dejavu-core)  # the last three for the package and screens-page tests
 # Used by the benchmarks only (bench/patch_bench.cpp compares with xdelta3, bench/many_files.sh with
 # unzip, counting calls with strace and plotting with gnuplot); never by the engine.

@@ -227,12 +227,14 @@ std::string read_small(const std::string& file) {
     return out;
 }
 
-// The scratch directory of one DOSBox run: its configuration, the batch and the exit code file.
+// The scratch directory of one DOSBox run: its configuration, the batch, the loader and its
+// request, and the exit code file.
 struct Scratch {
     std::string dir;
     ~Scratch() {
         if (dir.empty()) return;
-        static const char* kFiles[] = {"dosbox.conf", "RUN.BAT", "EXITCODE.TXT", "dosbox.log"};
+        static const char* kFiles[] = {"dosbox.conf", "RUN.BAT",      "LOADER.COM",
+                                       "RUN.DAT",     "EXITCODE.TXT", "dosbox.log"};
         for (const char* f : kFiles) unlink((dir + "/" + f).c_str());
         // DOSBox keeps its own settings under HOME (the scratch directory); whatever it made goes.
         std::string sub = dir + "/.dosbox";
@@ -353,6 +355,57 @@ std::string dosbox_config(char scratch_letter, const std::string& scratch_dir, b
     return c;
 }
 
+// ---- how a program is started inside DOSBox -----------------------------------------------------
+// A program file (.COM, .EXE) is started by the loader with the DOS exec call, so its command
+// tail reaches it byte for byte and no shell reads it. A batch file can only run in the shell:
+// its tail is then read by the shell, so a tail that the shell would take as a redirection or a
+// pipe is refused. Any other file is not a program DOSBox starts.
+
+// The loader (src/platform/dos_loader.asm, assembled at build time).
+constexpr unsigned char kDosLoader[] = {
+#include "dos_loader.inc"
+};
+
+constexpr size_t kLoaderRequestMax = 511;   // the loader reads 512 bytes at most and needs fewer
+// A command tail's length byte says 127 at most. The program's copy (80h to FFh of its PSP)
+// holds the length byte, the tail and the closing CR, so the CR of a 127-character tail falls off
+// there, as DOS's exec call does it.
+constexpr size_t kDosTailMax = 127;
+
+enum class DosStart { Loader, Batch, Refused };
+
+DosStart dos_start_of(const std::string& program) {
+    size_t cut = program.find_last_of("\\/:");
+    size_t dot = program.rfind('.');
+    bool has_ext = dot != std::string::npos && (cut == std::string::npos || dot > cut);
+    std::string ext = has_ext ? program.substr(dot) : "";
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (ext == ".COM" || ext == ".EXE") return DosStart::Loader;
+    if (ext == ".BAT") return DosStart::Batch;
+    return DosStart::Refused;
+}
+
+// The loader's request: the result file, the program (each a DOS path and a NUL), the tail's
+// length byte, the tail as it is and a CR. "" when it does not fit the loader.
+std::string loader_request(const ChildRequest& r, char scratch_letter) {
+    if (r.tail.size() > kDosTailMax || r.program.find('\0') != std::string::npos) return "";
+    std::string q = std::string(1, scratch_letter) + ":\\EXITCODE.TXT";
+    q += '\0';
+    q += r.program;
+    q += '\0';
+    q += static_cast<char>(r.tail.size());
+    q += r.tail;
+    q += '\r';
+    return q.size() <= kLoaderRequestMax ? q : "";
+}
+
+// The batch for the loader: it names only files of the scratch drive, so no text of the script
+// is in a line the shell reads.
+std::string loader_batch(char scratch_letter) {
+    std::string drive(1, scratch_letter);
+    return "@ECHO OFF\r\n" + drive + ":\\LOADER.COM " + drive + ":\\RUN.DAT\r\n";
+}
+
 // The batch: the child, then its exit code written to the scratch drive (each IF ERRORLEVEL
 // line that holds raises the value; the last one that holds is the code).
 std::string dosbox_batch(const ChildRequest& r, char scratch_letter) {
@@ -376,6 +429,18 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
         if (!g.headless)
             runner_message("quillset: no DOS shell: DOSBox needs a display (DISPLAY or WAYLAND_DISPLAY) to show it");
         return exit_code = 0, CHILD_RAN;
+    }
+    DosStart how = r.interpreter ? DosStart::Batch : dos_start_of(r.program);
+    if (how == DosStart::Refused) {
+        runner_message("quillset: cannot start " + cp437_to_utf8(r.program) +
+                       ": DOSBox starts .COM and .EXE programs and .BAT batch files only");
+        return CHILD_NOT_STARTED;
+    }
+    if (how == DosStart::Batch && !r.interpreter && r.tail.find_first_of("<>|") != std::string::npos) {
+        runner_message("quillset: cannot start the batch file " + cp437_to_utf8(r.program) +
+                       ": its command tail holds <, > or |, which DOSBox's shell would read as a redirection "
+                       "or a pipe (OSCommand runs a command line through the shell)");
+        return CHILD_NOT_STARTED;
     }
     std::string dosbox = find_on_path("dosbox");
     if (dosbox.empty()) {
@@ -408,9 +473,21 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
     if (!plain_host_path(scratch.dir)) return CHILD_NO_MEMORY;
     std::vector<Grant> grants;
     std::string conf = dosbox_config(scratch_letter, scratch.dir, shell_only, grants);
-    if (!write_whole(scratch.dir + "/dosbox.conf", conf) ||
-        (!shell_only && !write_whole(scratch.dir + "/RUN.BAT", dosbox_batch(r, scratch_letter))))
+    if (!write_whole(scratch.dir + "/dosbox.conf", conf)) return CHILD_NO_MEMORY;
+    if (how == DosStart::Loader) {
+        std::string request = loader_request(r, scratch_letter);
+        if (request.empty()) {
+            runner_message("quillset: cannot start " + cp437_to_utf8(r.program) +
+                           ": its path or command tail is too long for DOS");
+            return CHILD_NOT_STARTED;
+        }
+        std::string loader(reinterpret_cast<const char*>(kDosLoader), sizeof kDosLoader);
+        if (!write_whole(scratch.dir + "/LOADER.COM", loader) || !write_whole(scratch.dir + "/RUN.DAT", request) ||
+            !write_whole(scratch.dir + "/RUN.BAT", loader_batch(scratch_letter)))
+            return CHILD_NO_MEMORY;
+    } else if (!shell_only && !write_whole(scratch.dir + "/RUN.BAT", dosbox_batch(r, scratch_letter))) {
         return CHILD_NO_MEMORY;
+    }
     grants.push_back({scratch.dir, ~uint64_t{0}});
     for (const char* sys : {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/etc/ld.so.cache",
                             "/etc/alsa", "/etc/fonts", "/etc/localtime", "/etc/nsswitch.conf", "/etc/passwd",
@@ -469,6 +546,9 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
         return WIFEXITED(status) && WEXITSTATUS(status) < 126 ? CHILD_RAN : CHILD_FAILED;
     }
     std::string code = read_small(scratch.dir + "/EXITCODE.TXT");
+    // The loader writes "E" and the DOS error number when the exec call failed.
+    bool exec_error = how == DosStart::Loader && !code.empty() && code[0] == 'E';
+    if (exec_error) code.erase(0, 1);
     int value = 0, digits = 0;
     for (char ch : code) {
         if (ch >= '0' && ch <= '9') {
@@ -482,6 +562,12 @@ ChildStart start_dosbox_child(const ChildRequest& r, int& exit_code) {
         runner_message("quillset: DOSBox ended without reporting the program's exit code (status " +
                        std::to_string(exit_code_of(status)) + ")");
         return CHILD_FAILED;
+    }
+    if (exec_error) {
+        runner_message("quillset: DOSBox could not start " + cp437_to_utf8(r.program) + " (DOS error " +
+                       std::to_string(value) + ")");
+        if (value == 8) return CHILD_NO_MEMORY;  // not enough memory for the program
+        return value == 2 || value == 3 || value == 5 || value == 11 ? CHILD_NOT_STARTED : CHILD_FAILED;
     }
     exit_code = value;
     return CHILD_RAN;

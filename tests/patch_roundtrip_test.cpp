@@ -118,7 +118,7 @@ TEST(PatchBuilder, LargeBinaryPatchHoldsTheChangesOnly) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::string patch = slurp(tmp / "OLD.PAT");
     EXPECT_LT(patch.size(), 3000u);
-    EXPECT_EQ(patch.substr(0, 18), std::string(kPatchSignature, kPatchSignatureSize));
+    EXPECT_EQ(patch.substr(0, 18), std::string(kPatchCheckedSignature, kPatchSignatureSize));
     EXPECT_EQ(patch.substr(34, 12), "OLD.EXE     ");
 }
 

@@ -1,12 +1,14 @@
 // Patch application: the patch file is read in 4096-byte pieces and fed to a small state machine
 // (record phase: the numbers of a record; data phase: old bytes up to the copy limit, then the
 // inserted bytes). Records and inserted runs may straddle pieces; the machine keeps its place.
+// Before that the file to patch is read once and compared with the versions the header describes.
 #include "patch/patch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "codec/crc32.h"
 #include "core/ascii.h"
 #include "core/cursor.h"
 #include "core/messages.h"
@@ -28,6 +30,51 @@ uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+bool is_plain_signature(const uint8_t* p) { return std::memcmp(p, kPatchSignature, kPatchSignatureSize) == 0; }
+bool is_checked_signature(const uint8_t* p) { return std::memcmp(p, kPatchCheckedSignature, kPatchSignatureSize) == 0; }
+
+// The two versions as the header at the patch file's start describes them.
+struct Versions {
+    bool known = false;     // the start is a header the piece processing accepts
+    bool binding = false;   // checked signature: the file to patch must be one of the two
+    uint32_t old_length = 0, new_length = 0, old_crc = 0, new_crc = 0;
+};
+
+Versions versions_of(const uint8_t* start, size_t got) {
+    Versions v;
+    if (got < kPatchMinimumSize) return v;
+    v.binding = is_checked_signature(start);
+    v.known = v.binding || is_plain_signature(start);
+    const uint8_t* values = start + kPatchValuesOffset;
+    v.old_length = le32(values);
+    v.new_length = le32(values + 4);
+    v.old_crc = le32(values + 8);
+    v.new_crc = le32(values + 12);
+    return v;
+}
+
+// The file at `path` read once from start to end through `buffer`: its length and CRC-32.
+bool measure(const std::string& path, std::vector<uint8_t>& buffer, uint64_t& length, uint32_t& crc) {
+    host::Handle h = -1;
+    if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return false;
+    length = 0;
+    uint32_t running = 0xFFFFFFFFu;
+    bool ok = true;
+    for (;;) {
+        size_t got = 0;
+        if (host::read_file(h, buffer.data(), buffer.size(), got) != host::E_OK) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        running = crc32_update(running, buffer.data(), got);
+        length += got;
+    }
+    host::close_file(h);
+    crc = ~running;
+    return ok;
+}
+
 // One application: the three files, the position in the old version and the record being read.
 struct Application {
     host::Handle patch = -1, old_version = -1, new_version = -1;
@@ -41,6 +88,11 @@ struct Application {
     uint32_t position = 0;             // P: where the next old byte comes from
     uint32_t length = 0;               // L: the old version's length
     PatchOutcome failure = PO_Applied;
+    // Checked header: the new version must come out with this length and CRC-32.
+    bool verify_result = false;
+    uint32_t expected_length = 0, expected_crc = 0;
+    uint64_t written = 0;
+    uint32_t running_crc = 0xFFFFFFFFu;
 
     // The old version, read forward through a window.
     std::vector<uint8_t> window;
@@ -116,6 +168,8 @@ bool Application::write_new(const uint8_t* data, size_t count) {
         return false;
     }
     free_left -= count;
+    written += count;
+    if (verify_result) running_crc = crc32_update(running_crc, data, count);
     while (count > 0) {
         if (out_used == out.size() && !flush()) return false;
         size_t n = std::min(count, out.size() - out_used);
@@ -141,7 +195,7 @@ bool Application::copy_old(uint32_t upto) {
 void Application::process(const uint8_t* data, size_t n) {
     if (failed()) return;
     if (header_pending) {
-        if (n < kPatchMinimumSize || std::memcmp(data, kPatchSignature, kPatchSignatureSize) != 0) return;
+        if (n < kPatchMinimumSize || !(is_plain_signature(data) || is_checked_signature(data))) return;
         data += kPatchHeaderSize;
         n -= kPatchHeaderSize;
         header_pending = false;
@@ -208,6 +262,8 @@ void Application::finish() {
     }
     if (static_cast<int64_t>(position) != last_old_byte()) copy_old(length);
     if (!failed()) flush();
+    if (!failed() && verify_result && (written != expected_length || ~running_crc != expected_crc))
+        fail(PO_Damaged);   // the records do not make the version the header describes
 }
 
 bool has_name_part_only(const std::string& name) {
@@ -235,18 +291,20 @@ void drop_backup(const std::string& backup, const std::string& target, uint8_t o
     if (!applied) host::set_attributes(target, original);
 }
 
+// `read_name`: the name the old version was being read under when reading failed.
 std::string failure_text(PatchOutcome why, const std::string& patch_path, const std::string& target,
-                         const std::string& backup) {
+                         const std::string& backup, const std::string& read_name) {
     switch (why) {
     case PO_PatchNotAvailable: return fetch_message_line(80, {patch_path});
     case PO_BadName: case PO_FileNotFound: case PO_CreateFailed: return fetch_message_line(80, {target});
     case PO_BackupFailed: return fetch_message_line(80, {backup});
     case PO_HeaderRefused: case PO_Damaged: return fetch_message_line(85) + ": " + patch_path;
-    case PO_ReadFailed: return fetch_message_line(92, {backup});
+    case PO_NotTheOldVersion: return fetch_message_line(85) + ": " + target;
+    case PO_ReadFailed: return fetch_message_line(92, {read_name});
     case PO_PatchReadFailed: return fetch_message_line(92, {patch_path});
     case PO_WriteFailed: return fetch_message_line(91) + ": " + target;
     case PO_DiskFull: return fetch_message_line(88, {std::string(1, static_cast<char>('A' + drive_of(target)))});
-    case PO_Applied: break;
+    case PO_Applied: case PO_AlreadyNew: break;
     }
     return std::string();
 }
@@ -257,20 +315,23 @@ PatchOutcome last_patch_outcome() { return g_last_outcome; }
 
 int apply_patch(const std::string& patch_path) {
     Application a;
-    std::string target, backup;
+    std::string target, backup, read_name;
+    Versions versions;
     // Steps 1 to 6: the patch file, the name it holds, the file to patch and its backup name.
     if (host::open_file(patch_path, host::OPEN_READ, a.patch) != host::E_OK) {
         a.patch = -1;
         a.fail(PO_PatchNotAvailable);
     }
     if (!a.failed()) {
-        uint8_t name[kPatchNameSize] = {};
+        uint8_t start[kPatchMinimumSize] = {};
         uint32_t where = 0;
         size_t got = 0;
-        if (host::seek_file(a.patch, kPatchNameOffset, host::SEEK_FROM_START, where) != host::E_OK ||
-            host::read_file(a.patch, name, kPatchNameSize, got) != host::E_OK || got < kPatchNameSize) {
+        if (host::read_file(a.patch, start, kPatchMinimumSize, got) != host::E_OK ||
+            got < kPatchNameOffset + kPatchNameSize) {
             a.fail(PO_PatchNotAvailable);
         } else {
+            versions = versions_of(start, got);
+            const uint8_t* name = start + kPatchNameOffset;
             size_t end = 0;
             while (end < kPatchNameSize && name[end] != ' ' && name[end] != 0) ++end;
             std::string stored(reinterpret_cast<const char*>(name), end);
@@ -282,6 +343,29 @@ int apply_patch(const std::string& patch_path) {
         }
     }
     if (!a.failed() && !file_exists_search(target)) a.fail(PO_FileNotFound);
+    // The file to patch, read once before anything is written: the new version already is left
+    // alone (a plain header's new version of length 0 cannot be told from values never filled in),
+    // and under a checked header anything but the old version is refused.
+    if (!a.failed() && versions.known) {
+        a.window.resize(kOldWindow);
+        uint64_t length = 0;
+        uint32_t crc = 0;
+        read_name = target;
+        if (!measure(target, a.window, length, crc)) {
+            a.fail(PO_ReadFailed);
+        } else if (length == versions.new_length && crc == versions.new_crc &&
+                   (versions.binding || versions.new_length != 0)) {
+            host::close_file(a.patch);
+            host::delete_file(patch_path);
+            g_last_outcome = PO_AlreadyNew;
+            return 1;
+        } else if (versions.binding) {
+            if (length != versions.old_length || crc != versions.old_crc) a.fail(PO_NotTheOldVersion);
+            a.verify_result = true;
+            a.expected_length = versions.new_length;
+            a.expected_crc = versions.new_crc;
+        }
+    }
     bool backup_made = false;
     uint8_t original_attributes = 0;
     if (!a.failed()) {
@@ -290,6 +374,7 @@ int apply_patch(const std::string& patch_path) {
         backup = backup_name_for(target);
         if (backup.empty() || host::duplicate_file(target, backup) != host::E_OK) a.fail(PO_BackupFailed);
         else backup_made = true;
+        read_name = backup;
     }
     if (!a.failed() && host::open_file(backup, host::OPEN_READ, a.old_version) != host::E_OK) {
         a.old_version = -1;
@@ -340,7 +425,7 @@ int apply_patch(const std::string& patch_path) {
     release(a.piece);
     g_last_outcome = a.failure;
     if (a.failed()) {
-        ask_continue(failure_text(a.failure, patch_path, target, backup), report_line());
+        ask_continue(failure_text(a.failure, patch_path, target, backup, read_name), report_line());
         return 0;
     }
     return 1;

@@ -7,11 +7,17 @@
 #include <string>
 
 // ---- the patch file ----------------------------------------------------------------------------
-// Header (46 bytes): signature "Patcher ver. 1.00" and a zero byte; four 32-bit values the engine
-// does not use; the name of the file to patch (12 bytes, padded with blanks). Then records, each
-// copy limit (32-bit), insert count (32-bit), the inserted bytes, resume offset (32-bit).
-constexpr char kPatchSignature[] = "Patcher ver. 1.00";   // with its zero byte: 18 bytes
+// Header (46 bytes): a signature of 17 characters and a zero byte; four 32-bit values (the old
+// version's length, the new version's length, the old version's CRC-32, the new version's CRC-32);
+// the name of the file to patch (12 bytes, padded with blanks). Then records, each copy limit
+// (32-bit), insert count (32-bit), the inserted bytes, resume offset (32-bit).
+// Under the plain signature the four values are not binding (patches from elsewhere may hold
+// anything there); under the checked one they are, and the file to patch must be one of the two
+// versions they describe.
+constexpr char kPatchSignature[] = "Patcher ver. 1.00";          // plain; with its zero byte: 18 bytes
+constexpr char kPatchCheckedSignature[] = "Patcher ver. 2.00";   // checked: what quillset-pack writes
 constexpr size_t kPatchSignatureSize = 18;
+constexpr size_t kPatchValuesOffset = 18;   // old length, new length, old CRC-32, new CRC-32
 constexpr size_t kPatchNameOffset = 34;
 constexpr size_t kPatchNameSize = 12;
 constexpr size_t kPatchHeaderSize = 46;
@@ -21,6 +27,10 @@ constexpr size_t kPatchPieceSize = 4096;   // the patch file is read in pieces o
 
 // ---- application -------------------------------------------------------------------------------
 // Applies the patch file at DOS path `patch_path` to the file it names in the same directory.
+// Before anything is written the file is read once: when it already has the new version's length
+// and CRC-32 it is left alone and the application counts as done; under the checked signature any
+// file that is not the old version (length and CRC-32) is refused and left alone, and the new
+// version, once written, must have the new length and CRC-32 before it takes the file's name.
 // While it runs the old version also carries its backup name (the backup mode in force); the new
 // version is written under a temporary name and takes the file's name only when complete. On
 // success the backup name goes; on any failure the old version stays as it was under its own name,
@@ -42,5 +52,7 @@ enum PatchOutcome : int {
     PO_PatchReadFailed,       // reading the patch file failed
     PO_WriteFailed,           // writing the new version failed
     PO_DiskFull,              // the new version does not fit the drive's free space
+    PO_NotTheOldVersion,      // checked header: the file to patch is neither version it describes
+    PO_AlreadyNew,            // the file to patch is the new version already: left alone (a success)
 };
 PatchOutcome last_patch_outcome();

@@ -12,6 +12,9 @@
 // final copy behind the last record (and not even there when that copy would start on it), so
 // a copy that holds the last byte either ends the new file and becomes that final copy, or gives
 // the byte up to the inserted bytes.
+//
+// The header carries both versions' lengths and CRC-32s under the checked signature, so the engine
+// leaves a file that is already the new version alone and refuses one that is neither.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +41,8 @@ const char kPatchUsage[] =
     "Writes a patch member that turns OLD into NEW when the engine installs it. NAME is the\n"
     "installed file the patch applies to (an 8.3 name; default: OLD's file name, upper-cased).\n"
     "Store OUTPUT in a library with 'patch=yes' under a member name of its own, or let the\n"
-    "library build it with 'patch-from=OLD'. See docs/patch-members.md.\n";
+    "library build it with 'patch-from=OLD'. The engine applies it only to OLD as it is and\n"
+    "leaves a file that is NEW already alone. See docs/patch-members.md.\n";
 
 struct Copy {
     uint32_t at;      // position in the new file
@@ -145,7 +149,8 @@ bool build_patch(const std::string& old_text, const std::string& new_text, const
                  copies.end());
 
     out.clear();
-    out.append(kPatchSignature, kPatchSignatureSize);
+    // The checked signature: the engine holds the file to patch to the four values that follow.
+    out.append(kPatchCheckedSignature, kPatchSignatureSize);
     put32(out, L);
     put32(out, N);
     put32(out, L ? crc32_of(old_text.data(), L) : 0);

@@ -168,11 +168,13 @@ void read_entries_into_window(host::Handle h) {
     std::string dir = make_work_directory((L.directory_length / 32768 + 2) * 32768);
     std::string swap = dir + "\\SWAPFILE.HDR";
     collapse_repeated_backslashes(swap);
-    close_swap_file();
-    host::delete_file(swap);
+    close_swap_file();  // this run's own goes
+    // An older file of that name is a killed run's only in the engine's own work directory. In a
+    // SwapDir= directory that was there before the run it is the user's: it stays, and the swap
+    // file cannot be made (error 104).
+    if (g_queue.work_directory_own_name) host::delete_file(swap);
     host::Handle s = -1;
-    if (host::create_file(swap, 0, s) != host::E_OK || host::close_file(s) != host::E_OK ||
-        host::open_file(swap, host::OPEN_READWRITE, s) != host::E_OK) {
+    if (host::create_new_file(swap, 0, s) != host::E_OK) {
         host::close_file(h);
         fatal(104);
         return;

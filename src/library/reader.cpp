@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/ascii.h"
 #include "core/cursor.h"
 #include "core/line.h"
 #include "core/messages.h"
@@ -604,8 +605,10 @@ void list_library() {
     load_library();  // no library at all: message 98 ends the run
     if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
-    host::console_printf("\nMAP OF PVL %s", L.path.c_str());
-    host::console_printf("\nPRODUCT: %s %s", L.product.c_str(), L.version.c_str());
+    // Names that come from the library (or from the folder it was found in) are printed with
+    // their control characters as '?'.
+    host::console_printf("\nMAP OF PVL %s", printable_text(L.path).c_str());
+    host::console_printf("\nPRODUCT: %s %s", printable_text(L.product).c_str(), printable_text(L.version).c_str());
     host::console_printf("\nPVL VERSION:  %s", version_name(L.entry_size));
     host::console_write("\n");
     host::console_write("\nATTR ORIG_SIZE  ARC_SIZE   DATE     TIME     CRC    FILENAME");
@@ -622,7 +625,7 @@ void list_library() {
                              (a & 0x04) ? 'S' : '-', static_cast<unsigned long>(size),
                              static_cast<unsigned long>(packed), (date >> 5) & 15u, date & 31u, 80u + (date >> 9),
                              time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(i, MF_Crc)),
-                             listed_name(i).c_str());
+                             printable_text(listed_name(i)).c_str());
     }
     host::console_printf("\n%s", rule.c_str());
     host::console_printf("\n     %9lu %9lu  %d Files", total_size & 0xFFFFFFFFul, total_packed & 0xFFFFFFFFul,

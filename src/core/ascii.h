@@ -61,3 +61,13 @@ constexpr size_t find_nocase(std::string_view text, std::string_view wanted, siz
 constexpr bool contains_nocase(std::string_view text, std::string_view wanted) {
     return find_nocase(text, wanted) != std::string_view::npos;
 }
+
+// ---- text shown on a terminal ------------------------------------------------------------------
+// `text` with every control character (below 32, and 127) shown as '?': names read from a
+// library are printed this way, so that a crafted one cannot send terminal escapes.
+inline std::string printable_text(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out;
+}

@@ -703,6 +703,9 @@ void open_log() {
         std::string dir = name.substr(0, slash);
         if (!is_directory(dir)) make_directory_path(dir);
     }
+    // What a killed run left in the log's directory goes now, even when the log is only appended to.
+    size_t cut = name.find_last_of("\\:");
+    host::remove_stale_temporaries(cut == std::string::npos ? std::string() : name.substr(0, cut + 1));
     host::Handle h = -1;
     uint32_t pos = 0;
     if (host::open_file(name, host::OPEN_READWRITE, h) == host::E_OK) {
@@ -749,6 +752,10 @@ void run_queue(QueuePass pass) {
     g_run.free_drive = 0;
     g_run.made_dirs.clear();
     choose_installation_place(pass);
+    // What a killed run left in the installation directory goes before the first member, even
+    // when none of this run's files lands there (other directories are swept with their first file).
+    if (install && g_install_mode == 0 && !g_predefined.installation_directory.empty())
+        host::remove_stale_temporaries(g_predefined.installation_directory);
     g_run.initial_quesize = g_queue.quesize;
     const bool shown = install && display_on();
     if (shown) open_progress_windows();

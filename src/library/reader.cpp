@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/ascii.h"
 #include "core/cursor.h"
 #include "core/line.h"
 #include "core/messages.h"
@@ -168,11 +169,13 @@ void read_entries_into_window(host::Handle h) {
     std::string dir = make_work_directory((L.directory_length / 32768 + 2) * 32768);
     std::string swap = dir + "\\SWAPFILE.HDR";
     collapse_repeated_backslashes(swap);
-    close_swap_file();
-    host::delete_file(swap);
+    close_swap_file();  // this run's own goes
+    // An older file of that name is a killed run's only in the engine's own work directory. In a
+    // SwapDir= directory that was there before the run it is the user's: it stays, and the swap
+    // file cannot be made (error 104).
+    if (g_queue.work_directory_own_name) host::delete_file(swap);
     host::Handle s = -1;
-    if (host::create_file(swap, 0, s) != host::E_OK || host::close_file(s) != host::E_OK ||
-        host::open_file(swap, host::OPEN_READWRITE, s) != host::E_OK) {
+    if (host::create_new_file(swap, 0, s) != host::E_OK) {
         host::close_file(h);
         fatal(104);
         return;
@@ -602,8 +605,10 @@ void list_library() {
     load_library();  // no library at all: message 98 ends the run
     if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
-    host::console_printf("\nMAP OF PVL %s", L.path.c_str());
-    host::console_printf("\nPRODUCT: %s %s", L.product.c_str(), L.version.c_str());
+    // Names that come from the library (or from the folder it was found in) are printed with
+    // their control characters as '?'.
+    host::console_printf("\nMAP OF PVL %s", printable_text(L.path).c_str());
+    host::console_printf("\nPRODUCT: %s %s", printable_text(L.product).c_str(), printable_text(L.version).c_str());
     host::console_printf("\nPVL VERSION:  %s", version_name(L.entry_size));
     host::console_write("\n");
     host::console_write("\nATTR ORIG_SIZE  ARC_SIZE   DATE     TIME     CRC    FILENAME");
@@ -620,7 +625,7 @@ void list_library() {
                              (a & 0x04) ? 'S' : '-', static_cast<unsigned long>(size),
                              static_cast<unsigned long>(packed), (date >> 5) & 15u, date & 31u, 80u + (date >> 9),
                              time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(i, MF_Crc)),
-                             listed_name(i).c_str());
+                             printable_text(listed_name(i)).c_str());
     }
     host::console_printf("\n%s", rule.c_str());
     host::console_printf("\n     %9lu %9lu  %d Files", total_size & 0xFFFFFFFFul, total_packed & 0xFFFFFFFFul,

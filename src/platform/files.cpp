@@ -860,8 +860,9 @@ std::string canonical_dos(int drive, const std::vector<std::string>& parts) {
 // ---- temporary names --------------------------------------------------------------------------------
 // A file written under a temporary name is called ".~qs<pid>.<n>.tmp" (the writer's process id and
 // a counter of its own) and holds an open-file-description write lock for as long as its writer has
-// it open. A temporary whose writer is gone is stale: the next file made in that directory, and the
-// removal of the directory, take it away.
+// it open. A temporary whose writer is gone is stale: remove_stale_temporaries (for the directories
+// a run is about to write into), else the next file made in that directory, and the removal of the
+// directory, take it away.
 
 bool temporary_name_pid(std::string_view n, long& pid) {
     if (n.substr(0, 4) != kTempPrefix) return false;
@@ -1665,6 +1666,32 @@ int make_directory(std::string_view path) {
     e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
     after_change(dir, current, rc == 0 ? r.name : "", "");
     return e == E_FILE_EXISTS ? E_ACCESS_DENIED : e;
+}
+
+int remove_stale_temporaries(std::string_view path) {
+    int drive;
+    std::vector<std::string> parts;
+    int e = parse_dos_path(path, false, drive, parts);
+    if (e != E_OK) return e;
+    // No question about the medium: a drive that is not ready or not writable is left alone.
+    const Drive& d = g.drives[drive];
+    if (!d.medium()) return E_PATH_NOT_FOUND;
+    if (d.read_only) return E_ACCESS_DENIED;
+    Resolved r;
+    e = resolve_parts(drive, parts, false, r);
+    if (e != E_OK) return e;
+    if (!r.exists) return E_PATH_NOT_FOUND;
+    std::string rel = r.rel();
+    bool directory = parts.empty() || S_ISDIR(r.lst.st_mode);
+    DirRef node = kept_dir_node(r.root, rel);
+    if (!node || !directory || (!parts.empty() && (node->dev != r.lst.st_dev || node->ino != r.lst.st_ino))) {
+        // A link is followed beneath the root; only a directory by its own name is kept.
+        node = open_dir_node(r.rootfd, rel);
+        if (!node) return E_PATH_NOT_FOUND;
+        if (directory) keep_dir_node(r.root, rel, node);
+    }
+    remove_stale_temporaries_once(*node);
+    return E_OK;
 }
 
 int remove_directory(std::string_view path) {

@@ -153,6 +153,13 @@ int rename_file(std::string_view from, std::string_view to);
 // before `from` is replaced by create_file, so `from` is never missing.
 int duplicate_file(std::string_view from, std::string_view to);
 int make_directory(std::string_view path);
+// Removes now, without waiting for the first file made there, the temporaries that writers which
+// are gone left in the directory `path` (each directory is swept once per run: create_file and
+// create_new_file sweep the directories not named here before their first file). A temporary
+// whose writer holds its lock stays. Nothing is asked and nothing is made: a drive without a
+// medium or one that cannot be written, or a directory that does not exist, is left as it is
+// (E_PATH_NOT_FOUND, E_ACCESS_DENIED).
+int remove_stale_temporaries(std::string_view path);
 // A symbolic link that leads to a directory is removed as the link; the directory stays.
 int remove_directory(std::string_view path);
 // True when the last name of the path is a symbolic link, wherever it leads.

@@ -1,10 +1,13 @@
 // The builder's output files: written under a unique temporary beside the target and renamed
 // over it when complete; character devices and FIFOs written directly; other kinds refused.
 // Temporaries still open are removed on every failure, and by the handler of SIGINT, SIGTERM
-// and SIGHUP.
+// and SIGHUP. A temporary is locked (flock) by its builder until it is renamed or removed; the
+// next build of the same output removes the unlocked ones a killed builder left.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +78,51 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether `entry` is a temporary of the output called `name`: "." NAME ".qsp-" and the six
+// characters mkostemp puts in place of XXXXXX.
+bool temporary_of(const char* entry, const std::string& name) {
+    const std::string prefix = "." + name + ".qsp-";
+    size_t length = std::strlen(entry);
+    if (length != prefix.size() + 6 || std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+    for (const char* p = entry + prefix.size(); *p; ++p)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))) return false;
+    return true;
+}
+
+// Removes the temporaries of the output `name` in `directory` that no builder holds: a builder
+// that was killed left them, up to the size of the whole output. One is removed only while this
+// process holds its lock, so a live builder's temporary (locked from before its first byte) is
+// never taken, and only when the name still leads to the file that was locked. Where the file
+// system keeps no locks nothing is removed.
+void remove_stale_temporaries(const std::string& directory, const std::string& name) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    int dfd = dirfd(dir);
+    while (struct dirent* e = readdir(dir)) {
+        if (!temporary_of(e->d_name, name)) continue;
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    closedir(dir);
+}
+
+// Takes the lock of the new temporary `fd`. False when the temporary was removed before the lock
+// was taken (another build's clean-up took it for a stale one): a new one must be made.
+bool lock_new_temporary(int fd) {
+    int rc;
+    do rc = flock(fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    // Without locks on this file system nothing is removed as stale, so the temporary is safe.
+    struct stat st {};
+    return fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
 }  // namespace
 
 void install_output_signal_handlers() {
@@ -131,29 +179,51 @@ bool OutputFile::open(const std::string& path, mode_t mode) {
         return false;
     }
     real_ = target;
+    remove_stale_temporaries(directory_of(target), name_of(target));
     std::string templ = directory_of(target) + "/." + name_of(target) + ".qsp-XXXXXX";
-    std::string name = templ;
-    // The stop signals wait while the temporary is made and recorded, so that it never exists
-    // unrecorded.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
-    sigprocmask(SIG_BLOCK, &stops, &before);
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    int made_error = errno;
-    if (fd_ >= 0) slot_ = claim_slot(name);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (fd_ < 0) {
-        fail(path, "cannot create a temporary beside", made_error);
-        return false;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = templ;
+        // The stop signals wait while the temporary is made and recorded, so that it never exists
+        // unrecorded.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+        sigprocmask(SIG_BLOCK, &stops, &before);
+        fd_ = mkostemp(name.data(), O_CLOEXEC);
+        int made_error = errno;
+        if (fd_ >= 0) slot_ = claim_slot(name);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (fd_ < 0) {
+            fail(path, "cannot create a temporary beside", made_error);
+            return false;
+        }
+        temp_ = name;
+        if (slot_ < 0) {
+            fail(path, "too many output files at once for");
+            abandon();
+            return false;
+        }
+        // The lock lives as long as the temporary: a second descriptor of the same open file
+        // keeps it after close(), until commit() or abandon().
+        if (!lock_new_temporary(fd_)) {
+            // Its name is gone already (and may be another build's by now): nothing to remove.
+            ::close(fd_);
+            fd_ = -1;
+            temp_.clear();
+            release_slot(slot_);
+            slot_ = -1;
+            continue;
+        }
+        lock_fd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (lock_fd_ < 0) {
+            fail(path, "cannot create a temporary beside", errno);
+            abandon();
+            return false;
+        }
+        return true;
     }
-    temp_ = name;
-    if (slot_ < 0) {
-        fail(path, "too many output files at once for");
-        abandon();
-        return false;
-    }
-    return true;
+    fail(path, "cannot create a temporary beside");
+    return false;
 }
 
 bool OutputFile::write(const void* data, size_t size) {
@@ -206,7 +276,13 @@ bool OutputFile::commit() {
     temp_.clear();
     release_slot(slot_);
     slot_ = -1;
+    release_lock();
     return true;
+}
+
+void OutputFile::release_lock() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 void OutputFile::abandon() {
@@ -217,4 +293,5 @@ void OutputFile::abandon() {
     temp_.clear();
     release_slot(slot_);
     slot_ = -1;
+    release_lock();
 }

@@ -40,7 +40,9 @@ bool make_patch_member(const std::string& patch_from, const std::filesystem::pat
 bool pack_valid_dos_name(const std::string& name);
 
 // An output file. A regular file (or a new name) is written under a unique temporary beside it
-// (".NAME.qsp-XXXXXX") and renamed over it by commit(); until then the old file is untouched.
+// (".NAME.qsp-XXXXXX", locked with flock until it is renamed or removed) and renamed over it by
+// commit(); until then the old file is untouched. open() first removes the unlocked temporaries
+// of the same name that a killed builder left.
 // A character device or FIFO is written directly. A symbolic link is followed: the link stays and
 // what it names is written by these rules. A directory, block device or socket is refused.
 // Failures print "quillset-pack: ..." and remove the temporary; so do the destructor without
@@ -64,8 +66,10 @@ class OutputFile {
     uint64_t written() const { return written_; }  // bytes written so far
 
   private:
+    void release_lock();
     std::string path_, real_, temp_;
     int fd_ = -1;
+    int lock_fd_ = -1;  // holds the temporary's lock from open() to commit() or abandon()
     int slot_ = -1;
     bool direct_ = false;
     mode_t mode_ = 0;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/ascii.h"
+
 namespace {
 constexpr int kBarWidth = 30;
 constexpr size_t kItemWidth = 32;
@@ -31,9 +33,7 @@ void Progress::update(uint64_t done, const std::string& item) {
     int filled = percent * kBarWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-    std::string shown = item.size() > kItemWidth ? item.substr(0, kItemWidth - 3) + "..." : item;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    std::string shown = printable_text(item.size() > kItemWidth ? item.substr(0, kItemWidth - 3) + "..." : item);
     std::fprintf(stderr, "\r[%s] %3d%%  %-*s", bar.c_str(), percent, static_cast<int>(kItemWidth), shown.c_str());
     std::fflush(stderr);
     drawn_ = true;

@@ -336,9 +336,4 @@ std::vector<const LibraryMember*> pack_choose_members(const LibraryReader& lib, 
     return chosen;
 }
 
-std::string pack_printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    return out;
-}
+std::string pack_printable(const std::string& text) { return printable_text(text); }

@@ -66,6 +66,7 @@ bool pack_member_matches(const LibraryMember& m, const std::string& pattern);
 std::vector<const LibraryMember*> pack_choose_members(const LibraryReader& lib, const std::vector<std::string>& patterns,
                                                       std::vector<std::string>& unmatched);
 
-// `text` for a terminal: control characters (below 32, and 127) shown as '?', so that a name in
-// a damaged or crafted library cannot send the terminal escape sequences.
+// `text` for a terminal: control characters (below 32, and 127) shown as '?' (the engine's
+// `printable_text`), so that a name in a damaged or crafted library cannot send the terminal
+// escape sequences.
 std::string pack_printable(const std::string& text);

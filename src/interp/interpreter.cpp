@@ -154,6 +154,9 @@ void cmd_DefineVariables() {
 }
 
 void dispatch_line() {
+    // A stop signal ends the run between lines: a loop of lines that wait for nothing and move no
+    // data would otherwise never reach a service that looks at it.
+    host::act_on_stop_signal();
     LineNode* node = g_current_node;
     g_windows.pending_title.clear();
     int token = node->token;

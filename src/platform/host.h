@@ -91,6 +91,11 @@ void set_exit_hook(void (*hook)());
 // For tests: exit_process/abort_process call this instead of ending the process. The handler
 // must not return (throw from it).
 void set_exit_interceptor(std::function<void(int code)> handler);
+// When a stop signal (SIGTERM, SIGHUP, SIGINT) came in and has not been acted on, ends the
+// process through exit_process with 128 + the signal (afterwards the process ends by the signal
+// itself); otherwise returns at once. The services that wait or move data look at it first; a
+// loop that may call none of them (the interpreter's walk over the lines) calls it on each step.
+void act_on_stop_signal();
 
 // ---- console (standard output) --------------------------------------------------------------
 void console_write(std::string_view text);      // code page 437 bytes, shown as UTF-8

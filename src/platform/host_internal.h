@@ -120,13 +120,17 @@ void terminal_restore_from_signal();
 
 // Stop signals (SIGTERM, SIGHUP, SIGINT): the handler only records the signal. The services that
 // run all the time (read_key, key_pending, read_file, write_file, delay_ms, ticks_ms and the
-// screen flushes) call act_on_stop_signal, which ends the process through exit_process with
-// 128 + the signal, so the clean-up runs; afterwards the process ends by the signal itself.
-// A second signal before that ends at once. Installed by init, removed by reset_for_tests.
+// screen flushes) call act_on_stop_signal (host.h), which ends the process through exit_process
+// with 128 + the signal, so the clean-up runs; afterwards the process ends by the signal itself.
+// A second signal before that ends at once (a hang-up while one is being acted on excepted).
+// Installed by init, removed by reset_for_tests.
 void install_stop_signal_handlers();
 void remove_stop_signal_handlers();
 bool stop_signal_pending();   // recorded and not yet acted on (and no exit under way)
-void act_on_stop_signal();
+// The terminal has gone (hung up, its reads at their end): the run ends as on a hang-up signal,
+// through exit_process. Returns only when an exit is already under way; the caller then goes on
+// without the terminal.
+void stop_for_lost_terminal();
 uint64_t real_ms();
 
 // Children: the exit code of one child run in the runner (no screen handling); used by

@@ -28,6 +28,8 @@ volatile sig_atomic_t g_stop_signal = 0;
 // The stop signal exit_process is ending the process for: after the clean-up the process ends
 // by that signal, so a parent sees how it ended.
 int g_ending_signal = 0;
+// Set once the terminal was found gone: the run is ending for a hang-up.
+volatile sig_atomic_t g_terminal_lost = 0;
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -36,6 +38,9 @@ void on_stop_signal(int sig) {
         g_stop_signal = sig;
         return;
     }
+    // A hang-up while one is already being acted on is the same event: a closed terminal window
+    // may send one to the process group as well as the kernel's to the session leader.
+    if (sig == SIGHUP && (g_stop_signal == SIGHUP || g_terminal_lost)) return;
     // A second one: the clean-up has not started or does not finish. Give the terminal back
     // and end at once, as the signal's default action would.
     terminal_restore_from_signal();
@@ -61,6 +66,7 @@ namespace {
         g.exiting = false;
         g_ending_signal = 0;
         g_stop_signal = 0;
+        g_terminal_lost = 0;
         auto handler = g.interceptor;
         handler(code);
         // The interceptor must not return; end anyway rather than run on.
@@ -97,16 +103,24 @@ void remove_stop_signal_handlers() {
     for (int sig : kStopSignals) signal(sig, SIG_DFL);
     g_stop_signal = 0;
     g_ending_signal = 0;
+    g_terminal_lost = 0;
 }
 
 bool stop_signal_pending() { return g_stop_signal != 0 && !g.exiting; }
+
+void stop_for_lost_terminal() {
+    g_terminal_lost = 1;
+    if (g.exiting) return;
+    if (g_stop_signal == 0) g_stop_signal = SIGHUP;
+    act_on_stop_signal();
+}
+}  // namespace detail
 
 void act_on_stop_signal() {
     if (!stop_signal_pending()) return;
     g_ending_signal = g_stop_signal;
     exit_process(128 + g_ending_signal);
 }
-}  // namespace detail
 
 void exit_process(int code) {
     if (!g.exiting) {

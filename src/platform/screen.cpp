@@ -52,6 +52,8 @@ bool g_termios_saved = false;
 std::deque<uint16_t> g_pending;
 std::string g_dumb_last;
 std::string g_deferred;          // console output while the terminal shows the cell screen
+// The terminal has gone (hung up, its reads at their end): nothing more is drawn or waited for.
+bool g_term_lost = false;
 // Where the screen is drawn: standard output when it is a terminal, otherwise (output piped to a
 // file or `tee`) the controlling terminal, opened by find_draw_terminal. Console text still goes
 // to standard output either way.
@@ -160,43 +162,87 @@ void show_enlarge_request() {
 
 uint16_t map_curses_key(int r, wint_t ch);
 
-// One step of waiting for a key: true when standard input has something to read (or has
-// ended, or cannot be polled), false after a short time or a signal. Steps are short so that a
-// stop signal is acted on soon.
+// The terminal has gone: the run ends as on a hang-up. Returns only while an exit is already
+// under way, which then goes on without the terminal.
+void lose_terminal() {
+    g_term_lost = true;
+    stop_for_lost_terminal();
+}
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+// Looks, without waiting, whether standard input's terminal has hung up; loses it if so.
+void check_input_gone() {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & kGone)) lose_terminal();
+}
+
+// What a read of standard input that brought nothing tells (`n` its result, errno as it left
+// it): the end of input or an I/O error means the terminal has gone; it is lost then.
+void check_read_result(ssize_t n) {
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) lose_terminal();
+}
+
+// One step of waiting for a key: true when standard input has something to read (or cannot be
+// polled, or the terminal has gone), false after a short time or a signal. Steps are short so
+// that a stop signal is acted on soon.
 bool input_step() {
     act_on_stop_signal();
+    if (g_term_lost) return true;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     int n = poll(&p, 1, 100);
+    if (n > 0 && (p.revents & kGone)) {
+        lose_terminal();
+        return true;
+    }
     return n > 0 || (n < 0 && errno != EINTR);
 }
 
 // ncurses' key read. A waiting read takes what ncurses holds first, then waits in steps outside
 // ncurses, and reads as ncurses would once input is there. A resize (SIGWINCH cuts a step short)
-// comes back as KEY_RESIZE from the next look.
+// comes back as KEY_RESIZE from the next look. A terminal found gone gives ERR at once.
 int curses_get(wint_t& ch, bool wait) {
     for (;;) {
+        if (g_term_lost) return ERR;
         wtimeout(stdscr, 0);
         int r = wget_wch(stdscr, &ch);
-        if (r != ERR || !wait) return r;
+        if (r != ERR) return r;
+        if (!wait) {
+            check_input_gone();
+            return ERR;
+        }
         if (input_step()) {
+            if (g_term_lost) return ERR;
             wtimeout(stdscr, -1);
-            return wget_wch(stdscr, &ch);
+            errno = 0;
+            r = wget_wch(stdscr, &ch);
+            // Input was there, yet the read brought nothing: its end, or an error.
+            if (r == ERR && errno != EINTR) {
+                if (errno == EIO) lose_terminal();
+                else check_input_gone();
+            }
+            return r;
         }
     }
 }
 
-void wait_until_large_enough() {
-    if (!too_small()) return;
+// Waits while the terminal is smaller than the cells; false when the cells cannot be drawn:
+// the terminal has gone, or it is still too small as the process ends (an exit does not wait
+// for the user, and the screen is given back at once anyway).
+bool wait_until_large_enough() {
+    if (!too_small()) return true;
+    if (g.exiting) return false;
     while (too_small()) {
         show_enlarge_request();
         wint_t ch;
-        int r = curses_get(ch, true);
-        if (r == ERR) continue;
+        curses_get(ch, true);
+        if (g_term_lost) return false;
         // Keys typed over the request are dropped: the user cannot see what they would answer.
     }
     ::erase();
     clearok(stdscr, TRUE);
     g_shadow_valid = false;
+    return true;
 }
 
 // Notices a resize that happened while no key was read (ncurses only reports it to a read).
@@ -211,8 +257,9 @@ void check_resize() {
 }
 
 void curses_draw() {
+    if (g_term_lost) return;
     check_resize();
-    wait_until_large_enough();
+    if (!wait_until_large_enough()) return;
     bool any = false;
     for (int i = 0; i < kCols * kRows; ++i) {
         if (g_shadow_valid && g_shadow[i] == g_cells[i]) continue;
@@ -235,6 +282,7 @@ void curses_draw() {
 }
 
 void dumb_draw() {
+    if (g_term_lost) return;
     std::string text = screen_text();
     if (text == g_dumb_last) return;
     g_dumb_last = text;
@@ -309,13 +357,23 @@ uint16_t term_get(bool wait) {
     }
     if (g_term == Term::Dumb) {
         for (;;) {
+            if (g_term_lost) return 0;
             if (wait)
                 while (!input_step()) {
                 }
+            if (g_term_lost) return 0;
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, 0) <= 0) return 0;
+            if (p.revents & kGone) {
+                lose_terminal();
+                return 0;
+            }
             unsigned char buf[4];
-            if (read(STDIN_FILENO, buf, 1) != 1) return 0;
+            ssize_t got = read(STDIN_FILENO, buf, 1);
+            if (got != 1) {
+                check_read_result(got);
+                return 0;
+            }
             uint32_t cp = buf[0];
             int len = buf[0] < 0x80 ? 1 : (buf[0] >> 5) == 6 ? 2 : (buf[0] >> 4) == 14 ? 3 : (buf[0] >> 3) == 30 ? 4 : 1;
             if (len > 1) {
@@ -362,6 +420,7 @@ void reset_screen() {
     g_dumb_last.clear();
     g_deferred.clear();
     g_ever_flushed = false;
+    g_term_lost = false;
 }
 
 void terminal_restore_for_exit() {
@@ -423,7 +482,11 @@ uint16_t terminal_read_key() {
         std::fputs("no more keys\n", stderr);
         exit_process(254);
     }
-    return term_get(true);
+    uint16_t k = term_get(true);
+    // Gone while an exit was under way (else the run has ended already): no key will come, and
+    // nothing that waits for one may go on.
+    if (g_term_lost) exit_process(128 + SIGHUP);
+    return k;
 }
 
 bool terminal_key_pending() {

@@ -274,7 +274,7 @@ TerminalRun run_on_terminal() {
 // The extraction redraws its bar after every piece it writes. On a real terminal those draws
 // reach the terminal at most about 20 times a second: measured against the same updates each
 // followed by a flush, and by the bytes the terminal receives.
-TEST_F(UiResponse, DrawingWorkIsNotFlushedPerUpdate) {
+TEST_F(UiResponse, DrawingWorkIsNotFlushedPerUpdateTiming) {
     TerminalRun r = run_on_terminal();
     if (!r.have_terminal) GTEST_SKIP() << "no pseudo-terminal";
     ASSERT_TRUE(r.ok) << "the terminal run failed, wait status " << r.status;

@@ -13,3 +13,10 @@ extern uint8_t g_if_results[256];     // entry k is 1 while the If at level k to
 
 // The line number reports show for the current line.
 inline int report_line() { return g_current_line + 1; }
+
+// ---- blocks ----------------------------------------------------------------------------------
+// The closing line of the block `start` opens: the first line after it whose token is `token`;
+// null when the script ends first (or `start` is null).
+LineNode* block_end(LineNode* start, int token);
+// Leaves the current line on the block's closing line (or the script's last line).
+void finish_block(LineNode* end);

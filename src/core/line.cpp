@@ -17,6 +17,21 @@ std::string argument_word(int n) {
     return first_word(g_work_line + g_arg_pos[n - 1]);
 }
 
+std::string argument_text(int n) {
+    std::string s = argument_rest(n);
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+bool required_argument(std::string& out, int missing) {
+    if (!has_argument(1)) {
+        report_error(missing, report_line(), true);
+        return false;
+    }
+    out = argument_text(1);
+    return true;
+}
+
 void record_arguments() {
     for (auto& p : g_arg_pos) p = kNoArgument;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(g_work_line);
@@ -31,6 +46,21 @@ void record_arguments() {
 }
 
 // ---- text routines -------------------------------------------------------------------------------
+
+int hex_byte(const std::string& text) {
+    if (text.empty()) return -1;
+    int v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else return -1;
+        v = v * 16 + d;
+        if (v > 255) return -1;
+    }
+    return v;
+}
 
 void strip_quotes(char* text) {
     size_t n = std::strlen(text);

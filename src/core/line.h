@@ -27,6 +27,12 @@ inline const char* argument_rest(int n) {
 }
 // Argument n up to the next whitespace; "" when it does not exist.
 std::string argument_word(int n);
+// The rest of the work line from argument n with the whitespace at its end removed; "" when
+// argument n does not exist.
+std::string argument_text(int n);
+// argument_text(1) into `out`; false after reporting `missing` (fatal, at the current line) when
+// there is no argument 1.
+bool required_argument(std::string& out, int missing = 163);
 
 // Prepares `node` into the work line: positions cleared, text copied, expanded unless the
 // command expands for itself, computed case labels evaluated, the ten positions recorded.
@@ -58,6 +64,9 @@ int index_of_char(char c, const char* text);
 void collapse_blanks(char* text);
 // Every run of '\' becomes one.
 void collapse_backslashes(char* text);
+// Hexadecimal digits (any number of them, upper or lower case) of a value up to 0xFF: the value;
+// -1 for an empty text, any other character or a larger value.
+int hex_byte(const std::string& text);
 
 // std::string forms of the same routines (for callers holding strings).
 void strip_quotes(std::string& text);

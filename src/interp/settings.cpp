@@ -1,5 +1,5 @@
-// Settings commands: on/off and word settings, numbers, flags, the variable commands, the file
-// and directory commands with one or two names, support information.
+// Settings commands: on/off and word settings, numbers, flags, the screen settings and the exit
+// message, the variable commands, support information.
 #include "core/settings.h"
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "core/cursor.h"
 #include "core/line.h"
 #include "core/messages.h"
-#include "library/paths.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/keywords.h"
@@ -26,20 +25,13 @@ namespace {
 
 inline void fatal(int number) { report_error(number, report_line(), true); }
 
-// The value of a setting: argument 1 and the rest of the line, trailing whitespace removed.
-std::string value_text() {
-    std::string s = argument_rest(1);
-    while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
-
 // On/off: returns false after reporting `missing` or `bad`.
 bool on_off(bool& target, int missing, int bad) {
     if (!has_argument(1)) {
         fatal(missing);
         return false;
     }
-    std::string v = value_text();
+    std::string v = argument_text(1);
     if (equal_nocase(v.c_str(), "on")) target = true;
     else if (equal_nocase(v.c_str(), "off")) target = false;
     else {
@@ -59,65 +51,11 @@ int word_setting(const char* const* words, int count, int missing, int bad) {
         fatal(missing);
         return -1;
     }
-    std::string v = value_text();
+    std::string v = argument_text(1);
     for (int i = 0; i < count; ++i)
         if (equal_nocase(v.c_str(), words[i])) return i;
     fatal(bad);
     return -1;
-}
-
-// Hexadecimal 0..255; -1 for any other character or a larger value.
-int hex_byte(const std::string& t) {
-    if (t.empty()) return -1;
-    int v = 0;
-    for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return -1;
-        v = v * 16 + d;
-        if (v > 255) return -1;
-    }
-    return v;
-}
-
-// Argument 1 is required (163); the text from argument 1 with trailing whitespace removed.
-bool required_value(std::string& out, int missing = 163) {
-    if (!has_argument(1)) {
-        fatal(missing);
-        return false;
-    }
-    out = value_text();
-    return true;
-}
-
-// "old TO new": the two names, after doubled backslashes are collapsed.
-bool two_names(std::string& first, std::string& second) {
-    if (!has_argument(1)) {
-        fatal(116);
-        return false;
-    }
-    std::string t = value_text();
-    collapse_backslashes(t);
-    size_t i = 0;
-    while (i < t.size() && !is_space(static_cast<unsigned char>(t[i]))) ++i;
-    first = t.substr(0, i);
-    size_t j = i;
-    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
-    if (j == i || j + 2 >= t.size() || !starts_with_nocase(std::string_view(t).substr(j), "TO") ||
-        !is_space(static_cast<unsigned char>(t[j + 2]))) {
-        fatal(116);
-        return false;
-    }
-    j += 2;
-    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
-    second = t.substr(j);
-    if (second.empty()) {
-        fatal(116);
-        return false;
-    }
-    return true;
 }
 
 // The variable named by argument 1 (unexpanded) when its kind is `kind`; "" after a report.
@@ -200,7 +138,7 @@ void cmd_SetAllowExit() { on_off(g_prompts.allow_exit, 163, 116); }
 void cmd_SetCheckMarks() { on_off(g_settings.check_marks, 163, 116); }
 void cmd_SetClearScreenOnExit() { on_off(g_startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo() {
-    if (int e = cmd_set_direct_video(value_text())) fatal(e);
+    if (int e = cmd_set_direct_video(argument_text(1))) fatal(e);
 }
 void cmd_SetExitConfirmationPrompt() { on_off(g_prompts.exit_confirmation_prompt, 163, 116); }
 void cmd_SetExpansionOverride() { on_off(g_expansion_override, 163, 116); }
@@ -245,19 +183,19 @@ void cmd_SetInstallModeTo() {
 
 void cmd_SetRetryCountTo() {
     std::string v;
-    if (!required_value(v)) return;
+    if (!required_argument(v)) return;
     int32_t n = text_to_number(v);
     g_critical.retry_limit = static_cast<uint8_t>(n < 2 ? 1 : n > 255 ? 255 : n);
 }
 void cmd_SetMaximumMenuLengthTo() {
     std::string v;
-    if (!required_value(v)) return;
+    if (!required_argument(v)) return;
     int32_t n = text_to_number(v);
     g_settings.max_menu_length = static_cast<uint8_t>(n <= 0 ? 8 : n > 22 ? 22 : n);
 }
 void cmd_SetCopyAttrTo() {
     std::string v;
-    if (!required_value(v, 116)) return;
+    if (!required_argument(v, 116)) return;
     if (equal_nocase(v.c_str(), "nochange")) {
         g_settings.copy_attribute = 256;
         return;
@@ -277,7 +215,7 @@ void cmd_FlushKeyboard() { host::flush_keys(); }
 
 void cmd_screen_setting() {
     std::string v;
-    if (!required_value(v)) return;
+    if (!required_argument(v)) return;
     int e = 0;
     switch (g_current_node->token) {
         case TK_SetAttentionAttrTo: e = cmd_set_attention_attr(v); break;
@@ -300,7 +238,7 @@ void cmd_screen_setting() {
 }
 void cmd_SetExitMessageTo() {
     std::string v;
-    if (!required_value(v)) return;
+    if (!required_argument(v)) return;
     g_exit_message = v;
 }
 
@@ -312,75 +250,6 @@ void cmd_IncrementString() { step_string(1); }
 void cmd_DecrementString() { step_string(-1); }
 void cmd_EncryptString() { scramble_string(); }
 void cmd_DecryptString() { scramble_string(); }
-
-// ---- files and directories ---------------------------------------------------------------------
-
-void cmd_ChangeDirectoryTo() {
-    std::string v;
-    if (required_value(v)) change_directory(v);
-}
-void cmd_CreateDirectoryIfNecessary() {
-    std::string v;
-    if (required_value(v)) make_directory_path(v);
-}
-void cmd_CreateFile() {
-    std::string v;
-    if (!required_value(v)) return;
-    collapse_backslashes(v);
-    size_t slash = v.find_last_of('\\');
-    if (slash != std::string::npos && slash > 0) {
-        std::string dir = v.substr(0, slash);
-        if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-        if (!make_directory_path(dir)) return;
-    }
-    // The old file keeps its name and attributes until the empty one replaces it.
-    host::Handle h;
-    if (host::create_file(v, 0, h, true) != host::E_OK) return fatal(59);
-    if (host::close_file(h) != host::E_OK) return fatal(59);
-    host::set_attributes(v, 0);
-}
-void cmd_RemoveDirectoryTree() {
-    std::string v;
-    if (required_value(v, 116)) remove_directory_tree(v);
-}
-void cmd_SetLogFileTo() {
-    std::string v;
-    if (!required_value(v)) return;
-    collapse_backslashes(v);
-    if (v.size() > 96) v.resize(96);
-    g_settings.log_file = v;
-    size_t slash = v.find_last_of('\\');
-    if (slash != std::string::npos && slash > 0) {
-        std::string dir = v.substr(0, slash);
-        if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(dir);
-    }
-}
-void cmd_RenameDirectory() {
-    std::string from, to;
-    if (!two_names(from, to)) return;
-    if (g_startup.dos_major >= 3) host::rename_file(from, to);
-}
-void cmd_RenameFile() {
-    std::string from, to;
-    if (!two_names(from, to)) return;
-    size_t slash = from.find_last_of('\\');
-    if (slash != std::string::npos)
-        to = from.substr(0, slash + 1) + to;
-    else if (from.size() >= 2 && from[1] == ':')
-        to = from.substr(0, 2) + to;
-    rename_checked(from, to);
-}
-void cmd_SetFileAttrTo() {
-    if (!has_argument(3)) return fatal(116);
-    std::string hex = argument_word(1);
-    int a = hex_byte(hex);
-    if (a < 0) return fatal(116);
-    if (!equal_nocase(argument_word(2).c_str(), "for")) return fatal(116);
-    std::string path = argument_rest(3);
-    while (!path.empty() && is_space(static_cast<unsigned char>(path.back()))) path.pop_back();
-    collapse_backslashes(path);
-    host::set_attributes(path, static_cast<uint8_t>(a));
-}
 
 // ---- support information -------------------------------------------------------------------------
 

@@ -5,11 +5,19 @@
 // File and directory commands (files.cpp).
 void cmd_AppendFile();
 void cmd_BrowseFile();
+void cmd_ChangeDirectoryTo();
 void cmd_ConcatenateFile();
 void cmd_CopyFiles();
 void cmd_CopyTree();
+void cmd_CreateDirectoryIfNecessary();
+void cmd_CreateFile();
 void cmd_DeleteDirectory();
 void cmd_DeleteFiles();
+void cmd_RemoveDirectoryTree();
+void cmd_RenameDirectory();
+void cmd_RenameFile();
+void cmd_SetFileAttrTo();
+void cmd_SetLogFileTo();
 // Media verification (media.cpp).
 void cmd_InstallSeries();
 void cmd_SetCurrentMediaTo();

@@ -1,5 +1,7 @@
 // The file and directory commands: CopyFiles, CopyTree, DeleteFiles, DeleteDirectory,
-// ConcatenateFile, AppendFile and BrowseFile, and the routines they share with the queue and the
+// ConcatenateFile, AppendFile and BrowseFile, the commands on one file or directory
+// (ChangeDirectoryTo, CreateDirectoryIfNecessary, CreateFile, RemoveDirectoryTree, SetLogFileTo,
+// RenameDirectory, RenameFile, SetFileAttrTo), and the routines they share with the queue and the
 // extraction engine (copy one file, delete by pattern, delete a directory).
 #include <algorithm>
 #include <cstdint>
@@ -85,6 +87,34 @@ bool is_file(const std::string& path, uint8_t* attr = nullptr) {
 std::string pattern_directory(const std::string& pattern) {
     size_t slash = pattern.find_last_of('\\');
     return slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+}
+
+// "old TO new": the two names, after doubled backslashes are collapsed (error 116 otherwise).
+bool two_names(std::string& first, std::string& second) {
+    if (!has_argument(1)) {
+        fatal(116);
+        return false;
+    }
+    std::string t = argument_text(1);
+    collapse_backslashes(t);
+    size_t i = 0;
+    while (i < t.size() && !is_space(static_cast<unsigned char>(t[i]))) ++i;
+    first = t.substr(0, i);
+    size_t j = i;
+    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
+    if (j == i || j + 2 >= t.size() || !starts_with_nocase(std::string_view(t).substr(j), "TO") ||
+        !is_space(static_cast<unsigned char>(t[j + 2]))) {
+        fatal(116);
+        return false;
+    }
+    j += 2;
+    while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
+    second = t.substr(j);
+    if (second.empty()) {
+        fatal(116);
+        return false;
+    }
+    return true;
 }
 
 // The installation directory, asked for now when the script has none yet.
@@ -560,7 +590,7 @@ void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& bel
 
 void cmd_CopyFiles() {
     LineNode* start = g_current_node;
-    LineNode* end = block_end(TK_EndCopyFiles);
+    LineNode* end = block_end(start, TK_EndCopyFiles);
     bool logging = g_settings.logging;
     if (logging) {
         open_log();
@@ -617,7 +647,7 @@ void cmd_CopyTree() {
 
 void cmd_DeleteFiles() {
     LineNode* start = g_current_node;
-    LineNode* end = block_end(TK_EndDeleteFiles);
+    LineNode* end = block_end(start, TK_EndDeleteFiles);
     DeleteFilesArgs a = parse_delete_files_args(argument_rest(1));
     if (a.error) {
         fatal(a.error);
@@ -717,7 +747,7 @@ void cmd_ConcatenateFile() {
 
 void cmd_AppendFile() {
     LineNode* start = g_current_node;
-    LineNode* end = block_end(TK_EndAppendFile);
+    LineNode* end = block_end(start, TK_EndAppendFile);
     auto done = [&] {
         g_current_node = start;
         finish_block(end);
@@ -849,4 +879,72 @@ void cmd_BrowseFile() {
     g_windows.pending_title = header;
     g_viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
     scrolling_viewer(a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
+}
+
+// ---- single files and directories ----------------------------------------------------------------
+
+void cmd_ChangeDirectoryTo() {
+    std::string v;
+    if (required_argument(v)) change_directory(v);
+}
+void cmd_CreateDirectoryIfNecessary() {
+    std::string v;
+    if (required_argument(v)) make_directory_path(v);
+}
+void cmd_CreateFile() {
+    std::string v;
+    if (!required_argument(v)) return;
+    collapse_backslashes(v);
+    size_t slash = v.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0) {
+        std::string dir = v.substr(0, slash);
+        if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+        if (!make_directory_path(dir)) return;
+    }
+    // The old file keeps its name and attributes until the empty one replaces it.
+    host::Handle h;
+    if (host::create_file(v, 0, h, true) != host::E_OK) return fatal(59);
+    if (host::close_file(h) != host::E_OK) return fatal(59);
+    host::set_attributes(v, 0);
+}
+void cmd_RemoveDirectoryTree() {
+    std::string v;
+    if (required_argument(v, 116)) remove_directory_tree(v);
+}
+void cmd_SetLogFileTo() {
+    std::string v;
+    if (!required_argument(v)) return;
+    collapse_backslashes(v);
+    if (v.size() > 96) v.resize(96);
+    g_settings.log_file = v;
+    size_t slash = v.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0) {
+        std::string dir = v.substr(0, slash);
+        if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(dir);
+    }
+}
+void cmd_RenameDirectory() {
+    std::string from, to;
+    if (!two_names(from, to)) return;
+    if (g_startup.dos_major >= 3) host::rename_file(from, to);
+}
+void cmd_RenameFile() {
+    std::string from, to;
+    if (!two_names(from, to)) return;
+    size_t slash = from.find_last_of('\\');
+    if (slash != std::string::npos)
+        to = from.substr(0, slash + 1) + to;
+    else if (from.size() >= 2 && from[1] == ':')
+        to = from.substr(0, 2) + to;
+    rename_checked(from, to);
+}
+void cmd_SetFileAttrTo() {
+    if (!has_argument(3)) return fatal(116);
+    std::string hex = argument_word(1);
+    int a = hex_byte(hex);
+    if (a < 0) return fatal(116);
+    if (!equal_nocase(argument_word(2).c_str(), "for")) return fatal(116);
+    std::string path = argument_text(3);
+    collapse_backslashes(path);
+    host::set_attributes(path, static_cast<uint8_t>(a));
 }

@@ -124,13 +124,6 @@ void member_groups(int i, int field, uint16_t out[3]);
 void set_member_byte(int i, int field, uint8_t value);
 void set_member_word(int i, int field, uint16_t value);
 
-// ---- blocks ----------------------------------------------------------------------------------
-struct LineNode;
-// The closing line of the block the current line opens (null when the script ends first).
-LineNode* block_end(int token);
-// Leaves the current line on the block's closing line (or the script's last line).
-void finish_block(LineNode* end);
-
 // ---- file queue ------------------------------------------------------------------------------
 struct QueueState {
     uint16_t queued = 0;

@@ -415,18 +415,6 @@ bool library_ready() {
 
 }  // namespace
 
-LineNode* block_end(int token) {
-    LineNode* end = g_current_node ? g_current_node->next : nullptr;
-    while (end && end->token != token) end = end->next;
-    return end;
-}
-
-void finish_block(LineNode* end) {
-    if (end) g_current_node = end;
-    else
-        while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
-}
-
 
 // ---- commands --------------------------------------------------------------------------------
 
@@ -449,7 +437,7 @@ void cmd_QueAllFiles() {
 }
 
 void cmd_QueFiles() {
-    LineNode* end = block_end(TK_EndQueFiles);
+    LineNode* end = block_end(g_current_node, TK_EndQueFiles);
     LineNode* start = g_current_node;
     if (g_queue.all_queued) return finish_block(end);
     ModeWords m = read_mode_words(1, false);
@@ -571,7 +559,7 @@ void cmd_UnQueFileGroup() {
 }
 
 void cmd_UnQueFiles() {
-    LineNode* end = block_end(TK_EndUnQueFiles);
+    LineNode* end = block_end(g_current_node, TK_EndUnQueFiles);
     LineNode* start = g_current_node;
     if (g_queue.queued == 0) return finish_block(end);
     std::vector<uint16_t> list;

@@ -233,7 +233,7 @@ using namespace sysfiles;
 namespace {
 void boot_command(BootFile which, int end_token) {
     LineNode* start = g_current_node;
-    LineNode* end = block_end(end_token);
+    LineNode* end = block_end(start, end_token);
     boot_file_block(which, parse_block_options(false), start, end);
 }
 }  // namespace
@@ -260,12 +260,10 @@ void cmd_RejectActiveDevices() {
     constexpr size_t kDrivers = 20, kNameLength = 12;
     constexpr uint32_t kFileLimit = 65536;
     LineNode* start = g_current_node;
-    LineNode* end = block_end(TK_EndRejectActiveDevices);
+    LineNode* end = block_end(start, TK_EndRejectActiveDevices);
     auto finish = [&]() {
         g_current_line = start->line;
-        if (end) g_current_node = end;
-        else
-            while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+        finish_block(end);
     };
     std::vector<std::string> names;
     for (LineNode* node = start->next; node && node != end && names.size() < kDrivers; node = node->next) {

@@ -11,7 +11,6 @@
 #include "core/node.h"
 #include "core/report.h"
 #include "core/settings.h"
-#include "library/library.h"
 #include "library/paths.h"
 #include "platform/host.h"
 #include "sysfiles/command_table.h"
@@ -220,9 +219,7 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
     auto finish = [&]() {
         set_in_progress(kind, text_file_block, false);
         g_current_line = start ? start->line : g_current_line;
-        if (end) g_current_node = end;
-        else
-            while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+        finish_block(end);
     };
     if (!(options & OPT_QUIETLY)) {
         one_moment_box(1);
@@ -298,7 +295,7 @@ using namespace sysfiles;
 
 void cmd_ModifyTextFile() {
     LineNode* start = g_current_node;
-    LineNode* end = block_end(TK_EndModifyTextFile);
+    LineNode* end = block_end(start, TK_EndModifyTextFile);
     uint8_t options = parse_block_options(true);
     std::string name = argument_word(1);
     if (name.empty()) {

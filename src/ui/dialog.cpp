@@ -287,7 +287,7 @@ int parse_dialog_options(std::string_view t, DialogOptions& o) {
 
 // The block's lines: empty lines as two blanks, TextArrays by their elements, others unquoted
 // and expanded; wide lines wrapped; at most 2000.
-LineList block_lines(LineNode* start, LineNode* end, bool wrap) {
+LineList dialog_text_lines(LineNode* start, LineNode* end, bool wrap) {
     LineList out;
     for (LineNode* node = start->next; node && node != end && out.size() < 2000; node = node->next) {
         std::vector<std::string> texts;
@@ -313,12 +313,6 @@ LineList block_lines(LineNode* start, LineNode* end, bool wrap) {
     }
     if (out.size() > 2000) out.resize(2000);
     return out;
-}
-
-LineNode* block_end(LineNode* start, int token) {
-    LineNode* end = start->next;
-    while (end && end->token != token) end = end->next;
-    return end;
 }
 
 bool valid_full_path(const std::string& path) {
@@ -361,7 +355,7 @@ void run_dialog(LineNode* start, LineNode* end) {
     if (o.column == -2) show_message_and_end(87);
     g_windows.pending_title = o.title;
     bool scrolling = starts_with_nocase(first, "Scrolling");
-    LineList lines = block_lines(start, end, true);
+    LineList lines = dialog_text_lines(start, end, true);
 
     const std::string& ufirst = ufirst_word;
     if (is_number(first)) {

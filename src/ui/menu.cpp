@@ -426,9 +426,7 @@ void cmd_GetMenuChoice() {
     opt.script = true;
     std::string title;
     int e = parse_menu_options(argument_rest(1), opt, title);
-    // The block ends at EndGetMenuChoice.
-    LineNode* end = start->next;
-    while (end && end->token != TK_EndGetMenuChoice) end = end->next;
+    LineNode* end = block_end(start, TK_EndGetMenuChoice);
     if (e) {
         report_error(e, report_line(), true);
         if (end) g_current_node = end;

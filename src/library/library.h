@@ -1,53 +1,22 @@
 #pragma once
-// The file library: its byte layout, the library context, the reader, the member window, the
-// file queue and the extraction engine. One context per run (g_library).
+// The file library: the library context, the reader, the member window, the file queue and the
+// extraction engine. One context per run (g_library). The byte layout is library_format.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "library/library_format.h"
 #include "platform/host.h"
 #include "vars/vars.h"
 
-// ---- layout ----------------------------------------------------------------------------------
-constexpr int kEntrySizeLong = 59;          // "5.XXz"
-constexpr int kEntrySizeShort = 55;         // "4.XXz"
-constexpr size_t kProductBlockSize = 263;
-constexpr size_t kTrailerReserved = 107;
-constexpr size_t kDirectoryRecordSize = 88;
-constexpr size_t kDiskRecordSize = 117;
-constexpr size_t kLibraryTailSize = 16;
-constexpr uint8_t kEntryMark = 28;
+// ---- the member window and installation sizes --------------------------------------------------
 constexpr int kWindowEntries = 200;         // member window
 constexpr uint32_t kRound = 2048;           // installation sizes count whole 2048-byte units
-
-// Member field numbers.
-enum MemberField : int {
-    MF_Mark = 0, MF_Offset = 1, MF_Packing = 2, MF_Name = 3, MF_Attributes = 4, MF_PackedSize = 5,
-    MF_Date = 6, MF_Time = 7, MF_Crc = 8, MF_Unused9 = 9, MF_Disk = 10, MF_Flag11 = 11,
-    MF_Size = 12, MF_Groups = 13, MF_DependentGroups = 14, MF_DirIndex = 15, MF_DefaultMode = 16,
-    MF_Queue = 17,
-};
-// Offset and size of a field inside an entry; size 0 for an unknown field number.
-struct FieldPlace { int offset; int size; };
-FieldPlace member_field_place(int field);
-
-// Packing flags and the queue byte bits.
-constexpr uint8_t kPackDeflate = 0x02, kPackPatch = 0x04, kPackStored = 0x08;
-constexpr uint8_t kPackImplodeMask = 0x10 | 0x20 | 0x80;
-constexpr uint8_t kModeIfNewer = 0x01, kModeAlways = 0x02, kModeNoReplace = 0x04, kModeInquire = 0x80;
-enum PackMethod : int { PM_None = 0, PM_Stored = 1, PM_Implode = 2, PM_Deflate = 3 };
-PackMethod packing_method(uint8_t flags);
 
 inline uint32_t round_up_2048(uint32_t n) { return n % kRound ? (n / kRound + 1) * kRound : n; }
 
 // ---- context ---------------------------------------------------------------------------------
-struct DiskRecord {
-    std::string name;       // shown in the insert-disk prompt
-    std::string label;      // volume label (up to 11)
-    uint32_t start = 0;     // start of this disk's data in the whole packed stream
-};
-
 struct LibraryContext {
     std::string path;                   // up to 80
     host::Handle handle = -1;

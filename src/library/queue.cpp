@@ -23,22 +23,6 @@ QueueState g_queue;
 
 // ---- member fields ---------------------------------------------------------------------------
 
-FieldPlace member_field_place(int field) {
-    static const FieldPlace kPlaces[18] = {{0, 1},  {1, 4},  {5, 1},  {6, 13}, {19, 1}, {20, 4},
-                                           {24, 2}, {26, 2}, {28, 4}, {32, 1}, {33, 1}, {34, 1},
-                                           {35, 4}, {39, 6}, {45, 6}, {51, 2}, {53, 1}, {54, 1}};
-    if (field < 0 || field > 17) return {0, 0};
-    return kPlaces[field];
-}
-
-PackMethod packing_method(uint8_t flags) {
-    PackMethod m = PM_None;
-    if (flags & kPackDeflate) m = PM_Deflate;
-    if (flags & kPackImplodeMask) m = PM_Implode;
-    if (flags & kPackStored) m = PM_Stored;
-    return m;
-}
-
 namespace {
 
 bool swap_io(bool write, uint32_t first, uint8_t* data, size_t size) {
@@ -96,19 +80,13 @@ uint8_t* entry_of(int i) {
 }
 
 uint32_t read_field(int i, int field) {
-    FieldPlace p = member_field_place(field);
     uint8_t* e = entry_of(i);
-    if (!e || p.size == 0 || p.size > 4) return 0;
-    uint32_t v = 0;
-    for (int b = p.size - 1; b >= 0; --b) v = v << 8 | e[p.offset + b];
-    return v;
+    return e ? entry_field(e, field) : 0;
 }
 
 void write_field(int i, int field, uint32_t value, int size) {
-    FieldPlace p = member_field_place(field);
     uint8_t* e = entry_of(i);
-    if (!e || p.size != size) return;
-    for (int b = 0; b < size; ++b) e[p.offset + b] = static_cast<uint8_t>(value >> (8 * b));
+    if (!e || !set_entry_field(e, field, value, size)) return;
     if (e == g_library.lone.data()) g_library.lone_dirty = true;
     else g_library.window_dirty = true;
 }
@@ -121,17 +99,13 @@ uint16_t member_word(int i, int field) { return static_cast<uint16_t>(read_field
 uint32_t member_long(int i, int field) { return read_field(i, field); }
 std::string member_name(int i) {
     uint8_t* e = entry_of(i);
-    if (!e) return "";
-    const char* n = reinterpret_cast<const char*>(e + 6);
-    return std::string(n, strnlen(n, 12));
+    return e ? entry_name(e) : "";
 }
 void member_groups(int i, int field, uint16_t out[3]) {
     out[0] = out[1] = out[2] = 0;
     if (field != MF_Groups && field != MF_DependentGroups) return;
     uint8_t* e = entry_of(i);
-    if (!e) return;
-    int at = member_field_place(field).offset;
-    for (int k = 0; k < 3; ++k) out[k] = static_cast<uint16_t>(e[at + 2 * k] | e[at + 2 * k + 1] << 8);
+    if (e) entry_groups(e, field, out);
 }
 void set_member_byte(int i, int field, uint8_t value) { write_field(i, field, value, 1); }
 void set_member_word(int i, int field, uint16_t value) { write_field(i, field, value, 2); }

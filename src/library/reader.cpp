@@ -23,13 +23,8 @@ PayloadLibrary g_payload_library;
 
 namespace {
 
-uint32_t get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-// A counted string in a field of `width` bytes.
-std::string counted(const uint8_t* field, size_t width) {
-    size_t n = std::min<size_t>(field[0], width - 1);
-    std::string s(reinterpret_cast<const char*>(field + 1), n);
+// A counted text as the engine holds it: ended at its first NUL, if any.
+std::string ended(std::string s) {
     size_t nul = s.find('\0');
     if (nul != std::string::npos) s.resize(nul);
     return s;
@@ -159,7 +154,7 @@ void read_entries_into_window(host::Handle h) {
     L.window_start = 0;
     L.window_dirty = false;
     L.swapped = false;
-    if (!seek_to(h, L.directory + 6) || !read_exact(h, L.window.data(), L.window.size())) {
+    if (!seek_to(h, L.directory + kTagSize) || !read_exact(h, L.window.data(), L.window.size())) {
         host::close_file(h);
         ask_continue(fetch_message_line(92, {L.path}), report_line());
         end_program();
@@ -181,7 +176,7 @@ void read_entries_into_window(host::Handle h) {
         return;
     }
     L.swap = s;
-    if (!seek_to(h, L.directory + 6)) goto failed;
+    if (!seek_to(h, L.directory + kTagSize)) goto failed;
     {
         std::vector<uint8_t> piece(4000);
         uint32_t left = L.directory_length;
@@ -210,21 +205,22 @@ failed:
 
 void read_trailer_block(host::Handle h) {
     LibraryContext& L = g_library;
-    uint8_t product[kProductBlockSize];
-    uint8_t reserved[kTrailerReserved + 2];
-    bool ok = seek_to(h, L.trailer) && read_exact(h, product, sizeof product) && read_exact(h, reserved, sizeof reserved);
+    uint8_t fixed[kTrailerFixedSize];
+    bool ok = seek_to(h, L.trailer) && read_exact(h, fixed, sizeof fixed);
     if (ok) {
-        L.product = counted(product, 81);
-        L.version = counted(product + 81, 81);
-        L.spare = counted(product + 162, 81);
-        L.disk_id_mode = product[243];
-        L.drive_choice = product[244];
-        L.default_directory = counted(product + 249, 14);
-        uint32_t dirs = get16(reserved + kTrailerReserved);
+        ProductBlock p = decode_product_block(fixed);
+        L.product = ended(p.product);
+        L.version = ended(p.version);
+        L.spare = ended(p.spare);
+        L.disk_id_mode = p.disk_id_mode;
+        L.drive_choice = p.drive_choice;
+        L.default_directory = ended(p.default_directory);
+        uint32_t dirs = trailer_directory_count(fixed);
         uint8_t rec[kDiskRecordSize];
+        static_assert(kDirectoryRecordSize <= kDiskRecordSize);
         for (uint32_t i = 0; ok && i < dirs; ++i) {
             ok = read_exact(h, rec, kDirectoryRecordSize);
-            if (ok) L.directories.push_back(counted(rec, kDirectoryRecordSize));
+            if (ok) L.directories.push_back(ended(decode_directory_record(rec)));
         }
         uint8_t disks = 0;
         ok = ok && read_exact(h, &disks, 1);
@@ -237,10 +233,9 @@ void read_trailer_block(host::Handle h) {
                 ok = false;
                 break;
             }
-            DiskRecord d;
-            d.name = counted(rec, 83);
-            d.label = counted(rec + 83, 26);
-            d.start = get32(rec + 109);
+            DiskRecord d = decode_disk_record(rec);
+            d.name = ended(d.name);
+            d.label = ended(d.label);
             L.disks.push_back(d);
         }
     }
@@ -334,35 +329,35 @@ void load_library() {
     } else {
         uint32_t length = 0;
         uint8_t tail[kLibraryTailSize];
-        if (host::file_length(h, length) != host::E_OK || length < kLibraryTailSize || !seek_to(h, length - 16) ||
-            !read_exact(h, tail, sizeof tail)) {
+        if (host::file_length(h, length) != host::E_OK || length < kLibraryTailSize ||
+            !seek_to(h, length - kLibraryTailSize) || !read_exact(h, tail, sizeof tail)) {
             host::close_file(h);
             if (notice) one_moment_box(0);
             fatal(235);
             return;
         }
-        L.trailer = get32(tail + 4);
-        L.directory = get32(tail + 12);
+        LibraryTail t = decode_library_tail(tail);
+        L.trailer = t.trailer;
+        L.directory = t.directory;
         L.base = 0;
     }
     // Entry size from the directory length.
-    if (L.trailer < L.directory + 6 || L.directory > 0xFFFFFFF0u) {
+    if (L.trailer < L.directory + kTagSize || L.directory > 0xFFFFFFF0u) {
         host::close_file(h);
         if (notice) one_moment_box(0);
         fatal(247);
         return;
     }
-    uint32_t entries = L.trailer - L.directory - 6;
-    if (entries % kEntrySizeLong == 0) L.entry_size = kEntrySizeLong;
-    else if (entries % kEntrySizeShort == 0) L.entry_size = kEntrySizeShort;
-    else {
+    uint32_t entries = L.trailer - L.directory - static_cast<uint32_t>(kTagSize);
+    L.entry_size = entry_size_for_length(entries);
+    if (L.entry_size == 0) {
         host::close_file(h);
         if (notice) one_moment_box(0);
         fatal(247);
         return;
     }
-    uint8_t tag[6];
-    if (!seek_to(h, L.directory) || !read_exact(h, tag, 6) || !equal_nocase(std::string_view(reinterpret_cast<char*>(tag + 1), 5), "[PVM]")) {
+    uint8_t tag[kTagSize];
+    if (!seek_to(h, L.directory) || !read_exact(h, tag, kTagSize) || !directory_tag_matches(tag)) {
         host::close_file(h);
         if (notice) one_moment_box(0);
         fatal(235);
@@ -515,7 +510,7 @@ void use_series_library(const std::string& path) {
 bool seek_library(uint32_t offset) {
     LibraryContext& L = g_library;
     if (L.handle < 0) return false;
-    uint32_t at = L.embedded ? L.base + 6 + offset : offset;
+    uint32_t at = L.embedded ? L.base + static_cast<uint32_t>(kTagSize) + offset : offset;
     if (L.ahead_end > 0 && at >= L.ahead_base && at - L.ahead_base <= L.ahead_end) {
         L.ahead_at = at - L.ahead_base;  // already read: the file stays where it is
         L.position = at;
@@ -588,15 +583,6 @@ std::string listed_name(int i) {
     std::snprintf(joined, sizeof joined, "%s%c%s", dir.c_str(), '\\', name.c_str());
     return ascii_upper(joined);
 }
-
-const char* version_name(int entry_size) {
-    switch (entry_size) {
-        case 59: return "5.XXz";
-        case 55: return "4.XXz";
-        case 53: return "5.XXn";
-        default: return "Unsupported";
-    }
-}
 }  // namespace
 
 void list_library() {
@@ -609,7 +595,7 @@ void list_library() {
     // their control characters as '?'.
     host::console_printf("\nMAP OF PVL %s", printable_text(L.path).c_str());
     host::console_printf("\nPRODUCT: %s %s", printable_text(L.product).c_str(), printable_text(L.version).c_str());
-    host::console_printf("\nPVL VERSION:  %s", version_name(L.entry_size));
+    host::console_printf("\nPVL VERSION:  %s", library_version_name(L.entry_size));
     host::console_write("\n");
     host::console_write("\nATTR ORIG_SIZE  ARC_SIZE   DATE     TIME     CRC    FILENAME");
     host::console_printf("\n%s", rule.c_str());
@@ -621,8 +607,8 @@ void list_library() {
         total_size += size;
         total_packed += packed;
         host::console_printf("\n%c%c%c%c %9lu %9lu %02u-%02u-%02u %02u:%02u:%02u %08lx %-s",
-                             (a & 0x20) ? 'A' : '-', (a & 0x01) ? 'R' : '-', (a & 0x02) ? 'H' : '-',
-                             (a & 0x04) ? 'S' : '-', static_cast<unsigned long>(size),
+                             (a & kMemberArchive) ? 'A' : '-', (a & kMemberReadOnly) ? 'R' : '-',
+                             (a & kMemberHidden) ? 'H' : '-', (a & kMemberSystem) ? 'S' : '-', static_cast<unsigned long>(size),
                              static_cast<unsigned long>(packed), (date >> 5) & 15u, date & 31u, 80u + (date >> 9),
                              time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(i, MF_Crc)),
                              printable_text(listed_name(i)).c_str());
@@ -696,58 +682,34 @@ void write_test_library() {
         date = found.front().date;
         time = found.front().time;
     }
-    std::string out("_[PVM]", 6);
+    // The tag's length byte is '_' here; only its five characters are looked at.
+    std::string out = "_" + std::string(kDirectoryTag.substr(1));
     uint32_t offset = 0;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int b = 0; b < bytes; ++b) out += static_cast<char>(b < 4 ? (v >> (8 * b)) & 0xFF : 0);
-    };
     for (int i = 0; i < 99; ++i) {
-        uint32_t size = 1 + static_cast<uint32_t>(rng() % 32768);
+        LibraryEntry e;
         char name[16];
         std::snprintf(name, sizeof name, "FILE_%02d.PRG", i);
-        out += static_cast<char>(kEntryMark);
-        put(offset, 4);
-        out += static_cast<char>(0xB0);
-        std::string n(13, '\0');
-        std::memcpy(n.data(), name, std::strlen(name));
-        out += n;
-        out += '\0';      // attributes
-        put(size, 4);
-        put(date, 2);
-        put(time, 2);
-        put(0, 4);        // CRC
-        out += '\1';      // field 9
-        out += '\1';      // disk
-        out += '\0';      // field 11
-        put(size, 4);
-        put(0, 6);
-        put(0, 6);
-        put(0, 2);
-        out += '\2';      // always
-        out += '\0';
-        put(0, 4);        // to 59 bytes
-        offset += size;
+        e.mark = kEntryMark;
+        e.offset = offset;
+        e.packing = kPackImplodeMask;
+        e.name = name;
+        e.packed_size = e.size = 1 + static_cast<uint32_t>(rng() % 32768);
+        e.date = date;
+        e.time = time;
+        e.unused9 = 1;
+        e.disk = 1;
+        e.default_mode = kModeAlways;
+        out += encode_library_entry(e, kEntrySizeLong);
+        offset += e.size;
     }
     uint32_t trailer = static_cast<uint32_t>(out.size());
-    std::string product(kProductBlockSize, '\0');
-    auto set_counted = [&](size_t at, const std::string& s) {
-        product[at] = static_cast<char>(s.size());
-        std::memcpy(&product[at + 1], s.data(), s.size());
-    };
-    set_counted(0, "SuperProgram");
-    set_counted(81, "2.0 (Winter, 1993)");
-    product[243] = 0;
-    product[244] = 1;
-    set_counted(249, "SUPERPRO");
-    out += product;
-    out.append(kTrailerReserved, '\0');
-    put(0, 2);   // no directories
-    out += '\1'; // one disk
-    out.append(kDiskRecordSize, '\0');
-    put(0, 4);
-    put(trailer, 4);
-    put(0, 4);
-    put(0, 4);
+    ProductBlock product;
+    product.product = "SuperProgram";
+    product.version = "2.0 (Winter, 1993)";
+    product.drive_choice = 1;
+    product.default_directory = "SUPERPRO";
+    out += encode_trailer_block(product, {}, {DiskRecord{}});   // no directories, one disk
+    out += encode_library_tail({trailer, 0});
     host::Handle h = -1;
     size_t written = 0;
     if (host::create_file(path, 0, h) != host::E_OK) {

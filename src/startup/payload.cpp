@@ -99,13 +99,9 @@ bool is_script_tag(const uint8_t* bytes, size_t size) {
     return equal_nocase(std::string_view(reinterpret_cast<const char*>(bytes + 1), 8), "[SCRIPT]");
 }
 
-bool is_library_tag(const uint8_t* bytes, size_t size) {
-    return size >= 6 && bytes[0] == 5 && std::memcmp(bytes + 1, "[PVL]", 5) == 0;
-}
+bool is_library_tag(const uint8_t* bytes, size_t size) { return begins_with_tag(bytes, size, kLibraryPartTag); }
 
-bool is_directory_tag(const uint8_t* bytes, size_t size) {
-    return size >= 6 && bytes[0] == 5 && std::memcmp(bytes + 1, "[PVM]", 5) == 0;
-}
+bool is_directory_tag(const uint8_t* bytes, size_t size) { return begins_with_tag(bytes, size, kDirectoryTag); }
 
 // ---- the installer file --------------------------------------------------------------------------
 
@@ -228,7 +224,7 @@ void open_installer_payload(bool read_script) {
     }
     // 9. Both library tags must stand where the trailer says.
     if (p.library_in_payload) {
-        uint8_t tag[6] = {};
+        uint8_t tag[kTagSize] = {};
         size_t n = read_at(file, p.trailer.library_position, tag, sizeof tag);
         if (!is_library_tag(tag, n)) {
             p.library_in_payload = false;

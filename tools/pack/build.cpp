@@ -56,8 +56,8 @@ std::string find_part(const std::string& name) {
 }
 
 const char* method_name(uint8_t flags) {
-    if (flags & 0x08) return "stored";
-    if (flags & 0x02) return "deflate";
+    if (flags & kPackStored) return "stored";
+    if (flags & kPackDeflate) return "deflate";
     return "implode";
 }
 
@@ -142,7 +142,7 @@ int pack_build(const PackArgs& args) {
         if (!out.write("\x08[SCRIPT]", 9) || !out.write(pack_payload_script(script_text))) return 1;
     }
     at.library = static_cast<uint32_t>(out.written());
-    if (!out.write("\x05[PVL]", 6)) return 1;
+    if (!out.write(kLibraryPartTag.data(), kLibraryPartTag.size())) return 1;
     uint64_t base = out.written();
 
     Progress progress(total, !quiet);

@@ -185,7 +185,7 @@ int pack_extract(const PackArgs& args) {
         }
         set_time(target, *m);
         // A read-only member stays read-only.
-        if ((m->attr & 0x01) && stat(target.c_str(), &st) == 0) chmod(target.c_str(), st.st_mode & ~0222);
+        if ((m->attr & kMemberReadOnly) && stat(target.c_str(), &st) == 0) chmod(target.c_str(), st.st_mode & ~0222);
         ++count;
         if (!quiet) {
             progress.finish();

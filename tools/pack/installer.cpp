@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "core/ascii.h"
+#include "library/library_format.h"
 #include "pack.h"
 
 namespace {
@@ -32,13 +33,6 @@ const char kUsage[] =
 
 void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t get32(const std::string& s, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
 
 }  // namespace
@@ -93,25 +87,25 @@ bool fail(const std::string& text) {
 // gives the directory tag position D and the trailer block position T.
 bool library_part(const std::string& lib, const std::string& name, uint32_t base, std::string& part,
                   uint32_t& directory, uint32_t& trailer) {
-    if (lib.size() < 16 + 6) return fail(name + ": too short for a library");
-    uint32_t t = get32(lib, lib.size() - 12);
-    uint32_t d = get32(lib, lib.size() - 4);
-    if (static_cast<uint64_t>(d) + 6 > lib.size() || t < d + 6 || t > lib.size() - 16)
+    if (lib.size() < kLibraryTailSize + kTagSize) return fail(name + ": too short for a library");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(lib.data());
+    LibraryTail tail = decode_library_tail(bytes + lib.size() - kLibraryTailSize);
+    uint32_t t = tail.trailer, d = tail.directory;
+    if (static_cast<uint64_t>(d) + kTagSize > lib.size() || t < d + kTagSize || t > lib.size() - kLibraryTailSize)
         return fail(name + ": the library tail does not point inside the file");
-    if (lib[d] != 5 || !equal_nocase(std::string_view(lib.data() + d + 1, 5), "[PVM]"))
+    if (bytes[d] != kDirectoryTag[0] || !directory_tag_matches(bytes + d))
         return fail(name + ": no \"[PVM]\" directory tag where the tail points");
     // A volume set cannot live in an installer file: the disk count must be 0 or 1.
-    size_t count_at = static_cast<size_t>(t) + 263 + 107;
-    if (count_at + 2 <= lib.size()) {
-        size_t dirs = static_cast<uint8_t>(lib[count_at]) | static_cast<uint8_t>(lib[count_at + 1]) << 8;
-        size_t disks_at = count_at + 2 + dirs * 88;
-        if (disks_at < lib.size() && static_cast<uint8_t>(lib[disks_at]) > 1)
+    if (static_cast<size_t>(t) + kTrailerFixedSize <= lib.size()) {
+        size_t dirs = trailer_directory_count(bytes + t);
+        size_t disks_at = static_cast<size_t>(t) + kTrailerFixedSize + dirs * kDirectoryRecordSize;
+        if (disks_at < lib.size() && bytes[disks_at] > 1)
             return fail(name + ": a library spread over several disks cannot be put in an installer file");
     }
-    part.assign("\x05[PVL]", 6);
+    part.assign(kLibraryPartTag);
     part += lib;
-    directory = base + 6 + d;
-    trailer = base + 6 + t;
+    directory = base + static_cast<uint32_t>(kTagSize) + d;
+    trailer = base + static_cast<uint32_t>(kTagSize) + t;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "codec/implode.h"
 #include "codec/inflate_raw.h"
 #include "core/ascii.h"
+#include "library/library_format.h"
 #include "manifest.h"
 #include "pack.h"
 #include "reader.h"
@@ -46,23 +48,6 @@ const char kVerifyUsage[] =
     "when every member is sound, 1 naming the damaged members, 2 for a library that cannot be read.\n"
     "For a volume set name the first volume (NAME.001); the others are looked for beside it and in\n"
     "the sibling folders DISK2, DISK3, ... An installer file is checked through its payload trailer.\n";
-
-void put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-void counted(std::string& out, const std::string& text, size_t width) {
-    std::string field(width, '\0');
-    size_t n = std::min(text.size(), width - 1);
-    field[0] = static_cast<char>(n);
-    std::memcpy(&field[1], text.data(), n);
-    out += field;
-}
 
 
 // ---- manifest --------------------------------------------------------------------------------
@@ -136,10 +121,10 @@ bool parse_mode(const std::string& text, int& out) {
     std::stringstream ss(ascii_lower(text));
     std::string item;
     while (std::getline(ss, item, '+')) {
-        if (item == "always") mode |= 0x02;
-        else if (item == "ifnewer") mode |= 0x01;
-        else if (item == "noreplace") mode |= 0x04;
-        else if (item == "inquire") mode |= 0x80;
+        if (item == "always") mode |= kModeAlways;
+        else if (item == "ifnewer") mode |= kModeIfNewer;
+        else if (item == "noreplace") mode |= kModeNoReplace;
+        else if (item == "inquire") mode |= kModeInquire;
         else return false;
     }
     out = mode;
@@ -149,10 +134,10 @@ bool parse_mode(const std::string& text, int& out) {
 bool parse_attr(const std::string& text, int& out) {
     int a = 0;
     for (char c : ascii_upper(text)) {
-        if (c == 'R') a |= 0x01;
-        else if (c == 'H') a |= 0x02;
-        else if (c == 'S') a |= 0x04;
-        else if (c == 'A') a |= 0x20;
+        if (c == 'R') a |= kMemberReadOnly;
+        else if (c == 'H') a |= kMemberHidden;
+        else if (c == 'S') a |= kMemberSystem;
+        else if (c == 'A') a |= kMemberArchive;
         else if (c != '-') return false;
     }
     out = a;
@@ -203,7 +188,8 @@ bool read_manifest(const std::string& path, Manifest& m, const char* command) {
             if (!parse_number(rest, v) || v > 255) return manifest_error(path, number, "drive-choice needs 0..255");
             m.drive_choice = static_cast<int>(v);
         } else if (key == "entry-size") {
-            if (!parse_number(rest, v) || (v != 59 && v != 55)) return manifest_error(path, number, "entry-size is 59 or 55");
+            if (!parse_number(rest, v) || (v != kEntrySizeLong && v != kEntrySizeShort))
+                return manifest_error(path, number, "entry-size is 59 or 55");
             m.entry_size = static_cast<int>(v);
         } else if (key == "disk-size") {
             if (!parse_number(rest, v) || v < 1024) return manifest_error(path, number, "disk-size needs at least 1024 bytes");
@@ -458,7 +444,7 @@ bool read_source(const fs::path& src, const char* command, const PackedSink& eac
 // larger than its data is stored instead: its source is read once more, and must not have changed.
 bool stream_member(const fs::path& src, bool deflate, int level, const char* command, const PackedSink& put,
                    uint64_t& size, uint32_t& crc_state, uint8_t& flags) {
-    flags = 0x08;
+    flags = kPackStored;
     if (!deflate) return read_source(src, command, put, size, crc_state);
     RawDeflater deflater(level);
     if (!deflater.ready()) {
@@ -470,7 +456,7 @@ bool stream_member(const fs::path& src, bool deflate, int level, const char* com
     PackedSink feed = [&](const char* bytes, size_t count) { return deflater.feed(std::string_view(bytes, count), to_spool); };
     if (!read_source(src, command, feed, size, crc_state) || !deflater.finish(to_spool)) return false;
     if (spool.size() <= size) {
-        flags = 0x42;
+        flags = kPackDeflate | kPackDeflateCompanion;
         return spool.replay(put);
     }
     uint64_t again = 0;
@@ -559,21 +545,21 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
             std::string packed;
             if (method == "implode") {
                 packed = implode_buffer(data, f.ascii ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary, m.dictionary);
-                flags = 0x10;
+                flags = kPackImplode;
             } else if (method == "deflate") {
                 packed = deflate_raw_buffer(data, m.level);
-                flags = 0x42;
+                flags = kPackDeflate | kPackDeflateCompanion;
             }
             // Stored: asked for, or packing would make the member larger than its data.
             if (flags == 0 || packed.size() > data.size()) {
                 packed = std::move(data);
-                flags = 0x08;
+                flags = kPackStored;
             }
             if (!put_packed(packed.data(), packed.size())) return false;
         } else if (!stream_member(src, method == "deflate", m.level, how.command, put_packed, size, running_crc, flags)) {
             return false;
         }
-        if (f.patch) flags |= 0x04;
+        if (f.patch) flags |= kPackPatch;
         if (how.member) how.member(f, size, packed_size, flags);
         uint32_t crc = f.force_crc ? f.crc_value : (f.crc && size != 0 ? ~running_crc : 0);
         if (vw.stream_total > 0x7FFFFFF0ull) {
@@ -584,29 +570,23 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
             std::fprintf(stderr, "quillset-pack %s: more than 255 disks\n", how.command);
             return false;
         }
-        std::string e;
-        e += static_cast<char>(f.mark);
-        put32(e, offset);
-        e += static_cast<char>(flags);
-        std::string name(13, '\0');
-        std::memcpy(&name[0], f.name.data(), f.name.size());
-        e += name;
-        e += static_cast<char>(f.attr);
-        put32(e, static_cast<uint32_t>(packed_size));
-        put16(e, date);
-        put16(e, time);
-        put32(e, crc);
-        e += '\0';
-        e += static_cast<char>(disk);
-        e += '\0';
-        put32(e, static_cast<uint32_t>(size));
-        for (uint16_t g : f.groups) put16(e, g);
-        for (uint16_t g : f.depends) put16(e, g);
-        put16(e, static_cast<uint32_t>(f.dir));
-        e += static_cast<char>(f.mode < 0 ? 0x02 : f.mode);
-        e += '\0';
-        if (m.entry_size == 59) e.append(4, '\0');
-        entries += e;
+        LibraryEntry e;
+        e.mark = static_cast<uint8_t>(f.mark);
+        e.offset = offset;
+        e.packing = flags;
+        e.name = f.name;
+        e.attributes = static_cast<uint8_t>(f.attr);
+        e.packed_size = static_cast<uint32_t>(packed_size);
+        e.date = date;
+        e.time = time;
+        e.crc = crc;
+        e.disk = disk;
+        e.size = static_cast<uint32_t>(size);
+        std::copy(std::begin(f.groups), std::end(f.groups), e.groups);
+        std::copy(std::begin(f.depends), std::end(f.depends), e.dependent_groups);
+        e.dir_index = static_cast<uint16_t>(f.dir);
+        e.default_mode = static_cast<uint8_t>(f.mode < 0 ? kModeAlways : f.mode);
+        entries += encode_library_entry(e, m.entry_size);
     }
     int volumes = vw.number;
     // The directory goes on the first volume, behind its data.
@@ -619,37 +599,22 @@ bool write_library(const Manifest& m, const fs::path& manifest_dir, const std::s
     }
     std::string tail;
     uint32_t d = data_end;
-    tail.append("\x05[PVM]", 6);
+    tail.append(kDirectoryTag);
     tail += entries;
     uint32_t t = d + static_cast<uint32_t>(tail.size());
-    std::string product;
-    counted(product, m.product, 81);
-    counted(product, m.version, 81);
-    counted(product, m.spare, 81);
-    product += static_cast<char>(m.disk_id ? 1 : 0);
-    product += static_cast<char>(m.drive_choice);
-    put16(product, 0);
-    put16(product, 0);
-    counted(product, ascii_upper(m.default_dir), 14);
-    tail += product;
-    tail.append(107, '\0');
-    put16(tail, static_cast<uint32_t>(m.directories.size()));
-    for (const std::string& dir : m.directories) counted(tail, dir, 88);
-    tail += static_cast<char>(volumes);
+    ProductBlock product;
+    product.product = m.product;
+    product.version = m.version;
+    product.spare = m.spare;
+    product.disk_id_mode = m.disk_id ? 1 : 0;
+    product.drive_choice = static_cast<uint8_t>(m.drive_choice);
+    product.default_directory = ascii_upper(m.default_dir);
     std::vector<DiskSpec> disks = m.disks;
     for (int n = static_cast<int>(disks.size()); n < volumes; ++n) disks.push_back({"Disk " + std::to_string(n + 1), ""});
-    for (int n = 0; n < volumes; ++n) {
-        std::string rec;
-        counted(rec, disks[n].name, 83);
-        counted(rec, disks[n].label, 26);
-        put32(rec, vw.starts[n]);
-        put32(rec, 0);
-        tail += rec;
-    }
-    put32(tail, 0);
-    put32(tail, t);
-    put32(tail, 0);
-    put32(tail, d);
+    std::vector<DiskRecord> records;
+    for (int n = 0; n < volumes; ++n) records.push_back({disks[n].name, disks[n].label, vw.starts[n]});
+    tail += encode_trailer_block(product, m.directories, records);
+    tail += encode_library_tail({t, d});
     if (!vw.first().write(tail) || !vw.commit_all()) return false;
     how.directory = d;
     how.trailer = t;

@@ -20,19 +20,19 @@ const char kUsage[] =
 
 const char* method_name(const LibraryMember& m) {
     switch (m.method) {
-        case 1: return "stored";
-        case 2: return "implode";
-        case 3: return "deflate";
+        case PM_Stored: return "stored";
+        case PM_Implode: return "implode";
+        case PM_Deflate: return "deflate";
         default: return "?";
     }
 }
 
 std::string attributes(uint8_t a) {
     std::string s = "----";
-    if (a & 0x20) s[0] = 'A';
-    if (a & 0x01) s[1] = 'R';
-    if (a & 0x02) s[2] = 'H';
-    if (a & 0x04) s[3] = 'S';
+    if (a & kMemberArchive) s[0] = 'A';
+    if (a & kMemberReadOnly) s[1] = 'R';
+    if (a & kMemberHidden) s[2] = 'H';
+    if (a & kMemberSystem) s[3] = 'S';
     return s;
 }
 

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "library/library_format.h"
 #include "pack.h"
-
-constexpr int kEntry = 59;
 
 struct FileSpec {
     std::string source, name;
     int dir = 0;
     uint16_t groups[3] = {0, 0, 0}, depends[3] = {0, 0, 0};
     int mode = -1;              // default replacement mode; -1 = always (2)
-    int attr = 0x20;
+    int attr = kMemberArchive;
     int date = -1, time = -1;   // DOS forms; -1 = from the source file
     std::string method;         // empty = the manifest's
     bool crc = true;
@@ -24,7 +23,7 @@ struct FileSpec {
     uint32_t crc_value = 0;
     bool patch = false;
     std::string patch_from;     // the old version: the member is the patch from it to the source
-    int mark = 28;
+    int mark = kEntryMark;
     bool ascii = false;
     int line = 0;
 };
@@ -40,7 +39,7 @@ struct Manifest {
     int script_line = 0;
     bool disk_id = false;
     int drive_choice = 0;
-    int entry_size = kEntry;
+    int entry_size = kEntrySizeLong;
     uint64_t disk_size = 0;
     std::string method = "implode";
     int level = 6;

@@ -12,6 +12,7 @@
 #include "codec/explode.h"
 #include "codec/inflate_raw.h"
 #include "core/ascii.h"
+#include "library/library_format.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,10 @@ namespace {
 constexpr uint32_t kOpenEnd = 0x7FFFFFFFu;  // a volume whose data runs to the end of its file
 constexpr size_t kPieceSize = 32768;         // stored members are handed on in pieces of this size
 
-uint32_t get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-// The text of a counted field: the length byte, cut to the field.
-std::string counted_text(const uint8_t* field, size_t width) {
-    size_t n = std::min<size_t>(field[0], width - 1);
-    return std::string(reinterpret_cast<const char*>(field + 1), n);
+// A position of the installer file's payload trailer.
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 std::string find_volume(const fs::path& first, int n) {
@@ -148,12 +146,13 @@ bool LibraryReader::open(const std::string& file, std::string& error) {
         error = text;
         return false;
     };
-    if (length < 16 + 6) return fail("too short for a library");
+    if (length < kLibraryTailSize + kTagSize) return fail("too short for a library");
     if (length > 0xFFFFFFFFull) return fail("larger than 4 GB, no library");
-    uint8_t tail[16];
-    in.seekg(static_cast<std::streamoff>(length - 16));
-    in.read(reinterpret_cast<char*>(tail), 16);
-    uint32_t t = get32(tail + 4), d = get32(tail + 12);
+    uint8_t tail[kLibraryTailSize];
+    in.seekg(static_cast<std::streamoff>(length - kLibraryTailSize));
+    in.read(reinterpret_cast<char*>(tail), kLibraryTailSize);
+    LibraryTail positions = decode_library_tail(tail);
+    uint32_t t = positions.trailer, d = positions.directory;
     {
         // An installer file: the payload trailer near the end gives the library's positions.
         size_t window = static_cast<size_t>(std::min<uint64_t>(length, 2048));
@@ -167,38 +166,39 @@ bool LibraryReader::open(const std::string& file, std::string& error) {
             if (lb != 0 && ld != 0) {
                 t = lt;
                 d = ld;
-                if (static_cast<uint64_t>(lb) + 6 > length) return fail("the payload trailer does not point inside the file");
-                base_ = lb + 6;
+                if (static_cast<uint64_t>(lb) + kTagSize > length) return fail("the payload trailer does not point inside the file");
+                base_ = lb + static_cast<uint32_t>(kTagSize);
                 embedded = true;
-            } else if (t < d + 6 || t > length) {
+            } else if (t < d + kTagSize || t > length) {
                 return fail("an installer file without a library");
             }
         }
         in.clear();
     }
-    if (static_cast<uint64_t>(d) + 6 > t || t > length) return fail("the library tail does not point inside the file");
-    uint32_t l = t - d - 6;
-    entry_size = l % 59 == 0 ? 59 : l % 55 == 0 ? 55 : 0;
+    if (static_cast<uint64_t>(d) + kTagSize > t || t > length) return fail("the library tail does not point inside the file");
+    uint32_t l = t - d - static_cast<uint32_t>(kTagSize);
+    entry_size = entry_size_for_length(l);
     if (entry_size == 0) return fail("the directory length fits no entry size");
     uint32_t count = l / static_cast<uint32_t>(entry_size);
     if (count == 0) return fail("no members");
-    char tag[6];
+    uint8_t tag[kTagSize];
     in.seekg(d);
-    in.read(tag, 6);
-    if (!in || !equal_nocase(std::string_view(tag + 1, 5), "[PVM]")) return fail("no [PVM] tag");
+    in.read(reinterpret_cast<char*>(tag), kTagSize);
+    if (!in || !directory_tag_matches(tag)) return fail("no [PVM] tag");
     // Trailer: the product block, directories, then the disk table.
-    uint8_t block[263 + 107 + 2] = {};
+    uint8_t block[kTrailerFixedSize] = {};
     in.seekg(t);
     in.read(reinterpret_cast<char*>(block), sizeof block);
     if (!in) return fail("the trailer block is cut short");
-    product = counted_text(block, 81);
-    version = counted_text(block + 81, 81);
-    uint32_t dirs = get16(block + 263 + 107);
+    ProductBlock names = decode_product_block(block);
+    product = names.product;
+    version = names.version;
+    uint32_t dirs = trailer_directory_count(block);
     for (uint32_t i = 0; i < dirs; ++i) {
-        uint8_t rec[88];
+        uint8_t rec[kDirectoryRecordSize];
         in.read(reinterpret_cast<char*>(rec), sizeof rec);
         if (!in) return fail("the directory records are cut short");
-        directories.push_back(counted_text(rec, 88));
+        directories.push_back(decode_directory_record(rec));
     }
     uint8_t disks = 0;
     in.read(reinterpret_cast<char*>(&disks), 1);
@@ -207,11 +207,11 @@ bool LibraryReader::open(const std::string& file, std::string& error) {
     if (embedded && disks > 1) return fail("an installer file whose library names several disks");
     std::vector<uint32_t> starts;
     for (int n = 0; n < disks; ++n) {
-        uint8_t rec[117] = {};
-        in.read(reinterpret_cast<char*>(rec), 117);
+        uint8_t rec[kDiskRecordSize] = {};
+        in.read(reinterpret_cast<char*>(rec), kDiskRecordSize);
         if (!in && !(disks == 1 && n == 0)) return fail("the disk table is cut short");
         in.clear();
-        starts.push_back(get32(rec + 109));
+        starts.push_back(decode_disk_record(rec).start);
     }
     for (int n = 1; n <= disks; ++n) {
         Volume v;
@@ -221,27 +221,25 @@ bool LibraryReader::open(const std::string& file, std::string& error) {
         volumes_.push_back(v);
     }
     std::vector<uint8_t> entry(static_cast<size_t>(entry_size));
-    in.seekg(static_cast<std::streamoff>(d) + 6);
+    in.seekg(static_cast<std::streamoff>(d) + static_cast<std::streamoff>(kTagSize));
     for (uint32_t i = 0; i < count; ++i) {
         in.read(reinterpret_cast<char*>(entry.data()), entry_size);
         if (!in) return fail("the directory is cut short");
-        const uint8_t* e = entry.data();
+        LibraryEntry e = decode_library_entry(entry.data());
         LibraryMember m;
-        m.name.assign(reinterpret_cast<const char*>(e + 6), strnlen(reinterpret_cast<const char*>(e + 6), 12));
-        m.mark = e[0];
-        m.offset = get32(e + 1);
-        m.flags = e[5];
-        m.attr = e[19];
-        m.packed = get32(e + 20);
-        m.date = static_cast<uint16_t>(get16(e + 24));
-        m.time = static_cast<uint16_t>(get16(e + 26));
-        m.crc = get32(e + 28);
-        m.disk = e[33];
-        m.unpacked = get32(e + 35);
-        m.dir = static_cast<uint16_t>(get16(e + 51));
-        if (m.flags & 0x02) m.method = 3;
-        if (m.flags & (0x10 | 0x20 | 0x80)) m.method = 2;
-        if (m.flags & 0x08) m.method = 1;
+        m.name = e.name;
+        m.mark = e.mark;
+        m.offset = e.offset;
+        m.flags = e.packing;
+        m.attr = e.attributes;
+        m.packed = e.packed_size;
+        m.date = e.date;
+        m.time = e.time;
+        m.crc = e.crc;
+        m.disk = e.disk;
+        m.unpacked = e.size;
+        m.dir = e.dir_index;
+        m.method = packing_method(m.flags);
         if (m.dir >= 1 && m.dir <= directories.size()) m.folder = pack_folder_of_record(directories[m.dir - 1], m.folder_climbs);
         members.push_back(std::move(m));
     }
@@ -249,7 +247,7 @@ bool LibraryReader::open(const std::string& file, std::string& error) {
 }
 
 std::string LibraryReader::unpack(const LibraryMember& m, const std::function<bool(const char*, size_t)>& sink) {
-    if (m.mark != 28) return "entry mark is not 28";
+    if (m.mark != kEntryMark) return "entry mark is not " + std::to_string(kEntryMark);
     if (m.method == 0) return "no packing method";
     if (embedded && m.disk > 1) return "disk " + std::to_string(m.disk) + " in an installer file";
     if (!select(m.disk == 0 ? 1 : m.disk, m.offset)) return "volume " + std::to_string(m.disk) + " cannot be read";
@@ -259,9 +257,9 @@ std::string LibraryReader::unpack(const LibraryMember& m, const std::function<bo
     static thread_local std::vector<char> work(std::max<size_t>(kExplodeWorkSize, kPieceSize));
     int result = 0;  // the decoder's result by number, 0 for none or success
     if (m.unpacked != 0) {
-        if (m.method == 2) {
+        if (m.method == PM_Implode) {
             result = static_cast<int>(explode(UnpackRun::read, UnpackRun::write, work.data(), &r));
-        } else if (m.method == 3) {
+        } else if (m.method == PM_Deflate) {
             result = static_cast<int>(inflate_raw(UnpackRun::read, UnpackRun::write, &r, m.packed, work.data()));
         } else {
             while (r.written < m.unpacked) {

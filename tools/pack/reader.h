@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "library/library_format.h"
+
 struct LibraryMember {
     std::string name;    // the 8.3 name as stored
     std::string folder;  // the member's folder below the installation directory ("" for none), '/' separated
@@ -16,7 +18,7 @@ struct LibraryMember {
     uint32_t offset = 0, packed = 0, unpacked = 0, crc = 0;
     uint8_t mark = 0, flags = 0, attr = 0, disk = 0;
     uint16_t date = 0, time = 0, dir = 0;
-    int method = 0;  // 1 stored, 2 imploded, 3 deflated, 0 none the engine knows
+    int method = PM_None;  // the PackMethod of the packing flags
 
     // FOLDER/NAME, or NAME.
     std::string path() const { return folder.empty() ? name : folder + "/" + name; }
@@ -32,7 +34,7 @@ class LibraryReader {
     std::string unpack(const LibraryMember& m, const std::function<bool(const char*, size_t)>& sink);
 
     std::string path, product, version;
-    int entry_size = 59;
+    int entry_size = kEntrySizeLong;
     bool embedded = false;  // the library part of an installer file
     std::vector<std::string> directories;  // directory records as stored
     std::vector<LibraryMember> members;

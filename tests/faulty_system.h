@@ -41,19 +41,9 @@ public:
 
     // The `nth` call of `kind` from now on (1: the next one) fails with `error`, once. With `file`
     // (a host path), only calls on that file count: the file it is now, under any of its names.
-    void fail(Call kind, int nth, int error = EIO, const std::string& file = "") {
-        armed_ = kind;
-        countdown_ = nth;
-        error_ = error;
-        fired_ = false;
-        only_file_ = false;
-        if (!file.empty()) {
-            struct stat st;
-            only_file_ = ::stat(file.c_str(), &st) == 0;
-            file_dev_ = st.st_dev;
-            file_ino_ = st.st_ino;
-        }
-    }
+    void fail(Call kind, int nth, int error = EIO, const std::string& file = "") { arm(kind, nth, error, file, false); }
+    // The same, and every call of `kind` after it too (on `file`, when given): a disk gone bad.
+    void fail_from(Call kind, int nth, int error = EIO, const std::string& file = "") { arm(kind, nth, error, file, true); }
     // Whether the failure asked for has happened.
     bool fired() const { return fired_; }
     // From now on the system answers that it lacks `what`, and the calls that need it fail as
@@ -120,15 +110,15 @@ public:
     }
     int unlinkat(int dirfd, const char* path, int flags) override { return inner_.unlinkat(dirfd, path, flags); }
     int mkdirat(int dirfd, const char* path, mode_t mode) override { return inner_.mkdirat(dirfd, path, mode); }
-    DIR* fdopendir(int fd) override {
+    host::DirStream* fdopendir(int fd) override {
         if (due(Call::ListDirectory, fd)) {
             failed(error_);
             return nullptr;
         }
         return inner_.fdopendir(fd);
     }
-    struct dirent* readdir(DIR* dir) override { return inner_.readdir(dir); }
-    int closedir(DIR* dir) override { return inner_.closedir(dir); }
+    struct dirent* readdir(host::DirStream* dir) override { return inner_.readdir(dir); }
+    int closedir(host::DirStream* dir) override { return inner_.closedir(dir); }
 
     int chmod(const char* path, mode_t mode) override { return inner_.chmod(path, mode); }
     int fchmod(int fd, mode_t mode) override { return inner_.fchmod(fd, mode); }
@@ -153,6 +143,20 @@ public:
     }
 
 private:
+    void arm(Call kind, int nth, int error, const std::string& file, bool persistent) {
+        armed_ = kind;
+        countdown_ = nth;
+        error_ = error;
+        persistent_ = persistent;
+        fired_ = false;
+        only_file_ = false;
+        if (!file.empty()) {
+            struct stat st;
+            only_file_ = ::stat(file.c_str(), &st) == 0;
+            file_dev_ = st.st_dev;
+            file_ino_ = st.st_ino;
+        }
+    }
     static int failed(int error) {
         errno = error;
         return -1;
@@ -160,9 +164,9 @@ private:
     // Counts a call of `kind` on the object `st` tells (nullptr: not known); true when it is the
     // one that must fail.
     bool counts_down(Call kind, const struct stat* st) {
-        if (fired_ || armed_ != kind || countdown_ <= 0) return false;
+        if (armed_ != kind || (fired_ && !persistent_)) return false;
         if (only_file_ && !(st && st->st_dev == file_dev_ && st->st_ino == file_ino_)) return false;
-        if (--countdown_ > 0) return false;
+        if (!fired_ && --countdown_ > 0) return false;
         fired_ = true;
         return true;
     }
@@ -186,6 +190,7 @@ private:
     Call armed_ = Call::kCount;
     int countdown_ = 0;
     int error_ = EIO;
+    bool persistent_ = false;
     bool fired_ = false;
     bool only_file_ = false;
     dev_t file_dev_ = 0;

@@ -296,7 +296,7 @@ bool build_index(DirNode& d) {
     struct stat before;
     if (os().fstat(d.fd, &before) != 0) return false;
     int list_fd = os().openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    DIR* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
         return false;
@@ -836,7 +836,7 @@ bool process_alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 
 // holds its lock or, where the lock cannot tell, while a process with the pid in its name lives.
 void remove_stale_temporaries(int dirfd) {
     int list_fd = os().openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    DIR* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
         return;
@@ -1831,7 +1831,7 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
     }
     std::vector<FindEntry> found;
     int list_fd = os().dup(dfd);
-    DIR* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
         os().close(dfd);

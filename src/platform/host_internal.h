@@ -63,9 +63,9 @@ public:
     int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) override;
     int unlinkat(int dirfd, const char* path, int flags) override;
     int mkdirat(int dirfd, const char* path, mode_t mode) override;
-    DIR* fdopendir(int fd) override;
-    struct dirent* readdir(DIR* dir) override;
-    int closedir(DIR* dir) override;
+    DirStream* fdopendir(int fd) override;
+    struct dirent* readdir(DirStream* dir) override;
+    int closedir(DirStream* dir) override;
     int chmod(const char* path, mode_t mode) override;
     int fchmod(int fd, mode_t mode) override;
     int futimens(int fd, const struct timespec times[2]) override;

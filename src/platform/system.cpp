@@ -1,4 +1,5 @@
 // The real system: each call of the System interface made on Linux, and the installed system.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -94,9 +95,9 @@ int LinuxSystem::linkat(int from_dir, const char* from, int to_dir, const char* 
 }
 int LinuxSystem::unlinkat(int dirfd, const char* path, int flags) { return ::unlinkat(dirfd, path, flags); }
 int LinuxSystem::mkdirat(int dirfd, const char* path, mode_t mode) { return ::mkdirat(dirfd, path, mode); }
-DIR* LinuxSystem::fdopendir(int fd) { return ::fdopendir(fd); }
-struct dirent* LinuxSystem::readdir(DIR* dir) { return ::readdir(dir); }
-int LinuxSystem::closedir(DIR* dir) { return ::closedir(dir); }
+DirStream* LinuxSystem::fdopendir(int fd) { return reinterpret_cast<DirStream*>(::fdopendir(fd)); }
+struct dirent* LinuxSystem::readdir(DirStream* dir) { return ::readdir(reinterpret_cast<DIR*>(dir)); }
+int LinuxSystem::closedir(DirStream* dir) { return ::closedir(reinterpret_cast<DIR*>(dir)); }
 int LinuxSystem::chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 int LinuxSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int LinuxSystem::futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }

@@ -3,11 +3,11 @@
 // directories and drives goes through the one installed System. init installs the real one
 // (Linux); a test may put another in its place, for instance one that wraps the real one and makes
 // a chosen call fail. Each call answers as Linux does: the result, and errno when it fails.
-#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
+struct dirent;
 struct flock;
 struct open_how;
 struct stat;
@@ -15,6 +15,9 @@ struct statvfs;
 struct timespec;
 
 namespace host {
+
+// A directory's entries being read (a DIR of the C library in the real system).
+struct DirStream;
 
 // What a system may lack; the file services take another way where it does.
 enum class Capability {
@@ -63,9 +66,9 @@ public:
     virtual int unlinkat(int dirfd, const char* path, int flags) = 0;
     virtual int mkdirat(int dirfd, const char* path, mode_t mode) = 0;
     // A directory's entries: opened on a descriptor (which the stream then owns), read, closed.
-    virtual DIR* fdopendir(int fd) = 0;
-    virtual struct dirent* readdir(DIR* dir) = 0;
-    virtual int closedir(DIR* dir) = 0;
+    virtual DirStream* fdopendir(int fd) = 0;
+    virtual struct dirent* readdir(DirStream* dir) = 0;
+    virtual int closedir(DirStream* dir) = 0;
 
     // Permissions, dates, locks.
     virtual int chmod(const char* path, mode_t mode) = 0;

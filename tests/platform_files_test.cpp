@@ -10,16 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "faulty_system.h"
 #include "platform_test_support.h"
 
 using namespace platform_test;
-
-namespace host::detail {
-extern bool g_force_walk_for_tests;
-extern bool g_force_copy_for_tests;
-extern bool g_force_proc_attributes_for_tests;
-extern uint64_t g_directory_syncs;
-}
+using test_support::FaultySystem;
 
 namespace {
 
@@ -67,19 +62,14 @@ protected:
         start({"--drive=D:" + root, "--drive=E:" + mkdir("other"), "--keys-text="});
         ASSERT_EQ(host::set_current_drive(3), host::E_OK);
     }
-    void TearDown() override {
-        host::detail::g_force_walk_for_tests = false;
-        host::detail::g_force_copy_for_tests = false;
-        host::detail::g_force_proc_attributes_for_tests = false;
-        HostTest::TearDown();
-    }
 };
 
 // Every way of naming something outside D:'s root fails, and nothing outside is touched; with
 // the kernel's resolver and with the hand walk used where it is missing.
 TEST_F(Files, NoPathReachesOutsideTheDrive) {
     for (bool walk : {false, true}) {
-        host::detail::g_force_walk_for_tests = walk;
+        FaultySystem system;
+        if (walk) system.lack(host::Capability::Openat2);
         struct {
             const char* path;
             std::string want;  // content, or "<none>" when the open must fail
@@ -238,7 +228,8 @@ TEST_F(Files, AttributesRoundTrip) {
     // Read in one call by name where the kernel can, and through the file's descriptor where not;
     // find, which reads them by name for every entry, tells the same, through a link too.
     for (bool by_descriptor : {false, true}) {
-        host::detail::g_force_proc_attributes_for_tests = by_descriptor;
+        FaultySystem system;
+        if (by_descriptor) system.lack(host::Capability::Getxattrat);
         for (uint8_t a : cases) {
             SCOPED_TRACE(std::string(by_descriptor ? "by descriptor, " : "by name, ") + std::to_string(a));
             ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", a), host::E_OK);
@@ -258,7 +249,6 @@ TEST_F(Files, AttributesRoundTrip) {
             EXPECT_EQ(listed, "IN.TXT SAME ");
         }
     }
-    host::detail::g_force_proc_attributes_for_tests = false;
     // Where the file system keeps user xattrs, they hold the "0xNN" text.
     ASSERT_EQ(host::set_attributes("D:\\SUB\\IN.TXT", host::ATTR_HIDDEN), host::E_OK);
     char buf[32];
@@ -309,18 +299,19 @@ TEST_F(Files, ABatchSyncsEachDirectoryOnceForItsRunOfFiles) {
     auto write_all = [&](const std::string& suffix) {
         for (const char* name : order) ASSERT_EQ(write_dos(name + suffix, name), host::E_OK) << name;
     };
-    uint64_t before = host::detail::g_directory_syncs;
+    FaultySystem system;
+    uint64_t before = system.directory_syncs();
     host::begin_file_batch();
     host::begin_file_batch();
     write_all(".A");
     host::end_file_batch();
-    EXPECT_EQ(host::detail::g_directory_syncs - before, 2u);  // SUB when BATCH began, BATCH when SUB came back
+    EXPECT_EQ(system.directory_syncs() - before, 2u);  // SUB when BATCH began, BATCH when SUB came back
     host::end_file_batch();
-    EXPECT_EQ(host::detail::g_directory_syncs - before, 3u);  // SUB at the end of the outer batch
+    EXPECT_EQ(system.directory_syncs() - before, 3u);  // SUB at the end of the outer batch
     host::end_file_batch();                                    // one end too many changes nothing
-    before = host::detail::g_directory_syncs;
+    before = system.directory_syncs();
     write_all(".B");
-    EXPECT_EQ(host::detail::g_directory_syncs - before, 6u);
+    EXPECT_EQ(system.directory_syncs() - before, 6u);
     for (const char* name : order)
         for (const char* suffix : {".A", ".B"}) EXPECT_EQ(read_dos(name + std::string(suffix)), name);
 }
@@ -538,7 +529,8 @@ TEST_F(Files, NewFileInPlaceIsThereAtOnce) {
 class Duplicate : public Files, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Duplicate, KeepsTheOldVersionUnderTheNewName) {
-    host::detail::g_force_copy_for_tests = GetParam();
+    FaultySystem system;
+    if (GetParam()) system.lack(host::Capability::HardLinks);
     spit(root + "/K.TXT", "old k");
     ASSERT_EQ(host::set_attributes("D:\\K.TXT", host::ATTR_HIDDEN), host::E_OK);
     ASSERT_EQ(host::set_path_datetime("D:\\K.TXT", dos_date(1994, 2, 3), dos_time(4, 5, 6)), host::E_OK);
@@ -739,7 +731,8 @@ TEST_P(DeleteLink, RemovesTheLinkAndNothingElse) {
     std::string target = GetParam().target;
     if (target == "@OUTSIDE") target = outside;
     for (bool walk : {false, true}) {
-        host::detail::g_force_walk_for_tests = walk;
+        FaultySystem system;
+        if (walk) system.lack(host::Capability::Openat2);
         ASSERT_EQ(symlink(target.c_str(), (root + "/ZAPP/L").c_str()), 0);
         EXPECT_TRUE(host::is_link("D:\\ZAPP\\L"));
         std::vector<host::FindEntry> found;

@@ -5,14 +5,12 @@
 
 #include <functional>
 
+#include "faulty_system.h"
 #include "platform_test_support.h"
 
 using namespace platform_test;
-
-namespace host::detail {
-extern bool g_force_walk_for_tests;
-extern uint64_t g_directory_reads;
-}
+using test_support::Call;
+using test_support::FaultySystem;
 
 namespace {
 
@@ -55,7 +53,6 @@ protected:
         start({"--drive=D:" + root, "--keys-text="});
     }
     void TearDown() override {
-        host::detail::g_force_walk_for_tests = false;
         HostTest::TearDown();
         std::error_code ec;
         fs::remove_all(base, ec);
@@ -64,7 +61,7 @@ protected:
     // as the installer does (missing), then created, written and put in place.
     uint64_t reads_for_new_files(const std::string& dir, int count) {
         fs::create_directories(root + "/" + dir);
-        uint64_t before = host::detail::g_directory_reads;
+        FaultySystem system;
         for (int i = 0; i < count; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "D:\\%s\\F%05d.DAT", dir.c_str(), i);
@@ -72,7 +69,7 @@ protected:
             EXPECT_EQ(host::get_attributes(name, attr), host::E_FILE_NOT_FOUND) << name;
             EXPECT_EQ(write_dos(name, "x"), host::E_OK) << name;
         }
-        return host::detail::g_directory_reads - before;
+        return system.calls(Call::ListDirectory);
     }
 };
 
@@ -134,7 +131,8 @@ class KeptDirectory : public LookupIndex, public ::testing::WithParamInterface<b
 // A directory the engine has written in, then moved out of the drive or replaced by a link that
 // leads out of it, is not written through: the name is looked up again beneath the root.
 TEST_P(KeptDirectory, NeverLeadsOutsideTheDrive) {
-    host::detail::g_force_walk_for_tests = GetParam();
+    FaultySystem system;
+    if (GetParam()) system.lack(host::Capability::Openat2);
     fs::create_directories(root + "/SUB");
     ASSERT_EQ(write_dos("D:\\SUB\\A.DAT", "a"), host::E_OK);
     // Moved out of the drive: the name is gone.

@@ -50,7 +50,7 @@ int disk_space(int drive, uint64_t& free_bytes, uint64_t& total_bytes) {
     const Drive& d = g.drives[drive];
     struct statvfs vfs;
     uint64_t host_free = 0, host_total = 0;
-    if (statvfs(d.medium()->root.c_str(), &vfs) == 0) {
+    if (os().statvfs(d.medium()->root.c_str(), &vfs) == 0) {
         host_free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
         host_total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     }

@@ -6,8 +6,6 @@
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,48 +23,16 @@
 namespace host {
 using namespace detail;
 
-namespace detail {
-bool g_force_walk_for_tests = false;
-bool g_force_copy_for_tests = false;
-bool g_force_proc_attributes_for_tests = false;
-uint64_t g_directory_reads = 0;
-uint64_t g_directory_syncs = 0;
-}
-
 namespace {
 
-struct DirNode;
-
-constexpr int kFirstHandle = 5;    // 0 to 4 are the standard devices under DOS
-constexpr int kMaxHandles = 64;
 constexpr const char* kTempPrefix = ".~qs";
 constexpr const char* kAttrName = "user.DOSATTRIB";
 
-struct OpenFile {
-    bool used = false;
-    int fd = -1;
-    int drive = -1;
-    bool writable = false;
-    bool created = false;       // made by create_file: lives under tmp_name until closed
-    std::shared_ptr<DirNode> parent;  // created files: the directory they go in
-    std::string tmp_name, real_name;
-    uint8_t attributes = 0;
-    mode_t mode = 0666;
-    bool keep_mode = false;
-    bool time_set = false;
-    uint16_t date = 0, time = 0;
-};
-
-OpenFile g_files[kMaxHandles];
-std::map<std::string, int> g_root_fds;
-std::map<std::pair<dev_t, ino_t>, uint8_t> g_attr_memory;  // where user.DOSATTRIB cannot be kept
-unsigned g_temp_counter = 0;
-std::set<std::pair<dev_t, ino_t>> g_swept_dirs;            // directories cleared of stale temporaries
-int g_openat2_state = 0;  // 0 unknown, 1 works, -1 missing
+FileState& files() { return g.files; }
 
 int close_keep_errno(int fd) {
     int e = errno;
-    int r = fd >= 0 ? close(fd) : 0;
+    int r = fd >= 0 ? os().close(fd) : 0;
     errno = e;
     return r;
 }
@@ -87,10 +53,10 @@ int errno_to_dos(int e, int not_found = E_FILE_NOT_FOUND) {
 }
 
 int root_fd(const std::string& root) {
-    auto it = g_root_fds.find(root);
-    if (it != g_root_fds.end()) return it->second;
-    int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) g_root_fds[root] = fd;
+    auto it = files().root_fds.find(root);
+    if (it != files().root_fds.end()) return it->second;
+    int fd = os().open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) files().root_fds[root] = fd;
     return fd;
 }
 
@@ -137,14 +103,14 @@ int walk_beneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
         int cur = stack.back();
         {
             struct stat st;
-            if (fstatat(cur, comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            if (os().fstatat(cur, comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
                 if (++hops > 40) {
                     cleanup();
                     errno = ELOOP;
                     return -1;
                 }
                 char target[4096];
-                ssize_t n = readlinkat(cur, comp.c_str(), target, sizeof target - 1);
+                ssize_t n = os().readlinkat(cur, comp.c_str(), target, sizeof target - 1);
                 if (n <= 0) {
                     cleanup();
                     errno = ENOENT;
@@ -172,9 +138,9 @@ int walk_beneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
         }
         int fd;
         if (last)
-            fd = openat(cur, comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = os().openat(cur, comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
         else
-            fd = openat(cur, comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = os().openat(cur, comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0) {
             cleanup();
             return -1;
@@ -187,30 +153,25 @@ int walk_beneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
     }
     // The path ended on a directory already open as O_PATH: reopen it with the wanted flags.
     int cur = stack.back();
-    int fd = openat(cur, ".", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC, mode);
+    int fd = os().openat(cur, ".", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC, mode);
     cleanup();
     return fd;
 }
 
 int open_beneath(int rootfd, const std::string& rel, int flags, mode_t mode = 0) {
-    if (!g_force_walk_for_tests && g_openat2_state >= 0) {
+    if (os().has(Capability::Openat2)) {
         struct open_how how;
         std::memset(&how, 0, sizeof how);
         how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         const char* p = rel.empty() ? "." : rel.c_str();
-        long fd = syscall(SYS_openat2, rootfd, p, &how, sizeof how);
+        int fd = os().openat2(rootfd, p, &how);
         // The kernel answers EAGAIN when a rename elsewhere on the system races a ".." step; it
         // asks for a retry. After a few, the hand walk (which checks every step itself) takes over.
-        for (int tries = 0; fd < 0 && errno == EAGAIN && tries < 8; ++tries)
-            fd = syscall(SYS_openat2, rootfd, p, &how, sizeof how);
+        for (int tries = 0; fd < 0 && errno == EAGAIN && tries < 8; ++tries) fd = os().openat2(rootfd, p, &how);
         if (fd < 0 && errno == EAGAIN) return walk_beneath(rootfd, rel, flags, mode);
-        if (fd >= 0 || errno != ENOSYS) {
-            g_openat2_state = 1;
-            return static_cast<int>(fd);
-        }
-        g_openat2_state = -1;
+        if (fd >= 0 || errno != ENOSYS) return fd;
     }
     return walk_beneath(rootfd, rel, flags, mode);
 }
@@ -229,6 +190,9 @@ bool has_wild(std::string_view s) { return s.find_first_of("*?") != std::string_
 // directory (the open handle keeps the inode number from being reused), so every step stays beneath
 // the drive root as a fresh resolution would. The index is read again when the directory's times,
 // size or link count moved in a way the engine's own creates, renames and removes do not explain.
+}  // namespace
+
+namespace detail {
 struct DirNode {
     int fd = -1;  // O_RDONLY | O_DIRECTORY
     dev_t dev = 0;
@@ -246,14 +210,11 @@ struct DirNode {
         if (fd >= 0) close_keep_errno(fd);
     }
 };
-using DirRef = std::shared_ptr<DirNode>;
+}  // namespace detail
+
+namespace {
 
 constexpr size_t kMaxKeptDirectories = 128;  // handles kept open at most; past it the cache starts again
-std::map<std::string, std::unordered_map<std::string, DirRef>> g_dir_cache;  // root -> host path below it
-size_t g_dir_cache_size = 0;
-uint64_t g_service_call = 0;  // counts the file services that resolve paths
-int g_batch_depth = 0;        // file batches open (begin_file_batch)
-DirRef g_batch_directory;     // files were put in it during a batch since it was last synced
 
 std::string fold_name(std::string_view n) {
     std::string s(n);
@@ -271,7 +232,7 @@ DirRef open_dir_node(int rootfd, const std::string& rel) {
     int fd = open_beneath(rootfd, rel, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (os().fstat(fd, &st) != 0) {
         close_keep_errno(fd);
         return nullptr;
     }
@@ -283,32 +244,32 @@ DirRef open_dir_node(int rootfd, const std::string& rel) {
 }
 
 void keep_dir_node(const std::string& root, const std::string& rel, const DirRef& node) {
-    if (g_dir_cache_size >= kMaxKeptDirectories) {
-        g_dir_cache.clear();  // handles in use elsewhere stay open until their last user lets go
-        g_dir_cache_size = 0;
+    if (files().dir_cache_size >= kMaxKeptDirectories) {
+        files().dir_cache.clear();  // handles in use elsewhere stay open until their last user lets go
+        files().dir_cache_size = 0;
     }
-    auto& slot = g_dir_cache[root][rel];
-    if (!slot) ++g_dir_cache_size;
+    auto& slot = files().dir_cache[root][rel];
+    if (!slot) ++files().dir_cache_size;
     slot = node;
 }
 
 DirRef kept_dir_node(const std::string& root, const std::string& rel) {
-    auto r = g_dir_cache.find(root);
-    if (r == g_dir_cache.end()) return nullptr;
+    auto r = files().dir_cache.find(root);
+    if (r == files().dir_cache.end()) return nullptr;
     auto it = r->second.find(rel);
     return it == r->second.end() ? nullptr : it->second;
 }
 
 // Forgets the kept directories at `rel` and below it (a directory the engine removed or renamed).
 void forget_dir_nodes(const std::string& root, const std::string& rel) {
-    auto r = g_dir_cache.find(root);
-    if (r == g_dir_cache.end()) return;
+    auto r = files().dir_cache.find(root);
+    if (r == files().dir_cache.end()) return;
     for (auto it = r->second.begin(); it != r->second.end();) {
         const std::string& k = it->first;
         bool under = k == rel || (k.size() > rel.size() && k.compare(0, rel.size(), rel) == 0 && k[rel.size()] == '/');
         if (under && !rel.empty()) {
             it = r->second.erase(it);
-            --g_dir_cache_size;
+            --files().dir_cache_size;
         } else {
             ++it;
         }
@@ -333,20 +294,19 @@ bool build_index(DirNode& d) {
     d.indexed = false;
     d.index.clear();
     struct stat before;
-    if (fstat(d.fd, &before) != 0) return false;
-    int list_fd = openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (os().fstat(d.fd, &before) != 0) return false;
+    int list_fd = os().openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
         return false;
     }
-    ++g_directory_reads;
-    while (struct dirent* e = readdir(dir)) {
+    while (struct dirent* e = os().readdir(dir)) {
         std::string_view n = e->d_name;
         if (n == "." || n == ".." || n.substr(0, 4) == kTempPrefix) continue;
         index_insert(d, std::string(n));
     }
-    closedir(dir);
+    os().closedir(dir);
     d.seen = before;  // a change made during the read shows at the next check
     d.indexed = true;
     return true;
@@ -355,8 +315,8 @@ bool build_index(DirNode& d) {
 // True when the index still tells the directory's names (read again when it does not).
 bool current_index(DirNode& d) {
     struct stat now;
-    bool current = (d.indexed && fstat(d.fd, &now) == 0 && same_state(now, d.seen)) || build_index(d);
-    if (current) d.checked_in = g_service_call;
+    bool current = (d.indexed && os().fstat(d.fd, &now) == 0 && same_state(now, d.seen)) || build_index(d);
+    if (current) d.checked_in = files().service_call;
     return current;
 }
 
@@ -364,15 +324,15 @@ bool current_index(DirNode& d) {
 // when the index was current), `after_change` just after, with the name it added or removed.
 bool before_change(DirNode& d) {
     if (!d.indexed) return false;
-    if (d.checked_in == g_service_call) return true;  // found current by this same call a moment ago
+    if (d.checked_in == files().service_call) return true;  // found current by this same call a moment ago
     struct stat now;
-    return fstat(d.fd, &now) == 0 && same_state(now, d.seen);
+    return os().fstat(d.fd, &now) == 0 && same_state(now, d.seen);
 }
 
 void after_change(DirNode& d, bool was_current, const std::string& added, const std::string& removed) {
     if (!d.indexed) return;
     struct stat now;
-    if (!was_current || fstat(d.fd, &now) != 0) {
+    if (!was_current || os().fstat(d.fd, &now) != 0) {
         d.indexed = false;
         d.index.clear();
         return;
@@ -386,7 +346,7 @@ void after_change(DirNode& d, bool was_current, const std::string& added, const 
 // Removes the name `name` from the directory `d` (unlinkat `flags`), keeping its index current.
 int unlink_name(DirNode& d, const std::string& name, int flags) {
     bool current = before_change(d);
-    int rc = unlinkat(d.fd, name.c_str(), flags);
+    int rc = os().unlinkat(d.fd, name.c_str(), flags);
     int err = errno;
     after_change(d, current, "", rc == 0 ? name : "");
     errno = err;
@@ -398,7 +358,7 @@ int rename_name(DirNode& a, const std::string& from, DirNode& b, const std::stri
     bool same = &a == &b;
     bool current_a = before_change(a);
     bool current_b = same ? current_a : before_change(b);
-    int rc = flags ? renameat2(a.fd, from.c_str(), b.fd, to.c_str(), flags) : renameat(a.fd, from.c_str(), b.fd, to.c_str());
+    int rc = os().renameat2(a.fd, from.c_str(), b.fd, to.c_str(), flags);
     int err = errno;
     if (same) {
         // The old name goes first: a new spelling of the same name stays.
@@ -420,14 +380,14 @@ bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& hos
             int* object = nullptr) {
     std::string utf8 = cp437_to_utf8(dos_name, false);
     if (object && !(last && d.indexed)) {
-        int ofd = openat(d.fd, utf8.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (ofd >= 0 && fstat(ofd, &st) == 0) {
+        int ofd = os().openat(d.fd, utf8.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (ofd >= 0 && os().fstat(ofd, &st) == 0) {
             *object = ofd;
             host_name = utf8;
             return true;
         }
         close_keep_errno(ofd);
-    } else if (!(last && d.indexed) && fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    } else if (!(last && d.indexed) && os().fstatat(d.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         host_name = utf8;
         return true;
     }
@@ -442,7 +402,7 @@ bool lookup(DirNode& d, const std::string& dos_name, bool last, std::string& hos
         }
         if (!best) return false;
         host_name = *best;
-        if (fstatat(d.fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+        if (os().fstatat(d.fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
         d.indexed = false;  // gone since the index was read: read it again once
     }
     return false;
@@ -559,7 +519,7 @@ int ready_drive(int drive, bool write) {
 
 // `open_last`: the last component, found in the caller's spelling, comes opened (Resolved::object).
 int resolve_parts(int drive, const std::vector<std::string>& parts, bool write, Resolved& r, bool open_last = false) {
-    ++g_service_call;
+    ++files().service_call;
     int e = ready_drive(drive, write);
     if (e != E_OK) return e;
     r = Resolved{};
@@ -629,7 +589,7 @@ bool names_plain_object(const Resolved& r) { return r.exists && r.parent && !r.n
 // beneath the root.
 int open_object(const Resolved& r) {
     if (r.exists && r.parent && !S_ISLNK(r.lst.st_mode))
-        return openat(r.parent->fd, r.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        return os().openat(r.parent->fd, r.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
     return open_beneath(r.rootfd, r.rel(), O_PATH);
 }
 
@@ -648,56 +608,33 @@ uint8_t attr_bits_from(char* buf, ssize_t n, const struct stat& st) {
 }
 
 uint8_t stored_attr_bits(int opath_fd, const struct stat& st) {
-    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
-    if (mem != g_attr_memory.end()) return mem->second;
+    auto mem = files().attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != files().attr_memory.end()) return mem->second;
     char buf[64];
-    return attr_bits_from(buf, getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1), st);
+    return attr_bits_from(buf, os().getxattr(proc_path(opath_fd).c_str(), kAttrName, buf, sizeof buf - 1), st);
 }
 
 // Reads the attribute of the name `name` in the directory `dirfd` without following it, in one
-// call where the kernel has getxattrat (no descriptor of the file, no walk through /proc). The
+// call where the system has getxattrat (no descriptor of the file, no walk through /proc). The
 // answer is the bytes read or -1 with errno; ENOSYS when the call cannot be made here.
-#if defined(SYS_getxattrat)
-constexpr long kGetxattrat = SYS_getxattrat;
-#elif defined(__x86_64__) || defined(__aarch64__) || defined(__i386__) || defined(__arm__) || defined(__riscv)
-constexpr long kGetxattrat = 464;  // the same number on every architecture of the common table
-#else
-constexpr long kGetxattrat = -1;
-#endif
-int g_getxattrat_state = 0;  // 0 unknown, 1 works, -1 missing (or refused by a system-call filter)
-
-struct XattrArgs {
-    uint64_t value;
-    uint32_t size;
-    uint32_t flags;
-};
-
 ssize_t read_attr_at(int dirfd, const char* name, char* buf, size_t size) {
-    if (kGetxattrat < 0 || g_getxattrat_state < 0 || g_force_proc_attributes_for_tests) {
+    if (!os().has(Capability::Getxattrat)) {
         errno = ENOSYS;
         return -1;
     }
-    XattrArgs args{reinterpret_cast<uint64_t>(buf), static_cast<uint32_t>(size), 0};
-    long n = syscall(kGetxattrat, dirfd, name, AT_SYMLINK_NOFOLLOW, kAttrName, &args, sizeof args);
-    if (n < 0 && (errno == ENOSYS || (errno == EPERM && g_getxattrat_state == 0))) {
-        g_getxattrat_state = -1;
-        errno = ENOSYS;
-        return -1;
-    }
-    g_getxattrat_state = 1;
-    return n;
+    return os().getxattrat(dirfd, name, kAttrName, buf, size);
 }
 
 // The stored bits of `name` in `dirfd`, which `st` (not followed) says is no link.
 uint8_t stored_attr_bits_at(int dirfd, const std::string& name, const struct stat& st) {
-    auto mem = g_attr_memory.find({st.st_dev, st.st_ino});
-    if (mem != g_attr_memory.end()) return mem->second;
+    auto mem = files().attr_memory.find({st.st_dev, st.st_ino});
+    if (mem != files().attr_memory.end()) return mem->second;
     char buf[64];
     ssize_t n = read_attr_at(dirfd, name.c_str(), buf, sizeof buf - 1);
     if (n < 0 && errno == ENOSYS) {
-        int ofd = openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        int ofd = os().openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
         if (ofd < 0) return attr_bits_from(buf, -1, st);
-        n = getxattr(proc_path(ofd).c_str(), kAttrName, buf, sizeof buf - 1);
+        n = os().getxattr(proc_path(ofd).c_str(), kAttrName, buf, sizeof buf - 1);
         close_keep_errno(ofd);
     }
     return attr_bits_from(buf, n, st);
@@ -723,23 +660,23 @@ void store_attr_bits(int opath_fd, const struct stat& st, uint8_t bits) {
     std::snprintf(text, sizeof text, "0x%02x", bits);
     if (bits == fallback) {
         char buf[64];
-        if (getxattr(p.c_str(), kAttrName, buf, sizeof buf) < 0 && errno == ENODATA) {
-            g_attr_memory.erase({st.st_dev, st.st_ino});
+        if (os().getxattr(p.c_str(), kAttrName, buf, sizeof buf) < 0 && errno == ENODATA) {
+            files().attr_memory.erase({st.st_dev, st.st_ino});
             return;  // nothing stored and nothing to store
         }
     }
-    if (setxattr(p.c_str(), kAttrName, text, std::strlen(text), 0) == 0)
-        g_attr_memory.erase({st.st_dev, st.st_ino});
+    if (os().setxattr(p.c_str(), kAttrName, text, std::strlen(text), 0) == 0)
+        files().attr_memory.erase({st.st_dev, st.st_ino});
     else
-        g_attr_memory[{st.st_dev, st.st_ino}] = bits;
+        files().attr_memory[{st.st_dev, st.st_ino}] = bits;
 }
 
 int apply_attributes(int opath_fd, uint8_t attr) {
     struct stat st;
-    if (fstat(opath_fd, &st) != 0) return errno_to_dos(errno);
+    if (os().fstat(opath_fd, &st) != 0) return errno_to_dos(errno);
     mode_t mode = st.st_mode & 07777;
     mode_t want = (attr & ATTR_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if (want != mode && chmod(proc_path(opath_fd).c_str(), want) != 0) return errno_to_dos(errno);
+    if (want != mode && os().chmod(proc_path(opath_fd).c_str(), want) != 0) return errno_to_dos(errno);
     store_attr_bits(opath_fd, st, attr);
     return E_OK;
 }
@@ -777,23 +714,16 @@ time_t mktime_of(uint16_t date, int hour, int minute, int second) {
 
 // The local midnight of each recent DOS date, for days whose offset from UTC holds all day: a
 // file's time is then that plus the time of day, and the time zone is asked once per date, not
-// once per file. Days with a change of offset (or odd fields) go through mktime every time.
-struct DayStart {
-    uint16_t date = 0;
-    bool usable = false;
-    time_t midnight = 0;
-};
-DayStart g_day_starts[16];
-std::string g_day_starts_zone;  // TZ when they were taken: another zone takes them again
-
+// once per file (FileState::day_starts). Days with a change of offset (or odd fields) go through
+// mktime every time.
 time_t from_dos_datetime(uint16_t date, uint16_t time) {
     int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
     const char* zone = getenv("TZ");
-    if (g_day_starts_zone != (zone ? zone : "")) {
-        g_day_starts_zone = zone ? zone : "";
-        for (DayStart& d : g_day_starts) d = DayStart{};
+    if (files().day_starts_zone != (zone ? zone : "")) {
+        files().day_starts_zone = zone ? zone : "";
+        for (DayStart& d : files().day_starts) d = DayStart{};
     }
-    DayStart& day = g_day_starts[date % 16];
+    DayStart& day = files().day_starts[date % 16];
     if (day.date != date || day.midnight == 0) {
         day.date = date;
         day.midnight = mktime_of(date, 0, 0, 0);
@@ -811,22 +741,22 @@ int set_mtime(const std::string& path_or_proc, int fd, uint16_t date, uint16_t t
     ts[0].tv_nsec = UTIME_OMIT;
     ts[1].tv_sec = from_dos_datetime(date, time);
     ts[1].tv_nsec = 0;
-    int r = fd >= 0 ? futimens(fd, ts) : utimensat(AT_FDCWD, path_or_proc.c_str(), ts, 0);
+    int r = fd >= 0 ? os().futimens(fd, ts) : os().utimensat(AT_FDCWD, path_or_proc.c_str(), ts, 0);
     return r == 0 ? E_OK : errno_to_dos(errno);
 }
 
 // ---- handles ----------------------------------------------------------------------------------------
 OpenFile* file_of(Handle h) {
     int i = h - kFirstHandle;
-    if (i < 0 || i >= kMaxHandles || !g_files[i].used) return nullptr;
-    return &g_files[i];
+    if (i < 0 || i >= kMaxHandles || !files().open[i].used) return nullptr;
+    return &files().open[i];
 }
 
 int new_handle(Handle& out) {
     for (int i = 0; i < kMaxHandles; ++i)
-        if (!g_files[i].used) {
-            g_files[i] = OpenFile{};
-            g_files[i].used = true;
+        if (!files().open[i].used) {
+            files().open[i] = OpenFile{};
+            files().open[i].used = true;
             out = kFirstHandle + i;
             return E_OK;
         }
@@ -837,7 +767,7 @@ int new_handle(Handle& out) {
 int handle_for(int fd, int drive, bool writable, Handle& out) {
     int e = new_handle(out);
     if (e != E_OK) {
-        close(fd);
+        os().close(fd);
         return e;
     }
     OpenFile& f = *file_of(out);
@@ -882,7 +812,7 @@ bool locked_by_writer(int fd) {
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // no locks on this file system: the pid decides
+    if (os().lock(fd, F_OFD_GETLK, &fl) != 0) return false;  // no locks on this file system: the pid decides
     return fl.l_type != F_UNLCK;
 }
 
@@ -891,11 +821,11 @@ void lock_temporary(int fd) {
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fcntl(fd, F_OFD_SETLK, &fl);  // where locks are not kept, the pid in the name still protects it
+    os().lock(fd, F_OFD_SETLK, &fl);  // where locks are not kept, the pid in the name still protects it
 }
 
 bool one_of_ours(std::string_view name) {
-    for (const auto& f : g_files)
+    for (const auto& f : files().open)
         if (f.used && f.created && f.tmp_name == name) return true;
     return false;
 }
@@ -905,47 +835,46 @@ bool process_alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 
 // Removes the stale temporaries of the directory `dirfd`. A temporary is kept while its writer
 // holds its lock or, where the lock cannot tell, while a process with the pid in its name lives.
 void remove_stale_temporaries(int dirfd) {
-    int list_fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    int list_fd = os().openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
         return;
     }
     std::vector<std::string> stale;
     const long self = static_cast<long>(getpid());
-    while (struct dirent* e = readdir(dir)) {
+    while (struct dirent* e = os().readdir(dir)) {
         long pid = 0;
         if (!temporary_name_pid(e->d_name, pid)) continue;
-        int fd = openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int fd = os().openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
         if (fd < 0) continue;
         struct stat st;
-        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool regular = os().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         bool live = !regular || locked_by_writer(fd) || (pid == self ? one_of_ours(e->d_name) : process_alive(pid));
-        close(fd);
+        os().close(fd);
         if (!live) stale.emplace_back(e->d_name);
     }
-    closedir(dir);
-    for (const auto& n : stale) unlinkat(dirfd, n.c_str(), 0);
+    os().closedir(dir);
+    for (const auto& n : stale) os().unlinkat(dirfd, n.c_str(), 0);
 }
 
 // Once per directory and run: a directory that receives many files is read through only once.
 void remove_stale_temporaries_once(DirNode& d) {
     if (d.swept) return;
     d.swept = true;
-    if (!g_swept_dirs.insert({d.dev, d.ino}).second) return;
+    if (!files().swept_dirs.insert({d.dev, d.ino}).second) return;
     bool current = before_change(d);
     remove_stale_temporaries(d.fd);
     after_change(d, current, "", "");  // temporaries are never in the index
 }
 
 // The process id in temporary names, asked once (and again in a child made by fork).
-long g_own_pid = 0;
-void forget_own_pid() { g_own_pid = 0; }
+void forget_own_pid() { files().own_pid = 0; }
 
 long own_pid() {
     static const bool registered = pthread_atfork(nullptr, nullptr, forget_own_pid) == 0;
-    if (g_own_pid == 0 || !registered) g_own_pid = static_cast<long>(getpid());
-    return g_own_pid;
+    if (files().own_pid == 0 || !registered) files().own_pid = static_cast<long>(getpid());
+    return files().own_pid;
 }
 
 // Opens a new temporary in the directory `d` with the permission bits `mode` (locked); -1 with
@@ -956,9 +885,9 @@ int open_temporary(DirNode& d, std::string& name, mode_t mode = 0600) {
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, own_pid(), ++g_temp_counter);
+        std::snprintf(buf, sizeof buf, "%s%ld.%u.tmp", kTempPrefix, own_pid(), ++files().temp_counter);
         name = buf;
-        fd = openat(d.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = os().openat(d.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd >= 0) {
@@ -973,25 +902,22 @@ int open_temporary(DirNode& d, std::string& name, mode_t mode = 0600) {
 // This process's /proc/self/fd, kept open: an object is opened again through its descriptor there
 // with one lookup instead of a walk from /proc. Opened afresh in a child made by fork, whose
 // descriptors are its own.
-int g_proc_fds = -1;
-long g_proc_fds_pid = 0;
-
 int proc_fd_directory() {
     long pid = own_pid();
-    if (g_proc_fds >= 0 && g_proc_fds_pid == pid) return g_proc_fds;
-    if (g_proc_fds >= 0) close_keep_errno(g_proc_fds);
-    g_proc_fds = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    g_proc_fds_pid = pid;
-    return g_proc_fds;
+    if (files().proc_fds >= 0 && files().proc_fds_pid == pid) return files().proc_fds;
+    if (files().proc_fds >= 0) close_keep_errno(files().proc_fds);
+    files().proc_fds = os().open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    files().proc_fds_pid = pid;
+    return files().proc_fds;
 }
 
 // Opens the object behind the descriptor `fd` again, with `flags`.
 int reopen(int fd, int flags) {
     int dir = proc_fd_directory();
-    if (dir < 0) return open(proc_path(fd).c_str(), flags);
+    if (dir < 0) return os().open(proc_path(fd).c_str(), flags, 0);
     char name[16];
     std::snprintf(name, sizeof name, "%d", fd);
-    return openat(dir, name, flags);
+    return os().openat(dir, name, flags, 0);
 }
 
 // Opens the resolved object as a regular file. Named pipes, devices and sockets are refused without
@@ -1008,14 +934,14 @@ int open_regular(const Resolved& r, int flags, int& fd, struct stat* object = nu
     int ofd = looked_up ? r.object : open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     if (looked_up) st = r.lst;
-    if ((!looked_up && fstat(ofd, &st) != 0) || !S_ISREG(st.st_mode)) {
-        if (!looked_up) close(ofd);
+    if ((!looked_up && os().fstat(ofd, &st) != 0) || !S_ISREG(st.st_mode)) {
+        if (!looked_up) os().close(ofd);
         return E_ACCESS_DENIED;
     }
     // The object itself, reopened: no second resolution of the path can reach another file.
     fd = reopen(ofd, flags | O_NOCTTY | O_CLOEXEC);
     int err = fd < 0 ? errno_to_dos(errno) : E_OK;
-    if (!looked_up) close(ofd);
+    if (!looked_up) os().close(ofd);
     return err;
 }
 
@@ -1023,34 +949,26 @@ int open_regular(const Resolved& r, int flags, int& fd, struct stat* object = nu
 
 namespace detail {
 void reset_files() {
-    for (auto& f : g_files) {
+    FileState& state = files();
+    for (auto& f : state.open) {
         if (!f.used) continue;
-        if (f.fd >= 0) close(f.fd);
-        if (f.created && f.parent) unlinkat(f.parent->fd, f.tmp_name.c_str(), 0);
-        f = OpenFile{};
+        if (f.fd >= 0) os().close(f.fd);
+        if (f.created && f.parent) os().unlinkat(f.parent->fd, f.tmp_name.c_str(), 0);
     }
-    g_dir_cache.clear();
-    g_dir_cache_size = 0;
-    for (auto& day : g_day_starts) day = DayStart{};
-    for (auto& [root, fd] : g_root_fds) close(fd);
-    g_root_fds.clear();
-    g_attr_memory.clear();
-    g_swept_dirs.clear();
-    if (g_proc_fds >= 0) close(g_proc_fds);
-    g_proc_fds = -1;
-    g_batch_depth = 0;
-    g_batch_directory.reset();
+    for (auto& [root, fd] : state.root_fds) os().close(fd);
+    if (state.proc_fds >= 0) os().close(state.proc_fds);
+    state = FileState{};  // the kept directories close as their last user lets go
 }
 
 void discard_created_files() {
     for (int i = 0; i < kMaxHandles; ++i)
-        if (g_files[i].used && g_files[i].created) discard_file(kFirstHandle + i);
+        if (files().open[i].used && files().open[i].created) discard_file(kFirstHandle + i);
 }
 }  // namespace detail
 
 // ---- open, create, read, write ---------------------------------------------------------------------
 int open_installer(Handle& out) {
-    int fd = open(g.installer_host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = os().open(g.installer_host.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return errno_to_dos(errno);
     return handle_for(fd, -1, false, out);  // not on a drive
 }
@@ -1087,11 +1005,11 @@ int open_program_data(std::string_view name, Handle& out) {
         return E_FILE_NOT_FOUND;
     const std::vector<std::string> places = program_data_places();
     for (const std::string& place : places) {
-        int fd = open((place + std::string(name)).c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = os().open((place + std::string(name)).c_str(), O_RDONLY | O_CLOEXEC, 0);
         if (fd < 0) continue;
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
+        if (os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            os().close(fd);
             continue;
         }
         return handle_for(fd, -1, false, out);
@@ -1117,14 +1035,14 @@ int open_own_copy(const Resolved& r, int flags, int& fd) {
     if (e != E_OK) return e;
     if (rename_name(dir, tmp, dir, r.name, 0) != 0) {
         e = errno_to_dos(errno, E_PATH_NOT_FOUND);
-        close(copy);
+        os().close(copy);
         unlink_name(dir, tmp, 0);
         return e;
     }
-    fsync(dir.fd);
+    os().fsync(dir.fd);
     fd = reopen(copy, flags | O_NOCTTY | O_CLOEXEC);
     e = fd < 0 ? errno_to_dos(errno) : E_OK;
-    close(copy);  // the temporary's lock goes with it
+    os().close(copy);  // the temporary's lock goes with it
     return e;
 }
 }  // namespace
@@ -1153,14 +1071,14 @@ int open_file(std::string_view path, OpenMode mode, Handle& out, FileFacts* fact
     e = open_regular(r, flags, fd, &object);
     if (e != E_OK) return e;
     struct stat st;
-    if (write && (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
-        close(fd);
+    if (write && (os().fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR))) {
+        os().close(fd);
         return E_ACCESS_DENIED;  // writing to a read-only file (also for root)
     }
     // Written in place, the name must be the file's only one: a link, or a file with other names,
     // gets a copy of its own first.
     if (write && (S_ISLNK(r.lst.st_mode) || st.st_nlink > 1)) {
-        close(fd);
+        os().close(fd);
         e = open_own_copy(r, flags, fd);
         if (e != E_OK) return e;
     }
@@ -1188,12 +1106,12 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
         struct stat st = r.lst;
         if (S_ISLNK(st.st_mode)) {  // what the link leads to decides
             int ofd = open_object(r);
-            if (ofd < 0 || fstat(ofd, &st) != 0) {
+            if (ofd < 0 || os().fstat(ofd, &st) != 0) {
                 int err = errno_to_dos(errno);
                 close_keep_errno(ofd);
                 return err == E_PATH_NOT_FOUND ? E_ACCESS_DENIED : err;
             }
-            close(ofd);
+            os().close(ofd);
         }
         if (!S_ISREG(st.st_mode) || (!(st.st_mode & S_IWUSR) && !over_read_only))
             return E_ACCESS_DENIED;  // a directory, a pipe, a device, or a read-only file
@@ -1209,7 +1127,7 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
     }
     e = handle_for(fd, r.drive, true, out);
     if (e != E_OK) {
-        close(fd);
+        os().close(fd);
         unlink_name(*r.parent, tmp, 0);
         return e;
     }
@@ -1234,7 +1152,7 @@ int create_new_file(std::string_view path, uint8_t attributes, Handle& out) {
     DirNode& dir = *r.parent;
     remove_stale_temporaries_once(dir);
     bool current = before_change(dir);
-    int fd = openat(dir.fd, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = os().openat(dir.fd, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     e = fd < 0 ? errno_to_dos(errno, E_PATH_NOT_FOUND) : E_OK;
     after_change(dir, current, e == E_OK ? r.name : "", "");
     if (e != E_OK) return e;
@@ -1247,7 +1165,7 @@ namespace {
 // otherwise at the file's position (which moves).
 int read_fully(int fd, char* p, size_t count, off_t offset, size_t& got) {
     while (got < count) {
-        ssize_t n = offset < 0 ? read(fd, p + got, count - got) : pread(fd, p + got, count - got, offset + static_cast<off_t>(got));
+        ssize_t n = offset < 0 ? os().read(fd, p + got, count - got) : os().pread(fd, p + got, count - got, offset + static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno == EBADF ? E_ACCESS_DENIED : errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
@@ -1261,7 +1179,7 @@ int read_fully(int fd, char* p, size_t count, off_t offset, size_t& got) {
 // Writes all `count` bytes, at `offset` as read_fully reads.
 int write_fully(int fd, const char* p, size_t count, off_t offset, size_t& put) {
     while (put < count) {
-        ssize_t n = offset < 0 ? write(fd, p + put, count - put) : pwrite(fd, p + put, count - put, offset + static_cast<off_t>(put));
+        ssize_t n = offset < 0 ? os().write(fd, p + put, count - put) : os().pwrite(fd, p + put, count - put, offset + static_cast<off_t>(put));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
@@ -1288,8 +1206,8 @@ int write_file(Handle h, const void* buffer, size_t count, size_t& put) {
     if (!f) return E_INVALID_HANDLE;
     if (!f->writable) return E_ACCESS_DENIED;
     if (count == 0) {  // a write of nothing sets the file's end at the current position
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(f->fd, pos) != 0) return errno_to_dos(errno);
+        off_t pos = os().lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || os().ftruncate(f->fd, pos) != 0) return errno_to_dos(errno);
         return E_OK;
     }
     return write_fully(f->fd, static_cast<const char*>(buffer), count, -1, put);
@@ -1322,7 +1240,7 @@ int copy_file_data(Handle in, Handle out, size_t count, size_t& copied) {
     // The kernel copies between the two files without the bytes passing through the engine.
     bool in_kernel = true;
     while (copied < count && in_kernel) {
-        ssize_t n = copy_file_range(from->fd, nullptr, to->fd, nullptr, count - copied, 0);
+        ssize_t n = os().copy_file_range(from->fd, to->fd, count - copied);
         if (n > 0) {
             copied += static_cast<size_t>(n);
             continue;
@@ -1351,11 +1269,11 @@ int seek_file(Handle h, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     int whence = from == SEEK_FROM_START ? SEEK_SET : from == SEEK_FROM_CURRENT ? SEEK_CUR : SEEK_END;
-    off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
+    off_t base = whence == SEEK_SET ? 0 : os().lseek(f->fd, 0, whence);
     if (base < 0) return errno_to_dos(errno);
     int64_t target = static_cast<int64_t>(base) + offset;
     if (target < 0 || target > 0xFFFFFFFFll) return E_INVALID_FUNCTION;
-    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return errno_to_dos(errno);
+    if (os().lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return errno_to_dos(errno);
     position = static_cast<uint32_t>(target);
     return E_OK;
 }
@@ -1364,7 +1282,7 @@ int file_length(Handle h, uint32_t& length) {
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     struct stat st;
-    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    if (os().fstat(f->fd, &st) != 0) return errno_to_dos(errno);
     length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
     return E_OK;
 }
@@ -1373,7 +1291,7 @@ int file_length_and_datetime(Handle h, uint32_t& length, uint16_t& date, uint16_
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     struct stat st;
-    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    if (os().fstat(f->fd, &st) != 0) return errno_to_dos(errno);
     length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
     if (f->time_set) {
         date = f->date;
@@ -1391,16 +1309,16 @@ int finish_new_file(OpenFile& f) {
     uint8_t attr = static_cast<uint8_t>(f.attributes | ATTR_ARCHIVE);
     mode_t want = (attr & ATTR_READONLY) ? (f.mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (f.mode | S_IWUSR);
     // A new file's temporary was made with the bits a plain create gives; a replacement's with 0600.
-    if ((f.keep_mode || want != f.mode) && fchmod(f.fd, want) != 0) return errno_to_dos(errno);
+    if ((f.keep_mode || want != f.mode) && os().fchmod(f.fd, want) != 0) return errno_to_dos(errno);
     uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-    if (bits == ATTR_ARCHIVE && g_attr_memory.empty()) return E_OK;  // what a file without the attribute has
+    if (bits == ATTR_ARCHIVE && files().attr_memory.empty()) return E_OK;  // what a file without the attribute has
     struct stat st;
-    if (fstat(f.fd, &st) != 0) return errno_to_dos(errno);
-    g_attr_memory.erase({st.st_dev, st.st_ino});
+    if (os().fstat(f.fd, &st) != 0) return errno_to_dos(errno);
+    files().attr_memory.erase({st.st_dev, st.st_ino});
     if (bits == ATTR_ARCHIVE) return E_OK;
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x", bits);
-    if (fsetxattr(f.fd, kAttrName, text, std::strlen(text), 0) != 0) g_attr_memory[{st.st_dev, st.st_ino}] = bits;
+    if (os().fsetxattr(f.fd, kAttrName, text, std::strlen(text), 0) != 0) files().attr_memory[{st.st_dev, st.st_ino}] = bits;
     return E_OK;
 }
 }  // namespace
@@ -1414,17 +1332,16 @@ int finish_new_file(OpenFile& f) {
 // engine's exit) makes them all last before anything further happens.
 namespace {
 void sync_batch_directory_now() {
-    if (!g_batch_directory) return;
-    ++g_directory_syncs;
-    fsync(g_batch_directory->fd);
-    g_batch_directory.reset();
+    if (!files().batch_directory) return;
+    os().fsync(files().batch_directory->fd);
+    files().batch_directory.reset();
 }
 }  // namespace
 
-void begin_file_batch() { ++g_batch_depth; }
+void begin_file_batch() { ++files().batch_depth; }
 
 void end_file_batch() {
-    if (g_batch_depth > 0 && --g_batch_depth == 0) sync_batch_directory_now();
+    if (files().batch_depth > 0 && --files().batch_depth == 0) sync_batch_directory_now();
 }
 
 namespace detail {
@@ -1432,7 +1349,7 @@ void sync_batch_directory() { sync_batch_directory_now(); }
 }  // namespace detail
 
 int close_file(Handle h) {
-    ++g_service_call;
+    ++files().service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
     int result = E_OK;
@@ -1442,42 +1359,41 @@ int close_file(Handle h) {
         result = finish_new_file(*f);
         // The contents reach the disk before the name does: after a power loss the real name holds
         // the old version or the whole new one, never an empty or partial file.
-        if (result == E_OK && fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
-        if (close(f->fd) != 0 && result == E_OK) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        if (result == E_OK && os().fsync(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        if (os().close(f->fd) != 0 && result == E_OK) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
         f->fd = -1;
         bool current = before_change(dir);
-        if (result == E_OK && renameat(dir.fd, f->tmp_name.c_str(), dir.fd, f->real_name.c_str()) != 0)
+        if (result == E_OK && os().renameat2(dir.fd, f->tmp_name.c_str(), dir.fd, f->real_name.c_str(), 0) != 0)
             result = errno_to_dos(errno);
         if (result != E_OK) {
-            unlinkat(dir.fd, f->tmp_name.c_str(), 0);
+            os().unlinkat(dir.fd, f->tmp_name.c_str(), 0);
             after_change(dir, current, "", "");
         } else {
             after_change(dir, current, f->real_name, "");
             // The rename itself; file systems that cannot sync a directory say so harmlessly.
-            if (g_batch_depth == 0) {
-                ++g_directory_syncs;
-                fsync(dir.fd);
-            } else if (g_batch_directory.get() != &dir) {
+            if (files().batch_depth == 0) {
+                os().fsync(dir.fd);
+            } else if (files().batch_directory.get() != &dir) {
                 sync_batch_directory_now();
-                g_batch_directory = f->parent;
+                files().batch_directory = f->parent;
             }
         }
     } else {
-        if (close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        if (os().close(f->fd) != 0) result = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     }
     *f = OpenFile{};
     return result;
 }
 
 int discard_file(Handle h) {
-    ++g_service_call;
+    ++files().service_call;
     OpenFile* f = file_of(h);
     if (!f) return E_INVALID_HANDLE;
-    close(f->fd);
+    os().close(f->fd);
     if (f->created) {
         DirNode& dir = *f->parent;
         bool current = before_change(dir);
-        unlinkat(dir.fd, f->tmp_name.c_str(), 0);
+        os().unlinkat(dir.fd, f->tmp_name.c_str(), 0);
         after_change(dir, current, "", "");
     }
     *f = OpenFile{};
@@ -1495,7 +1411,7 @@ int unlink_link(const Resolved& r) {
     DirNode& dir = *r.parent;
     struct stat st;
     int e = E_OK;
-    if (fstatat(dir.fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (os().fstatat(dir.fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         e = errno_to_dos(errno);
     else if (!S_ISLNK(st.st_mode))
         e = E_ACCESS_DENIED;
@@ -1565,20 +1481,20 @@ int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp, int* kep
     int e = open_regular(a, O_RDONLY, src);
     if (e != E_OK) return e;
     struct stat st;
-    if (fstat(src, &st) != 0) {
+    if (os().fstat(src, &st) != 0) {
         e = errno_to_dos(errno);
-        close(src);
+        os().close(src);
         return e;
     }
     int fd = open_temporary(pb, tmp);
     if (fd < 0) {
         e = errno_to_dos(errno, E_PATH_NOT_FOUND);
-        close(src);
+        os().close(src);
         return e;
     }
     std::vector<char> buffer(65536);
     for (;;) {
-        ssize_t n = read(src, buffer.data(), buffer.size());
+        ssize_t n = os().read(src, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             e = errno == EIO ? E_READ_FAULT : errno_to_dos(errno);
@@ -1586,7 +1502,7 @@ int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp, int* kep
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n && e == E_OK;) {
-            ssize_t w = write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+            ssize_t w = os().write(fd, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) e = w < 0 && errno == EIO ? E_WRITE_FAULT : w < 0 ? errno_to_dos(errno) : E_DISK_FULL;
             else done += w;
@@ -1598,17 +1514,17 @@ int copy_to_temporary(const Resolved& a, DirNode& pb, std::string& tmp, int* kep
         ts[0].tv_sec = 0;
         ts[0].tv_nsec = UTIME_OMIT;
         ts[1] = st.st_mtim;
-        futimens(fd, ts);
+        os().futimens(fd, ts);
         struct stat copy_st;
-        if (fstat(fd, &copy_st) == 0) store_attr_bits(fd, copy_st, stored_attr_bits(src, st));
-        if (fchmod(fd, st.st_mode & 07777) != 0 || fsync(fd) != 0) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+        if (os().fstat(fd, &copy_st) == 0) store_attr_bits(fd, copy_st, stored_attr_bits(src, st));
+        if (os().fchmod(fd, st.st_mode & 07777) != 0 || os().fsync(fd) != 0) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     }
-    close(src);
+    os().close(src);
     if (kept && e == E_OK) {
         *kept = fd;
         return E_OK;
     }
-    if (close(fd) != 0 && e == E_OK) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
+    if (os().close(fd) != 0 && e == E_OK) e = errno == EIO ? E_WRITE_FAULT : errno_to_dos(errno);
     if (e != E_OK) unlink_name(pb, tmp, 0);
     return e;
 }
@@ -1622,12 +1538,12 @@ int duplicate_file(std::string_view from, std::string_view to) {
     DirNode& pa = *a.parent;
     DirNode& pb = *b.parent;
     struct stat st;
-    if (fstatat(pa.fd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
+    if (os().fstatat(pa.fd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) e = E_ACCESS_DENIED;
     // A second name for the same file (a link is kept as a link), where the file system has them.
     bool linked = false;
-    if (e == E_OK && !g_force_copy_for_tests) {
+    if (e == E_OK && os().has(Capability::HardLinks)) {
         bool current = before_change(pb);
-        linked = linkat(pa.fd, a.name.c_str(), pb.fd, b.name.c_str(), 0) == 0;
+        linked = os().linkat(pa.fd, a.name.c_str(), pb.fd, b.name.c_str(), 0) == 0;
         int err = errno;
         after_change(pb, current, linked ? b.name : "", "");
         errno = err;
@@ -1641,7 +1557,7 @@ int duplicate_file(std::string_view from, std::string_view to) {
             int rc = rename_name(pb, tmp, pb, b.name, RENAME_NOREPLACE);
             if (rc != 0 && errno == EINVAL) {  // no exclusive rename here: the name was free a moment ago
                 struct stat other;
-                rc = fstatat(pb.fd, b.name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0
+                rc = os().fstatat(pb.fd, b.name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0
                          ? (errno = EEXIST, -1)
                          : rename_name(pb, tmp, pb, b.name, 0);
             }
@@ -1651,7 +1567,7 @@ int duplicate_file(std::string_view from, std::string_view to) {
             }
         }
     }
-    if (e == E_OK) fsync(pb.fd);
+    if (e == E_OK) os().fsync(pb.fd);
     return e;
 }
 
@@ -1662,7 +1578,7 @@ int make_directory(std::string_view path) {
     if (r.exists || r.name.empty()) return E_ACCESS_DENIED;
     DirNode& dir = *r.parent;
     bool current = before_change(dir);
-    int rc = mkdirat(dir.fd, r.name.c_str(), 0777);
+    int rc = os().mkdirat(dir.fd, r.name.c_str(), 0777);
     e = rc == 0 ? E_OK : errno_to_dos(errno, E_PATH_NOT_FOUND);
     after_change(dir, current, rc == 0 ? r.name : "", "");
     return e == E_FILE_EXISTS ? E_ACCESS_DENIED : e;
@@ -1705,7 +1621,7 @@ int remove_directory(std::string_view path) {
     if (equal_nocase(canonical_dos(drive, parts), canonical_dos(drive, {})  + g.drives[drive].cwd) ) return E_CURRENT_DIRECTORY;
     int ofd = open_object(r);
     struct stat st;
-    bool is_dir = ofd >= 0 && fstat(ofd, &st) == 0 && S_ISDIR(st.st_mode);
+    bool is_dir = ofd >= 0 && os().fstat(ofd, &st) == 0 && S_ISDIR(st.st_mode);
     close_keep_errno(ofd);
     if (!is_dir) return E_PATH_NOT_FOUND;
     if (names_link(r)) return unlink_link(r);
@@ -1713,7 +1629,7 @@ int remove_directory(std::string_view path) {
     int dfd = open_beneath(r.rootfd, r.rel(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
         remove_stale_temporaries(dfd);
-        close(dfd);
+        os().close(dfd);
     }
     forget_dir_nodes(r.root, r.rel());
     int rc = unlink_name(*r.parent, r.name, AT_REMOVEDIR);
@@ -1729,7 +1645,7 @@ int change_directory(std::string_view path) {
     if (!r.exists) return E_PATH_NOT_FOUND;
     int fd = open_beneath(r.rootfd, r.rel(), O_PATH | O_DIRECTORY);
     if (fd < 0) return E_PATH_NOT_FOUND;
-    close(fd);
+    os().close(fd);
     std::string cwd;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) cwd += '\\';
@@ -1768,9 +1684,9 @@ int get_attributes(std::string_view path, uint8_t& attr) {
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
-    e = fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
+    e = os().fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
     if (e == E_OK) attr = attr_of(ofd, st);
-    close(ofd);
+    os().close(ofd);
     return e;
 }
 
@@ -1783,7 +1699,7 @@ int set_attributes(std::string_view path, uint8_t attr) {
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     e = apply_attributes(ofd, attr);
-    close(ofd);
+    os().close(ofd);
     return e;
 }
 
@@ -1796,7 +1712,7 @@ int get_file_datetime(Handle h, uint16_t& date, uint16_t& time) {
         return E_OK;
     }
     struct stat st;
-    if (fstat(f->fd, &st) != 0) return errno_to_dos(errno);
+    if (os().fstat(f->fd, &st) != 0) return errno_to_dos(errno);
     to_dos_datetime(st.st_mtime, date, time);
     return E_OK;
 }
@@ -1823,8 +1739,8 @@ int get_path_datetime(std::string_view path, uint16_t& date, uint16_t& time) {
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     struct stat st;
-    e = fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
-    close(ofd);
+    e = os().fstat(ofd, &st) == 0 ? E_OK : errno_to_dos(errno);
+    os().close(ofd);
     if (e == E_OK) to_dos_datetime(st.st_mtime, date, time);
     return e;
 }
@@ -1837,7 +1753,7 @@ int set_path_datetime(std::string_view path, uint16_t date, uint16_t time) {
     int ofd = open_object(r);
     if (ofd < 0) return errno_to_dos(errno);
     e = set_mtime(proc_path(ofd), -1, date, time);
-    close(ofd);
+    os().close(ofd);
     return e;
 }
 
@@ -1910,18 +1826,18 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         }
     }
     if (attr_mask == ATTR_VOLUME) {
-        close(dfd);
+        os().close(dfd);
         return out.empty() ? E_NO_MORE_FILES : E_OK;
     }
     std::vector<FindEntry> found;
-    int list_fd = dup(dfd);
-    DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    int list_fd = os().dup(dfd);
+    DirStream* dir = list_fd >= 0 ? os().fdopendir(list_fd) : nullptr;
     if (!dir) {
         close_keep_errno(list_fd);
-        close(dfd);
+        os().close(dfd);
         return E_PATH_NOT_FOUND;
     }
-    while (struct dirent* de = readdir(dir)) {
+    while (struct dirent* de = os().readdir(dir)) {
         std::string host_name = de->d_name;
         bool dots = host_name == "." || host_name == "..";
         if (dots && parts.empty()) continue;  // the root has no "." and ".."
@@ -1932,11 +1848,11 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         if (!dos_wildcard_match(pat, name)) continue;
         struct stat lst;
         bool link = !dots && (de->d_type == DT_LNK ||
-                              (de->d_type == DT_UNKNOWN && fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              (de->d_type == DT_UNKNOWN && os().fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
                                S_ISLNK(lst.st_mode)));
         // A link that leads out of the drive or nowhere is only listed for removal.
         auto bare_link = [&] {
-            if (!link || !(options & FIND_EVERY_LINK) || fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!link || !(options & FIND_EVERY_LINK) || os().fstatat(dfd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
                 return;
             FindEntry f;
             f.name = name;
@@ -1947,7 +1863,7 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         struct stat st;
         bool plain = false;  // no link: the object itself is in this directory under the name
         if (!dots && !link) {
-            if (fstatat(dfd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+            if (os().fstatat(dfd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
             link = S_ISLNK(st.st_mode);
             plain = !link;
         }
@@ -1959,19 +1875,19 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
             f.attr = attr_of_at(dfd, host_name, st);
         } else {
             // A link is followed beneath the root; "." and ".." are this directory and its parent.
-            int ofd = dots ? openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC)
+            int ofd = dots ? os().openat(dfd, host_name.c_str(), O_PATH | O_CLOEXEC, 0)
                            : open_beneath(r.rootfd, r.rel().empty() ? host_name : r.rel() + "/" + host_name, O_PATH);
             if (ofd < 0) {
                 bare_link();
                 continue;
             }
-            if (fstat(ofd, &st) != 0) {
-                close(ofd);
+            if (os().fstat(ofd, &st) != 0) {
+                os().close(ofd);
                 bare_link();
                 continue;
             }
             f.attr = attr_of(ofd, st);
-            close(ofd);
+            os().close(ofd);
         }
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
             bare_link();
@@ -1984,8 +1900,8 @@ int find_files(std::string_view pattern, uint8_t attr_mask, std::vector<FindEntr
         to_dos_datetime(st.st_mtime, f.date, f.time);
         found.push_back(f);
     }
-    closedir(dir);
-    close(dfd);
+    os().closedir(dir);
+    os().close(dfd);
     std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
         bool ad = a.name == "." || a.name == "..", bd = b.name == "." || b.name == "..";
         if (ad != bd) return ad;
@@ -2008,7 +1924,7 @@ std::string host_path_of(std::string_view dos_path) {
     if (r.exists) {
         int fd = open_beneath(r.rootfd, rel, O_PATH);
         if (fd < 0) return "";
-        close(fd);
+        os().close(fd);
     }
     return rel.empty() ? r.root : r.root == "/" ? "/" + rel : r.root + "/" + rel;
 }

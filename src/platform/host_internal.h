@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/system.h"
 
 namespace host::detail {
 
@@ -34,10 +38,103 @@ struct Drive {
     }
 };
 
+// The real system calls, and what they have found out about the kernel they run on.
+class LinuxSystem final : public System {
+public:
+    bool has(Capability what) override;
+    int open(const char* path, int flags, mode_t mode) override;
+    int openat(int dirfd, const char* path, int flags, mode_t mode) override;
+    int openat2(int dirfd, const char* path, const struct open_how* how) override;
+    int dup(int fd) override;
+    int close(int fd) override;
+    ssize_t read(int fd, void* buffer, size_t count) override;
+    ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override;
+    ssize_t write(int fd, const void* buffer, size_t count) override;
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override;
+    ssize_t copy_file_range(int in, int out, size_t count) override;
+    off_t lseek(int fd, off_t offset, int whence) override;
+    int ftruncate(int fd, off_t length) override;
+    int fsync(int fd) override;
+    int fstat(int fd, struct stat* st) override;
+    int fstatat(int dirfd, const char* path, struct stat* st, int flags) override;
+    ssize_t readlinkat(int dirfd, const char* path, char* buffer, size_t size) override;
+    int statvfs(const char* path, struct statvfs* out) override;
+    int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) override;
+    int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) override;
+    int unlinkat(int dirfd, const char* path, int flags) override;
+    int mkdirat(int dirfd, const char* path, mode_t mode) override;
+    DirStream* fdopendir(int fd) override;
+    struct dirent* readdir(DirStream* dir) override;
+    int closedir(DirStream* dir) override;
+    int chmod(const char* path, mode_t mode) override;
+    int fchmod(int fd, mode_t mode) override;
+    int futimens(int fd, const struct timespec times[2]) override;
+    int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags) override;
+    int lock(int fd, int command, struct flock* lock) override;
+    ssize_t getxattr(const char* path, const char* name, void* value, size_t size) override;
+    ssize_t getxattrat(int dirfd, const char* path, const char* name, void* value, size_t size) override;
+    int setxattr(const char* path, const char* name, const void* value, size_t size, int flags) override;
+    int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) override;
+
+private:
+    int openat2_state_ = 0;     // 0 unknown, 1 works, -1 missing
+    int getxattrat_state_ = 0;  // 0 unknown, 1 works, -1 missing (or refused by a system-call filter)
+};
+
+// ---- the file services' state (files.cpp) ----------------------------------------------------------
+struct DirNode;  // a directory met while resolving, kept open (files.cpp)
+using DirRef = std::shared_ptr<DirNode>;
+
+constexpr int kFirstHandle = 5;    // 0 to 4 are the standard devices under DOS
+constexpr int kMaxHandles = 64;
+
+struct OpenFile {
+    bool used = false;
+    int fd = -1;
+    int drive = -1;
+    bool writable = false;
+    bool created = false;       // made by create_file: lives under tmp_name until closed
+    DirRef parent;              // created files: the directory they go in
+    std::string tmp_name, real_name;
+    uint8_t attributes = 0;
+    mode_t mode = 0666;
+    bool keep_mode = false;
+    bool time_set = false;
+    uint16_t date = 0, time = 0;
+};
+
+// The local midnight of a recent DOS date, for days whose offset from UTC holds all day.
+struct DayStart {
+    uint16_t date = 0;
+    bool usable = false;
+    time_t midnight = 0;
+};
+
+struct FileState {
+    OpenFile open[kMaxHandles];
+    std::map<std::string, int> root_fds;                     // drive roots, O_PATH
+    std::map<std::pair<dev_t, ino_t>, uint8_t> attr_memory;  // where user.DOSATTRIB cannot be kept
+    unsigned temp_counter = 0;
+    std::set<std::pair<dev_t, ino_t>> swept_dirs;            // directories cleared of stale temporaries
+    // Directories met while resolving: root -> host path below it; at most kMaxKeptDirectories.
+    std::map<std::string, std::unordered_map<std::string, DirRef>> dir_cache;
+    size_t dir_cache_size = 0;
+    uint64_t service_call = 0;   // counts the file services that resolve paths
+    int batch_depth = 0;         // file batches open (begin_file_batch)
+    DirRef batch_directory;      // files were put in it during a batch since it was last synced
+    DayStart day_starts[16];
+    std::string day_starts_zone; // TZ when they were taken: another zone takes them again
+    long own_pid = 0;            // the process id in temporary names (0: ask again, after a fork)
+    int proc_fds = -1;           // this process's /proc/self/fd, kept open
+    long proc_fds_pid = 0;       // the process that opened it
+};
+
 enum class ClockMode { Virtual, Real };
 enum class ExecMode { Dosbox, Host, Off };
 
 struct State {
+    LinuxSystem real;                // the system init installs
+    System* installed = nullptr;     // one put in its place (install_system); nullptr: `real`
     bool initialised = false;
     Drive drives[26];
     int current_drive = 2;
@@ -77,9 +174,14 @@ struct State {
     uint64_t virtual_ms = 0;
     int64_t clock_start_epoch = 0;   // seconds (local wall clock as the machine shows it)
     bool clock_start_fixed = false;
+
+    FileState files;   // last: its kept directories close through the system above
 };
 
 extern State g;
+
+// The system the file services call.
+inline System& os() { return g.installed ? *g.installed : g.real; }
 
 // ---- shared helpers ----------------------------------------------------------------------
 [[noreturn]] void option_error(const std::string& message);  // prints and exits with 2

@@ -62,6 +62,18 @@ TEST_F(BuiltinRows, TheReferencePageNamesEveryRegisteredWordInSearchOrder) {
 void no_value(const std::string&, std::string&) {}
 bool no_test(const std::string&, int&) { return false; }
 
+// `register_one(row)` ends the program with 255 for every row.
+template <class Row, size_t N, class Register> void expect_refused(const Row (&rows)[N], Register register_one) {
+    for (const Row& row : rows) {
+        try {
+            register_one(&row, 1);
+            ADD_FAILURE() << row.name << " was registered";
+        } catch (const test_support::Ended& e) {
+            EXPECT_EQ(e.code, 255) << row.name;
+        }
+    }
+}
+
 // Each faulty row is a fault of the engine: printed, and the process ends with 255.
 TEST_F(BuiltinRows, FaultyRowsEndTheProgram) {
     static const BuiltinValueRow kValueRows[] = {
@@ -72,27 +84,13 @@ TEST_F(BuiltinRows, FaultyRowsEndTheProgram) {
         {"NEWNAME", 255, ValueOperand::None, 0, no_value},      // beyond the places
         {"NEWNAME", 200, ValueOperand::None, 0, nullptr},       // no value
     };
-    for (const BuiltinValueRow& row : kValueRows) {
-        try {
-            register_builtin_values(&row, 1);
-            ADD_FAILURE() << row.name << " was registered";
-        } catch (const test_support::Ended& e) {
-            EXPECT_EQ(e.code, 255) << row.name;
-        }
-    }
+    expect_refused(kValueRows, [](const BuiltinValueRow* row, size_t n) { register_builtin_values(row, n); });
     static const ConditionWordRow kWordRows[] = {
         {"VGA", ConditionOperand::None, 0, 0, no_test},         // registered already
         {"NEW WORD", ConditionOperand::None, 0, 0, no_test},
         {"NEWWORD", ConditionOperand::None, 0, 0, nullptr},
     };
-    for (const ConditionWordRow& row : kWordRows) {
-        try {
-            register_condition_words(&row, 1);
-            ADD_FAILURE() << row.name << " was registered";
-        } catch (const test_support::Ended& e) {
-            EXPECT_EQ(e.code, 255) << row.name;
-        }
-    }
+    expect_refused(kWordRows, [](const ConditionWordRow* row, size_t n) { register_condition_words(row, n); });
 }
 
 TEST_F(BuiltinRows, PlacesWithoutARowAreNamed) {

@@ -37,7 +37,8 @@ void parse_class(std::string operand, int error, char& l, std::string& cls) {
     if (!is_class(cls)) fail(error);
 }
 
-bool directory_is_empty(std::string dir) {
+bool directory_is_empty(const std::string& directory) {
+    std::string dir = directory;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     std::vector<host::FindEntry> found;
     if (host::find_files(dir + "*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY |
@@ -62,48 +63,52 @@ bool without_critical_box(F test) {
 
 using Operand = const std::string&;
 using Error = int&;
-const BuiltinState& state() { return g_builtin_state; }
+
+// A flag of the engine state, bits of the boot-file record, a test on directories and files.
+template <bool BuiltinState::*Flag> bool flag(Operand, Error) { return g_builtin_state.*Flag; }
+template <uint8_t Bits> bool boot_files(Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
+template <bool (*Test)(const std::string&)> bool on_files(Operand w, Error) {
+    return without_critical_box([&] { return Test(w); });
+}
+// Known, never answered: error 134.
+bool not_available(Operand, Error e) {
+    e = 134;
+    return false;
+}
+bool never(Operand, Error) { return false; }
+
+constexpr auto kNone = ConditionOperand::None;
+constexpr auto kWord = ConditionOperand::Word;
+using S = BuiltinState;
 
 // The variable store's own condition words: the engine state it keeps, directories and files.
 constexpr ConditionWordRow kRows[] = {
-    {"COPYFILESINPROGRESS", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().copy_files_in_progress; }},
-    {"GETQUEDFILESINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().get_qued_files_in_progress; }},
-    {"DETERMINEINSTALLATIONDRIVEINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().determine_drive_in_progress; }},
-    {"DETERMINEINSTALLATIONDIRECTORYINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().determine_directory_in_progress; }},
-    {"MODEMUSEDTRDISC", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().modem_use_dtr_disc; }},
-    {"MODEMUSEFLOWCONTROL", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().modem_use_flow_control; }},
-    {"MODIFYTEXTFILEINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().modify_text_file_in_progress; }},
-    {"MODIFYAUTOEXECBATINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().modify_autoexec_in_progress; }},
-    {"MODIFYCONFIGSYSINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().modify_config_in_progress; }},
-    {"MODIFYSTARTUPCMDINPROGRESS", ConditionOperand::None, 0, 0,
-     [](Operand, Error) { return state().modify_startup_in_progress; }},
-    {"AUTOEXECBATMODIFIED", ConditionOperand::None, 0, 0, [](Operand, Error) { return (state().boot_file_record & 1) != 0; }},
-    {"BOOTFILESMODIFIED", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().boot_file_record != 0; }},
-    {"CONFIGSYSMODIFIED", ConditionOperand::None, 0, 0, [](Operand, Error) { return (state().boot_file_record & 2) != 0; }},
-    {"TEXTFILEMODIFIED", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().text_file_modified; }},
-    {"WININIMODIFIED", ConditionOperand::None, 0, 0, [](Operand, Error) { return (state().boot_file_record & 8) != 0; }},
-    {"DIRECTORYALLOWABLE", ConditionOperand::Word, 142, 0,
-     [](Operand w, Error) { return without_critical_box([&] { return directory_allowable(w); }); }},
-    {"DIRECTORYEXISTS", ConditionOperand::Word, 145, 0,
-     [](Operand w, Error) { return without_critical_box([&] { return directory_exists(w); }); }},
-    {"DIRECTORYISEMPTY", ConditionOperand::Word, 148, 0,
-     [](Operand w, Error) { return without_critical_box([&] { return directory_is_empty(w); }); }},
-    {"ESCAPED", ConditionOperand::None, 0, 0, [](Operand, Error) { return state().escaped; }},
-    {"FILEEXISTS", ConditionOperand::Word, 61, 0,
-     [](Operand w, Error) { return without_critical_box([&] { return file_exists_search(w); }); }},
-    // Known, never answered: error 134.
-    {"MEDIACOUNT", ConditionOperand::None, 0, 0, [](Operand, Error e) { e = 134; return false; }},
-    {"MEDIAISEMPTY", ConditionOperand::None, 0, 0, [](Operand, Error e) { e = 134; return false; }},
-    {"MEDIAISFORMATTED", ConditionOperand::None, 0, 0, [](Operand, Error e) { e = 134; return false; }},
-    {"OS2", ConditionOperand::None, 0, 0, [](Operand, Error) { return false; }},
-    {"WINDOWS", ConditionOperand::None, 0, 0, [](Operand, Error) { return false; }},
-    {"DOUBLEBYTECHARACTERSET", ConditionOperand::None, 0, 0, [](Operand, Error) { return g_startup.dbcs_mode != 0; }},
+    {"COPYFILESINPROGRESS", kNone, 0, 0, flag<&S::copy_files_in_progress>},
+    {"GETQUEDFILESINPROGRESS", kNone, 0, 0, flag<&S::get_qued_files_in_progress>},
+    {"DETERMINEINSTALLATIONDRIVEINPROGRESS", kNone, 0, 0, flag<&S::determine_drive_in_progress>},
+    {"DETERMINEINSTALLATIONDIRECTORYINPROGRESS", kNone, 0, 0, flag<&S::determine_directory_in_progress>},
+    {"MODEMUSEDTRDISC", kNone, 0, 0, flag<&S::modem_use_dtr_disc>},
+    {"MODEMUSEFLOWCONTROL", kNone, 0, 0, flag<&S::modem_use_flow_control>},
+    {"MODIFYTEXTFILEINPROGRESS", kNone, 0, 0, flag<&S::modify_text_file_in_progress>},
+    {"MODIFYAUTOEXECBATINPROGRESS", kNone, 0, 0, flag<&S::modify_autoexec_in_progress>},
+    {"MODIFYCONFIGSYSINPROGRESS", kNone, 0, 0, flag<&S::modify_config_in_progress>},
+    {"MODIFYSTARTUPCMDINPROGRESS", kNone, 0, 0, flag<&S::modify_startup_in_progress>},
+    {"AUTOEXECBATMODIFIED", kNone, 0, 0, boot_files<1>},
+    {"BOOTFILESMODIFIED", kNone, 0, 0, boot_files<0xFF>},
+    {"CONFIGSYSMODIFIED", kNone, 0, 0, boot_files<2>},
+    {"TEXTFILEMODIFIED", kNone, 0, 0, flag<&S::text_file_modified>},
+    {"WININIMODIFIED", kNone, 0, 0, boot_files<8>},
+    {"DIRECTORYALLOWABLE", kWord, 142, 0, on_files<directory_allowable>},
+    {"DIRECTORYEXISTS", kWord, 145, 0, on_files<directory_exists>},
+    {"DIRECTORYISEMPTY", kWord, 148, 0, on_files<directory_is_empty>},
+    {"ESCAPED", kNone, 0, 0, flag<&S::escaped>},
+    {"FILEEXISTS", kWord, 61, 0, on_files<file_exists_search>},
+    {"MEDIACOUNT", kNone, 0, 0, not_available},
+    {"MEDIAISEMPTY", kNone, 0, 0, not_available},
+    {"MEDIAISFORMATTED", kNone, 0, 0, not_available},
+    {"OS2", kNone, 0, 0, never},
+    {"WINDOWS", kNone, 0, 0, never},
+    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Operand, Error) { return g_startup.dbcs_mode != 0; }},
 };
 
 bool decide(const ConditionWordRow& row, const std::string& operand) {

@@ -218,9 +218,9 @@ TEST_F(SysinfoTest, MapChangesLastTheRun) {
     cmd_DefineDrive();
     set_forced_drive_entry('T', 1);
     host::set_current_drive(3);  // a script changes to D:
-    EXPECT_TRUE(drive_boolean(BB_DRIVEISREMOTE, 'Q'));
-    EXPECT_TRUE(drive_boolean(BB_DRIVEISREMOVABLE, 'T'));
-    EXPECT_TRUE(drive_boolean(BB_DRIVEISPRESENT, 'D'));
+    EXPECT_TRUE(evaluate_condition("DRIVEISREMOTE Q = Y"));
+    EXPECT_TRUE(evaluate_condition("DRIVEISREMOVABLE T = Y"));
+    EXPECT_TRUE(evaluate_condition("DRIVEISPRESENT D = Y"));
 }
 
 TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {

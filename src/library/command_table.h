@@ -1,6 +1,6 @@
 #pragma once
 // The commands of the file queue and installation, the file and directory commands, media
-// verification, and their registrar.
+// verification, the library's built-in values and condition word, and their registrars.
 
 // File and directory commands (files.cpp).
 void cmd_AppendFile();
@@ -35,3 +35,6 @@ void cmd_UnQueFiles();
 
 // Registers this folder's rows in the command registry (start-up calls it once).
 void register_library_commands();
+// Registers the rows of built-in values and condition words of the library and its queue
+// (builtins.cpp) with the variable store (start-up calls it once).
+void register_library_builtins();

@@ -132,7 +132,7 @@ void log_write(const std::string& text);
 void log_error_line(const std::string& text);
 void close_log();
 
-// ---- the queue's answers to the interpreter, the reporter and the built-in values ---------------
+// ---- the queue's answers to the interpreter, the reporter and FileListFromLibrary -----------
 bool files_still_queued();
 // [AdditionalSpaceRequired] changed by `delta`: the size total follows.
 void adjust_queue_size(int32_t delta);
@@ -140,8 +140,6 @@ void adjust_queue_size(int32_t delta);
 void preload_library_directory();
 // The quit procedure: closing notices, the log closed, then the exit code.
 [[noreturn]] void quit_installation(bool quiet);
-std::string queue_builtin_value(BuiltinValue id, const std::string& operand);
-bool queue_file_is_in_library(const std::string& pattern);
 std::vector<std::string> queue_file_list();
 
 // ---- patch members -----------------------------------------------------------------------------

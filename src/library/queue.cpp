@@ -674,53 +674,7 @@ void remove_work_directory() {
     q.work_directory_created = false;
 }
 
-// ---- built-ins -------------------------------------------------------------------------------
-
-std::string queue_builtin_value(BuiltinValue id, const std::string& operand) {
-    switch (id) {
-        case BV_CRCOFLIBRARYFILE: {
-            std::string name = operand;
-            trim_leading(name);
-            size_t blank = name.find_first_of(" \t");
-            if (blank != std::string::npos) name.resize(blank);
-            char text[16];
-            std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(crc_of_library_member(name)));
-            return text;
-        }
-        case BV_DISKCOUNT:
-            if (!ensure_library_loaded()) return "0";
-            return std::to_string(g_library.disks.empty() ? 1 : g_library.disks.size());
-        case BV_REQUIREDSPACEFORINSTALL: return std::to_string(required_space());
-        case BV_QUESIZE: return std::to_string(g_queue.quesize);
-        case BV_SIZEOFGROUP: {
-            int error = 0;
-            uint32_t v = size_of_groups(operand, &error);
-            if (error) {
-                report_error(error, report_line(), true);
-                return "0";
-            }
-            return std::to_string(v);
-        }
-        case BV_TEMPDIRECTORY: {
-            uint32_t bytes = static_cast<uint32_t>(std::strtoul(operand.c_str(), nullptr, 10));
-            return make_work_directory(bytes);
-        }
-        default: return "0";
-    }
-}
-
-bool queue_file_is_in_library(const std::string& pattern) {
-    if (!g_library.available && !find_library_file()) return false;
-    if (!g_library.loaded) load_library();
-    if (!g_library.loaded || g_library.count == 0) return false;
-    NamePattern p = parse_name_pattern(pattern);
-    for (int i = 0; i < g_library.count; ++i)
-        if (name_matches(p, member_name(i))) {
-            g_queue.current_member = i;
-            return true;
-        }
-    return false;
-}
+// ---- FileListFromLibrary -------------------------------------------------------------------
 
 std::vector<std::string> queue_file_list() {
     std::vector<std::string> out;

@@ -45,8 +45,6 @@ extern ModemSettings g_modem;
 void apply_modem_record(const uint8_t* record);
 // Leading blanks skipped, an optional sign, digits up to the first other character; 0 without digits.
 int32_t modem_rate_number(std::string_view text);
-// The built-in values MODEMINITSTRING ... MODEMLASTNUMBER (the variable store's provider entry).
-std::string modem_builtin_value_of(BuiltinValue id);
 void reset_modem_settings();
 
 // ---- the source form -------------------------------------------------------------------------

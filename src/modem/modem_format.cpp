@@ -175,15 +175,6 @@ void apply_modem_record(const uint8_t* record) {
         if (record[fc.offset + k] != 0) g_builtin_state.modem_use_flow_control = true;
 }
 
-std::string modem_builtin_value_of(BuiltinValue id) {
-    switch (id) {
-    case BV_MODEMINITSTRING: return g_modem.init_text;
-    case BV_MODEMMAXBAUD: return std::to_string(g_modem.max_rate);
-    case BV_MODEMTYPE: case BV_MODEMSTAT: return "0";   // nothing selects a type or reports a status
-    default: return std::string();                      // dial prefix, suffix, last number: never set
-    }
-}
-
 void reset_modem_settings() {
     g_modem = ModemSettings();
     g_builtin_state.modem_use_flow_control = false;

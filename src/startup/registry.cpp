@@ -1,5 +1,6 @@
-// The composition root's wiring: every subsystem's command rows, and the providers and hooks
-// through which the lower layers reach the upper ones. Called once, before anything else runs.
+// The composition root's wiring: every subsystem's command rows and rows of built-in values and
+// condition words, and the providers and hooks through which the lower layers reach the upper
+// ones. Called once, before anything else runs.
 #include "startup/startup.h"
 
 #include "core/commands.h"
@@ -12,13 +13,11 @@
 #include "platform/host.h"
 #include "library/library.h"
 #include "modem/command_table.h"
-#include "modem/modem.h"
 #include "patch/command_table.h"
 #include "script/compile.h"
 #include "sysfiles/command_table.h"
 #include "sysfiles/sysfiles.h"
 #include "sysinfo/command_table.h"
-#include "sysinfo/sysinfo.h"
 #include "ui/boxes.h"
 #include "ui/command_table.h"
 #include "ui/drives.h"
@@ -43,6 +42,14 @@ void register_commands_in_order() {
     register_modem_commands();
 }
 
+void register_builtins_in_order() {
+    reset_builtin_rows();
+    register_vars_builtins();
+    register_sysinfo_builtins();
+    register_library_builtins();
+    register_modem_builtins();
+}
+
 void register_providers() {
     ReportSink sink;
     sink.error_window = show_error_window;
@@ -57,16 +64,7 @@ void register_providers() {
     set_argument_expander(expand_arguments);
 
     BuiltinProviders b;
-    b.drive_value = survey_drive_value;
-    b.machine_value = survey_machine_value;
-    b.machine_boolean = survey_machine_boolean;
-    b.drive_boolean = survey_drive_boolean;
-    b.drive_class_of = survey_drive_class_of;
-    b.media_total_bytes = survey_media_total_bytes;
-    b.library_value = queue_builtin_value;
-    b.file_is_in_library = queue_file_is_in_library;
     b.library_file_list = queue_file_list;
-    b.modem_value = modem_builtin_value_of;
     b.full_path_search_status = show_full_path_search_status;
     b.text_file_value_form = sysfiles::text_file_value;
     g_builtin_providers = b;
@@ -85,11 +83,15 @@ void register_providers() {
 
 void register_subsystems() {
     register_commands_in_order();
+    register_builtins_in_order();
     register_providers();
-    // Every keyword must have been given its fate by some table above.
+    // Every keyword must have been given its fate by some table above, and every place of the
+    // built-in values' search order its row.
     std::vector<std::string> unclaimed = unclaimed_keywords();
-    if (!unclaimed.empty()) {
+    std::vector<int> unfilled = unfilled_builtin_places();
+    if (!unclaimed.empty() || !unfilled.empty()) {
         for (const std::string& k : unclaimed) host::console_printf("\ncommand table: no fate for \"%s\"", k.c_str());
+        for (int place : unfilled) host::console_printf("\nbuilt-in values: no row for place %d", place);
         host::console_printf("\n");
         host::exit_process(255);
     }

@@ -1,116 +1,153 @@
-// The machine and drive answers of the built-in values and the boolean built-ins.
+// The built-in values and condition words the machine survey and the drive map answer: their
+// rows and the registrar.
+#include <cstdio>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/cursor.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "sysinfo/command_table.h"
 #include "sysinfo/sysinfo.h"
 #include "vars/vars.h"
 
-std::string survey_drive_value(BuiltinValue id, char letter) {
-    ensure_survey();
-    int drive = letter - 'A' + 1;
-    switch (id) {
-        case BV_HOSTDRIVEOF:
-            drive_is_doublespace(letter);
-            return std::string(1, g_drive_map.doublespace_host);
-        case BV_FREESPACEONDRIVE: return std::to_string(free_space(drive));
-        case BV_TOTALSPACEONDRIVE: return std::to_string(total_space(drive));
-        case BV_VOLUMELABELOF: {
-            std::string label;
-            for (char c : volume_label(letter))
-                if (c != '.') label += c;
-            if (label.empty()) ask_continue(fetch_message_line(119, {std::string(1, letter)}), report_line());
-            return label;
-        }
-        default: return "0";
+namespace {
+
+using Operand = const std::string&;
+using Out = std::string&;
+using Error = int&;
+
+// ---- values ----------------------------------------------------------------------------------
+
+std::string number(uint64_t n) { return std::to_string(n); }
+
+void ems_version_text(Operand, Out v) {
+    uint32_t n = ems_version();
+    if (n == 0) {
+        v = "0";
+        return;
     }
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", n / 100, n % 100);
+    v = text;
 }
 
-std::string survey_machine_value(BuiltinValue id) {
-    switch (id) {
-        case BV_COUNTRYCODE: return std::to_string(country_code());
-        case BV_EMSVERSION: {
-            uint32_t v = ems_version();
-            if (v == 0) return "0";
-            char text[16];
-            std::snprintf(text, sizeof text, "%u.%02u", v / 100, v % 100);
-            return text;
-        }
-        case BV_EXPANDEDMEMORYPAGESACTIVE: return std::to_string(ems_pages_total());
-        case BV_EXPANDEDMEMORYPAGESAVAILABLE: return std::to_string(ems_pages_free());
-        case BV_EXTENDEDMEMORYAVAILABLE: return std::to_string(extended_memory_bios_kb());
-        case BV_EXTENDEDMEMORYPRESENT: return std::to_string(extended_memory_cmos_kb());
-        case BV_FREEENVIRONMENTBYTES: return std::to_string(environment_free_bytes());
-        case BV_FREERUNMEMORY: return std::to_string(largest_dos_block());
-        case BV_MAINMEMORY: return std::to_string(conventional_memory_kb());
-        case BV_XMSMEMORYAVAILABLE: return std::to_string(xms_largest_free_kb());
-        case BV_SYSTEMDATE: return system_date_text();
-        case BV_SYSTEMTIME: return system_time_text();
-        default: return "0";
-    }
+// Drive values: `o` is the drive letter, upper-cased.
+int drive_number(Operand o) { return o[0] - 'A' + 1; }
+
+void host_drive_of(Operand o, Out v) {
+    ensure_survey();
+    drive_is_doublespace(o[0]);
+    v.assign(1, g_drive_map.doublespace_host);
 }
 
-bool survey_machine_boolean(BooleanBuiltin id, int port) {
+void volume_label_of(Operand o, Out v) {
     ensure_survey();
-    const MachineFacts& m = g_machine;
-    switch (id) {
-        case BB_808X: return m.cpu_8086;
-        case BB_8018X: case BB_80186: return m.cpu_80186;
-        case BB_80286: return m.cpu_80286;
-        case BB_80386: return m.cpu_80386;
-        case BB_80486: return m.cpu_80486;
-        case BB_PENTIUM: return m.cpu_pentium;
-        case BB_CGA: return m.cga;
-        case BB_EGA: return m.ega;
-        case BB_VGA: return m.vga;
-        case BB_MCGA: return m.mcga;
-        case BB_MDA: return m.mda;
-        case BB_HGC: return m.hgc;
-        case BB_HGCPLUS: return m.hgcplus;
-        case BB_HERCULESINCOLOR: return m.incolor;
-        case BB_PGA: case BB_PGC: return m.pga;
-        case BB_ENHANCEDKEYBOARD: return m.enhanced_keyboard;
-        case BB_MATHCOPROCESSORPRESENT: return m.coprocessor;
-        case BB_ANSILOADED: return m.ansi;
-        case BB_APPENDLOADED: return append_resident();
-        case BB_ASSIGNLOADED: return assign_resident();
-        case BB_SHARELOADED: return share_resident();
-        case BB_MICROCHANNEL: return micro_channel();
-        case BB_MOUSEDRIVERLOADED: return mouse_driver();
-        case BB_NOVELLLOADED: return netware_shell();
-        case BB_COMPORTPRESENT: return serial_port(port);
-        case BB_PRINTERPORTPRESENT: return parallel_port(port);
-        case BB_WINDOWSDOSBOX: return windows_dos_box();
-        default: return false;
-    }
+    for (char c : volume_label(o[0]))
+        if (c != '.') v += c;
+    if (v.empty()) ask_continue(fetch_message_line(119, {o}), report_line());
 }
 
-bool survey_drive_boolean(BooleanBuiltin id, char letter) {
+constexpr BuiltinValueRow kValues[] = {
+    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Operand, Out v) { v = number(country_code()); }},
+    {"EMSVERSION", 19, ValueOperand::None, 0, ems_version_text},
+    {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Operand, Out v) { v = number(ems_pages_total()); }},
+    {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Operand, Out v) { v = number(ems_pages_free()); }},
+    {"EXTENDEDMEMORYAVAILABLE", 23, ValueOperand::None, 0,
+     [](Operand, Out v) { v = number(extended_memory_bios_kb()); }},
+    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Operand, Out v) { v = number(extended_memory_cmos_kb()); }},
+    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Operand, Out v) { v = number(environment_free_bytes()); }},
+    {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
+    {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
+     [](Operand o, Out v) {
+         ensure_survey();
+         v = number(free_space(drive_number(o)));
+     }},
+    {"MAINMEMORY", 34, ValueOperand::None, 0, [](Operand, Out v) { v = number(conventional_memory_kb()); }},
+    {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
+     [](Operand o, Out v) {
+         ensure_survey();
+         v = number(total_space(drive_number(o)));
+     }},
+    {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
+    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Operand, Out v) { v = number(xms_largest_free_kb()); }},
+};
+
+// ---- condition words -------------------------------------------------------------------------
+
+// A fact of the survey, and a query asked after it.
+template <bool MachineFacts::*Fact> bool fact(Operand, Error) {
     ensure_survey();
-    if (id == BB_NETWORK) return network_in_use();
-    if (letter < 'A' || letter > 'Z') return false;
-    const DriveEntry& e = g_drive_map.entry[letter - 'A'];
-    switch (id) {
-        case BB_DRIVEISPRESENT: return e.drive_class != DC_ABSENT;
-        case BB_DRIVEISCDROM: return drive_is_cdrom(letter);
-        case BB_DRIVEISRAM: return drive_is_ram(letter) != 0;
-        case BB_DRIVEISREMOTE: return e.drive_class == DC_REMOTE;
-        case BB_DRIVEISREMOVABLE: case BB_DRIVEISREMOVEABLE: return e.drive_type == FLOPPY_OR_REMOVABLE;
-        case BB_DRIVEISDOUBLESPACE: return drive_is_doublespace(letter);
-        case BB_DRIVEISBERNOULLI: return drive_is_bernoulli(letter);
-        case BB_DRIVEISREADY: case BB_MEDIAISPRESENT: return drive_is_ready(letter);
-        case BB_MEDIAISWRITEPROTECTED: return media_is_write_protected(letter);
-        default: return false;
-    }
+    return g_machine.*Fact;
+}
+template <bool (*Query)()> bool query(Operand, Error) {
+    ensure_survey();
+    return Query();
 }
 
-bool survey_drive_class_of(char letter, const std::string& drive_class) {
+// Port tests: the operand is the port number 1 to 4 in digits; anything else is false.
+template <bool (*Port)(int)> bool on_port(Operand w, Error) {
+    int port = 0;
+    for (char c : w) {
+        if (!is_digit((unsigned char)c)) return false;
+        port = port * 10 + (c - '0');
+        if (port > 100) break;
+    }
+    if (port < 1 || port > 4) return false;
     ensure_survey();
-    if (letter < 'A' || letter > 'Z') return false;
-    const DriveEntry& e = g_drive_map.entry[letter - 'A'];
+    return Port(port);
+}
+
+// The drive letter the operand starts with, upper-cased; 0 when it starts with no letter.
+char drive_letter(Operand w) {
+    char l = w.empty() ? 0 : ascii_upper(w[0]);
+    return is_letter((unsigned char)l) ? l : 0;
+}
+
+// Drive tests on a letter operand: false without a letter.
+template <bool (*Test)(char)> bool on_drive(Operand w, Error) {
+    char l = drive_letter(w);
+    if (!l) return false;
+    ensure_survey();
+    return Test(l);
+}
+
+const DriveEntry& map_entry(char l) { return g_drive_map.entry[l - 'A']; }
+bool present(char l) { return map_entry(l).drive_class != DC_ABSENT; }
+bool remote(char l) { return map_entry(l).drive_class == DC_REMOTE; }
+bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; }
+bool ram(char l) { return drive_is_ram(l) != 0; }
+
+// DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
+bool drive_ready(Operand w, Error e) {
+    char l = drive_letter(w);
+    if (l && w.size() == 1) ensure_survey();
+    if (!l || w.size() != 1 || !present(l)) {
+        e = 105;
+        return false;
+    }
+    return drive_is_ready(l);
+}
+
+// MEDIAISWRITEPROTECTED: the operand must start with a letter (else error 116).
+bool write_protected(Operand w, Error e) {
+    char l = drive_letter(w);
+    if (!l) {
+        e = 116;
+        return false;
+    }
+    ensure_survey();
+    return media_is_write_protected(l);
+}
+
+// DRIVECLASSOF: `w` is "L=CLASS".
+bool drive_class_of(Operand w, Error) {
+    ensure_survey();
+    char letter = w[0];
+    std::string drive_class = w.substr(2);
+    const DriveEntry& e = map_entry(letter);
     if (drive_class == "FIXED") return e.drive_type == FIXED_DRIVE;
     if (drive_class == "UNKNOWN" && e.drive_type == TYPE_UNKNOWN) return true;
     if (e.drive_type != FLOPPY_OR_REMOVABLE) return false;
@@ -122,8 +159,73 @@ bool survey_drive_class_of(char letter, const std::string& drive_class) {
     return type >= 1 && type <= 4 && drive_class == kTypes[type];
 }
 
-uint64_t survey_media_total_bytes(char letter) {
+// MEDIACLASSOF: `w` is "L=CLASS"; the medium's total bytes (0 when the query fails) decide.
+bool media_class_of(Operand w, Error) {
     ensure_survey();
-    if (letter < 'A' || letter > 'Z') return 0;
-    return total_space(letter - 'A' + 1);
+    uint64_t total = total_space(w[0] - 'A' + 1);
+    std::string cls = w.substr(2);
+    if (cls == "FLOPPY360") return total > 0 && total < 730112;
+    if (cls == "FLOPPY720") return total > 362496 && total < 1213952;
+    if (cls == "FLOPPY120") return total > 730122 && total < 1457664;
+    if (cls == "FLOPPY144") return total == 1457664;
+    if (cls == "FIXED") return total > 1457664;
+    return true;
+}
+
+constexpr auto kNone = ConditionOperand::None;
+constexpr auto kWord = ConditionOperand::Word;
+constexpr auto kClass = ConditionOperand::Class;
+using M = MachineFacts;
+
+constexpr ConditionWordRow kWords[] = {
+    {"808X", kNone, 0, 0, fact<&M::cpu_8086>},
+    {"8018X", kNone, 0, 0, fact<&M::cpu_80186>},
+    {"80186", kNone, 0, 0, fact<&M::cpu_80186>},
+    {"80286", kNone, 0, 0, fact<&M::cpu_80286>},
+    {"80386", kNone, 0, 0, fact<&M::cpu_80386>},
+    {"80486", kNone, 0, 0, fact<&M::cpu_80486>},
+    {"PENTIUM", kNone, 0, 0, fact<&M::cpu_pentium>},
+    {"CGA", kNone, 0, 0, fact<&M::cga>},
+    {"ANSILOADED", kNone, 0, 0, fact<&M::ansi>},
+    {"COMPORTPRESENT", kWord, 116, 0, on_port<serial_port>},
+    {"APPENDLOADED", kNone, 0, 0, query<append_resident>},
+    {"ASSIGNLOADED", kNone, 0, 0, query<assign_resident>},
+    {"SHARELOADED", kNone, 0, 0, query<share_resident>},
+    {"DRIVECLASSOF", kClass, 148, 116, drive_class_of},
+    {"DRIVEISBERNOULLI", kWord, 143, 0, on_drive<drive_is_bernoulli>},
+    {"DRIVEISCDROM", kWord, 116, 0, on_drive<drive_is_cdrom>},
+    {"DRIVEISDOUBLESPACE", kWord, 116, 0, on_drive<drive_is_doublespace>},
+    {"DRIVEISPRESENT", kWord, 151, 0, on_drive<present>},
+    {"DRIVEISRAM", kWord, 152, 0, on_drive<ram>},
+    {"DRIVEISREADY", kWord, 105, 0, drive_ready},
+    {"DRIVEISREMOTE", kWord, 153, 0, on_drive<remote>},
+    {"DRIVEISREMOVABLE", kWord, 154, 0, on_drive<removable>},
+    {"DRIVEISREMOVEABLE", kWord, 154, 0, on_drive<removable>},
+    {"EGA", kNone, 0, 0, fact<&M::ega>},
+    {"ENHANCEDKEYBOARD", kNone, 0, 0, fact<&M::enhanced_keyboard>},
+    {"HGC", kNone, 0, 0, fact<&M::hgc>},
+    {"HGCPLUS", kNone, 0, 0, fact<&M::hgcplus>},
+    {"HERCULESINCOLOR", kNone, 0, 0, fact<&M::incolor>},
+    {"MATHCOPROCESSORPRESENT", kNone, 0, 0, fact<&M::coprocessor>},
+    {"MCGA", kNone, 0, 0, fact<&M::mcga>},
+    {"MDA", kNone, 0, 0, fact<&M::mda>},
+    {"MEDIACLASSOF", kClass, 125, 125, media_class_of},
+    {"MEDIAISPRESENT", kWord, 116, 0, on_drive<drive_is_ready>},
+    {"MEDIAISWRITEPROTECTED", kWord, 105, 0, write_protected},
+    {"MICROCHANNEL", kNone, 0, 0, query<micro_channel>},
+    {"MOUSEDRIVERLOADED", kNone, 0, 0, query<mouse_driver>},
+    {"NETWORK", kNone, 0, 0, query<network_in_use>},
+    {"NOVELLLOADED", kNone, 0, 0, query<netware_shell>},
+    {"PGA", kNone, 0, 0, fact<&M::pga>},
+    {"PGC", kNone, 0, 0, fact<&M::pga>},
+    {"PRINTERPORTPRESENT", kWord, 116, 0, on_port<parallel_port>},
+    {"VGA", kNone, 0, 0, fact<&M::vga>},
+    {"WINDOWSDOSBOX", kNone, 0, 0, query<windows_dos_box>},
+};
+
+}  // namespace
+
+void register_sysinfo_builtins() {
+    register_builtin_values(kValues);
+    register_condition_words(kWords);
 }

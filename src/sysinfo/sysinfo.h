@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "vars/vars.h"  // BuiltinValue, BooleanBuiltin
-
 // ---- machine facts recorded by the survey ------------------------------------------------------
 struct MachineFacts {
     bool cpu_8086 = false, cpu_80186 = false, cpu_80286 = false, cpu_80386 = false, cpu_80486 = false;
@@ -130,15 +128,6 @@ struct DriveFacts {
     bool ram = false, cdrom = false, bernoulli = false;
 };
 DriveFacts drive_facts(char letter);
-
-// The built-in values and booleans the survey and the drive map answer (registered with the
-// variable store by start-up).
-std::string survey_drive_value(BuiltinValue id, char letter);
-std::string survey_machine_value(BuiltinValue id);
-bool survey_machine_boolean(BooleanBuiltin id, int port);
-bool survey_drive_boolean(BooleanBuiltin id, char letter);
-bool survey_drive_class_of(char letter, const std::string& drive_class);
-uint64_t survey_media_total_bytes(char letter);
 
 // ---- start-up steps ------------------------------------------------------------------------------
 void run_machine_survey();       // machine survey and drive map

@@ -1,8 +1,7 @@
 // Built-in value names: found anywhere in a text (also inside longer words), one replacement
-// per pass, the first name of the table order that occurs winning each pass.
-#include <array>
+// per pass, the first name of the search order that occurs winning each pass. The names are the
+// registered rows (rows.cpp); the variable store's own rows are here.
 #include <cstdio>
-#include <cstring>
 
 #include "core/cursor.h"
 #include "core/messages.h"
@@ -14,94 +13,6 @@
 
 namespace vars {
 namespace {
-
-enum Operand : uint8_t { OP_NONE, OP_WORD, OP_LETTER, OP_DIGITS };
-
-struct BuiltinName {
-    const char* name;
-    Operand operand;
-    int missing_error;      // word operands: error when no blank follows (0: empty operand)
-};
-
-// In search order; indexed by BuiltinValue.
-constexpr BuiltinName kBuiltins[BV_Count] = {
-    {"ACTIVEBUTTON", OP_NONE, 0},
-    {"BACKUPNAMEFOR", OP_WORD, 0},
-    {"AUTOEXECNAME", OP_NONE, 0},
-    {"CONFIGNAME", OP_NONE, 0},
-    {"STARTUPNAME", OP_NONE, 0},
-    {"CHOICETEXT", OP_NONE, 0},
-    {"COMMANDLINEPARAMETERWITH", OP_WORD, 0},
-    {"CRCOFFILE", OP_WORD, 116},
-    {"CRCOFLIBRARYFILE", OP_WORD, 116},
-    {"QUILLSETDIRECTORY", OP_NONE, 0},
-    {"COMMANDLINE", OP_NONE, 0},
-    {"COUNTRYCODE", OP_NONE, 0},
-    {"COMPLETIONSTATUS", OP_NONE, 0},
-    {"DISKCOUNT", OP_NONE, 0},
-    {"DOSERRORCODE", OP_NONE, 0},
-    {"OSERRORCODE", OP_NONE, 0},
-    {"DOSEXITCODE", OP_NONE, 0},
-    {"OSEXITCODE", OP_NONE, 0},
-    {"DOSVERSION", OP_NONE, 0},
-    {"EMSVERSION", OP_NONE, 0},
-    {"ENVIRONMENTSTRINGFOR", OP_WORD, 51},
-    {"EXPANDEDMEMORYPAGESACTIVE", OP_NONE, 0},
-    {"EXPANDEDMEMORYPAGESAVAILABLE", OP_NONE, 0},
-    {"EXTENDEDMEMORYAVAILABLE", OP_NONE, 0},
-    {"EXTENDEDMEMORYPRESENT", OP_NONE, 0},
-    {"FILEEXTENSIONOF", OP_WORD, 51},
-    {"FILENAMEOF", OP_WORD, 51},
-    {"PATHNAMEOF", OP_WORD, 51},
-    {"FREEENVIRONMENTBYTES", OP_NONE, 0},
-    {"FREERUNMEMORY", OP_NONE, 0},
-    {"HOSTDRIVEOF", OP_LETTER, 0},
-    {"INSTALLATIONDRIVE", OP_NONE, 0},
-    {"INSTALLMODE", OP_NONE, 0},
-    {"FREESPACEONDRIVE", OP_LETTER, 0},
-    {"MAINMEMORY", OP_NONE, 0},
-    {"MODEMINITSTRING", OP_NONE, 0},
-    {"MODEMTYPE", OP_NONE, 0},
-    {"MODEMSTAT", OP_NONE, 0},
-    {"MODEMMAXBAUD", OP_NONE, 0},
-    {"MODEMDIALPREFIX", OP_NONE, 0},
-    {"MODEMDIALSUFFIX", OP_NONE, 0},
-    {"MODEMLASTNUMBER", OP_NONE, 0},
-    {"NOCHARACTER", OP_NONE, 0},
-    {"NOWORD", OP_NONE, 0},
-    {"OSVERSION", OP_NONE, 0},
-    {"REQUIREDSPACEFORINSTALL", OP_NONE, 0},
-    {"QUESIZE", OP_NONE, 0},
-    {"SCRIPTERRORCODE", OP_NONE, 0},
-    {"SIZEOFFILE", OP_WORD, 0},
-    {"SIZEOFGROUP", OP_WORD, 0},
-    {"SYSTEMDATE", OP_NONE, 0},
-    {"SYSTEMTIME", OP_NONE, 0},
-    {"TEMPDIRECTORY", OP_DIGITS, 0},
-    {"TEXTFORNUMBER", OP_DIGITS, 0},
-    {"TOTALSPACEONDRIVE", OP_LETTER, 0},
-    {"VOLUMELABELOF", OP_LETTER, 0},
-    {"CURRENTDIRECTORY", OP_NONE, 0},
-    {"XMSMEMORYAVAILABLE", OP_NONE, 0},
-    {"YESCHARACTER", OP_NONE, 0},
-    {"YESWORD", OP_NONE, 0},
-};
-
-// First-letter buckets over the upper-cased names, each in table order.
-struct Buckets {
-    std::array<std::vector<uint8_t>, 26> by_letter;
-    std::array<uint8_t, BV_Count> length{};
-    Buckets() {
-        for (int i = 0; i < BV_Count; ++i) {
-            by_letter[kBuiltins[i].name[0] - 'A'].push_back((uint8_t)i);
-            length[i] = (uint8_t)std::strlen(kBuiltins[i].name);
-        }
-    }
-};
-const Buckets& buckets() {
-    static const Buckets b;
-    return b;
-}
 
 constexpr int kMaxPasses = 2000;
 
@@ -250,110 +161,89 @@ std::string command_line_with(const std::string& word) {
     return "";
 }
 
-std::string value_of(BuiltinValue id, const std::string& operand, char letter) {
-    const BuiltinState& s = g_builtin_state;
-    switch (id) {
-        case BV_ACTIVEBUTTON: return s.active_button;
-        case BV_BACKUPNAMEFOR: return backup_name_for(ascii_upper(operand));
-        case BV_AUTOEXECNAME: return s.autoexec_name;
-        case BV_CONFIGNAME: return s.config_name;
-        case BV_STARTUPNAME: return s.startup_name;
-        case BV_CHOICETEXT: return s.choice_text;
-        case BV_COMMANDLINEPARAMETERWITH: return command_line_with(operand);
-        case BV_CRCOFFILE: return crc_of_file(operand);
-        case BV_QUILLSETDIRECTORY: return g_startup.engine_directory;
-        case BV_COMMANDLINE: {
-            std::string out = g_startup.command_line[0];
-            for (int i = 1; i < 10; ++i)
-                if (!g_startup.command_line[i].empty()) out += " " + g_startup.command_line[i];
-            return out;
-        }
-        case BV_COUNTRYCODE:
-            return s.country_code ? std::to_string(s.country_code) : machine_builtin_value(id);
-        case BV_COMPLETIONSTATUS:
-            return s.completion_status == 1 ? "unfinished" : s.completion_status == 2 ? "finished" : "dontcare";
-        case BV_DOSERRORCODE: case BV_OSERRORCODE: return decimal(s.dos_error_code);
-        case BV_DOSEXITCODE: case BV_OSEXITCODE: return decimal(s.dos_exit_code);
-        case BV_DOSVERSION: case BV_OSVERSION: return dos_version();
-        case BV_ENVIRONMENTSTRINGFOR: return host::env_value(ascii_upper(operand));
-        case BV_FILEEXTENSIONOF: return file_extension_of(ascii_upper(operand));
-        case BV_FILENAMEOF: return file_name_of(ascii_upper(operand));
-        case BV_PATHNAMEOF: return path_name_of(ascii_upper(operand));
-        case BV_FREERUNMEMORY: return std::to_string(host::largest_free_block());
-        case BV_INSTALLATIONDRIVE:
-            return g_predefined.installation_drive ? std::string(1, g_predefined.installation_drive) : "";
-        case BV_INSTALLMODE: return g_install_mode == 1 ? "Uninstall" : g_install_mode == 2 ? "Preview" : "Install";
-        case BV_NOCHARACTER: return std::string(1, no());
-        case BV_NOWORD: return fetch_message_line(3);
-        case BV_YESCHARACTER: return std::string(1, yes());
-        case BV_YESWORD: return fetch_message_line(1);
-        case BV_SCRIPTERRORCODE: return decimal(g_script_error_code);
-        case BV_SIZEOFFILE: return std::to_string(file_size(operand));
-        case BV_SYSTEMDATE: case BV_SYSTEMTIME: {
-            host::DateTime t = host::now();
-            char text[32];
-            if (id == BV_SYSTEMDATE)
-                std::snprintf(text, sizeof text, "%02u/%02u/%02u", (unsigned)t.month, (unsigned)t.day, (unsigned)t.year);
-            else
-                std::snprintf(text, sizeof text, "%02u:%02u:%02u", (unsigned)t.hour, (unsigned)t.minute, (unsigned)t.second);
-            return text;
-        }
-        case BV_TEXTFORNUMBER: return text_for_number(operand);
-        case BV_CURRENTDIRECTORY: return current_directory();
-        case BV_HOSTDRIVEOF: case BV_FREESPACEONDRIVE: case BV_TOTALSPACEONDRIVE: case BV_VOLUMELABELOF:
-            return drive_builtin_value(id, letter);
-        case BV_CRCOFLIBRARYFILE: case BV_DISKCOUNT: case BV_REQUIREDSPACEFORINSTALL: case BV_QUESIZE:
-        case BV_SIZEOFGROUP: case BV_TEMPDIRECTORY:
-            return library_builtin_value(id, operand);
-        case BV_MODEMINITSTRING: case BV_MODEMTYPE: case BV_MODEMSTAT: case BV_MODEMMAXBAUD:
-        case BV_MODEMDIALPREFIX: case BV_MODEMDIALSUFFIX: case BV_MODEMLASTNUMBER:
-            return modem_builtin_value(id);
-        default: return machine_builtin_value(id);
-    }
+std::string command_line() {
+    std::string out = g_startup.command_line[0];
+    for (int i = 1; i < 10; ++i)
+        if (!g_startup.command_line[i].empty()) out += " " + g_startup.command_line[i];
+    return out;
 }
 
-// INSTALLATIONDRIVE inside DETERMINEINSTALLATIONDRIVE (the keyword and the boolean name built
-// on it) is left alone, so that the boolean can still be tested.
-bool inside_keyword(const std::string& u, size_t i, int id) {
-    return id == BV_INSTALLATIONDRIVE && i >= 9 && u.compare(i - 9, 9, "DETERMINE") == 0;
+std::string clock_text(bool date) {
+    host::DateTime t = host::now();
+    char text[32];
+    if (date)
+        std::snprintf(text, sizeof text, "%02u/%02u/%02u", (unsigned)t.month, (unsigned)t.day, (unsigned)t.year);
+    else
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", (unsigned)t.hour, (unsigned)t.minute, (unsigned)t.second);
+    return text;
 }
 
-// The first name of the table order occurring in `u` (upper-cased text), with its position.
-bool find_first_builtin(const std::string& u, int& id, size_t& at) {
-    const auto& b = buckets();
-    id = BV_Count;
-    for (size_t i = 0; i < u.size(); ++i) {
-        unsigned char c = (unsigned char)u[i];
-        if (c < 'A' || c > 'Z') continue;
-        for (uint8_t candidate : b.by_letter[c - 'A']) {
-            if (candidate >= id) break;
-            const char* name = kBuiltins[candidate].name;
-            size_t n = b.length[candidate];
-            if (i + n > u.size() || u[i + 1] != name[1]) continue;
-            if (std::memcmp(u.data() + i, name, n) == 0 && !inside_keyword(u, i, candidate)) {
-                id = candidate;
-                at = i;
-                break;
-            }
-        }
-        if (id == 0) break;
-    }
-    return id < BV_Count;
-}
+using Operand = const std::string&;
+using Out = std::string&;
+const BuiltinState& state() { return g_builtin_state; }
+
+// The variable store's own values: the engine state it keeps, the command line, files, texts.
+constexpr BuiltinValueRow kRows[] = {
+    {"ACTIVEBUTTON", 0, ValueOperand::None, 0, [](Operand, Out v) { v = state().active_button; }},
+    {"BACKUPNAMEFOR", 1, ValueOperand::Word, 0, [](Operand o, Out v) { v = backup_name_for(ascii_upper(o)); }},
+    {"AUTOEXECNAME", 2, ValueOperand::None, 0, [](Operand, Out v) { v = state().autoexec_name; }},
+    {"CONFIGNAME", 3, ValueOperand::None, 0, [](Operand, Out v) { v = state().config_name; }},
+    {"STARTUPNAME", 4, ValueOperand::None, 0, [](Operand, Out v) { v = state().startup_name; }},
+    {"CHOICETEXT", 5, ValueOperand::None, 0, [](Operand, Out v) { v = state().choice_text; }},
+    {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Operand o, Out v) { v = command_line_with(o); }},
+    {"CRCOFFILE", 7, ValueOperand::Word, 116, [](Operand o, Out v) { v = crc_of_file(o); }},
+    {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Operand, Out v) { v = g_startup.engine_directory; }},
+    {"COMMANDLINE", 10, ValueOperand::None, 0, [](Operand, Out v) { v = command_line(); }},
+    {"COMPLETIONSTATUS", 12, ValueOperand::None, 0,
+     [](Operand, Out v) {
+         uint8_t s = state().completion_status;
+         v = s == 1 ? "unfinished" : s == 2 ? "finished" : "dontcare";
+     }},
+    {"DOSERRORCODE", 14, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_error_code); }},
+    {"OSERRORCODE", 15, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_error_code); }},
+    {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_exit_code); }},
+    {"OSEXITCODE", 17, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_exit_code); }},
+    {"DOSVERSION", 18, ValueOperand::None, 0, [](Operand, Out v) { v = dos_version(); }},
+    {"ENVIRONMENTSTRINGFOR", 20, ValueOperand::Word, 51, [](Operand o, Out v) { v = host::env_value(ascii_upper(o)); }},
+    {"FILEEXTENSIONOF", 25, ValueOperand::Word, 51, [](Operand o, Out v) { v = file_extension_of(ascii_upper(o)); }},
+    {"FILENAMEOF", 26, ValueOperand::Word, 51, [](Operand o, Out v) { v = file_name_of(ascii_upper(o)); }},
+    {"PATHNAMEOF", 27, ValueOperand::Word, 51, [](Operand o, Out v) { v = path_name_of(ascii_upper(o)); }},
+    {"FREERUNMEMORY", 29, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(host::largest_free_block()); }},
+    // Inside DETERMINEINSTALLATIONDRIVE (the keyword and the condition word built on it) the name
+    // is left alone, so that the condition word can still be tested.
+    {"INSTALLATIONDRIVE", 31, ValueOperand::None, 0,
+     [](Operand, Out v) {
+         char d = g_predefined.installation_drive;
+         v = d ? std::string(1, d) : "";
+     },
+     "DETERMINE"},
+    {"INSTALLMODE", 32, ValueOperand::None, 0,
+     [](Operand, Out v) { v = g_install_mode == 1 ? "Uninstall" : g_install_mode == 2 ? "Preview" : "Install"; }},
+    {"NOCHARACTER", 42, ValueOperand::None, 0, [](Operand, Out v) { v = std::string(1, no()); }},
+    {"NOWORD", 43, ValueOperand::None, 0, [](Operand, Out v) { v = fetch_message_line(3); }},
+    {"OSVERSION", 44, ValueOperand::None, 0, [](Operand, Out v) { v = dos_version(); }},
+    {"SCRIPTERRORCODE", 47, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(g_script_error_code); }},
+    {"SIZEOFFILE", 48, ValueOperand::Word, 0, [](Operand o, Out v) { v = std::to_string(file_size(o)); }},
+    {"SYSTEMDATE", 50, ValueOperand::None, 0, [](Operand, Out v) { v = clock_text(true); }},
+    {"SYSTEMTIME", 51, ValueOperand::None, 0, [](Operand, Out v) { v = clock_text(false); }},
+    {"TEXTFORNUMBER", 53, ValueOperand::Digits, 0, [](Operand o, Out v) { v = text_for_number(o); }},
+    {"CURRENTDIRECTORY", 56, ValueOperand::None, 0, [](Operand, Out v) { v = current_directory(); }},
+    {"YESCHARACTER", 58, ValueOperand::None, 0, [](Operand, Out v) { v = std::string(1, yes()); }},
+    {"YESWORD", 59, ValueOperand::None, 0, [](Operand, Out v) { v = fetch_message_line(1); }},
+};
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(std::string& text) {
     std::string u = upper_cased(text);
-    int id;
-    size_t at;
-    if (!find_first_builtin(u, id, at)) return false;
-    const BuiltinName& b = kBuiltins[id];
-    size_t end = at + std::strlen(b.name);
+    ValueMatch m = find_first_value(u);
+    if (!m.row) return false;
+    const BuiltinValueRow& b = *m.row;
+    size_t at = m.at;
+    size_t end = at + m.length;
     std::string operand;
-    char letter_operand = 0;
     switch (b.operand) {
-        case OP_NONE: break;
-        case OP_WORD: {
+        case ValueOperand::None: break;
+        case ValueOperand::Word: {
             if (end >= text.size() || !blank(text[end])) {
                 if (b.missing_error) fail(b.missing_error);
                 break;
@@ -364,15 +254,15 @@ bool replace_one(std::string& text) {
             end = p + operand.size();
             break;
         }
-        case OP_LETTER: {
+        case ValueOperand::Letter: {
             size_t p = end;
             while (p < text.size() && blank(text[p])) ++p;
             if (p >= text.size() || !letter(text[p])) fail(5);
-            letter_operand = ascii_upper(text[p]);
+            operand.assign(1, ascii_upper(text[p]));
             end = p + 1;
             break;
         }
-        case OP_DIGITS: {
+        case ValueOperand::Digits: {
             size_t p = end;
             while (p < text.size() && blank(text[p])) ++p;
             std::string word = word_at(text, p);
@@ -387,7 +277,8 @@ bool replace_one(std::string& text) {
             break;
         }
     }
-    std::string value = value_of((BuiltinValue)id, operand, letter_operand);
+    std::string value;
+    b.value(operand, value);
     if (text.size() - (end - at) + value.size() > (size_t)kWorkTextMax) fail(199);
     text.replace(at, end - at, value);
     return true;
@@ -401,6 +292,11 @@ void builtins_in(std::string& text) {
 }
 
 }  // namespace vars
+
+void register_vars_builtins() {
+    register_builtin_values(vars::kRows);
+    vars::register_own_condition_words();
+}
 
 void expand_builtin_values(std::string& text) {
     vars::guarded_void([&] { vars::builtins_in(text); });

@@ -1,6 +1,5 @@
 // Conditions: the text is rewritten until one truth character is left. Groups first, then
 // boolean built-ins, then .NOT., .AND., .OR. and the simple comparisons.
-#include <array>
 #include <cstring>
 
 #include "core/cursor.h"
@@ -11,62 +10,6 @@
 
 namespace vars {
 namespace {
-
-enum BoolOperand : uint8_t { BO_NONE, BO_WORD, BO_CLASS };
-
-struct BooleanName {
-    const char* name;
-    BoolOperand operand;
-    int missing_error;
-};
-
-// In table order; indexed by BooleanBuiltin.
-constexpr BooleanName kBooleans[BB_Count] = {
-    {"808X", BO_NONE, 0}, {"8018X", BO_NONE, 0}, {"80186", BO_NONE, 0}, {"80286", BO_NONE, 0},
-    {"80386", BO_NONE, 0}, {"80486", BO_NONE, 0}, {"PENTIUM", BO_NONE, 0}, {"CGA", BO_NONE, 0},
-    {"COPYFILESINPROGRESS", BO_NONE, 0}, {"GETQUEDFILESINPROGRESS", BO_NONE, 0},
-    {"DETERMINEINSTALLATIONDRIVEINPROGRESS", BO_NONE, 0},
-    {"DETERMINEINSTALLATIONDIRECTORYINPROGRESS", BO_NONE, 0}, {"MODEMUSEDTRDISC", BO_NONE, 0},
-    {"MODEMUSEFLOWCONTROL", BO_NONE, 0}, {"MODIFYTEXTFILEINPROGRESS", BO_NONE, 0},
-    {"MODIFYAUTOEXECBATINPROGRESS", BO_NONE, 0}, {"MODIFYCONFIGSYSINPROGRESS", BO_NONE, 0},
-    {"MODIFYSTARTUPCMDINPROGRESS", BO_NONE, 0}, {"ANSILOADED", BO_NONE, 0},
-    {"AUTOEXECBATMODIFIED", BO_NONE, 0}, {"BOOTFILESMODIFIED", BO_NONE, 0},
-    {"COMPORTPRESENT", BO_WORD, 116}, {"CONFIGSYSMODIFIED", BO_NONE, 0},
-    {"TEXTFILEMODIFIED", BO_NONE, 0}, {"WININIMODIFIED", BO_NONE, 0}, {"APPENDLOADED", BO_NONE, 0},
-    {"ASSIGNLOADED", BO_NONE, 0}, {"SHARELOADED", BO_NONE, 0}, {"DIRECTORYALLOWABLE", BO_WORD, 142},
-    {"DIRECTORYEXISTS", BO_WORD, 145}, {"DIRECTORYISEMPTY", BO_WORD, 148},
-    {"DRIVECLASSOF", BO_CLASS, 148}, {"DRIVEISBERNOULLI", BO_WORD, 143},
-    {"DRIVEISCDROM", BO_WORD, 116}, {"DRIVEISDOUBLESPACE", BO_WORD, 116},
-    {"DRIVEISPRESENT", BO_WORD, 151}, {"DRIVEISRAM", BO_WORD, 152}, {"DRIVEISREADY", BO_WORD, 105},
-    {"DRIVEISREMOTE", BO_WORD, 153}, {"DRIVEISREMOVABLE", BO_WORD, 154},
-    {"DRIVEISREMOVEABLE", BO_WORD, 154}, {"EGA", BO_NONE, 0}, {"ESCAPED", BO_NONE, 0},
-    {"ENHANCEDKEYBOARD", BO_NONE, 0}, {"FILEEXISTS", BO_WORD, 61}, {"FILEISINLIBRARY", BO_WORD, 64},
-    {"HGC", BO_NONE, 0}, {"HGCPLUS", BO_NONE, 0}, {"HERCULESINCOLOR", BO_NONE, 0},
-    {"MATHCOPROCESSORPRESENT", BO_NONE, 0}, {"MCGA", BO_NONE, 0}, {"MDA", BO_NONE, 0},
-    {"MEDIACLASSOF", BO_CLASS, 125}, {"MEDIACOUNT", BO_NONE, 0}, {"MEDIAISEMPTY", BO_NONE, 0},
-    {"MEDIAISFORMATTED", BO_NONE, 0}, {"MEDIAISPRESENT", BO_WORD, 116},
-    {"MEDIAISWRITEPROTECTED", BO_WORD, 105}, {"MICROCHANNEL", BO_NONE, 0},
-    {"MOUSEDRIVERLOADED", BO_NONE, 0}, {"NETWORK", BO_NONE, 0}, {"NOVELLLOADED", BO_NONE, 0},
-    {"OS2", BO_NONE, 0}, {"PGA", BO_NONE, 0}, {"PGC", BO_NONE, 0},
-    {"PRINTERPORTPRESENT", BO_WORD, 116}, {"VGA", BO_NONE, 0}, {"WINDOWS", BO_NONE, 0},
-    {"WINDOWSDOSBOX", BO_NONE, 0}, {"DOUBLEBYTECHARACTERSET", BO_NONE, 0},
-};
-
-struct BoolBuckets {
-    std::array<std::vector<uint8_t>, 36> by_char;   // 0-9, A-Z
-    static int slot(unsigned char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'Z') return 10 + c - 'A';
-        return -1;
-    }
-    BoolBuckets() {
-        for (int i = 0; i < BB_Count; ++i) by_char[slot((unsigned char)kBooleans[i].name[0])].push_back((uint8_t)i);
-    }
-};
-const BoolBuckets& bool_buckets() {
-    static const BoolBuckets b;
-    return b;
-}
 
 char truth(bool v) { return v ? yes() : no(); }
 
@@ -94,17 +37,8 @@ void parse_class(std::string operand, int error, char& l, std::string& cls) {
     if (!is_class(cls)) fail(error);
 }
 
-bool media_class(char l, const std::string& cls) {
-    uint64_t total = media_total_bytes(l);
-    if (cls == "FLOPPY360") return total > 0 && total < 730112;
-    if (cls == "FLOPPY720") return total > 362496 && total < 1213952;
-    if (cls == "FLOPPY120") return total > 730122 && total < 1457664;
-    if (cls == "FLOPPY144") return total == 1457664;
-    if (cls == "FIXED") return total > 1457664;
-    return true;
-}
-
-bool directory_is_empty(std::string dir) {
+bool directory_is_empty(const std::string& directory) {
+    std::string dir = directory;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     std::vector<host::FindEntry> found;
     if (host::find_files(dir + "*.*", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY |
@@ -127,87 +61,85 @@ bool without_critical_box(F test) {
     return value;
 }
 
-bool decide(BooleanBuiltin id, const std::string& word) {
-    const BuiltinState& s = g_builtin_state;
-    char l = word.empty() ? 0 : ascii_upper(word[0]);
-    bool is_letter = letter(l);
-    switch (id) {
-        case BB_COPYFILESINPROGRESS: return s.copy_files_in_progress;
-        case BB_GETQUEDFILESINPROGRESS: return s.get_qued_files_in_progress;
-        case BB_DETERMINEINSTALLATIONDRIVEINPROGRESS: return s.determine_drive_in_progress;
-        case BB_DETERMINEINSTALLATIONDIRECTORYINPROGRESS: return s.determine_directory_in_progress;
-        case BB_MODEMUSEDTRDISC: return s.modem_use_dtr_disc;
-        case BB_MODEMUSEFLOWCONTROL: return s.modem_use_flow_control;
-        case BB_MODIFYTEXTFILEINPROGRESS: return s.modify_text_file_in_progress;
-        case BB_MODIFYAUTOEXECBATINPROGRESS: return s.modify_autoexec_in_progress;
-        case BB_MODIFYCONFIGSYSINPROGRESS: return s.modify_config_in_progress;
-        case BB_MODIFYSTARTUPCMDINPROGRESS: return s.modify_startup_in_progress;
-        case BB_AUTOEXECBATMODIFIED: return s.boot_file_record & 1;
-        case BB_CONFIGSYSMODIFIED: return s.boot_file_record & 2;
-        case BB_WININIMODIFIED: return s.boot_file_record & 8;
-        case BB_BOOTFILESMODIFIED: return s.boot_file_record != 0;
-        case BB_TEXTFILEMODIFIED: return s.text_file_modified;
-        case BB_ESCAPED: return s.escaped;
-        case BB_OS2: case BB_WINDOWS: return false;
-        case BB_DOUBLEBYTECHARACTERSET: return g_startup.dbcs_mode != 0;
-        case BB_MEDIACOUNT: case BB_MEDIAISEMPTY: case BB_MEDIAISFORMATTED: fail(134);
-        case BB_COMPORTPRESENT: case BB_PRINTERPORTPRESENT: {
-            int port = 0;
-            for (char c : word) {
-                if (!digit(c)) { port = 0; break; }
-                port = port * 10 + (c - '0');
-                if (port > 100) break;
-            }
-            return port >= 1 && port <= 4 && machine_boolean(id, port);
-        }
-        case BB_DIRECTORYALLOWABLE: return without_critical_box([&] { return directory_allowable(word); });
-        case BB_DIRECTORYEXISTS: return without_critical_box([&] { return directory_exists(word); });
-        case BB_DIRECTORYISEMPTY: return without_critical_box([&] { return directory_is_empty(word); });
-        case BB_FILEEXISTS: return without_critical_box([&] { return file_exists_search(word); });
-        case BB_FILEISINLIBRARY: return file_is_in_library(word);
-        case BB_DRIVEISREADY:
-            if (!is_letter || word.size() != 1 || !drive_boolean(BB_DRIVEISPRESENT, l)) fail(105);
-            return drive_boolean(id, l);
-        case BB_MEDIAISWRITEPROTECTED:
-            if (!is_letter) fail(116);
-            return drive_boolean(id, l);
-        case BB_DRIVEISBERNOULLI: case BB_DRIVEISCDROM: case BB_DRIVEISDOUBLESPACE: case BB_DRIVEISPRESENT:
-        case BB_DRIVEISRAM: case BB_DRIVEISREMOTE: case BB_DRIVEISREMOVABLE: case BB_DRIVEISREMOVEABLE:
-        case BB_MEDIAISPRESENT:
-            return is_letter && drive_boolean(id, l);
-        case BB_NETWORK: return drive_boolean(id, 0);
-        default: return machine_boolean(id, 0);
-    }
-}
+using Operand = const std::string&;
+using Error = int&;
 
-// The boolean name matching at `i` of the upper-cased text (followed by a blank or the end).
-int boolean_at(const std::string& u, size_t i) {
-    int s = BoolBuckets::slot((unsigned char)u[i]);
-    if (s < 0) return -1;
-    for (uint8_t id : bool_buckets().by_char[s]) {
-        const char* name = kBooleans[id].name;
-        size_t n = std::strlen(name);
-        if (i + n > u.size()) continue;
-        bool match = true;
-        for (size_t k = 0; k < n && match; ++k) match = u[i + k] == ascii_upper(name[k]);
-        if (match && (i + n == u.size() || blank(u[i + n]))) return id;
-    }
-    return -1;
+// A flag of the engine state, bits of the boot-file record, a test on directories and files.
+template <bool BuiltinState::*Flag> bool flag(Operand, Error) { return g_builtin_state.*Flag; }
+template <uint8_t Bits> bool boot_files(Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
+template <bool (*Test)(const std::string&)> bool on_files(Operand w, Error) {
+    return without_critical_box([&] { return Test(w); });
+}
+// Known, never answered: error 134.
+bool not_available(Operand, Error e) {
+    e = 134;
+    return false;
+}
+bool never(Operand, Error) { return false; }
+
+constexpr auto kNone = ConditionOperand::None;
+constexpr auto kWord = ConditionOperand::Word;
+using S = BuiltinState;
+
+// The variable store's own condition words: the engine state it keeps, directories and files.
+constexpr ConditionWordRow kRows[] = {
+    {"COPYFILESINPROGRESS", kNone, 0, 0, flag<&S::copy_files_in_progress>},
+    {"GETQUEDFILESINPROGRESS", kNone, 0, 0, flag<&S::get_qued_files_in_progress>},
+    {"DETERMINEINSTALLATIONDRIVEINPROGRESS", kNone, 0, 0, flag<&S::determine_drive_in_progress>},
+    {"DETERMINEINSTALLATIONDIRECTORYINPROGRESS", kNone, 0, 0, flag<&S::determine_directory_in_progress>},
+    {"MODEMUSEDTRDISC", kNone, 0, 0, flag<&S::modem_use_dtr_disc>},
+    {"MODEMUSEFLOWCONTROL", kNone, 0, 0, flag<&S::modem_use_flow_control>},
+    {"MODIFYTEXTFILEINPROGRESS", kNone, 0, 0, flag<&S::modify_text_file_in_progress>},
+    {"MODIFYAUTOEXECBATINPROGRESS", kNone, 0, 0, flag<&S::modify_autoexec_in_progress>},
+    {"MODIFYCONFIGSYSINPROGRESS", kNone, 0, 0, flag<&S::modify_config_in_progress>},
+    {"MODIFYSTARTUPCMDINPROGRESS", kNone, 0, 0, flag<&S::modify_startup_in_progress>},
+    {"AUTOEXECBATMODIFIED", kNone, 0, 0, boot_files<1>},
+    {"BOOTFILESMODIFIED", kNone, 0, 0, boot_files<0xFF>},
+    {"CONFIGSYSMODIFIED", kNone, 0, 0, boot_files<2>},
+    {"TEXTFILEMODIFIED", kNone, 0, 0, flag<&S::text_file_modified>},
+    {"WININIMODIFIED", kNone, 0, 0, boot_files<8>},
+    {"DIRECTORYALLOWABLE", kWord, 142, 0, on_files<directory_allowable>},
+    {"DIRECTORYEXISTS", kWord, 145, 0, on_files<directory_exists>},
+    {"DIRECTORYISEMPTY", kWord, 148, 0, on_files<directory_is_empty>},
+    {"ESCAPED", kNone, 0, 0, flag<&S::escaped>},
+    {"FILEEXISTS", kWord, 61, 0, on_files<file_exists_search>},
+    {"MEDIACOUNT", kNone, 0, 0, not_available},
+    {"MEDIAISEMPTY", kNone, 0, 0, not_available},
+    {"MEDIAISFORMATTED", kNone, 0, 0, not_available},
+    {"OS2", kNone, 0, 0, never},
+    {"WINDOWS", kNone, 0, 0, never},
+    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Operand, Error) { return g_startup.dbcs_mode != 0; }},
+};
+
+bool decide(const ConditionWordRow& row, const std::string& operand) {
+    int error = 0;
+    bool value = row.test(operand, error);
+    if (error) fail(error);
+    return value;
 }
 
 }  // namespace
 
+void register_own_condition_words() { register_condition_words(kRows); }
+
+bool drive_test(std::string_view name, char letter) {
+    const ConditionWordRow* row = find_condition_word(name);
+    int error = 0;
+    return row && row->test(std::string(1, letter), error);
+}
+
 void replace_booleans_in(std::string& t) {
     std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
-        int id = boolean_at(u, i);
-        if (id < 0) continue;
-        const BooleanName& b = kBooleans[id];
-        size_t end = i + std::strlen(b.name);
+        size_t length = 0;
+        const ConditionWordRow* row = condition_word_at(u, i, length);
+        if (!row) continue;
+        const ConditionWordRow& b = *row;
+        size_t end = i + length;
         bool value = false;
-        if (b.operand == BO_NONE) {
-            value = decide((BooleanBuiltin)id, "");
-        } else if (b.operand == BO_WORD) {
+        if (b.operand == ConditionOperand::None) {
+            value = decide(b, "");
+        } else if (b.operand == ConditionOperand::Word) {
             size_t p = end;
             while (p < t.size() && blank(t[p])) ++p;
             if (p >= t.size()) fail(b.missing_error);
@@ -215,22 +147,22 @@ void replace_booleans_in(std::string& t) {
             end = p + word.size();
             expand_text_in(word);
             trim(word);
-            value = decide((BooleanBuiltin)id, word);
+            value = decide(b, word);
         } else {
             std::string rest = t.substr(end);
             std::string trimmed = rest;
             trim(trimmed);
             if (trimmed.empty()) fail(b.missing_error);
             size_t eq = rest.find('=');
-            if (eq == std::string::npos) fail(id == BB_DRIVECLASSOF ? 116 : 125);
+            if (eq == std::string::npos) fail(b.malformed_error);
             // The operand ends with the word after the "=".
             size_t p = eq + 1;
             while (p < rest.size() && blank(rest[p])) ++p;
             while (p < rest.size() && !blank(rest[p])) ++p;
             char l;
             std::string cls;
-            parse_class(rest, id == BB_DRIVECLASSOF ? 116 : 125, l, cls);
-            value = id == BB_DRIVECLASSOF ? drive_class_of(l, cls) : media_class(l, cls);
+            parse_class(rest, b.malformed_error, l, cls);
+            value = decide(b, std::string(1, l) + "=" + cls);
             end += p;
         }
         t.replace(i, end - i, 1, truth(value));

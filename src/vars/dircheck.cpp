@@ -54,7 +54,7 @@ bool directory_exists(const std::string& path_in) {
     collapse_bs(path);
     if (path.empty()) return false;
     if (path.size() >= 2 && path[1] == ':') {
-        if (!letter(path[0]) || !drive_boolean(BB_DRIVEISPRESENT, ascii_upper(path[0]))) return false;
+        if (!letter(path[0]) || !drive_test("DRIVEISPRESENT", ascii_upper(path[0]))) return false;
         if (path.size() == 2 || (path.size() == 3 && path[2] == '\\')) return true;
     }
     if (path == "\\") return true;

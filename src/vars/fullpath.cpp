@@ -109,12 +109,12 @@ void full_path_in(std::string& arg) {
     if (!origin.empty() && origin.size() >= 2 && origin[1] == ':' && letter(origin[0])) {
         first = last = ascii_upper(origin[0]) - 'A';
         root_dir = origin.substr(2);
-        if (drive_boolean(BB_DRIVEISCDROM, ascii_upper(origin[0]))) return;
+        if (drive_test("DRIVEISCDROM", ascii_upper(origin[0]))) return;
     }
     for (int d = first; d <= last; ++d) {
         char l = (char)('A' + d);
-        if (!drive_boolean(BB_DRIVEISPRESENT, l) || drive_boolean(BB_DRIVEISREMOVABLE, l)) continue;
-        if (disallow_network && drive_boolean(BB_DRIVEISREMOTE, l)) continue;
+        if (!drive_test("DRIVEISPRESENT", l) || drive_test("DRIVEISREMOVABLE", l)) continue;
+        if (disallow_network && drive_test("DRIVEISREMOTE", l)) continue;
         std::string dir = std::string(1, l) + ":\\" + root_dir;
         if (dir.back() != '\\') dir += '\\';
         collapse_bs(dir);

@@ -4,6 +4,7 @@
 // number through core/report.h. When a fatal report returns (a nested run with windows
 // open is ended instead of the program), the entry point gives up its work and returns a
 // neutral result (false, 0, text left as far as it got); callers need not check anything.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,7 +82,6 @@ struct BuiltinState {
     uint8_t completion_status = 0;       // SetCompletionStatusTo: 0 dontcare, 1 unfinished, 2 finished
     int32_t dos_error_code = 0;          // external programs: error code of the last run
     int32_t dos_exit_code = 0;           // external programs: exit code of the last run
-    int country_code = 0;                // machine survey; 0 = not known yet (then the machine fact)
     bool escaped = false;                // prompts, menus, dialogs: user left with Esc (g_builtin_state.escaped)
     uint8_t boot_file_record = 0;        // boot files: 1 AUTOEXEC, 2 CONFIG, 4 STARTUP, 8 WIN.INI, 16-128 backups
     bool text_file_modified = false;     // text file editing: last edit changed a file
@@ -190,71 +190,69 @@ bool directory_check(const std::string& value);
 // Full path check (letter ":" "\" components...), shared with drive and directory selection.
 bool check_full_path(const std::string& path);
 
-// ---- built-in families that other subsystems answer ------------------------------------------
-// Ids of the value names, in search order.
-enum BuiltinValue : int {
-    BV_ACTIVEBUTTON, BV_BACKUPNAMEFOR, BV_AUTOEXECNAME, BV_CONFIGNAME, BV_STARTUPNAME, BV_CHOICETEXT,
-    BV_COMMANDLINEPARAMETERWITH, BV_CRCOFFILE, BV_CRCOFLIBRARYFILE, BV_QUILLSETDIRECTORY,
-    BV_COMMANDLINE, BV_COUNTRYCODE, BV_COMPLETIONSTATUS, BV_DISKCOUNT, BV_DOSERRORCODE,
-    BV_OSERRORCODE, BV_DOSEXITCODE, BV_OSEXITCODE, BV_DOSVERSION, BV_EMSVERSION,
-    BV_ENVIRONMENTSTRINGFOR, BV_EXPANDEDMEMORYPAGESACTIVE, BV_EXPANDEDMEMORYPAGESAVAILABLE,
-    BV_EXTENDEDMEMORYAVAILABLE, BV_EXTENDEDMEMORYPRESENT, BV_FILEEXTENSIONOF, BV_FILENAMEOF,
-    BV_PATHNAMEOF, BV_FREEENVIRONMENTBYTES, BV_FREERUNMEMORY, BV_HOSTDRIVEOF, BV_INSTALLATIONDRIVE,
-    BV_INSTALLMODE, BV_FREESPACEONDRIVE, BV_MAINMEMORY, BV_MODEMINITSTRING, BV_MODEMTYPE,
-    BV_MODEMSTAT, BV_MODEMMAXBAUD, BV_MODEMDIALPREFIX, BV_MODEMDIALSUFFIX, BV_MODEMLASTNUMBER,
-    BV_NOCHARACTER, BV_NOWORD, BV_OSVERSION, BV_REQUIREDSPACEFORINSTALL, BV_QUESIZE,
-    BV_SCRIPTERRORCODE, BV_SIZEOFFILE, BV_SIZEOFGROUP, BV_SYSTEMDATE, BV_SYSTEMTIME,
-    BV_TEMPDIRECTORY, BV_TEXTFORNUMBER, BV_TOTALSPACEONDRIVE, BV_VOLUMELABELOF,
-    BV_CURRENTDIRECTORY, BV_XMSMEMORYAVAILABLE, BV_YESCHARACTER, BV_YESWORD,
-    BV_Count
+// ---- built-in value and condition word rows --------------------------------------------------
+// Every subsystem that answers built-in values or condition words (boolean built-ins) has one
+// table of rows and a registrar; start-up calls the registrars in a fixed order (vars, sysinfo,
+// library, modem) before anything runs. Expansion and the condition evaluator find the names in
+// the registered rows. A row that breaks the rules below is a fault of the engine itself: it is
+// printed on the console and the process ends (code 255).
+
+// How a built-in value takes its operand from the text after its name.
+enum class ValueOperand : uint8_t {
+    None,      // no operand
+    Word,      // the word after the blanks that follow the name (none without a blank: empty, or
+               // the row's missing error)
+    Letter,    // the first character after any blanks, a letter (else fatal error 5), upper-cased
+    Digits,    // the digits of the next word (of its first 69 characters), up to the last digit
 };
-// Ids of the boolean names, in table order.
-enum BooleanBuiltin : int {
-    BB_808X, BB_8018X, BB_80186, BB_80286, BB_80386, BB_80486, BB_PENTIUM, BB_CGA,
-    BB_COPYFILESINPROGRESS, BB_GETQUEDFILESINPROGRESS, BB_DETERMINEINSTALLATIONDRIVEINPROGRESS,
-    BB_DETERMINEINSTALLATIONDIRECTORYINPROGRESS, BB_MODEMUSEDTRDISC, BB_MODEMUSEFLOWCONTROL,
-    BB_MODIFYTEXTFILEINPROGRESS, BB_MODIFYAUTOEXECBATINPROGRESS, BB_MODIFYCONFIGSYSINPROGRESS,
-    BB_MODIFYSTARTUPCMDINPROGRESS, BB_ANSILOADED, BB_AUTOEXECBATMODIFIED, BB_BOOTFILESMODIFIED,
-    BB_COMPORTPRESENT, BB_CONFIGSYSMODIFIED, BB_TEXTFILEMODIFIED, BB_WININIMODIFIED,
-    BB_APPENDLOADED, BB_ASSIGNLOADED, BB_SHARELOADED, BB_DIRECTORYALLOWABLE, BB_DIRECTORYEXISTS,
-    BB_DIRECTORYISEMPTY, BB_DRIVECLASSOF, BB_DRIVEISBERNOULLI, BB_DRIVEISCDROM,
-    BB_DRIVEISDOUBLESPACE, BB_DRIVEISPRESENT, BB_DRIVEISRAM, BB_DRIVEISREADY, BB_DRIVEISREMOTE,
-    BB_DRIVEISREMOVABLE, BB_DRIVEISREMOVEABLE, BB_EGA, BB_ESCAPED, BB_ENHANCEDKEYBOARD,
-    BB_FILEEXISTS, BB_FILEISINLIBRARY, BB_HGC, BB_HGCPLUS, BB_HERCULESINCOLOR,
-    BB_MATHCOPROCESSORPRESENT, BB_MCGA, BB_MDA, BB_MEDIACLASSOF, BB_MEDIACOUNT, BB_MEDIAISEMPTY,
-    BB_MEDIAISFORMATTED, BB_MEDIAISPRESENT, BB_MEDIAISWRITEPROTECTED, BB_MICROCHANNEL,
-    BB_MOUSEDRIVERLOADED, BB_NETWORK, BB_NOVELLLOADED, BB_OS2, BB_PGA, BB_PGC,
-    BB_PRINTERPORTPRESENT, BB_VGA, BB_WINDOWS, BB_WINDOWSDOSBOX, BB_DOUBLEBYTECHARACTERSET,
-    BB_Count
+struct BuiltinValueRow {
+    const char* name;          // upper-case letters, as a script writes it
+    uint8_t place;             // its place in the search order, 0 looked for first; the places of
+                               // all rows together are 0, 1, 2 ... without a gap
+    ValueOperand operand;
+    int missing_error;         // Word: fatal error when no blank follows the name (0: empty operand)
+    // The value for `operand` (as taken above; Letter: the one upper-case letter) into `out`.
+    void (*value)(const std::string& operand, std::string& out);
+    const char* not_after = nullptr;   // the name right after this text is no match
 };
 
-// ---- facts the layers above answer --------------------------------------------------------
-// Built-in values and booleans read facts that other subsystems own: the machine survey and the
-// drive map, the library and its queue, the modem choice, the examined text file, the status
-// line of FullPathTo. Each registers its entries at start-up; an entry left empty answers "",
-// false or 0. `operand` is already expanded (a word, or the drive letter upper-cased).
+// How a condition word takes its operand.
+enum class ConditionOperand : uint8_t {
+    None,      // no operand
+    Word,      // the next word, expanded and trimmed (none: the row's missing error)
+    Class,     // letter "=" class word (FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144 FIXED UNKNOWN),
+               // expanded and upper-cased, passed as "L=CLASS"; none: the missing error, no "="
+               // or a malformed one: the malformed error
+};
+struct ConditionWordRow {
+    const char* name;          // upper-case letters and digits
+    ConditionOperand operand;
+    int missing_error;
+    int malformed_error;       // Class only
+    // The truth for `operand`; a fatal error number set in `error` ends the condition instead.
+    bool (*test)(const std::string& operand, int& error);
+};
+
+void register_builtin_values(const BuiltinValueRow* rows, size_t count);
+template <size_t N> void register_builtin_values(const BuiltinValueRow (&rows)[N]) { register_builtin_values(rows, N); }
+void register_condition_words(const ConditionWordRow* rows, size_t count);
+template <size_t N> void register_condition_words(const ConditionWordRow (&rows)[N]) { register_condition_words(rows, N); }
+// Places of the search order below the highest one that no row fills (start-up refuses to run
+// when there is any).
+std::vector<int> unfilled_builtin_places();
+// The registered names: built-in values in search order, condition words as registered.
+std::vector<std::string> builtin_value_names();
+std::vector<std::string> condition_word_names();
+// Forgets every row (start-up registers afresh).
+void reset_builtin_rows();
+// The variable store's own rows.
+void register_vars_builtins();
+
+// ---- what the layers above answer beyond the rows -------------------------------------------
+// Start-up fills the table in; an entry left empty answers nothing.
 struct BuiltinProviders {
-    // HOSTDRIVEOF, FREESPACEONDRIVE, TOTALSPACEONDRIVE, VOLUMELABELOF.
-    std::string (*drive_value)(BuiltinValue id, char letter) = nullptr;
-    // EMSVERSION, EXPANDEDMEMORYPAGES*, EXTENDEDMEMORY*, FREEENVIRONMENTBYTES, MAINMEMORY,
-    // XMSMEMORYAVAILABLE, COUNTRYCODE.
-    std::string (*machine_value)(BuiltinValue id) = nullptr;
-    // Processor, video, keyboard, resident programs, ports, mouse, network...
-    bool (*machine_boolean)(BooleanBuiltin id, int port) = nullptr;
-    // DRIVEIS*, MEDIAISPRESENT, MEDIAISWRITEPROTECTED, NETWORK (`letter` upper-case).
-    bool (*drive_boolean)(BooleanBuiltin id, char letter) = nullptr;
-    // DRIVECLASSOF: FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144 FIXED UNKNOWN.
-    bool (*drive_class_of)(char letter, const std::string& drive_class) = nullptr;
-    // MEDIACLASSOF: total bytes of the drive's medium (0 when the query fails).
-    uint64_t (*media_total_bytes)(char letter) = nullptr;
-    // CRCOFLIBRARYFILE, DISKCOUNT, REQUIREDSPACEFORINSTALL, QUESIZE, SIZEOFGROUP, TEMPDIRECTORY.
-    std::string (*library_value)(BuiltinValue id, const std::string& operand) = nullptr;
-    // FILEISINLIBRARY: a library is open and a member matches the name or pattern.
-    bool (*file_is_in_library)(const std::string& pattern) = nullptr;
     // FileListFromLibrary: members of the current library formatted as file-list entries.
     std::vector<std::string> (*library_file_list)() = nullptr;
-    // MODEMINITSTRING ... MODEMLASTNUMBER.
-    std::string (*modem_value)(BuiltinValue id) = nullptr;
     // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
     bool (*text_file_value_form)(std::string& text) = nullptr;
     // FullPathTo without Quietly: shows the directory being searched in a status line.
@@ -263,16 +261,7 @@ struct BuiltinProviders {
 extern BuiltinProviders g_builtin_providers;
 
 // The calls through the table (with their empty answers).
-std::string drive_builtin_value(BuiltinValue id, char letter);
-std::string machine_builtin_value(BuiltinValue id);
-bool machine_boolean(BooleanBuiltin id, int port);
-bool drive_boolean(BooleanBuiltin id, char letter);
-bool drive_class_of(char letter, const std::string& drive_class);
-uint64_t media_total_bytes(char letter);
-std::string library_builtin_value(BuiltinValue id, const std::string& operand);
-bool file_is_in_library(const std::string& pattern);
 std::vector<std::string> library_file_list();
-std::string modem_builtin_value(BuiltinValue id);
 bool text_file_value_form(std::string& text);
 void full_path_search_status(const std::string& directory);
 

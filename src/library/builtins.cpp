@@ -1,0 +1,87 @@
+// The built-in values and the condition word the library and its file queue answer: their rows
+// and the registrar.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/cursor.h"
+#include "core/line.h"
+#include "core/report.h"
+#include "library/command_table.h"
+#include "library/library.h"
+#include "vars/vars.h"
+
+namespace {
+
+using Operand = const std::string&;
+using Out = std::string&;
+
+// CRCOFLIBRARYFILE: the stored CRC of the member named by the operand's first word.
+void crc_of_library_file(Operand o, Out v) {
+    std::string name = o;
+    trim_leading(name);
+    size_t blank = name.find_first_of(" \t");
+    if (blank != std::string::npos) name.resize(blank);
+    char text[16];
+    std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(crc_of_library_member(name)));
+    v = text;
+}
+
+void disk_count(Operand, Out v) {
+    if (!ensure_library_loaded()) {
+        v = "0";
+        return;
+    }
+    v = std::to_string(g_library.disks.empty() ? 1 : g_library.disks.size());
+}
+
+// SIZEOFGROUP: an unknown group is reported (and the value is 0).
+void size_of_group(Operand o, Out v) {
+    int error = 0;
+    uint32_t size = size_of_groups(o, &error);
+    if (error) {
+        report_error(error, report_line(), true);
+        v = "0";
+        return;
+    }
+    v = std::to_string(size);
+}
+
+void temp_directory(Operand o, Out v) {
+    v = make_work_directory(static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
+}
+
+constexpr BuiltinValueRow kValues[] = {
+    {"CRCOFLIBRARYFILE", 8, ValueOperand::Word, 116, crc_of_library_file},
+    {"DISKCOUNT", 13, ValueOperand::None, 0, disk_count},
+    {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(required_space()); }},
+    {"QUESIZE", 46, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(g_queue.quesize); }},
+    {"SIZEOFGROUP", 49, ValueOperand::Word, 0, size_of_group},
+    {"TEMPDIRECTORY", 52, ValueOperand::Digits, 0, temp_directory},
+};
+
+// FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
+// current member).
+bool file_is_in_library(Operand pattern, int&) {
+    if (!g_library.available && !find_library_file()) return false;
+    if (!g_library.loaded) load_library();
+    if (!g_library.loaded || g_library.count == 0) return false;
+    NamePattern p = parse_name_pattern(pattern);
+    for (int i = 0; i < g_library.count; ++i)
+        if (name_matches(p, member_name(i))) {
+            g_queue.current_member = i;
+            return true;
+        }
+    return false;
+}
+
+constexpr ConditionWordRow kWords[] = {
+    {"FILEISINLIBRARY", ConditionOperand::Word, 64, 0, file_is_in_library},
+};
+
+}  // namespace
+
+void register_library_builtins() {
+    register_builtin_values(kValues);
+    register_condition_words(kWords);
+}

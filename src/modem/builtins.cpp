@@ -1,0 +1,26 @@
+// The built-in values of the chosen modem: their rows and the registrar.
+#include <string>
+
+#include "modem/command_table.h"
+#include "modem/modem.h"
+#include "vars/vars.h"
+
+namespace {
+
+using Operand = const std::string&;
+using Out = std::string&;
+
+// Nothing selects a type, reports a status or dials: those values stay fixed.
+constexpr BuiltinValueRow kValues[] = {
+    {"MODEMINITSTRING", 35, ValueOperand::None, 0, [](Operand, Out v) { v = g_modem.init_text; }},
+    {"MODEMTYPE", 36, ValueOperand::None, 0, [](Operand, Out v) { v = "0"; }},
+    {"MODEMSTAT", 37, ValueOperand::None, 0, [](Operand, Out v) { v = "0"; }},
+    {"MODEMMAXBAUD", 38, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(g_modem.max_rate); }},
+    {"MODEMDIALPREFIX", 39, ValueOperand::None, 0, [](Operand, Out v) { v.clear(); }},
+    {"MODEMDIALSUFFIX", 40, ValueOperand::None, 0, [](Operand, Out v) { v.clear(); }},
+    {"MODEMLASTNUMBER", 41, ValueOperand::None, 0, [](Operand, Out v) { v.clear(); }},
+};
+
+}  // namespace
+
+void register_modem_builtins() { register_builtin_values(kValues); }

@@ -35,34 +35,32 @@ const std::string& english_text() {
     return text;
 }
 
-struct Source {
+struct Source final : ByteSource, ByteSink {
     const std::string* data;
-    size_t at;
-    size_t written;
+    size_t at = 0;
+    size_t written = 0;
+
+    explicit Source(const std::string* d) : data(d) {}
+    unsigned read(char* buffer, unsigned size) override {
+        size_t n = std::min<size_t>(size, data->size() - at);
+        std::memcpy(buffer, data->data() + at, n);
+        at += n;
+        return static_cast<unsigned>(n);
+    }
+    SinkStatus write(char* buffer, unsigned size) override {
+        benchmark::DoNotOptimize(buffer);
+        written += size;
+        return SinkStatus::Continue;
+    }
 };
-
-unsigned source_read(char* buffer, unsigned* size, void* param) {
-    auto& s = *static_cast<Source*>(param);
-    size_t n = std::min<size_t>(*size, s.data->size() - s.at);
-    std::memcpy(buffer, s.data->data() + s.at, n);
-    s.at += n;
-    return static_cast<unsigned>(n);
-}
-
-int sink_write(char* buffer, unsigned* size, void* param) {
-    auto& s = *static_cast<Source*>(param);
-    benchmark::DoNotOptimize(buffer);
-    s.written += *size;
-    return 0;
-}
 
 void BM_Explode(benchmark::State& state) {
     const std::string& text = english_text();
     const std::string packed = implode_buffer(text, ImplodeLiterals::Ascii, 4096);
     std::vector<char> work(kExplodeWorkSize);
     for (auto _ : state) {
-        Source s{&packed, 0, 0};
-        if (explode(source_read, sink_write, work.data(), &s) != ExplodeResult::Ok || s.written != text.size())
+        Source s(&packed);
+        if (explode(s, s, work.data()) != ExplodeResult::Ok || s.written != text.size())
             state.SkipWithError("explode failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -75,8 +73,8 @@ void BM_InflateRaw(benchmark::State& state) {
     const std::string packed = deflate_raw_buffer(text, 6);
     std::vector<char> work(kExplodeWorkSize);
     for (auto _ : state) {
-        Source s{&packed, 0, 0};
-        if (inflate_raw(source_read, sink_write, &s, uint32_t(packed.size()), work.data()) != InflateResult::Ok ||
+        Source s(&packed);
+        if (inflate_raw(s, s, uint32_t(packed.size()), work.data()) != InflateResult::Ok ||
             s.written != text.size())
             state.SkipWithError("inflate failed");
     }
@@ -92,8 +90,8 @@ void BM_InflateRawInstallArea(benchmark::State& state) {
     const std::string packed = deflate_raw_buffer(text, 6);
     std::vector<char> work(kInflateFastWorkSize);
     for (auto _ : state) {
-        Source s{&packed, 0, 0};
-        if (inflate_raw(source_read, sink_write, &s, uint32_t(packed.size()), work.data(), work.size()) !=
+        Source s(&packed);
+        if (inflate_raw(s, s, uint32_t(packed.size()), work.data(), work.size()) !=
                 InflateResult::Ok ||
             s.written != text.size())
             state.SkipWithError("inflate failed");

@@ -13,28 +13,25 @@
 
 namespace {
 
-struct Feed {
+struct Feed final : ByteSource, ByteSink {
     fuzz_support::SteppedInput in;
     std::string out;
     size_t stop_at;
+
+    Feed(fuzz_support::SteppedInput i, size_t stop) : in(i), stop_at(stop) {}
+    unsigned read(char* buffer, unsigned size) override { return in.read(buffer, size); }
+    SinkStatus write(char* buffer, unsigned size) override {
+        if (size > 4096) __builtin_trap();
+        out.append(buffer, size);
+        std::memset(buffer, 0xA5, size);
+        return out.size() >= stop_at ? SinkStatus::Stop : SinkStatus::Continue;
+    }
 };
-
-unsigned feed_read(char* buffer, unsigned* size, void* param) {
-    return static_cast<Feed*>(param)->in.read(buffer, *size);
-}
-
-int feed_write(char* buffer, unsigned* size, void* param) {
-    auto& f = *static_cast<Feed*>(param);
-    if (*size > 4096) __builtin_trap();
-    f.out.append(buffer, *size);
-    std::memset(buffer, 0xA5, *size);
-    return f.out.size() >= f.stop_at ? 1 : 0;
-}
 
 ExplodeResult decode(const uint8_t* data, size_t size, unsigned step, size_t stop_at, std::string& out) {
     std::vector<char> work(kExplodeWorkSize + 3);
-    Feed f{{data, size, step}, {}, stop_at};
-    ExplodeResult r = explode(feed_read, feed_write, work.data() + 3, &f);
+    Feed f({data, size, step}, stop_at);
+    ExplodeResult r = explode(f, f, work.data() + 3);
     if (r < ExplodeResult::Ok || r > ExplodeResult::Stopped) __builtin_trap();
     // No token yields more than 518 bytes, and none takes fewer than 9 bits.
     if (f.out.size() > (size * 8 / 9 + 1) * 518) __builtin_trap();

@@ -29,7 +29,7 @@ std::string read_fixture(const std::string& name) {
 }
 
 // Feeds a byte string to a decoder in reads of at most `step` bytes and collects the output.
-struct Pipe {
+struct Pipe : ByteSource, ByteSink {
     std::string input;
     size_t at = 0;
     unsigned step = 1u << 30;
@@ -37,27 +37,25 @@ struct Pipe {
     unsigned reads = 0;
     unsigned max_request = 0;
     unsigned largest_write = 0;
-    size_t stop_after = SIZE_MAX;  // the write routine asks to stop once this many bytes came out
+    size_t stop_after = SIZE_MAX;  // the sink asks to stop once this many bytes came out
+
+    unsigned read(char* buffer, unsigned size) override {
+        ++reads;
+        max_request = std::max(max_request, size);
+        size_t n = std::min<size_t>({size, step, input.size() - at});
+        std::memcpy(buffer, input.data() + at, n);
+        at += n;
+        return static_cast<unsigned>(n);
+    }
+
+    SinkStatus write(char* buffer, unsigned size) override {
+        largest_write = std::max(largest_write, size);
+        output.append(buffer, size);
+        // Writers may change the bytes they are handed; the decoder's history must not see it.
+        std::memset(buffer, 0x5A, size);
+        return output.size() >= stop_after ? SinkStatus::Stop : SinkStatus::Continue;
+    }
 };
-
-unsigned pipe_read(char* buffer, unsigned* size, void* param) {
-    auto& p = *static_cast<Pipe*>(param);
-    ++p.reads;
-    p.max_request = std::max(p.max_request, *size);
-    size_t n = std::min<size_t>({*size, p.step, p.input.size() - p.at});
-    std::memcpy(buffer, p.input.data() + p.at, n);
-    p.at += n;
-    return static_cast<unsigned>(n);
-}
-
-int pipe_write(char* buffer, unsigned* size, void* param) {
-    auto& p = *static_cast<Pipe*>(param);
-    p.largest_write = std::max(p.largest_write, *size);
-    p.output.append(buffer, *size);
-    // Writers may change the bytes they are handed; the decoder's history must not see it.
-    std::memset(buffer, 0x5A, *size);
-    return p.output.size() >= p.stop_after ? 1 : 0;
-}
 
 struct ExplodeRun {
     ExplodeResult result;
@@ -72,7 +70,7 @@ ExplodeRun run_explode(const std::string& input, unsigned step = 1u << 30, size_
     p.input = input;
     p.step = step;
     p.stop_after = stop_after;
-    ExplodeResult r = explode(pipe_read, pipe_write, unaligned, &p);
+    ExplodeResult r = explode(p, p, unaligned);
     EXPECT_LE(p.max_request, 2048u);
     return {r, p.output, r == ExplodeResult::Ok ? explode_unused_input(unaligned) : 0};
 }
@@ -251,7 +249,7 @@ TEST(Explode, GarbageNeverHangsOrCrashes) {
         }
 }
 
-// ---- explode: stopping from the write routine -----------------------------------------------
+// ---- explode: stopping from the sink ----------------------------------------------------------
 
 TEST(Explode, WriteRoutineStopsTheDecoding) {
     const std::string pk = read_fixture("text-ascii-4k.pk");
@@ -271,38 +269,32 @@ TEST(Explode, WritesComeInBoundedChunks) {
     std::vector<char> work(kExplodeWorkSize);
     Pipe p;
     p.input = read_fixture("repetitive.pk");
-    EXPECT_EQ(explode(pipe_read, pipe_write, work.data(), &p), ExplodeResult::Ok);
+    EXPECT_EQ(explode(p, p, work.data()), ExplodeResult::Ok);
     EXPECT_LE(p.largest_write, 4096u);
     EXPECT_EQ(p.output, read_fixture("repetitive.out"));
 }
 
-// A write routine that runs a second decoder on its own work area: the two runs share nothing.
-struct Nested {
-    Pipe outer;
+// A sink that runs a second decoder on its own work area: the two runs share nothing.
+struct Nested : Pipe {
     std::string inner_pk;
     std::vector<std::string> inner_outs;
+
+    SinkStatus write(char* buffer, unsigned size) override {
+        SinkStatus stop = Pipe::write(buffer, size);
+        ExplodeRun inner = run_explode(inner_pk, 100);
+        EXPECT_EQ(inner.result, ExplodeResult::Ok);
+        inner_outs.push_back(inner.output);
+        return stop;
+    }
 };
-
-unsigned nested_read(char* buffer, unsigned* size, void* param) {
-    return pipe_read(buffer, size, &static_cast<Nested*>(param)->outer);
-}
-
-int nested_write(char* buffer, unsigned* size, void* param) {
-    auto& n = *static_cast<Nested*>(param);
-    int stop = pipe_write(buffer, size, &n.outer);
-    ExplodeRun inner = run_explode(n.inner_pk, 100);
-    EXPECT_EQ(inner.result, ExplodeResult::Ok);
-    n.inner_outs.push_back(inner.output);
-    return stop;
-}
 
 TEST(Explode, RunsInsideAWriteRoutineDoNotDisturbEachOther) {
     std::vector<char> work(kExplodeWorkSize);
     Nested n;
-    n.outer.input = read_fixture("text-ascii-4k.pk");
+    n.input = read_fixture("text-ascii-4k.pk");
     n.inner_pk = read_fixture("elf-ascii-2k.pk");
-    EXPECT_EQ(explode(nested_read, nested_write, work.data(), &n), ExplodeResult::Ok);
-    EXPECT_TRUE(n.outer.output == read_fixture("text-ascii-4k.out"));
+    EXPECT_EQ(explode(n, n, work.data()), ExplodeResult::Ok);
+    EXPECT_TRUE(n.output == read_fixture("text-ascii-4k.out"));
     ASSERT_FALSE(n.inner_outs.empty());
     for (const auto& o : n.inner_outs) EXPECT_TRUE(o == read_fixture("elf-ascii-2k.out"));
 }
@@ -404,8 +396,7 @@ InflateRun run_inflate(const std::string& input, uint32_t packed_size, unsigned 
     p.step = step;
     p.stop_after = stop_after;
     std::vector<char> work(kExplodeWorkSize);
-    InflateResult r = use_work ? inflate_raw(pipe_read, pipe_write, &p, packed_size, work.data())
-                               : inflate_raw(pipe_read, pipe_write, &p, packed_size);
+    InflateResult r = use_work ? inflate_raw(p, p, packed_size, work.data()) : inflate_raw(p, p, packed_size);
     EXPECT_LE(p.max_request, 8193u);
     EXPECT_LE(p.largest_write, unsigned(kExplodeWorkSize - 8193));
     return {r, p.output, p.at};
@@ -463,33 +454,25 @@ TEST(InflateRaw, WriteRoutineStopsTheDecoding) {
     }
 }
 
-// A stop inside a run nested in another run's write routine stops only the inner run.
-struct NestedInflate {
-    Pipe outer;
+// A stop inside a run nested in another run's sink stops only the inner run.
+struct NestedInflate : Pipe {
     std::string inner_packed;
     std::vector<InflateResult> inner_results;
+
+    SinkStatus write(char* buffer, unsigned size) override {
+        output.append(buffer, size);
+        inner_results.push_back(run_inflate(inner_packed, uint32_t(inner_packed.size()), 1u << 30, 10).result);
+        return SinkStatus::Continue;
+    }
 };
-
-unsigned nested_inflate_read(char* buffer, unsigned* size, void* param) {
-    return pipe_read(buffer, size, &static_cast<NestedInflate*>(param)->outer);
-}
-
-int nested_inflate_write(char* buffer, unsigned* size, void* param) {
-    auto& n = *static_cast<NestedInflate*>(param);
-    n.outer.output.append(buffer, *size);
-    n.inner_results.push_back(
-        run_inflate(n.inner_packed, uint32_t(n.inner_packed.size()), 1u << 30, 10).result);
-    return 0;
-}
 
 TEST(InflateRaw, StopEndsOnlyTheInnermostRun) {
     const std::string text = read_fixture("text-ascii-4k.out");
     NestedInflate n;
-    n.outer.input = deflate_raw_buffer(text, 6);
+    n.input = deflate_raw_buffer(text, 6);
     n.inner_packed = deflate_raw_buffer("some text some text some text", 6);
-    EXPECT_EQ(inflate_raw(nested_inflate_read, nested_inflate_write, &n, uint32_t(n.outer.input.size())),
-              InflateResult::Ok);
-    EXPECT_TRUE(n.outer.output == text);
+    EXPECT_EQ(inflate_raw(n, n, uint32_t(n.input.size())), InflateResult::Ok);
+    EXPECT_TRUE(n.output == text);
     ASSERT_FALSE(n.inner_results.empty());
     for (InflateResult r : n.inner_results) EXPECT_EQ(r, InflateResult::Stopped);
 }

@@ -95,20 +95,19 @@ static_assert(tables_complete());
 
 // ---- state in the work area -----------------------------------------------------------------
 
-constexpr unsigned kInputSize = 2048;   // bytes asked of the read routine at a time
+constexpr unsigned kInputSize = 2048;   // bytes asked of the source at a time
 constexpr unsigned kHistory = 4096;     // the largest dictionary
-constexpr unsigned kChunk = 2048;       // bytes handed to the write routine at a time
+constexpr unsigned kChunk = 2048;       // bytes handed to the sink at a time
 constexpr unsigned kSlack = 16;         // room for wide copies past the end of a match
 constexpr unsigned kOutSize = kHistory + kChunk + kMaxMatch + kSlack;
 
 struct State {
-    ExplodeRead read;
-    ExplodeWrite write;
-    void* param;
+    ByteSource* source;
+    ByteSink* sink;
     unsigned unused_input;
     bool input_ended;
     unsigned char in[kInputSize + 8];
-    unsigned char chunk[kChunk];  // the copy handed to the write routine (it may change it)
+    unsigned char chunk[kChunk];  // the copy handed to the sink (it may change it)
     unsigned char out[kOutSize];
 };
 
@@ -138,14 +137,13 @@ struct BitReader {
     const unsigned char* end = nullptr;
 };
 
-// Refills from the input buffer, calling the read routine when it runs dry. Stops at the end of
+// Refills from the input buffer, asking the source when it runs dry. Stops at the end of
 // input with fewer bits.
 __attribute__((noinline)) void refill_slow(State& s, BitReader& r) {
     while (r.count <= 56) {
         if (r.pos == r.end) {
             if (s.input_ended) return;
-            unsigned size = kInputSize;
-            unsigned got = s.read(reinterpret_cast<char*>(s.in), &size, s.param);
+            unsigned got = s.source->read(reinterpret_cast<char*>(s.in), kInputSize);
             if (got > kInputSize) got = kInputSize;
             if (got == 0) {
                 s.input_ended = true;
@@ -190,14 +188,14 @@ inline void copy_match(unsigned char* dst, unsigned distance, unsigned length) {
     }
 }
 
-// Hands kChunk bytes to the write routine and slides the window. False when asked to stop.
-bool flush_chunk(State& s, unsigned& out_pos) {
+// Hands kChunk bytes to the sink and slides the window; the sink's answer.
+SinkStatus flush_chunk(State& s, unsigned& out_pos) {
     std::memcpy(s.chunk, s.out + kHistory, kChunk);
-    unsigned size = kChunk;
-    if (s.write(reinterpret_cast<char*>(s.chunk), &size, s.param) != 0) return false;
+    SinkStatus status = s.sink->write(reinterpret_cast<char*>(s.chunk), kChunk);
+    if (status != SinkStatus::Continue) return status;
     std::memmove(s.out, s.out + kChunk, out_pos - kChunk);
     out_pos -= kChunk;
-    return true;
+    return status;
 }
 
 ExplodeResult run(State& s) {
@@ -267,7 +265,10 @@ ExplodeResult run(State& s) {
             out_pos += length;
             produced += length;
         }
-        if (out_pos >= kHistory + kChunk && !flush_chunk(s, out_pos)) return ExplodeResult::Stopped;
+        if (out_pos >= kHistory + kChunk) {
+            SinkStatus status = flush_chunk(s, out_pos);
+            if (status != SinkStatus::Continue) return result_of_stop<ExplodeResult>(status);
+        }
     }
 #undef NEED
 #undef DROP
@@ -278,18 +279,18 @@ ExplodeResult run(State& s) {
     if (out_pos > kHistory) {
         unsigned size = out_pos - kHistory;
         std::memcpy(s.chunk, out + kHistory, size);
-        if (s.write(reinterpret_cast<char*>(s.chunk), &size, s.param) != 0) return ExplodeResult::Stopped;
+        SinkStatus status = s.sink->write(reinterpret_cast<char*>(s.chunk), size);
+        if (status != SinkStatus::Continue) return result_of_stop<ExplodeResult>(status);
     }
     return ExplodeResult::Ok;
 }
 
 }  // namespace
 
-ExplodeResult explode(ExplodeRead read, ExplodeWrite write, char* work, void* param) {
+ExplodeResult explode(ByteSource& source, ByteSink& sink, char* work) {
     State& s = *state_of(work);
-    s.read = read;
-    s.write = write;
-    s.param = param;
+    s.source = &source;
+    s.sink = &sink;
     s.unused_input = 0;
     s.input_ended = false;
     return run(s);

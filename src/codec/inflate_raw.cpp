@@ -1,4 +1,4 @@
-// Raw DEFLATE through zlib, fed by the explode-style read and write routines.
+// Raw DEFLATE through zlib, from the caller's source to its sink.
 #include "codec/inflate_raw.h"
 
 #include <zlib.h>
@@ -20,12 +20,11 @@ struct Inflater {
 
 }  // namespace
 
-InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work) {
-    return inflate_raw(read, write, param, packed_size, work, kExplodeWorkSize);
+InflateResult inflate_raw(ByteSource& source, ByteSink& sink, uint32_t packed_size, char* work) {
+    return inflate_raw(source, sink, packed_size, work, kExplodeWorkSize);
 }
 
-InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size, char* work,
-                          size_t work_size) {
+InflateResult inflate_raw(ByteSource& source, ByteSink& sink, uint32_t packed_size, char* work, size_t work_size) {
     work_size = std::max<size_t>(work_size, kExplodeWorkSize);
     // The standard area keeps its 8193-byte input; a larger one gives a quarter to the input, so zlib
     // works on long runs of input and output instead of refilling after every few kilobytes.
@@ -45,10 +44,7 @@ InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uin
         if (z.zs.avail_in == 0 && !input_ended) {
             unsigned ask = std::min<uint32_t>(input_size, remaining);
             unsigned got = 0;
-            if (ask > 0) {
-                unsigned size = ask;
-                got = std::min(read(reinterpret_cast<char*>(in), &size, param), ask);
-            }
+            if (ask > 0) got = std::min(source.read(reinterpret_cast<char*>(in), ask), ask);
             if (got == 0) {
                 input_ended = true;
             } else {
@@ -64,8 +60,8 @@ InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uin
         if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_STREAM_ERROR || ret == Z_MEM_ERROR)
             return InflateResult::BadData;
         if (produced) {
-            unsigned size = produced;
-            if (write(reinterpret_cast<char*>(out), &size, param) != 0) return InflateResult::Stopped;
+            SinkStatus status = sink.write(reinterpret_cast<char*>(out), produced);
+            if (status != SinkStatus::Continue) return result_of_stop<InflateResult>(status);
         }
         if (ret == Z_STREAM_END) return InflateResult::Ok;
         // Without new input, a call that filled no output means the stream stops short.
@@ -73,9 +69,9 @@ InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uin
     }
 }
 
-InflateResult inflate_raw(ExplodeRead read, ExplodeWrite write, void* param, uint32_t packed_size) {
+InflateResult inflate_raw(ByteSource& source, ByteSink& sink, uint32_t packed_size) {
     std::array<char, kExplodeWorkSize> work;
-    return inflate_raw(read, write, param, packed_size, work.data());
+    return inflate_raw(source, sink, packed_size, work.data());
 }
 
 std::string deflate_raw_buffer(std::string_view data, int level) {

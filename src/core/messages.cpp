@@ -50,39 +50,42 @@ constexpr uint8_t kOwnCaseTable[38] = {
     end_program(255);
 }
 
-struct ExplodeContext {
-    ModuleRead read;
+// The unpacking of a module's text: the packed bytes come through the loader's read routine and
+// the text goes into the module being loaded.
+struct ModuleUnpack final : ByteSource, ByteSink {
+    ModuleRead fetch;
     void* param;
+    LoadedModule& module;
     bool overflow = false;
+
+    ModuleUnpack(ModuleRead f, void* p, LoadedModule& m) : fetch(f), param(p), module(m) {}
+
+    unsigned read(char* buffer, unsigned size) override {
+        size_t got = 0;
+        for (int attempt = 0; attempt < kReadTries; ++attempt) {
+            got = 0;
+            if (fetch(buffer, size, got, param)) break;
+            got = 0;
+        }
+        if (got > size) got = size;
+        return static_cast<unsigned>(got);
+    }
+
+    SinkStatus write(char* buffer, unsigned size) override {
+        size_t n = size;
+        for (size_t i = 0; i < n; ++i)
+            if (static_cast<uint8_t>(buffer[i]) == 0xFF) buffer[i] = 0;
+        // The text buffer holds what the header announced; more is a broken module.
+        if (module.text_length + n > module.header.text_size) {
+            overflow = true;
+            return SinkStatus::Stop;
+        }
+        std::memcpy(module.text + module.text_length, buffer, n);
+        module.text_length += n;
+        module.running_crc = crc32_update(module.running_crc, buffer, n);
+        return SinkStatus::Continue;
+    }
 };
-
-unsigned module_read(char* buffer, unsigned* size, void* param) {
-    auto& ctx = *static_cast<ExplodeContext*>(param);
-    size_t got = 0;
-    for (int attempt = 0; attempt < kReadTries; ++attempt) {
-        got = 0;
-        if (ctx.read(buffer, *size, got, ctx.param)) break;
-        got = 0;
-    }
-    if (got > *size) got = *size;
-    return static_cast<unsigned>(got);
-}
-
-int module_write(char* buffer, unsigned* size, void* param) {
-    auto& ctx = *static_cast<ExplodeContext*>(param);
-    size_t n = *size;
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<uint8_t>(buffer[i]) == 0xFF) buffer[i] = 0;
-    // The text buffer holds what the header announced; more is a broken module.
-    if (g_module.text_length + n > g_module.header.text_size) {
-        ctx.overflow = true;
-        return 1;
-    }
-    std::memcpy(g_module.text + g_module.text_length, buffer, n);
-    g_module.text_length += n;
-    g_module.running_crc = crc32_update(g_module.running_crc, buffer, n);
-    return 0;
-}
 
 bool read_exact(ModuleRead read, void* param, void* buffer, size_t count) {
     size_t done = 0;
@@ -290,8 +293,8 @@ void load_language_module_from(ModuleRead read, void* param, bool keep) {
     g_module.count = header.index_size / 4;
     g_module.running_crc = 0xFFFFFFFFu;
 
-    ExplodeContext ctx{read, param};
-    if (explode(module_read, module_write, guard.work, &ctx) != ExplodeResult::Ok || ctx.overflow)
+    ModuleUnpack unpack(read, param, g_module);
+    if (explode(unpack, unpack, guard.work) != ExplodeResult::Ok || unpack.overflow)
         fail_load(guard, 2232);
 
     uint32_t crc = ~g_module.running_crc;

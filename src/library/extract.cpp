@@ -1,6 +1,6 @@
 // The extraction engine: GetQuedFiles, the install run, the replacement decision, unpacking
-// through the read and write routines, the sizing pass, uninstall, the quit procedure, the
-// progress display and the log.
+// through the decoders (each member's source and sink), the sizing pass, uninstall, the quit
+// procedure, the progress display and the log.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "codec/crc32.h"
 #include "codec/explode.h"
 #include "codec/inflate_raw.h"
+#include "codec/stream.h"
 #include "library/library.h"
 #include "ui/drives.h"
 #include "core/runtime.h"
@@ -33,39 +34,31 @@ constexpr int kRetries = 15;
 // need: no windows, no log, no disk changes, nothing written, and the queue's counts stay.
 enum class QueuePass { Install, Sizing, Uninstall };
 
-struct RunState {
+// One pass over the queue: its options, where its members go, what it has learnt of the disk,
+// its windows and its buffers. run_queue and uninstall_queue make it and hand it to every step.
+struct QueueRun {
     uint8_t options = 0;
     uint32_t needed = 0;               // the sizing pass's sum
     std::string target_dir;
     int32_t target_dir_index = -1;
     std::string target_path;
-    host::Handle target = -1;
-    std::vector<char> work;
-    std::vector<char> inflate_work;  // deflated members unpack through this larger area
-    std::vector<char> pending;   // unpacked bytes not yet written to the target
-    size_t pending_used = 0;
-    uint32_t packed_read = 0, packed_size = 0, written = 0;
+    host::Handle target = -1;          // the member being written, under its temporary name
+    bool target_absent = false;        // the replacement decision found no file under the target name
+    std::vector<std::string> made_dirs;  // target directories made (or found) during this run
     uint64_t free_left = 0;
-    char free_drive = 0;         // the drive free_left tells about (0: ask again)
+    char free_drive = 0;               // the drive free_left tells about (0: ask again)
     char drive = 'C';
-    bool crc_flag = false;
-    uint32_t crc = 0;
-    bool abandoned = false;
     bool user_abort = false;
-    bool overflow = false;       // the member yields more bytes than its unpacked size
-    uint32_t unpacked_size = 0;
-    PackMethod method = PM_None;
     uint32_t initial_quesize = 0;
     int first_window = -1, second_window = -1;
-    bool target_absent = false;  // the replacement decision found no file under the target name
-    std::vector<std::string> made_dirs;  // target directories made (or found) during this run
-    // log
-    host::Handle log = -1;
+    std::vector<char> work;
+    std::vector<char> inflate_work;    // deflated members unpack through this larger area
+    std::vector<char> pending;         // unpacked bytes gathered for the target
+
+    bool has(uint8_t opt) const { return (options & opt) != 0; }
 };
-RunState g_run;
 
 bool framed() { return popup_frame_present(); }
-bool has(uint8_t opt) { return (g_run.options & opt) != 0; }
 
 void collapse_bs(std::string& s) { collapse_backslashes(s); }
 
@@ -90,22 +83,22 @@ bool safe_member_name(const std::string& name) {
 // ---- progress display --------------------------------------------------------------------------
 
 // The progress windows of an install pass.
-bool display_on() { return !has(kOptQuietly); }
+bool display_on(const QueueRun& run) { return !run.has(kOptQuietly); }
 
-void open_progress_windows() {
-    g_run.first_window = g_run.second_window = -1;
+void open_progress_windows(QueueRun& run) {
+    run.first_window = run.second_window = -1;
     LineList first;
-    bool just_one = has(kOptShowJustOne);
+    bool just_one = run.has(kOptShowJustOne);
     first.push_back(std::string(71, ' '));
     int extra = just_one ? (framed() ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    open_titled_window(7, 4, first, g_attrs.popup, fetch_message_line(has(kOptNoInterruption) ? 65 : 64));
-    g_run.first_window = g_windows.top;
-    if (just_one && !has(kOptNoThermometer)) {
-        const WindowRecord& w = g_windows[g_run.first_window];
+    open_titled_window(7, 4, first, g_attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
+    run.first_window = g_windows.top;
+    if (just_one && !run.has(kOptNoThermometer)) {
+        const WindowRecord& w = g_windows[run.first_window];
         draw_short_bar(0, 1, 9, (w.width - 40) / 2 + 4);
     }
-    if (!has(kOptNoThermometer)) {
+    if (!run.has(kOptNoThermometer)) {
         LineList second;
         int row, col;
         if (just_one) {
@@ -127,74 +120,74 @@ void open_progress_windows() {
             col = framed() ? 9 : 10;
         }
         open_titled_window(row, col, second, g_attrs.popup, fetch_message_line(37));
-        g_run.second_window = g_windows.top;
+        run.second_window = g_windows.top;
     }
     flush_output_throttled();
 }
 
-void close_progress_windows() {
-    if (g_run.second_window >= 0 && g_windows.top == g_run.second_window) close_window();
-    if (g_run.first_window >= 0 && g_windows.top == g_run.first_window) close_window();
-    g_run.first_window = g_run.second_window = -1;
+void close_progress_windows(QueueRun& run) {
+    if (run.second_window >= 0 && g_windows.top == run.second_window) close_window();
+    if (run.first_window >= 0 && g_windows.top == run.first_window) close_window();
+    run.first_window = run.second_window = -1;
 }
 
-void show_file_name() {
-    if (!display_on() || g_run.first_window < 0 || g_run.first_window > g_windows.top) return;
-    const WindowRecord& w = g_windows[g_run.first_window];
-    if (has(kOptShowJustOne)) {
-        std::string name = g_run.target_path;
+void show_file_name(const QueueRun& run) {
+    if (!display_on(run) || run.first_window < 0 || run.first_window > g_windows.top) return;
+    const WindowRecord& w = g_windows[run.first_window];
+    if (run.has(kOptShowJustOne)) {
+        std::string name = run.target_path;
         int room = w.width - (framed() ? 3 : 2);
         if (static_cast<int>(name.size()) > room && room > 3) name = "..." + name.substr(name.size() - (room - 3));
         int pos = (w.top + (framed() ? 1 : 0)) * kScreenCols + w.left;
         draw_window_row(pos, w.width, ".c" + name, w.attr);
     } else {
         // The names follow each other at the first window's text cursor and wrap to new lines.
-        teletype_write_in(g_run.first_window, "  " + g_run.target_path + (has(kOptOnePerLine) ? "\n" : ""));
+        teletype_write_in(run.first_window, "  " + run.target_path + (run.has(kOptOnePerLine) ? "\n" : ""));
     }
     flush_output_throttled();
 }
 
 int file_bar_column() { return framed() ? 10 : 11; }
 
-void advance_file_bar() {
-    if (!display_on() || g_run.second_window < 0) return;
-    if (has(kOptShowJustOne)) {
-        if (g_run.first_window < 0) return;
-        const WindowRecord& w = g_windows[g_run.first_window];
-        draw_short_bar(static_cast<int32_t>(g_run.packed_read), static_cast<int32_t>(g_run.packed_size), 9,
+void advance_file_bar(const QueueRun& run, uint32_t packed_read, uint32_t packed_size) {
+    if (!display_on(run) || run.second_window < 0) return;
+    if (run.has(kOptShowJustOne)) {
+        if (run.first_window < 0) return;
+        const WindowRecord& w = g_windows[run.first_window];
+        draw_short_bar(static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 9,
                        (w.width - 40) / 2 + 4);
     } else {
-        draw_long_bar(static_cast<int32_t>(g_run.packed_read), static_cast<int32_t>(g_run.packed_size), 19, file_bar_column());
+        draw_long_bar(static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 19, file_bar_column());
     }
 }
 
-void complete_file_bar() {
-    if (!display_on() || has(kOptNoThermometer) || has(kOptShowJustOne)) return;
+void complete_file_bar(const QueueRun& run) {
+    if (!display_on(run) || run.has(kOptNoThermometer) || run.has(kOptShowJustOne)) return;
     blank_long_bar(19, file_bar_column());
 }
 
-void advance_queue_bar() {
-    if (!display_on() || g_run.second_window < 0 || g_run.initial_quesize == 0) return;
-    int32_t done = static_cast<int32_t>(g_run.initial_quesize - std::min(g_run.initial_quesize, g_queue.quesize));
-    if (has(kOptShowJustOne)) {
+void advance_queue_bar(const QueueRun& run) {
+    if (!display_on(run) || run.second_window < 0 || run.initial_quesize == 0) return;
+    int32_t done = static_cast<int32_t>(run.initial_quesize - std::min(run.initial_quesize, g_queue.quesize));
+    if (run.has(kOptShowJustOne)) {
         // On the window's row of 40 cells, under the "Current Queue" line.
-        const WindowRecord& w = g_windows[g_run.second_window];
-        draw_short_bar(done, static_cast<int32_t>(g_run.initial_quesize), w.top + 2, 20);
+        const WindowRecord& w = g_windows[run.second_window];
+        draw_short_bar(done, static_cast<int32_t>(run.initial_quesize), w.top + 2, 20);
     } else {
-        draw_long_bar(done, static_cast<int32_t>(g_run.initial_quesize), 20, file_bar_column());
+        draw_long_bar(done, static_cast<int32_t>(run.initial_quesize), 20, file_bar_column());
     }
 }
 
-// ---- the read and write routines ---------------------------------------------------------------
+// ---- unpacking one member ----------------------------------------------------------------------
 
-void discard_target() {
-    if (g_run.target >= 0) host::discard_file(g_run.target);
-    g_run.target = -1;
+void discard_target(QueueRun& run) {
+    if (run.target >= 0) host::discard_file(run.target);
+    run.target = -1;
 }
 
 // Polls for a key between reads: true when the run must stop.
-bool interruption_requested() {
-    if (!g_prompts.allow_exit || has(kOptNoInterruption) || !host::key_pending()) return false;
+bool interruption_requested(QueueRun& run) {
+    if (!g_prompts.allow_exit || run.has(kOptNoInterruption) || !host::key_pending()) return false;
     uint16_t k = host::read_key();
     if (k == host::key::CtrlX) {
         LineList lines = fetch_message(26);
@@ -204,7 +197,7 @@ bool interruption_requested() {
             uint8_t r = reduce_key(host::read_key());
             if (r == static_cast<uint8_t>(yes_char())) {
                 close_window();
-                discard_target();
+                discard_target(run);
                 quit_installation(false);
             }
             if (r == static_cast<uint8_t>(no_char())) break;
@@ -213,132 +206,146 @@ bool interruption_requested() {
         return false;
     }
     if (attention_yes_no_box(fetch_message(24))) {
-        g_run.user_abort = true;
+        run.user_abort = true;
         return true;
     }
     return false;
 }
 
-unsigned read_packed(char* buffer, unsigned* size, void*) {
-    if (g_run.abandoned || g_run.overflow) return 0;
-    if (interruption_requested()) return 0;
-    uint32_t left = g_run.packed_size - g_run.packed_read;
-    unsigned want = std::min<uint32_t>(*size, left);
-    if (want == 0) return 0;
-    size_t got = 0;
-    for (int attempt = 0; attempt < kRetries; ++attempt) {
-        got = read_library_data(buffer, want);
-        if (got > 0) break;
-    }
-    g_run.packed_read += static_cast<uint32_t>(got);
-    return static_cast<unsigned>(got);
-}
-
-// The disk-full question (messages 88 and 60): No quits, Yes abandons the member.
-void disk_full() {
-    LineList lines = fetch_message(88, {std::string(1, g_run.drive)});
-    for (const auto& l : fetch_message(60)) lines.push_back(l);
-    if (!attention_yes_no_box(lines)) {
-        discard_target();
-        quit_installation(false);
-    }
-    g_run.abandoned = true;
-    g_run.free_drive = 0;  // room may have been made meanwhile
-}
-
-// Writes to the target, tried 15 times; false (member abandoned) when it cannot all go out. A
-// full disk or a file-size limit asks the disk-full question.
-bool write_target(const char* data, size_t n) {
+// Writes to the target, tried 15 times: Continue when it all went out, DiskFull for a full disk or
+// a file-size limit, Error when the rest cannot go out for another reason.
+SinkStatus write_target(host::Handle target, const char* data, size_t n) {
     size_t put = 0;
     int e = host::E_OK;
     for (int attempt = 0; attempt < kRetries; ++attempt) {
-        e = host::write_file(g_run.target, data, n, put);
-        if (e == host::E_OK && put == n) return true;
+        e = host::write_file(target, data, n, put);
+        if (e == host::E_OK && put == n) return SinkStatus::Continue;
         if (put > 0 || e == host::E_DISK_FULL) break;  // the rest cannot go to this disk
     }
-    if (e == host::E_DISK_FULL) {
-        disk_full();
-        return false;
-    }
-    g_run.abandoned = true;
-    return false;
+    return e == host::E_DISK_FULL ? SinkStatus::DiskFull : SinkStatus::Error;
 }
 
-bool flush_pending() {
-    size_t n = g_run.pending_used;
-    g_run.pending_used = 0;
-    return n == 0 || write_target(g_run.pending.data(), n);
-}
+// One member's unpacking: the decoder's source (the member's packed bytes in the library; it polls
+// for an interruption between reads) and its sink (the target, through a buffer that gathers the
+// output into large writes), with the counts, the CRC and the reason it stopped. The sink asks
+// nothing: an answer other than Continue ends the decode, and unpack_member deals with the reason
+// once the decoder has returned.
+struct MemberUnpack final : ByteSource, ByteSink {
+    QueueRun& run;
+    const uint32_t packed_size, unpacked_size;
+    const bool crc_flag;
+    uint32_t packed_read = 0, written = 0;
+    uint32_t crc = 0xFFFFFFFFu;              // running; complemented when checked
+    size_t pending_used = 0;
+    SinkStatus stop = SinkStatus::Continue;  // why writing stopped
 
-// The decoders' write routine: 0 to go on, 1 to stop (the member is damaged or abandoned).
-int write_unpacked(char* buffer, unsigned* size, void*) {
-    constexpr int kGoOn = 0, kStop = 1;
-    unsigned n = *size;
-    if (g_run.overflow) return kStop;
-    if (static_cast<uint64_t>(g_run.written) + n > g_run.unpacked_size) {
-        // More bytes than the entry promises: the member is damaged.
-        g_run.overflow = true;
-        return kStop;
-    }
-    g_run.written += n;
-    if (n > g_run.free_left && !g_run.abandoned) {
-        disk_full();
-        return kStop;
-    }
-    if (g_run.abandoned) return kGoOn;
-    // Bytes are gathered and written in large pieces; a write that fails abandons the member.
-    if (g_run.pending_used + n > g_run.pending.size() && !flush_pending()) return kStop;
-    if (n > g_run.pending.size()) {
-        if (!write_target(buffer, n)) return kStop;
-    } else {
-        std::memcpy(g_run.pending.data() + g_run.pending_used, buffer, n);
-        g_run.pending_used += n;
-    }
-    g_run.free_left -= std::min<uint64_t>(g_run.free_left, n);
-    if (g_run.crc_flag) g_run.crc = crc32_update(g_run.crc, reinterpret_cast<const uint8_t*>(buffer), n);
-    if (g_run.packed_size > 10240 && !has(kOptShowJustOne) && !has(kOptNoThermometer) && !has(kOptQuietly))
-        advance_file_bar();
-    else if (has(kOptShowJustOne) && !has(kOptQuietly))
-        advance_file_bar();
-    return kGoOn;
-}
+    MemberUnpack(QueueRun& r, uint32_t packed, uint32_t unpacked, bool with_crc)
+        : run(r), packed_size(packed), unpacked_size(unpacked), crc_flag(with_crc) {}
 
-int unpack_member() {
-    g_run.pending_used = 0;
-    g_run.packed_read = 0;
-    g_run.written = 0;
-    g_run.overflow = false;
-    if (g_run.unpacked_size == 0) return 0;
-    g_run.crc = 0xFFFFFFFFu;
-    g_run.abandoned = false;
-    int result = 0;
-    if (g_run.method == PM_Implode) {
-        ExplodeResult r = explode(read_packed, write_unpacked, g_run.work.data(), nullptr);
-        g_run.crc = ~g_run.crc;
-        complete_file_bar();
-        result = (g_run.abandoned || r != ExplodeResult::Ok) ? -1 : 0;
-    } else if (g_run.method == PM_Deflate) {
-        InflateResult r = inflate_raw(read_packed, write_unpacked, nullptr, g_run.packed_size,
-                                      g_run.inflate_work.data(), g_run.inflate_work.size());
-        if (r != InflateResult::Ok) return -1;
-        g_run.crc = ~g_run.crc;
-        complete_file_bar();
-        result = g_run.abandoned ? -1 : 0;
-    } else {
-        while (g_run.written < g_run.unpacked_size) {
-            unsigned want = static_cast<unsigned>(std::min<size_t>(kExplodeWorkSize, g_run.unpacked_size - g_run.written));
-            unsigned got = read_packed(g_run.work.data(), &want, nullptr);
-            if (got == 0) break;
-            write_unpacked(g_run.work.data(), &got, nullptr);
-            if (g_run.abandoned || g_run.overflow) break;
+    unsigned read(char* buffer, unsigned size) override {
+        if (stop != SinkStatus::Continue) return 0;
+        if (interruption_requested(run)) return 0;
+        uint32_t left = packed_size - packed_read;
+        unsigned want = std::min<uint32_t>(size, left);
+        if (want == 0) return 0;
+        size_t got = 0;
+        for (int attempt = 0; attempt < kRetries; ++attempt) {
+            got = read_library_data(buffer, want);
+            if (got > 0) break;
         }
-        g_run.crc = ~g_run.crc;
-        complete_file_bar();
-        result = (g_run.abandoned || g_run.written < g_run.unpacked_size) ? -1 : 0;
+        packed_read += static_cast<uint32_t>(got);
+        return static_cast<unsigned>(got);
     }
-    if (!g_run.abandoned && !flush_pending()) result = -1;
-    g_run.pending_used = 0;
-    if (g_run.overflow || g_run.written != g_run.unpacked_size) result = -1;
+
+    // Stop: the member yields more bytes than its entry promises (it is damaged). DiskFull: no room
+    // for them (free space left, or the disk refused them). Error: the target refused them.
+    SinkStatus write(char* buffer, unsigned n) override {
+        if (stop != SinkStatus::Continue) return stop;
+        if (static_cast<uint64_t>(written) + n > unpacked_size) return stop = SinkStatus::Stop;
+        written += n;
+        if (n > run.free_left) return stop = SinkStatus::DiskFull;
+        // Bytes are gathered and written in large pieces.
+        if (pending_used + n > run.pending.size()) {
+            SinkStatus flushed = flush();
+            if (flushed != SinkStatus::Continue) return stop = flushed;
+        }
+        if (n > run.pending.size()) {
+            SinkStatus put = write_target(run.target, buffer, n);
+            if (put != SinkStatus::Continue) return stop = put;
+        } else {
+            std::memcpy(run.pending.data() + pending_used, buffer, n);
+            pending_used += n;
+        }
+        run.free_left -= std::min<uint64_t>(run.free_left, n);
+        if (crc_flag) crc = crc32_update(crc, reinterpret_cast<const uint8_t*>(buffer), n);
+        if (packed_size > 10240 && !run.has(kOptShowJustOne) && !run.has(kOptNoThermometer) && !run.has(kOptQuietly))
+            advance_file_bar(run, packed_read, packed_size);
+        else if (run.has(kOptShowJustOne) && !run.has(kOptQuietly))
+            advance_file_bar(run, packed_read, packed_size);
+        return SinkStatus::Continue;
+    }
+
+    // Writes the gathered bytes to the target.
+    SinkStatus flush() {
+        size_t n = pending_used;
+        pending_used = 0;
+        return n == 0 ? SinkStatus::Continue : write_target(run.target, run.pending.data(), n);
+    }
+
+    // The member is given up: no room, or the target refused its bytes.
+    bool abandoned() const { return stop == SinkStatus::DiskFull || stop == SinkStatus::Error; }
+};
+
+// The disk-full question (messages 88 and 60), asked once writing has stopped for want of room:
+// No quits, Yes gives the member up.
+void ask_disk_full(QueueRun& run) {
+    LineList lines = fetch_message(88, {std::string(1, run.drive)});
+    for (const auto& l : fetch_message(60)) lines.push_back(l);
+    if (!attention_yes_no_box(lines)) {
+        discard_target(run);
+        quit_installation(false);
+    }
+    run.free_drive = 0;  // room may have been made meanwhile
+}
+
+// Once the decoder has returned, or a write after it has stopped: a full disk asks its question.
+void ask_if_disk_full(QueueRun& run, SinkStatus stop) {
+    if (stop == SinkStatus::DiskFull) ask_disk_full(run);
+}
+
+// 0 when the whole member is in the target, -1 when not (the caller reports it). A given-up
+// member's bytes are not written further.
+int unpack_member(QueueRun& run, MemberUnpack& m, PackMethod method) {
+    if (m.unpacked_size == 0) return 0;
+    int result = 0;
+    if (method == PM_Implode) {
+        ExplodeResult r = explode(m, m, run.work.data());
+        ask_if_disk_full(run, m.stop);
+        complete_file_bar(run);
+        result = (m.abandoned() || r != ExplodeResult::Ok) ? -1 : 0;
+    } else if (method == PM_Deflate) {
+        InflateResult r = inflate_raw(m, m, m.packed_size, run.inflate_work.data(), run.inflate_work.size());
+        ask_if_disk_full(run, m.stop);
+        if (r != InflateResult::Ok) return -1;
+        complete_file_bar(run);
+        result = m.abandoned() ? -1 : 0;
+    } else {
+        while (m.written < m.unpacked_size) {
+            unsigned want = static_cast<unsigned>(std::min<size_t>(kExplodeWorkSize, m.unpacked_size - m.written));
+            unsigned got = m.read(run.work.data(), want);
+            if (got == 0) break;
+            if (m.write(run.work.data(), got) != SinkStatus::Continue) break;
+        }
+        ask_if_disk_full(run, m.stop);
+        complete_file_bar(run);
+        result = (m.abandoned() || m.written < m.unpacked_size) ? -1 : 0;
+    }
+    if (!m.abandoned()) {
+        SinkStatus flushed = m.flush();
+        ask_if_disk_full(run, flushed);
+        if (flushed != SinkStatus::Continue) result = -1;
+    }
+    if (m.stop == SinkStatus::Stop || m.written != m.unpacked_size) result = -1;
     return result;
 }
 
@@ -367,7 +374,7 @@ void choose_installation_place(QueuePass pass) {
 
 // False when the run must skip the member (a report was made). An install pass makes the
 // directory.
-bool compute_target_directory(uint16_t index, QueuePass pass) {
+bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     std::string dir;
     std::string install = g_predefined.installation_directory;
@@ -408,11 +415,11 @@ bool compute_target_directory(uint16_t index, QueuePass pass) {
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
     expand_text(dir);
-    g_run.target_dir = dir;
+    run.target_dir = dir;
     if (pass == QueuePass::Install && g_install_mode == 0 && dir.size() > 2) {
         // Members of one directory are often spread through the library: each directory is made
         // (or found) once per run.
-        auto& made = g_run.made_dirs;
+        auto& made = run.made_dirs;
         if (std::find(made.begin(), made.end(), dir) == made.end()) {
             make_directory_path(dir);
             if (is_directory(dir)) made.push_back(dir);
@@ -423,12 +430,12 @@ bool compute_target_directory(uint16_t index, QueuePass pass) {
 
 // ---- replacement decision ----------------------------------------------------------------------
 
-bool replacement_question(bool& asked_yes) {
+bool replacement_question(const QueueRun& run, bool& asked_yes) {
     if (!g_settings.read_only_inquiry) {
         asked_yes = true;
         return true;
     }
-    LineList lines = fetch_message(63, {g_run.target_path});
+    LineList lines = fetch_message(63, {run.target_path});
     for (const auto& l : fetch_message(59)) lines.push_back(l);
     bool yes = attention_yes_no_box(lines) != 0;
     asked_yes = yes;
@@ -441,26 +448,26 @@ void count_skip(int i) {
 }
 
 // True: write the member.
-bool decide_replacement(int i) {
+bool decide_replacement(QueueRun& run, int i) {
     uint8_t q = member_byte(i, MF_Queue);
     uint8_t attr = 0;
-    g_run.target_absent = false;
+    run.target_absent = false;
     if (q == 0xFF) return true;
-    if (!exists(g_run.target_path, &attr)) {
-        g_run.target_absent = true;
+    if (!exists(run.target_path, &attr)) {
+        run.target_absent = true;
         return true;
     }
     bool asked_yes = false;
     if (attr & host::ATTR_READONLY) {
-        if (!replacement_question(asked_yes)) return false;
+        if (!replacement_question(run, asked_yes)) return false;
     }
     // Writing replaces the old file as it stands: its attributes stay until the complete new
     // version takes its name (create_file over a read-only file), so a failure leaves it untouched.
     if (!g_settings.replacement_inquiry) return true;
     if (q & kModeNoReplace) return false;
     host::Handle h = -1;
-    if (host::open_file(g_run.target_path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(fetch_message_line(89, {g_run.target_path}), report_line());
+    if (host::open_file(run.target_path, host::OPEN_READ, h) != host::E_OK) {
+        ask_continue(fetch_message_line(89, {run.target_path}), report_line());
         quit_installation(false);
     }
     if (q & kModeIfNewer) {
@@ -474,7 +481,7 @@ bool decide_replacement(int i) {
     }
     if ((q & kModeInquire) && !asked_yes) {
         bool dummy = false;
-        if (!replacement_question(dummy)) return false;
+        if (!replacement_question(run, dummy)) return false;
     }
     return true;
 }
@@ -491,7 +498,7 @@ void log_date_line(int i) {
 }
 
 // False when the run stops.
-bool install_member(int i, QueuePass pass) {
+bool install_member(QueueRun& run, int i, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     g_queue.current_member = i;
     if (member_byte(i, MF_Mark) != kEntryMark) {
@@ -505,75 +512,73 @@ bool install_member(int i, QueuePass pass) {
     }
     if (!sizing) seek_library(member_long(i, MF_Offset));
     uint8_t flags = member_byte(i, MF_Packing);
-    g_run.method = packing_method(flags);
+    const PackMethod method = packing_method(flags);
     bool patch = (flags & kPackPatch) != 0;
     uint16_t index = member_word(i, MF_DirIndex);
-    if (static_cast<int32_t>(index) != g_run.target_dir_index) {
-        if (!compute_target_directory(index, pass)) return true;
-        g_run.target_dir_index = index;
+    if (static_cast<int32_t>(index) != run.target_dir_index) {
+        if (!compute_target_directory(run, index, pass)) return true;
+        run.target_dir_index = index;
     }
     std::string name = member_name(i);
     char joined[600];
-    std::snprintf(joined, sizeof joined, "%s%c%s", g_run.target_dir.c_str(), '\\', name.c_str());
-    g_run.target_path = ascii_upper(joined);
+    std::snprintf(joined, sizeof joined, "%s%c%s", run.target_dir.c_str(), '\\', name.c_str());
+    run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
         if (log_is_open()) log_error_line(text + "\n");
-        ask_continue(text + ": " + g_run.target_path, report_line());
+        ask_continue(text + ": " + run.target_path, report_line());
         return true;
     }
-    if (g_run.method == PM_None) {
+    if (method == PM_None) {
         std::string text = fetch_message_line(85);
         if (log_is_open()) log_error_line(text + "\n");
         ask_continue(text, report_line());
         return true;
     }
-    if (!decide_replacement(i)) {
+    if (!decide_replacement(run, i)) {
         if (sizing) set_member_byte(i, MF_Queue, 4);
         else count_skip(i);
         return true;
     }
     uint32_t size = member_long(i, MF_Size);
     if (sizing) {
-        g_run.needed += round_up_2048(size);
-        if (exists(g_run.target_path)) {
-            g_run.needed -= std::min(g_run.needed, round_up_2048(file_size(g_run.target_path)));
+        run.needed += round_up_2048(size);
+        if (exists(run.target_path)) {
+            run.needed -= std::min(run.needed, round_up_2048(file_size(run.target_path)));
             set_member_byte(i, MF_Queue, 0xFF);
         }
         return true;
     }
-    g_run.drive = g_run.target_path.size() > 1 && g_run.target_path[1] == ':' ? g_run.target_path[0] : 'C';
+    run.drive = run.target_path.size() > 1 && run.target_path[1] == ':' ? run.target_path[0] : 'C';
     bool preview = g_install_mode == 2;
     // The old file stays under its name, untouched, until the new version is complete and its CRC
     // is right; then one rename puts the new one in its place (the backup is made just before).
     bool back_up = false;
     if (!preview) {
-        back_up = has(kOptBackUp) && !g_run.target_absent && exists(g_run.target_path);
+        back_up = run.has(kOptBackUp) && !run.target_absent && exists(run.target_path);
         // The free space left from the last answer, less what was written since, is asked again
         // only when it cannot hold this member: a full disk is still seen before the member.
-        if (g_run.free_drive != g_run.drive || size > g_run.free_left) {
+        if (run.free_drive != run.drive || size > run.free_left) {
             uint64_t free_bytes = 0, total = 0;
-            if (host::disk_space(g_run.drive - 'A', free_bytes, total) != host::E_OK) free_bytes = 0;
-            g_run.free_left = free_bytes;
-            g_run.free_drive = g_run.drive;
+            if (host::disk_space(run.drive - 'A', free_bytes, total) != host::E_OK) free_bytes = 0;
+            run.free_left = free_bytes;
+            run.free_drive = run.drive;
         }
-        if (host::create_file(g_run.target_path, 0, g_run.target, true) != host::E_OK) {
-            g_run.target = -1;
+        if (host::create_file(run.target_path, 0, run.target, true) != host::E_OK) {
+            run.target = -1;
             std::string text = fetch_message_line(97);
             if (log_is_open()) log_error_line(text + "\n");
-            ask_continue(text + ": " + g_run.target_path, report_line());
+            ask_continue(text + ": " + run.target_path, report_line());
             return true;
         }
     }
-    if (log_is_open()) log_write(g_run.target_path + "\n");
-    show_file_name();
-    g_run.crc_flag = member_long(i, MF_Crc) != 0;
-    g_run.packed_size = member_long(i, MF_PackedSize);
-    g_run.unpacked_size = size;
+    if (log_is_open()) log_write(run.target_path + "\n");
+    show_file_name(run);
+    MemberUnpack unpack(run, member_long(i, MF_PackedSize), size, member_long(i, MF_Crc) != 0);
     int result = 0;
     if (!preview) {
         switch_to_disk(g_library.current_disk);
-        result = unpack_member();
+        result = unpack_member(run, unpack, method);
     } else {
         host::delay_ms(250);
     }
@@ -581,65 +586,65 @@ bool install_member(int i, QueuePass pass) {
         if (g_queue.queued) --g_queue.queued;
         g_queue.quesize -= std::min(g_queue.quesize, round_up_2048(size));
     } else {
-        discard_target();
+        discard_target(run);
     }
-    if (g_run.user_abort) {
-        discard_target();
+    if (run.user_abort) {
+        discard_target(run);
         if (log_is_open()) log_error_line("User Aborted");
         return false;
     }
     if (result == -1) {
-        std::string text = fetch_message_line(61, {g_run.target_path});
+        std::string text = fetch_message_line(61, {run.target_path});
         if (log_is_open()) log_error_line(text + "\n");
         ask_continue(text, report_line());
-        advance_queue_bar();
+        advance_queue_bar(run);
         return true;
     }
-    bool crc_bad = !preview && g_run.crc_flag && g_run.unpacked_size != 0 && g_run.crc != member_long(i, MF_Crc);
+    bool crc_bad = !preview && unpack.crc_flag && unpack.unpacked_size != 0 && ~unpack.crc != member_long(i, MF_Crc);
     if (crc_bad) {
         if (log_is_open()) log_error_line("CRC Error\n");
-        if (g_run.packed_size != 0) {
+        if (unpack.packed_size != 0) {
             LineList lines = fetch_message(75);
-            for (const auto& l : fetch_message(62, {g_run.target_path})) lines.push_back(l);
+            for (const auto& l : fetch_message(62, {run.target_path})) lines.push_back(l);
             if (!attention_yes_no_box(lines)) {
-                discard_target();
+                discard_target(run);
                 quit_installation(false);
             }
         }
     }
-    advance_queue_bar();
+    advance_queue_bar(run);
     if (!preview) {
         if (crc_bad) {
             // A file whose contents are known to be wrong is not put in place.
-            discard_target();
+            discard_target(run);
             return true;
         }
-        host::set_file_datetime(g_run.target, member_word(i, MF_Date), member_word(i, MF_Time));
+        host::set_file_datetime(run.target, member_word(i, MF_Date), member_word(i, MF_Time));
         if (log_is_open()) log_date_line(i);
         // The backup is a second name of the old file (cleared attributes, as a renamed file gets
         // them), so the target's own name never goes missing.
         std::string backup;
         if (back_up) {
-            backup = backup_name_for(g_run.target_path);
-            if (duplicate_checked(g_run.target_path, backup)) host::set_attributes(backup, 0);
+            backup = backup_name_for(run.target_path);
+            if (duplicate_checked(run.target_path, backup)) host::set_attributes(backup, 0);
             else backup.clear();
         }
-        int closed = host::close_file(g_run.target);
-        g_run.target = -1;
+        int closed = host::close_file(run.target);
+        run.target = -1;
         if (closed != host::E_OK) {
             // Not in place after all (the disk refused the last of it): the old file is still there.
             if (!backup.empty()) host::delete_file(backup);
             ++g_queue.queued;
             g_queue.quesize += round_up_2048(size);
-            std::string text = fetch_message_line(61, {g_run.target_path});
+            std::string text = fetch_message_line(61, {run.target_path});
             if (log_is_open()) log_error_line(text + "\n");
             ask_continue(text, report_line());
             return true;
         }
         // A made file already carries the archive bit alone, so that case needs no second write.
         uint8_t attributes = member_byte(i, MF_Attributes);
-        if (patch) apply_patch_member(g_run.target_path);
-        else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(g_run.target_path, attributes);
+        if (patch) apply_patch_member(run.target_path);
+        else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(run.target_path, attributes);
     } else if (log_is_open()) {
         log_date_line(i);
     }
@@ -657,8 +662,9 @@ void empty_queue() {
     close_library();
 }
 
-bool read_options() {
-    g_run.options = 0;
+// False when the line is refused (a report was made).
+bool read_options(uint8_t& options) {
+    options = 0;
     for (int n = 1; n <= kArgumentCount && has_argument(n); ++n) {
         std::string w = argument_word(n);
         const char* c = w.c_str();
@@ -669,7 +675,7 @@ bool read_options() {
         bool found = false;
         for (const auto& o : kOptions)
             if (starts_with_nocase(c, o.word)) {
-                g_run.options |= o.bit;
+                options |= o.bit;
                 found = true;
                 break;
             }
@@ -685,11 +691,15 @@ bool read_options() {
     return true;
 }
 
+// The log stays open from command to command (the file commands write to it too) until a run or a
+// report closes it.
+host::Handle g_log = -1;
+
 }  // namespace
 
 // ---- log -------------------------------------------------------------------------------------
 
-bool log_is_open() { return g_run.log >= 0; }
+bool log_is_open() { return g_log >= 0; }
 
 void open_log() {
     if (g_settings.log_file.empty()) {
@@ -716,18 +726,18 @@ void open_log() {
         ask_continue(fetch_message_line(89, {name}), report_line());
         end_program();
     }
-    g_run.log = h;
+    g_log = h;
 }
 
 void log_write(const std::string& text) {
-    if (g_run.log < 0) return;
+    if (g_log < 0) return;
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
     size_t put = 0;
-    host::write_file(g_run.log, out.data(), out.size(), put);
+    host::write_file(g_log, out.data(), out.size(), put);
 }
 
 void log_error_line(const std::string& text) {
@@ -736,64 +746,58 @@ void log_error_line(const std::string& text) {
 }
 
 void close_log() {
-    if (g_run.log >= 0) host::close_file(g_run.log);
-    g_run.log = -1;
+    if (g_log >= 0) host::close_file(g_log);
+    g_log = -1;
 }
 
 // ---- runs ------------------------------------------------------------------------------------
 
 namespace {
 
-void run_queue(QueuePass pass) {
-    if (g_queue.queued == 0) return;
+// The sizing pass's sum (0 for the other passes).
+uint32_t run_queue(QueuePass pass, uint8_t options) {
+    if (g_queue.queued == 0) return 0;
     const bool install = pass == QueuePass::Install;
-    g_run.user_abort = false;
-    g_run.target_dir_index = -1;
-    g_run.free_drive = 0;
-    g_run.made_dirs.clear();
+    QueueRun run;
+    run.options = options;
     choose_installation_place(pass);
     // What a killed run left in the installation directory goes before the first member, even
     // when none of this run's files lands there (other directories are swept with their first file).
     if (install && g_install_mode == 0 && !g_predefined.installation_directory.empty())
         host::remove_stale_temporaries(g_predefined.installation_directory);
-    g_run.initial_quesize = g_queue.quesize;
-    const bool shown = install && display_on();
-    if (shown) open_progress_windows();
+    run.initial_quesize = g_queue.quesize;
+    const bool shown = install && display_on(run);
+    if (shown) open_progress_windows(run);
     if (g_settings.logging && install) {
         open_log();
         log_write("==========\n");
         log_write("Extracting Files:\n");
     }
-    if (install && g_run.work.empty()) {
-        g_run.work.assign(kExplodeWorkSize, 0);
-        g_run.inflate_work.assign(kInflateFastWorkSize, 0);
-        g_run.pending.assign(32768, 0);
+    if (install) {
+        run.work.assign(kExplodeWorkSize, 0);
+        run.inflate_work.assign(kInflateFastWorkSize, 0);
+        run.pending.assign(32768, 0);
     }
-    for (int i = 0; i < g_library.count && !g_run.user_abort; ++i) {
+    for (int i = 0; i < g_library.count && !run.user_abort; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
-        if (!install_member(i, pass)) break;
+        if (!install_member(run, i, pass)) break;
         if (install) g_critical.happened = 0;
     }
     if (install) empty_queue();
     close_log();
-    if (shown) close_progress_windows();
-    g_run.options = 0;
+    if (shown) close_progress_windows(run);
+    return run.needed;
 }
 
 }  // namespace
 
-void install_queue() { run_queue(QueuePass::Install); }
+void install_queue() { run_queue(QueuePass::Install, 0); }
 
-uint32_t required_space() {
-    if (g_queue.queued == 0) return 0;
-    g_run.needed = 0;
-    run_queue(QueuePass::Sizing);
-    return g_run.needed;
-}
+uint32_t required_space() { return run_queue(QueuePass::Sizing, 0); }
 
 void uninstall_queue() {
     if (g_queue.queued == 0) return;
-    g_run.target_dir_index = -1;
+    QueueRun run;
     std::string& dir = g_predefined.installation_directory;
     if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(QueuePass::Uninstall);
     for (int i = 0; i < g_library.count; ++i) {
@@ -804,22 +808,21 @@ void uninstall_queue() {
         }
         if (member_byte(i, MF_Packing) & kPackPatch) continue;
         uint16_t index = member_word(i, MF_DirIndex);
-        if (static_cast<int32_t>(index) != g_run.target_dir_index) {
-            if (!compute_target_directory(index, QueuePass::Uninstall)) continue;
-            g_run.target_dir_index = index;
+        if (static_cast<int32_t>(index) != run.target_dir_index) {
+            if (!compute_target_directory(run, index, QueuePass::Uninstall)) continue;
+            run.target_dir_index = index;
         }
         std::string name = member_name(i);
         if (!safe_member_name(name)) continue;
-        g_run.target_path = ascii_upper(g_run.target_dir + "\\" + name);
+        run.target_path = ascii_upper(run.target_dir + "\\" + name);
         uint8_t attr = 0;
-        if (!exists(g_run.target_path, &attr)) continue;
-        if (decide_replacement(i)) {
+        if (!exists(run.target_path, &attr)) continue;
+        if (decide_replacement(run, i)) {
             // A link under the member's name goes as the link; what it leads to keeps its attributes.
-            if (!host::is_link(g_run.target_path)) host::set_attributes(g_run.target_path, 0);
-            host::delete_file(g_run.target_path);
+            if (!host::is_link(run.target_path)) host::set_attributes(run.target_path, 0);
+            host::delete_file(run.target_path);
         }
     }
-    g_run.options = 0;
     if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(dir);
 }
 
@@ -839,9 +842,10 @@ void apply_patch_member(const std::string& target) {
 
 void cmd_GetQuedFiles() {
     g_builtin_state.get_qued_files_in_progress = true;
-    if (read_options()) {
+    uint8_t options = 0;
+    if (read_options(options)) {
         if (g_install_mode == 1) uninstall_queue();
-        else install_queue();
+        else run_queue(QueuePass::Install, options);
     }
     g_builtin_state.get_qued_files_in_progress = false;
 }
@@ -858,18 +862,16 @@ void quit_installation(bool quiet) {
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }
-    // Drop a half-written target; the log has its lines on disk already.
-    discard_target();
+    // A half-written target goes on the way out (the host drops every file still being written,
+    // the old version stays under its name); the log has its lines on disk already.
     close_log();
     end_program();
 }
 
 void reset_library_state() {
     close_log();
-    discard_target();
     close_library();
     close_swap_file();
     g_library = LibraryContext();
     g_queue = QueueState();
-    g_run = RunState();
 }

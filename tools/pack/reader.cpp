@@ -63,7 +63,7 @@ std::string pack_folder_of_record(const std::string& record, bool& climbs) {
 }
 
 // One member being unpacked: what is left of its packed bytes, and the check of what it yields.
-struct UnpackRun {
+struct UnpackRun final : ByteSource, ByteSink {
     LibraryReader* reader;
     const std::function<bool(const char*, size_t)>* sink;
     uint32_t left = 0;
@@ -71,29 +71,29 @@ struct UnpackRun {
     uint32_t crc = 0xFFFFFFFFu;
     bool overflow = false, stopped = false;
 
-    static unsigned read(char* buffer, unsigned* size, void* param) {
-        auto* r = static_cast<UnpackRun*>(param);
-        unsigned want = std::min<uint32_t>(*size, r->left);
+    UnpackRun(LibraryReader* r, const std::function<bool(const char*, size_t)>* s) : reader(r), sink(s) {}
+
+    unsigned read(char* buffer, unsigned size) override {
+        unsigned want = std::min<uint32_t>(size, left);
         if (want == 0) return 0;
-        size_t got = r->reader->read(buffer, want);
-        r->left -= static_cast<uint32_t>(got);
+        size_t got = reader->read(buffer, want);
+        left -= static_cast<uint32_t>(got);
         return static_cast<unsigned>(got);
     }
     // Stops the decoder once the member yields more than its unpacked size.
-    static int write(char* buffer, unsigned* size, void* param) {
-        auto* r = static_cast<UnpackRun*>(param);
-        if (r->overflow || r->stopped) return 1;
-        if (static_cast<uint64_t>(r->written) + *size > r->expected) {
-            r->overflow = true;
-            return 1;
+    SinkStatus write(char* buffer, unsigned size) override {
+        if (overflow || stopped) return SinkStatus::Stop;
+        if (static_cast<uint64_t>(written) + size > expected) {
+            overflow = true;
+            return SinkStatus::Stop;
         }
-        r->written += *size;
-        r->crc = crc32_update(r->crc, reinterpret_cast<const uint8_t*>(buffer), *size);
-        if (*r->sink && !(*r->sink)(buffer, *size)) {
-            r->stopped = true;
-            return 1;
+        written += size;
+        crc = crc32_update(crc, reinterpret_cast<const uint8_t*>(buffer), size);
+        if (*sink && !(*sink)(buffer, size)) {
+            stopped = true;
+            return SinkStatus::Stop;
         }
-        return 0;
+        return SinkStatus::Continue;
     }
 };
 
@@ -251,22 +251,22 @@ std::string LibraryReader::unpack(const LibraryMember& m, const std::function<bo
     if (m.method == 0) return "no packing method";
     if (embedded && m.disk > 1) return "disk " + std::to_string(m.disk) + " in an installer file";
     if (!select(m.disk == 0 ? 1 : m.disk, m.offset)) return "volume " + std::to_string(m.disk) + " cannot be read";
-    UnpackRun r{this, &sink};
+    UnpackRun r(this, &sink);
     r.left = m.packed;
     r.expected = m.unpacked;
     static thread_local std::vector<char> work(std::max<size_t>(kExplodeWorkSize, kPieceSize));
     int result = 0;  // the decoder's result by number, 0 for none or success
     if (m.unpacked != 0) {
         if (m.method == PM_Implode) {
-            result = static_cast<int>(explode(UnpackRun::read, UnpackRun::write, work.data(), &r));
+            result = static_cast<int>(explode(r, r, work.data()));
         } else if (m.method == PM_Deflate) {
-            result = static_cast<int>(inflate_raw(UnpackRun::read, UnpackRun::write, &r, m.packed, work.data()));
+            result = static_cast<int>(inflate_raw(r, r, m.packed, work.data()));
         } else {
             while (r.written < m.unpacked) {
                 unsigned want = static_cast<unsigned>(std::min<size_t>(kPieceSize, m.unpacked - r.written));
-                unsigned got = UnpackRun::read(work.data(), &want, &r);
+                unsigned got = r.read(work.data(), want);
                 if (got == 0) break;
-                if (UnpackRun::write(work.data(), &got, &r) != 0) break;
+                if (r.write(work.data(), got) != SinkStatus::Continue) break;
             }
         }
     }

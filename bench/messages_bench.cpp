@@ -9,6 +9,7 @@
 
 #include "core/lrm_format.h"
 #include "core/messages.h"
+#include "core/report.h"
 
 namespace {
 
@@ -58,10 +59,12 @@ BENCHMARK(BM_FetchShortLine);
 
 void BM_FetchWrapped(benchmark::State& state) {
     load_english();
-    g_main_border_drawn = g_popup_border_drawn = true;
+    ReportSink borders;  // both frames drawn
+    borders.message_width = [] { return 76; };
+    set_report_sink(borders);
     const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
     for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
-    g_main_border_drawn = g_popup_border_drawn = false;
+    set_report_sink(ReportSink{});
     release_language_module();
 }
 BENCHMARK(BM_FetchWrapped);

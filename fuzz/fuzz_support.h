@@ -128,7 +128,7 @@ inline void start_screen(std::string keys) {
     host::reset_for_tests();
     start_host({"quillset", "--keys-text=" + keys});
     reset_ui_for_tests();
-    g_windows_open = false;
+    g_display.windows_open = false;
     initialise_screen();
     g_startup_flag = false;
 }

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = message_count();
     if (count > 400) count = 400;
     for (int borders = 0; borders < 3; ++borders) {
-        g_main_border_drawn = borders > 0;
-        g_popup_border_drawn = borders > 1;
+        g_display.main_border_drawn = borders > 0;
+        g_display.popup_border_drawn = borders > 1;
         for (int n = 0; n <= count; ++n) {
             try {
                 (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/cursor.h"
+#include "interp/control.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     reset_compile_state();
     reset_variable_store();
-    g_call_level = 0;
+    g_control.call_level = 0;
     g_compile_error_count = 0;
     g_current_script_slot = 0;
     g_startup.block_keyword_warning = options & 2;

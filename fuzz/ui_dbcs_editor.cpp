@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // the table was refused
     }
     reset_ui_for_tests();
-    g_windows_open = false;
+    g_display.windows_open = false;
     initialise_screen();
     g_startup_flag = false;
     g_startup = StartupState{};

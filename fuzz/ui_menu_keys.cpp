@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s = i + 1;
         }
     try {
-        if (items.size() <= 255) run_menu(items, options, g_choice_table);
+        uint8_t selection[kMenuChoices] = {};
+        if (items.size() <= 255) run_menu(items, options, selection);
         std::string buffer = parts[3].substr(0, 100);
         LineList lines;
         wrap_dialog_line(parts[3], lines);

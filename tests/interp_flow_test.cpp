@@ -105,11 +105,11 @@ TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
         "EndInCase",
         "EndProcedure",
     };
-    g_if_results[2] = 1;
+    g_control.if_results[2] = 1;
     s.run();
-    EXPECT_EQ(g_choice_table[3], 1);  // put back by EndProcedure
-    EXPECT_EQ(g_choice_table[5], 0);
-    EXPECT_EQ(g_if_results[2], 1);
+    EXPECT_EQ(g_control.choice_table[3], 1);  // put back by EndProcedure
+    EXPECT_EQ(g_control.choice_table[5], 0);
+    EXPECT_EQ(g_control.if_results[2], 1);
 }
 
 TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
@@ -138,7 +138,7 @@ TEST_F(InterpFlow, InCaseChoiceKeepsTheMenuChoices) {
         "=4: IncrementString [CommandLine4]",
         "EndInCase",
     };
-    g_choice_table[4] = 1;
+    g_control.choice_table[4] = 1;
     s.run();
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(4), 1);
@@ -393,7 +393,7 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
     EXPECT_STREQ(g_work_line, "PressAnyKey now");
     EXPECT_EQ(argument_word(1), "now");
     EXPECT_EQ(g_control.return_depth, 0);
-    EXPECT_EQ(g_call_level, 0);
+    EXPECT_EQ(g_control.call_level, 0);
     EXPECT_FALSE(g_control.in_callback);
     // Keys without a procedure pass through.
     EXPECT_EQ(run_key_procedure(0x3B00), 0x3B00);

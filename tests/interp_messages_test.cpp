@@ -9,13 +9,14 @@
 
 #include "core/lrm_format.h"
 #include "core/messages.h"
-#include "core/cursor.h"
 #include "core/report.h"
 #include "codec/crc32.h"
 #include "codec/implode.h"
+#include "interp/control.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "ui/screen.h"
 #include "test_support.h"
 
 namespace {
@@ -91,15 +92,15 @@ protected:
                                          keys.erase(keys.begin());
                                          return k;
                                      });
-        g_main_border_drawn = g_popup_border_drawn = false;
-        g_windows_open = false;
-        g_call_level = 0;
+        g_display.main_border_drawn = g_display.popup_border_drawn = false;
+        g_display.windows_open = false;
+        g_control.call_level = 0;
     }
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
-        g_main_border_drawn = g_popup_border_drawn = false;
+        g_display.main_border_drawn = g_display.popup_border_drawn = false;
     }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
@@ -365,8 +366,8 @@ TEST_P(MessagesWrap, Pieces) {
     for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('A' + i % 26);
     for (size_t b : c.blanks) line[b] = ' ';
     load(build(small_source({{line}})));
-    g_main_border_drawn = c.width <= 78;
-    g_popup_border_drawn = c.width <= 76;
+    g_display.main_border_drawn = c.width <= 78;
+    g_display.popup_border_drawn = c.width <= 76;
     std::vector<std::string> expected;
     for (auto [from, to] : c.pieces) expected.push_back(line.substr(from, to - from));
     EXPECT_EQ(fetch_message(5), expected) << c.what;

@@ -10,8 +10,8 @@
 
 #include "core/lrm_format.h"
 #include "core/messages.h"
-#include "core/cursor.h"
 #include "core/report.h"
+#include "interp/control.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
@@ -66,8 +66,8 @@ protected:
         ASSERT_TRUE(lrm::build_module(src, module, error)) << error;
         Bytes b{module};
         load_language_module_from(bytes_read, &b, false);
-        g_windows_open = false;
-        g_call_level = 0;
+        g_display.windows_open = false;
+        g_control.call_level = 0;
         g_exit_code = 31;
         g_compile_error_count = 0;
         g_startup.engine_directory_fixed = "C:\\";
@@ -116,7 +116,7 @@ TEST_F(Report, NonFatalErrorReturnsAfterTheKey) {
 }
 
 TEST_F(Report, NestedRunWithoutWindowsStillEnds) {
-    g_call_level = 2;
+    g_control.call_level = 2;
     keys = {'x'};
     EXPECT_EQ(ends([] { report_error(116, 4, true); }), 31);
 }
@@ -291,11 +291,11 @@ protected:
                                   "--drive=C:" + tmp.path});
         reset_ui_for_tests();
         start_windowing();
-        g_windows_open = true;
+        g_display.windows_open = true;
     }
     void TearDown() override {
-        g_windows_open = false;
-        g_call_level = 0;
+        g_display.windows_open = false;
+        g_control.call_level = 0;
         reset_ui_for_tests();
         Report::TearDown();
     }
@@ -303,7 +303,7 @@ protected:
 
 TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
     start_windows("x");
-    g_call_level = 1;
+    g_control.call_level = 1;
     g_script_error_code = 0;
     report_error(134, 12, true);  // returns
     EXPECT_EQ(g_script_error_code, 134);
@@ -321,7 +321,7 @@ TEST_F(ReportWindows, FatalErrorAtLevelZeroEnds) {
 
 TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     start_windows("qn");
-    g_call_level = 1;
+    g_control.call_level = 1;
     g_script_error_code = 0;
     ask_continue("reading a file X", 9);
     EXPECT_EQ(g_script_error_code, 9999);
@@ -329,7 +329,7 @@ TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     EXPECT_NE(shown.find("Continue installing?"), std::string::npos) << shown;
 
     start_windows("y");
-    g_call_level = 0;
+    g_control.call_level = 0;
     ask_continue("reading a file X", 9);  // Yes returns
 }
 

@@ -107,8 +107,6 @@ inline void reset_interpreter_state() {
     reset_variable_store();
     reset_control_state();
     reset_settings();
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    std::memset(g_if_results, 0, sizeof g_if_results);
 }
 
 }  // namespace interp_test

@@ -15,6 +15,7 @@
 #include "library_support.h"
 #include "startup_e2e.h"
 #include "test_support.h"
+#include "ui/screen.h"
 #include "ui_test_support.h"
 #include "vars/vars.h"
 
@@ -56,7 +57,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         test_support::start_host(args);
         ui_test::load_english();
-        g_windows_open = false;
+        g_display.windows_open = false;
         g_builtin_state.bak_backup_mode = false;
         set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
     }

@@ -15,6 +15,7 @@
 #include "patch/patch.h"
 #include "platform/host.h"
 #include "test_support.h"
+#include "ui/screen.h"
 #include "ui_test_support.h"
 #include "vars/vars.h"
 
@@ -58,7 +59,7 @@ protected:
         fs::create_directories(tmp / "C");
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + (tmp / "C"), "--floppy=A:", "--exec=off"});
         ui_test::load_english();
-        g_windows_open = false;
+        g_display.windows_open = false;
         set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
     }
     void TearDown() override {

@@ -51,10 +51,13 @@ protected:
         for (LineNode* n : list()) out.push_back(n->token);
         return out;
     }
+    // What the last compile's pass found.
+    CompileResult found;
     // Compiles; returns the exit code, or -1 when the pass let the script run.
     int compile(const std::vector<std::string>& lines) {
         build(lines);
-        return exit_code_of([&] { compile_script(head); });
+        found = CompileResult{};
+        return exit_code_of([&] { found = compile_script(head); });
     }
 };
 
@@ -141,7 +144,7 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     EXPECT_TRUE(g_directory_checking);
     EXPECT_TRUE(g_delay_screen_draw);
     EXPECT_TRUE(g_test_mode);
-    EXPECT_EQ(g_system_file_mask, 0x06);
+    EXPECT_EQ(found.system_files, 0x06);
 
     // TestMode as data of a block is data.
     reset_compile_state();

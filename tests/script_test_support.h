@@ -11,8 +11,8 @@
 #include "platform/host.h"
 #include "script/compile.h"
 #include "core/keywords.h"
-#include "core/cursor.h"
 #include "core/node.h"
+#include "interp/control.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "vars/vars.h"
@@ -32,7 +32,7 @@ protected:
         g_startup.direct_video = 1;
         g_startup.block_keyword_warning = 0;
         g_current_script_slot = 0;
-        g_call_level = 0;
+        g_control.call_level = 0;
         g_compile_error_count = 0;
         reports.clear();
         g_compile_report_hook = [](int number, int line) { reports.push_back({number, line}); };

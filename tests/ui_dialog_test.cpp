@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "interp/control.h"
 #include "interp/interpreter.h"
 #include "core/line.h"
 #include "core/messages.h"
@@ -51,7 +52,7 @@ protected:
         ScreenTest::start(keys, options);
         // Numbered variables of every kind.
         reset_variable_store();
-        g_call_level = 0;
+        g_control.call_level = 0;
         vars = block({"[Number1] [Dir1] [Dir2] [String1] [YesOrNo1]", "x"}, TK_Nothing, TK_Nothing);
         register_line_variables(vars.head()->text, 1);
         define_variables(vars.head(), false);

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "interp/control.h"
+#include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "core/line.h"
 #include "core/messages.h"
@@ -40,10 +42,12 @@ protected:
         ScreenTest::TearDown();
         g_settings = EngineSettings{};
     }
+    uint8_t selection[kMenuChoices] = {};  // what a script menu marks
+
     void start(const std::string& keys) {
         ScreenTest::start(keys);
         g_settings = EngineSettings{};
-        std::memset(g_choice_table, 0, sizeof g_choice_table);
+        std::memset(selection, 0, sizeof selection);
     }
     static std::vector<MenuItem> items(std::initializer_list<const char*> texts) {
         std::vector<MenuItem> out;
@@ -145,8 +149,8 @@ TEST_F(UiMenu, HighlightOptionLimits) {
     ASSERT_EQ(parse_menu_options("highlight 99", o, title), 0);
     start("{Enter}");
     o.script = true;
-    EXPECT_EQ(run_menu(numbered(5), o, g_choice_table), 5);
-    EXPECT_EQ(g_choice_table[5], 1);
+    EXPECT_EQ(run_menu(numbered(5), o, selection), 5);
+    EXPECT_EQ(selection[5], 1);
     MenuOptions p;
     ASSERT_EQ(parse_menu_options("highlight seven", p, title), 0);
     EXPECT_EQ(p.highlight, 1);
@@ -154,41 +158,41 @@ TEST_F(UiMenu, HighlightOptionLimits) {
 
 TEST_F(UiMenu, SingleChoiceShowsTheCheckMark) {
     start("{Down}{Enter}");
-    EXPECT_EQ(run_menu(items({"One", "Two"}), script_options(), g_choice_table), 2);
+    EXPECT_EQ(run_menu(items({"One", "Two"}), script_options(), selection), 2);
     auto s = snapshots();
     EXPECT_TRUE(contains(s[0], "\u221a One"));  // 0xFB in the first inner column
     EXPECT_TRUE(contains(s[1], "\u221a Two"));
     EXPECT_FALSE(contains(s[1], "\u221a One"));
-    EXPECT_EQ(g_choice_table[2], 1);
-    EXPECT_EQ(g_choice_table[1], 0);
+    EXPECT_EQ(selection[2], 1);
+    EXPECT_EQ(selection[1], 0);
 }
 
 TEST_F(UiMenu, MultipleSelection) {
     MenuOptions o = script_options();
     o.allow_multiple = true;
     start(" {Down}{Down} {Enter}");
-    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 3);
-    EXPECT_EQ(g_choice_table[1], 1);
-    EXPECT_EQ(g_choice_table[2], 0);
-    EXPECT_EQ(g_choice_table[3], 1);
+    EXPECT_EQ(run_menu(numbered(4), o, selection), 3);
+    EXPECT_EQ(selection[1], 1);
+    EXPECT_EQ(selection[2], 0);
+    EXPECT_EQ(selection[3], 1);
     EXPECT_TRUE(contains(snapshots()[3], "\u221a Item 101"));
 
     // Nothing marked: message 36; Yes gives 0 and an empty text.
     start("{Enter}" + yes());
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 0);
+    std::memset(selection, 0, sizeof selection);
+    EXPECT_EQ(run_menu(numbered(4), o, selection), 0);
     EXPECT_EQ(g_builtin_state.choice_text, "");
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(36)));
     // No returns to the menu; the marks then end it.
     start("{Enter}" + no() + " {Enter}");
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 1);
+    std::memset(selection, 0, sizeof selection);
+    EXPECT_EQ(run_menu(numbered(4), o, selection), 1);
 
     // DisallowIfNone: message 35, Yes returns to the menu, No ends with 0.
     o.disallow_if_none = true;
     start("{Enter}" + yes() + "{Enter}" + no());
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    EXPECT_EQ(run_menu(numbered(4), o, g_choice_table), 0);
+    std::memset(selection, 0, sizeof selection);
+    EXPECT_EQ(run_menu(numbered(4), o, selection), 0);
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(35).substr(0, 30)));
 
     // AllowIfNone: no question.
@@ -196,22 +200,22 @@ TEST_F(UiMenu, MultipleSelection) {
     std::string title;
     ASSERT_EQ(parse_menu_options("AllowMultiple AllowIfNone", a, title), 0);
     start("{Down}{Enter}");
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    EXPECT_EQ(run_menu(numbered(4), a, g_choice_table), 2);
+    std::memset(selection, 0, sizeof selection);
+    EXPECT_EQ(run_menu(numbered(4), a, selection), 2);
 }
 
 TEST_F(UiMenu, F10MarksFromTheTopOfTheView) {
     MenuOptions o = script_options();
     o.allow_multiple = true;
     start("{PgDn}{F10}{Enter}");
-    EXPECT_EQ(run_menu(numbered(12), o, g_choice_table), 5);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(g_choice_table[i], 0) << i;
-    for (int i = 5; i <= 12; ++i) EXPECT_EQ(g_choice_table[i], 1) << i;
+    EXPECT_EQ(run_menu(numbered(12), o, selection), 5);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(selection[i], 0) << i;
+    for (int i = 5; i <= 12; ++i) EXPECT_EQ(selection[i], 1) << i;
     start("{F10}{F10} {Enter}");
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
-    EXPECT_EQ(run_menu(numbered(3), o, g_choice_table), 1);
-    EXPECT_EQ(g_choice_table[1], 1);
-    EXPECT_EQ(g_choice_table[2], 0);
+    std::memset(selection, 0, sizeof selection);
+    EXPECT_EQ(run_menu(numbered(3), o, selection), 1);
+    EXPECT_EQ(selection[1], 1);
+    EXPECT_EQ(selection[2], 0);
 }
 
 TEST_F(UiMenu, CuaMarksInsideBrackets) {
@@ -219,7 +223,7 @@ TEST_F(UiMenu, CuaMarksInsideBrackets) {
     o.allow_multiple = true;
     start(" {Enter}");
     g_settings.display_mode = 1;
-    run_menu(items({"One", "Two"}), o, g_choice_table);
+    run_menu(items({"One", "Two"}), o, selection);
     auto s = snapshots();
     EXPECT_TRUE(contains(s[0], "[ ] One"));
     EXPECT_TRUE(contains(s[1], "[\u25a0] One"));
@@ -297,13 +301,13 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     start("{Down}{Enter}");
     g_current_node = b.head();
     prepare_line(b.head());
-    g_choice_table[7] = 1;
+    g_control.choice_table[7] = 1;
     cmd_GetMenuChoice();
     EXPECT_EQ(g_current_node, b.last());
     EXPECT_EQ(g_menu_chosen, 2);
     EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
-    EXPECT_EQ(g_choice_table[2], 1);
-    EXPECT_EQ(g_choice_table[7], 0);  // cleared before the menu
+    EXPECT_EQ(g_control.choice_table[2], 1);
+    EXPECT_EQ(g_control.choice_table[7], 0);  // cleared before the menu
     EXPECT_TRUE(g_windows.pending_title.empty());
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Pick"));

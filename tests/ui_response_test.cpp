@@ -84,7 +84,7 @@ class UiResponse : public ::testing::Test {
 protected:
     void TearDown() override {
         reset_ui_for_tests();
-        g_windows_open = false;
+        g_display.windows_open = false;
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
         test_support::stop_host();

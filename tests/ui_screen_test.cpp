@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
-        g_windows_open = false;
+        g_display.windows_open = false;
         g_startup = StartupState{};
     }
 
@@ -194,7 +194,7 @@ TEST_F(UiScreen, MainFrameStyles) {
 TEST_F(UiScreen, MainBorderKeepsLogicalCursorAndSetsWrapHook) {
     ASSERT_EQ(cmd_go_to_xy("@xy(10,5)"), 0);
     ASSERT_EQ(cmd_set_main_border("SINGLE"), 0);
-    EXPECT_TRUE(g_main_border_drawn);
+    EXPECT_TRUE(g_display.main_border_drawn);
     EXPECT_EQ(cursor_column(), 10);
     EXPECT_EQ(cursor_row(), 5);
     int row, col;
@@ -202,7 +202,7 @@ TEST_F(UiScreen, MainBorderKeepsLogicalCursorAndSetsWrapHook) {
     EXPECT_EQ(row, 5);  // inside the frame logical (1,1) is screen (1,1)
     EXPECT_EQ(col, 10);
     ASSERT_EQ(cmd_set_main_border("none"), 0);
-    EXPECT_FALSE(g_main_border_drawn);
+    EXPECT_FALSE(g_display.main_border_drawn);
 }
 
 TEST_F(UiScreen, TopAndBottomLines) {
@@ -237,7 +237,7 @@ TEST_F(UiScreen, ShadowsAndPopupBorderWords) {
     EXPECT_EQ(cmd_set_popup_border("NONE"), 0);
     EXPECT_EQ(g_frames.popup_style, FRAME_NONE);
     EXPECT_EQ(g_frames.popup_chars[0], 0xCD);  // characters kept
-    EXPECT_FALSE(g_popup_border_drawn);
+    EXPECT_FALSE(g_display.popup_border_drawn);
     g_display.plain_frames = true;
     EXPECT_EQ(cmd_set_popup_border("wide"), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
@@ -629,7 +629,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     host::set_cursor(3, 4);
     auto found = all_cells();
     start_windowing();
-    EXPECT_TRUE(g_windows_open);
+    EXPECT_TRUE(g_display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
     restore_screen_at_exit();
     EXPECT_EQ(all_cells(), found);

@@ -42,7 +42,7 @@ protected:
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
         reset_ui_for_tests();
-        g_windows_open = false;
+        g_display.windows_open = false;
         g_startup = StartupState{};
         forget_survey_for_tests();
         test_support::stop_host();

@@ -103,7 +103,7 @@ protected:
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
-        g_windows_open = false;
+        g_display.windows_open = false;
         release_language_module();
         g_prompts = PromptSettings{};
         std::filesystem::remove(log_path);

@@ -190,23 +190,23 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     EXPECT_EQ(g_level_tables[0].numbers.size(), 1u);
 
     Script nested = script({"DefineVariables", "Number [Inner] := 5", "EndDefineVariables"}, false);
-    g_call_level = 1;
+    g_control.call_level = 1;
     EXPECT_EQ(define_variables(nested.head(), true), nested.at(2));
     EXPECT_EQ(value_of("[Inner]"), "5");
     EXPECT_EQ(value_of("[Top]"), "0");
     assign_line("[Inner] := 9");
-    g_call_level = 0;
+    g_control.call_level = 0;
     EXPECT_EQ(kind_of_reference("[Inner]"), VK_None);   // not seen from the main script
     assign_line("[Inner] := 1");
     EXPECT_EQ(last_error(), 99);
     errors.clear();
     // Back at level 1 the variables are found again with their last values.
-    g_call_level = 1;
+    g_control.call_level = 1;
     EXPECT_EQ(value_of("[Inner]"), "9");
-    g_call_level = 2;
+    g_control.call_level = 2;
     EXPECT_THROW(define_variables(nested.head(), true), Ended);   // a block run again elsewhere
     EXPECT_EQ(last_error(), 100);
-    g_call_level = 0;
+    g_control.call_level = 0;
 }
 
 TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
@@ -218,10 +218,10 @@ TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
     EXPECT_EQ(value_of("[Number1]"), "8");
     EXPECT_EQ(value_of("[Top]"), "3");
     EXPECT_EQ(kind_of_reference("[Nested]"), VK_None);
-    g_call_level = 1;                                     // its block runs at the raised level
+    g_control.call_level = 1;                                     // its block runs at the raised level
     define_variables(executed.head(), true);
     EXPECT_EQ(kind_of_reference("[Nested]"), VK_Number);
-    g_call_level = 0;
+    g_control.call_level = 0;
 }
 
 TEST_F(VarsTest, SettingFromText) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/control.h"
 #include "interp/interpreter.h"
 #include "core/report.h"
 #include "platform/host.h"
@@ -35,14 +36,14 @@ protected:
         start_host();
         reset_variable_store();
         errors.clear();
-        g_call_level = 0;
+        g_control.call_level = 0;
         g_compile_error_count = 0;
         g_vars_error_hook = [](int number, const std::string& text, bool) { errors.push_back({number, text}); };
     }
     void TearDown() override {
         host::reset_for_tests();
         g_vars_error_hook = nullptr;
-        g_call_level = 0;
+        g_control.call_level = 0;
         reset_variable_store();
     }
     static int last_error() { return errors.empty() ? 0 : errors.back().first; }

@@ -3,9 +3,6 @@
 
 LineNode* g_current_node = nullptr;
 int g_current_line = 0;
-int g_call_level = 0;
-uint8_t g_choice_table[256];
-uint8_t g_if_results[256];
 
 LineNode* block_end(LineNode* start, int token) {
     LineNode* end = start ? start->next : nullptr;

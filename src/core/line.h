@@ -34,10 +34,8 @@ std::string argument_text(int n);
 // there is no argument 1.
 bool required_argument(std::string& out, int missing = 163);
 
-// Prepares `node` into the work line: positions cleared, text copied, expanded unless the
-// command expands for itself, computed case labels evaluated, the ten positions recorded.
-void prepare_line(LineNode* node);
-// Records the argument positions of the text already in the work line (no expansion).
+// Records the argument positions of the text already in the work line (no expansion). A script
+// line is prepared into the work line by the interpreter (prepare_line, interp/interpreter.h).
 void record_arguments();
 
 // ---- text routines (in place on NUL-terminated texts) ------------------------------------------

@@ -10,14 +10,15 @@
 #include "codec/explode.h"
 #include "core/runtime.h"
 
-bool g_main_border_drawn = false;
-bool g_popup_border_drawn = false;
-
 namespace {
 
 constexpr int kUnrecognizedError = 90;
 constexpr size_t kLineBuffer = 500;       // substitution buffer per source line (with its NUL)
 constexpr size_t kMaxFetchedLines = 27;
+// The wrap width the sink may give: the cut looks back up to 16 characters from width - 6 and
+// must stay after the start of the line's rest; any other answer counts as no border drawn.
+constexpr int kMinWrapWidth = 23;
+constexpr int kMaxWrapWidth = 80;
 constexpr int kReadTries = 15;
 constexpr int kSlack = 20;                 // every module buffer is allocated 20 bytes larger
 
@@ -170,10 +171,8 @@ std::string substitute(std::string_view line, MessageArgs args) {
 }
 
 int wrap_width() {
-    int width = 80;
-    if (g_main_border_drawn) width -= 2;
-    if (g_popup_border_drawn) width -= 2;
-    return width;
+    int width = report_message_width();
+    return width >= kMinWrapWidth && width <= kMaxWrapWidth ? width : kMaxWrapWidth;
 }
 
 void wrap_into(const std::string& line, size_t width, std::vector<std::string>& out) {

@@ -11,8 +11,9 @@
 
 using MessageArgs = std::initializer_list<std::string_view>;
 
-// Lines of message `number`, %n substituted (n-th argument), wrapped to the current width
-// (76, 78 or 80). A number beyond the index gives message 90. A %n without argument: error 999.
+// Lines of message `number`, %n substituted (n-th argument), wrapped to the width the reporter's
+// sink gives (`ReportSink::message_width`: 80 less 2 for each border the screen draws; 80 without
+// one). A number beyond the index gives message 90. A %n without argument: error 999.
 // At most 27 lines; each source line is substituted into at most 499 characters.
 std::vector<std::string> fetch_message(int number, MessageArgs args = {});
 // First line only, substituted, not wrapped (at most 499 characters).
@@ -21,10 +22,6 @@ bool language_module_loaded();
 int message_count();
 char yes_char();                         // first character of message 2
 char no_char();                          // first character of message 4
-
-// Hooks the wrap width reads: borders drawn on the main frame and popups (set by the UI).
-extern bool g_main_border_drawn;
-extern bool g_popup_border_drawn;
 
 void prepare_case_conversion();
 uint8_t upper_case_char(uint8_t c);

@@ -4,13 +4,11 @@
 #include <string>
 
 #include "core/messages.h"
-#include "core/cursor.h"
 #include "platform/host.h"
 #include "core/runtime.h"
 
 uint16_t g_script_error_code = 0;
 uint16_t g_compile_error_count = 0;
-bool g_windows_open = false;
 SupportInfo g_support_info;
 
 namespace {
@@ -37,6 +35,7 @@ void end_nested_run() {
     if (g_sink.end_nested_run) g_sink.end_nested_run();
 }
 bool files_still_queued() { return g_sink.files_still_queued && g_sink.files_still_queued(); }
+bool in_nested_run() { return g_sink.in_nested_run && g_sink.in_nested_run(); }
 
 void console_out(std::string_view text) { report_console_write(text); }
 
@@ -60,7 +59,7 @@ void print_lines(const std::vector<std::string>& lines) {
     console_out(out);
 }
 
-bool in_nested_run_with_windows() { return g_call_level > 0 && g_windows_open; }
+bool in_nested_run_with_windows() { return report_windows_open() && in_nested_run(); }
 
 // The support information, when set, in its frameless box.
 void show_support_information() {
@@ -76,6 +75,10 @@ std::string without_leading_newline(const std::string& text) {
 }  // namespace
 
 void set_report_sink(const ReportSink& sink) { g_sink = sink; }
+
+int report_message_width() { return g_sink.message_width ? g_sink.message_width() : 80; }
+
+bool report_windows_open() { return g_sink.windows_open && g_sink.windows_open(); }
 
 void report_console_write(std::string_view text) {
     if (g_console_write)
@@ -130,7 +133,7 @@ std::vector<std::string> error_report_lines(int number, int line) {
 
 void report_error(int number, int line, bool fatal) {
     std::vector<std::string> lines = error_report_lines(number, line);
-    if (g_windows_open) {
+    if (report_windows_open()) {
         show_error_window(lines);
         if (files_still_queued()) show_status_message(fetch_message_line(28));
         show_support_information();
@@ -156,10 +159,10 @@ void ask_continue(const std::string& text, int line) {
     append_lines(lines, fetch_message(76, {std::to_string(line)}));
     lines.push_back(text);
     append_lines(lines, fetch_message(60));
-    if (g_windows_open) {
+    if (report_windows_open()) {
         if (show_continue_box(lines)) return;
         show_support_information();
-        if (g_call_level > 0) {
+        if (in_nested_run()) {
             g_script_error_code = kNestedNoAnswer;
             end_nested_run();
             return;
@@ -178,7 +181,7 @@ void ask_continue(const std::string& text, int line) {
 
 void report_name_clash(int number, const std::string& name, int line) {
     std::string text = "\nError line " + std::to_string(line) + ": (" + name + "): " + std::to_string(kCodeBase + number);
-    if (g_windows_open) {
+    if (report_windows_open()) {
         show_status_message(without_leading_newline(text));
         end_installation(false);
     }
@@ -189,7 +192,7 @@ void report_name_clash(int number, const std::string& name, int line) {
 void report_counted(int number, const std::string& text, int line) {
     std::string out = "\n(" + text + "): " + std::to_string(kCodeBase + number) + " on line " + std::to_string(line);
     ++g_compile_error_count;
-    if (g_windows_open)
+    if (report_windows_open())
         ask_continue(without_leading_newline(out), line);
     else
         console_out(out);

@@ -14,7 +14,6 @@ void report_counted(int number, const std::string& text, int line);
 // Ends the installation: closing status messages unless quiet, then the exit code.
 [[noreturn]] void end_installation(bool quiet);
 
-extern bool g_windows_open;
 extern uint16_t g_script_error_code;
 extern uint16_t g_compile_error_count;
 
@@ -25,20 +24,28 @@ bool error_description(int number, std::string& out);
 std::vector<std::string> error_report_lines(int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
-// The windows show the reports while they are open; the interpreter ends nested runs and shows
+// The windows tell whether they are open, show the reports while they are, and give the width
+// messages wrap to; the interpreter tells whether a nested run is in progress, ends it and shows
 // the closing messages; the queue tells whether files are still queued. Start-up registers the
-// table; an empty entry is left out (console reports, no nested run, nothing queued).
+// table; an empty entry is left out (console reports, 80 columns, no nested run, nothing queued).
 using ReportLines = std::vector<std::string>;
 struct ReportSink {
+    bool (*windows_open)() = nullptr;           // the window system has taken the screen
     void (*error_window)(const ReportLines& lines) = nullptr;     // waits for a key
     bool (*continue_box)(const ReportLines& lines) = nullptr;     // true for Yes
     void (*status_message)(std::string_view text) = nullptr;      // waits for a key
     void (*support_box)(const ReportLines& lines) = nullptr;
+    int (*message_width)() = nullptr;           // 80 less 2 for each border the screen draws
+    bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
     void (*end_nested_run)() = nullptr;
     void (*closing_messages)() = nullptr;
     bool (*files_still_queued)() = nullptr;
 };
 void set_report_sink(const ReportSink& sink);
+// The width fetched messages wrap to, as the sink gives it (80 without one).
+int report_message_width();
+// The reports go to windows, not to the console (the sink's windows_open; false without one).
+bool report_windows_open();
 
 // ---- support information (SetSupportInformation) ---------------------------------------------
 constexpr int kSupportLines = 10;

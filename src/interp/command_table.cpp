@@ -51,6 +51,7 @@ constexpr CommandRow kRows[] = {
     {"Exit",                        cmd_Exit, 0},
     {"FlushKeyboard",               cmd_FlushKeyboard, 0},
     {"ForceError",                  cmd_ForceError, 0},
+    {"GetMenuChoice",               cmd_GetMenuChoice, CMD_CLEARS_ESCAPED},
     {"GoTo",                        cmd_GoTo, 0},
     {"GoToXY",                      cmd_GoToXY, 0},
     {"If",                          cmd_If, CMD_EXPANDS_ITSELF},

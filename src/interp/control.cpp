@@ -56,8 +56,8 @@ void pop_return_entry() {
     --g_control.return_depth;
     ReturnEntry& e = g_control.return_stack[g_control.return_depth];
     g_current_node = e.node;
-    unpack_bits(e.if_bits, g_if_results);
-    unpack_bits(e.choice_bits, g_choice_table);
+    unpack_bits(e.if_bits, g_control.if_results);
+    unpack_bits(e.choice_bits, g_control.choice_table);
     g_control.call_flag = false;
 }
 
@@ -147,8 +147,8 @@ bool call_procedure(LineNode* return_node) {
         return false;
     }
     ReturnEntry& e = g_control.return_stack[g_control.return_depth];
-    pack_bits(g_if_results, e.if_bits);
-    pack_bits(g_choice_table, e.choice_bits);
+    pack_bits(g_control.if_results, e.if_bits);
+    pack_bits(g_control.choice_table, e.choice_bits);
     e.node = return_node;
     ++g_control.return_depth;
     g_control.call_flag = true;
@@ -208,6 +208,10 @@ void restore_level_settings(int level) {
     g_predefined.install_from_directory = s.install_from_directory;
 }
 
+bool in_nested_run() { return g_control.call_level > 0; }
+
+int call_level() { return g_control.call_level; }
+
 void end_nested_run() {
     if (g_nested.count <= 0 && !g_control.in_callback) return;
     g_control.nested_end = true;
@@ -222,15 +226,18 @@ void show_closing_messages() {
     if (reboot_needed()) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
-        if (g_windows_open)
+        if (g_display.windows_open)
             show_status_message(text);
         else
             host::console_printf("\n%s", text.c_str());
     }
-    if (count && !g_windows_open) host::console_write("\n");
+    if (count && !g_display.windows_open) host::console_write("\n");
 }
 
 void reset_control_state() {
+    g_control.call_level = 0;
+    std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
+    std::memset(g_control.if_results, 0, sizeof g_control.if_results);
     g_control.while_depth = 0;
     g_control.return_depth = 0;
     g_control.call_flag = false;
@@ -247,7 +254,7 @@ void reset_control_state() {
 void cmd_If() {
     LineNode* node = g_current_node;
     uint8_t k = node->if_level;
-    g_if_results[k] = 1;
+    g_control.if_results[k] = 1;
     std::string& cond = condition_buffer();
     cond.assign(argument_rest(1));
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
@@ -256,7 +263,7 @@ void cmd_If() {
         cond += yes_char();
     }
     if (evaluate_condition(cond)) return;
-    g_if_results[k] = 0;
+    g_control.if_results[k] = 0;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token != TK_Nothing && n->token != TK_DataLine &&
                   (n->token == TK_Else || n->token == TK_EndIf)))
@@ -267,7 +274,7 @@ void cmd_If() {
 void cmd_Else() {
     LineNode* node = g_current_node;
     uint8_t k = node->if_level;
-    if (!g_if_results[k]) return;
+    if (!g_control.if_results[k]) return;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token == TK_EndIf)) n = n->next;
     g_current_node = n;
@@ -396,7 +403,7 @@ uint16_t run_key_procedure(uint16_t key) {
         return host::key::Enter;
     }
     if (k->procedure.empty() || g_control.in_callback || k->busy) return key;
-    if (g_call_level >= 9) return key;  // no call level left for the procedure
+    if (g_control.call_level >= 9) return key;  // no call level left for the procedure
     k->busy = 1;
 
     // The interrupted line's work line and arguments come back afterwards.
@@ -414,9 +421,9 @@ uint16_t run_key_procedure(uint16_t key) {
     bool outer_ended = g_control.nested_end;
     if (proc && !outer_ended && call_procedure(saved_node)) {
         uint16_t depth0 = g_control.return_depth - 1;
-        ++g_call_level;
+        ++g_control.call_level;
         save_screen_snapshot();
-        save_level_settings(g_call_level);
+        save_level_settings(g_control.call_level);
         g_control.in_callback = true;
         g_control.nested_end = false;
         g_current_node = proc->next;
@@ -433,9 +440,9 @@ uint16_t run_key_procedure(uint16_t key) {
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_control.return_depth > depth0) pop_return_entry();
-        restore_level_settings(g_call_level);
+        restore_level_settings(g_control.call_level);
         restore_screen_snapshot();
-        --g_call_level;
+        --g_control.call_level;
         g_control.in_callback = false;
         g_control.nested_end = false;
     }
@@ -461,8 +468,8 @@ void cmd_InCase() {
             v = v * 10 + (c - '0');
             if (v > 255) return fatal(8);
         }
-        std::memset(g_choice_table, 0, sizeof g_choice_table);
-        g_choice_table[v] = 1;
+        std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
+        g_control.choice_table[v] = 1;
     }
     if (!equal_nocase(argument_rest(2), "is")) return fatal(8);
 }
@@ -530,11 +537,11 @@ void cmd_ExecuteScript() {
     for (int i = 0; i < kScriptSlots; ++i) {
         if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
-        if (!head || g_nested.count >= kScriptSlots || g_call_level >= 9) continue;
+        if (!head || g_nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
         g_main_list_head = head;
-        compile_script(head);
-        ++g_call_level;
-        save_level_settings(g_call_level);
+        compile_run_script(head);
+        ++g_control.call_level;
+        save_level_settings(g_control.call_level);
         g_nested.running_lists[g_nested.count++] = head;
         g_current_node = head;
         run_lines();
@@ -544,8 +551,8 @@ void cmd_ExecuteScript() {
         g_control.while_depth = saved_while;
         g_control.return_depth = saved_return;
         g_control.call_flag = saved_call_flag;
-        restore_level_settings(g_call_level);
-        --g_call_level;
+        restore_level_settings(g_control.call_level);
+        --g_control.call_level;
         g_main_list_head = saved_head;
     }
     g_current_node = saved_node;
@@ -620,7 +627,7 @@ void cmd_ForceError() {
         if (line.size() > 75) line.resize(75);
         lines.push_back(line);
     }
-    if (g_windows_open) {
+    if (g_display.windows_open) {
         show_support_box(lines);
     } else {
         for (const auto& l : lines) host::console_printf("\n%s", l.c_str());

@@ -49,6 +49,11 @@ uint16_t run_key_procedure(uint16_t key);
 // ---- nested runs -----------------------------------------------------------------------------
 // Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
 void end_nested_run();
+// What the folders below ask the interpreter: whether a nested run is in progress (the call level
+// is above the main script's; the reporter's sink) and the call level itself (the variable
+// store's providers).
+bool in_nested_run();
+int call_level();
 
 // Settings a nested run may change, put back when it ends.
 struct LevelSettings {
@@ -64,6 +69,9 @@ struct LevelSettings {
 
 // The interpreter's control state.
 struct ControlState {
+    int call_level = 0;                      // 0 = main script; ExecuteScript, key procedures: 1..9
+    uint8_t choice_table[256] = {};          // entry n is 1 while InCase case n is chosen
+    uint8_t if_results[256] = {};            // entry k is 1 while the If at level k took its then-part
     WhileEntry while_stack[kWhileEntries + 1];
     uint16_t while_depth = 0;
     ReturnEntry return_stack[kReturnEntries];

@@ -84,6 +84,8 @@ void cmd_PopUp();
 void cmd_PressAnyKey();
 void cmd_OpenCopyWindow();
 void cmd_CloseCopyWindow();
+// GetMenuChoice: the menu block marks the chosen items in the InCase choice table.
+void cmd_GetMenuChoice();
 
 // ---- hooks ----------------------------------------------------------------------------------
 // Extract mode: the extract-mode script that replaces the read one (start-up registers the

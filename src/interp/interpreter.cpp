@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "library/library.h"
 #include "script/reader.h"
+#include "sysfiles/sysfiles.h"
 #include "ui/viewer.h"
 #include "ui/window.h"
 
@@ -161,7 +162,7 @@ void dispatch_line() {
     g_windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
-    if (node->case_no && !g_choice_table[node->case_no]) return;
+    if (node->case_no && !g_control.choice_table[node->case_no]) return;
     bool assignment = node->text && std::strstr(node->text, ":=");
     if (!assignment) trace_line(node->text, node->line);
     Handler h = handler_for_token(token);
@@ -188,10 +189,15 @@ ExtractScriptBuilder g_extract_script_builder = nullptr;
 
 void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script_builder = builder; }
 
+void compile_run_script(LineNode* head) {
+    CompileResult found = compile_script(head);
+    sysfiles::note_system_files(found.system_files);
+}
+
 void run_interpreter(LineNode* head) {
     for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
         g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
-    std::memset(g_choice_table, 0, sizeof g_choice_table);
+    std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
     g_startup_flag = false;  // the screen belongs to the script from now on
     g_comspec = host::env_value("COMSPEC");
 
@@ -204,7 +210,7 @@ void run_interpreter(LineNode* head) {
     if (g_startup.extract_mode && g_extract_script_builder) {
         if (LineNode* extract = g_extract_script_builder()) {
             head = extract;
-            compile_script(head);
+            compile_run_script(head);
         }
     }
     g_main_list_head = head;

@@ -7,6 +7,9 @@
 
 // Runs the compiled script from `head` until it ends.
 void run_interpreter(LineNode* head);
+// Compiles a list to be run (compile_script: the main script, then ExecuteScript's) and hands
+// what the pass found to the subsystem that acts on it: its boot-file blocks to sysfiles.
+void compile_run_script(LineNode* head);
 
 // ---- interpreter state ------------------------------------------------------------------------
 extern LineNode* g_main_list_head;    // head of the list being run
@@ -17,3 +20,7 @@ extern std::string g_comspec;         // COMSPEC, looked up when the run starts
 void run_lines();
 // The gate and the dispatch for g_current_node (already prepared).
 void dispatch_line();
+// Prepares `node` into the work line (core/line.h): positions cleared, text copied, expanded
+// unless the command expands for itself, computed case labels evaluated, the ten positions
+// recorded.
+void prepare_line(LineNode* node);

@@ -1,12 +1,15 @@
-// Screen commands: the prepared line handed to the screen's routines, errors reported here.
+// Screen commands: the prepared line handed to the screen's routines, errors reported here;
+// GetMenuChoice with the choice table the menu fills.
 #include <string>
 
+#include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "core/cursor.h"
 #include "core/line.h"
 #include "core/report.h"
 #include "ui/commands.h"
+#include "ui/menu.h"
 
 namespace {
 void report_if(int error) {
@@ -30,3 +33,5 @@ void cmd_PopUp() {
 void cmd_PressAnyKey() { report_if(cmd_press_any_key(argument_rest(1))); }
 void cmd_OpenCopyWindow() { report_if(cmd_open_copy_window(argument_rest(1))); }
 void cmd_CloseCopyWindow() { report_if(cmd_close_copy_window(argument_rest(1))); }
+static_assert(sizeof g_control.choice_table == kMenuChoices, "one choice flag per menu item number");
+void cmd_GetMenuChoice() { get_menu_choice(g_control.choice_table); }

@@ -858,7 +858,7 @@ void quit_installation(bool quiet) {
         if (g_queue.queued != 0) numbers[count++] = 28;
         if (reboot_needed()) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
-            if (g_windows_open) press_a_key_box(-1, -1, "NONE", fetch_message(numbers[k]));
+            if (g_display.windows_open) press_a_key_box(-1, -1, "NONE", fetch_message(numbers[k]));
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }

@@ -9,12 +9,13 @@
 #include "core/report.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
+#include "ui/screen.h"
 
 namespace {
 
 // A yes/no question: a box with windows open, the console before.
 bool ask_yes_no(const std::vector<std::string>& lines) {
-    if (g_windows_open) return attention_yes_no_box(lines) == 1;
+    if (g_display.windows_open) return attention_yes_no_box(lines) == 1;
     for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
     host::console_write("\n");
     for (;;) {

@@ -14,7 +14,6 @@
 
 CompileState g_compile;
 bool g_test_mode = false;
-uint8_t g_system_file_mask = 0;
 void (*g_compile_report_hook)(int number, int line) = nullptr;
 
 namespace {
@@ -40,7 +39,7 @@ void report_pass_error(int number, int line) {
 // A keyword met inside an open block while -L is in force: warned about once.
 void warn_block_keyword(const LineNode* node) {
     report(246, node->line + 1);
-    if (!g_windows_open && !g_compile_report_hook) {
+    if (!report_windows_open() && !g_compile_report_hook) {
         host::console_printf("\n%s\n", fetch_message_line(73).c_str());
         host::read_key();
     }
@@ -53,8 +52,9 @@ int count_lines(const LineNode* head) {
     return n;
 }
 
-void run_pass(LineNode* head) {
+CompileResult run_pass(LineNode* head) {
     CompileState& c = g_compile;
+    CompileResult result;
     const bool progress = g_reader.progress;
     const int total = progress ? count_lines(head) : 0;
     int step_size = total / 20 > 0 ? total / 20 : 1;
@@ -84,9 +84,9 @@ void run_pass(LineNode* head) {
 
         if (token == TK_DefineVariables && node != head) report_pass_error(249, line);
         if (token == TK_Procedure && std::strlen(text) >= 9) check_name_collision(97, text + 9, line);
-        if (token == TK_EndModifyAutoexecBat) g_system_file_mask |= 0x01;
-        if (token == TK_EndModifyConfigSys) g_system_file_mask |= 0x02;
-        if (token == TK_EndModifyStartupCmd) g_system_file_mask |= 0x04;
+        if (token == TK_EndModifyAutoexecBat) result.system_files |= 0x01;
+        if (token == TK_EndModifyConfigSys) result.system_files |= 0x02;
+        if (token == TK_EndModifyStartupCmd) result.system_files |= 0x04;
         if (token == TK_NotCompiled) {
             report_pass_error(c.incase_depth != 0 ? 8 : 25, line);
             if (++c.unknown_lines > 20) {
@@ -100,7 +100,7 @@ void run_pass(LineNode* head) {
             // swallow the next script compiled.
             c.pending_block = 0x20;
             c.last_token = token;
-            return;
+            return result;
         }
         c.last_token = token;
         if (token != TK_DataLine) c.last_line = node->line;
@@ -131,6 +131,7 @@ void run_pass(LineNode* head) {
             c.current_case = 0;
         }
     }
+    return result;
 }
 
 void finish_pass() {
@@ -234,25 +235,21 @@ MainPassHook g_main_pass_hook = nullptr;
 
 void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
 
-void compile_script(LineNode* head) {
-    if (g_compile.main_compiled) {
-        compile_loaded_script(head);
-        return;
-    }
+CompileResult compile_script(LineNode* head) {
+    if (g_compile.main_compiled) return compile_loaded_script(head);
     g_compile.main_compiled = true;
     if (g_main_pass_hook) g_main_pass_hook();
     define_variables(head, false);
-    run_pass(head);
-    finish_pass();
+    return compile_loaded_script(head);
 }
 
-void compile_loaded_script(LineNode* head) {
-    run_pass(head);
+CompileResult compile_loaded_script(LineNode* head) {
+    CompileResult result = run_pass(head);
     finish_pass();
+    return result;
 }
 
 void reset_compile_state() {
     g_compile = CompileState{};
     g_test_mode = false;
-    g_system_file_mask = 0;
 }

@@ -22,10 +22,8 @@ struct CompileState {
 };
 extern CompileState g_compile;
 
-// Directive flags and the system file mask.
+// Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 extern bool g_test_mode;             // a line whose first word is TestMode switches it on
-// Bit 0: an EndModifyAutoexecBat line exists; bit 1: EndModifyConfigSys; bit 2: EndModifyStartupCmd.
-extern uint8_t g_system_file_mask;
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
 // screen draw flag g_delay_screen_draw (below); the global key table is g_key_table
 // (the interpreter's), set up through the main-pass hook before the main script's pass.

@@ -17,12 +17,17 @@ void read_script_text(host::Handle file, uint32_t start, uint32_t length, bool s
 // `length` bytes from `start` (cut at the end of `data`). Used by tests, fuzzing and builders.
 void read_script_memory(const void* data, size_t size, uint32_t start, uint32_t length,
                         bool scrambled, bool register_variables = true);
+// What a compile pass found in its list that other subsystems act on.
+struct CompileResult {
+    // Bit 0: an EndModifyAutoexecBat line; bit 1: EndModifyConfigSys; bit 2: EndModifyStartupCmd.
+    uint8_t system_files = 0;
+};
 // Gives every node of the list its token and checks the block structure; ends the run on errors.
 // The first call (the main script) also sets up the global key table and lets the variable
 // store process DefineVariables; later calls (ExecuteScript) run the pass alone.
-void compile_script(LineNode* head);
+CompileResult compile_script(LineNode* head);
 // The pass alone over a loaded script's list (what compile_script does after its first call).
-void compile_loaded_script(LineNode* head);
+CompileResult compile_loaded_script(LineNode* head);
 // The descrambling key byte (the builder uses the same).
 extern const uint8_t kScriptKey;
 

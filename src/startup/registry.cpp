@@ -22,6 +22,7 @@
 #include "ui/command_table.h"
 #include "ui/drives.h"
 #include "ui/report_ui.h"
+#include "ui/screen.h"
 #include "vars/vars.h"
 
 namespace {
@@ -52,10 +53,13 @@ void register_builtins_in_order() {
 
 void register_providers() {
     ReportSink sink;
+    sink.windows_open = windows_open;
     sink.error_window = show_error_window;
     sink.continue_box = show_continue_box;
     sink.status_message = show_status_message;
     sink.support_box = show_support_box;
+    sink.message_width = message_wrap_width;
+    sink.in_nested_run = in_nested_run;
     sink.end_nested_run = end_nested_run;
     sink.closing_messages = show_closing_messages;
     sink.files_still_queued = files_still_queued;
@@ -67,6 +71,7 @@ void register_providers() {
     b.library_file_list = queue_file_list;
     b.full_path_search_status = show_full_path_search_status;
     b.text_file_value_form = sysfiles::text_file_value;
+    b.call_level = call_level;
     g_builtin_providers = b;
 
     BoxHooks boxes;

@@ -401,7 +401,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 21.
     debug_text("\nCompiling script\n");
-    if (want_script && !s.extract_mode && !s.map_mode) compile_script(g_script_table[0].head);
+    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(g_script_table[0].head);
 
     // 22. Version (help shows the version line as well).
     if (s.version || s.help) {

@@ -12,7 +12,6 @@
 #include "core/settings.h"
 #include "library/library.h"
 #include "platform/host.h"
-#include "script/compile.h"
 #include "sysfiles/command_table.h"
 #include "sysfiles/sysfiles.h"
 #include "sysinfo/sysinfo.h"
@@ -148,7 +147,7 @@ void decide_mode(uint8_t options) {
     if (g_sysfiles.mode == MODE_UNDECIDED && !g_sysfiles.no_inquiry) {
         std::string shown[kBootFiles];
         for (int i = 0; i < kBootFiles; ++i) {
-            if (!(g_system_file_mask & (1 << i))) continue;
+            if (!(g_sysfiles.system_files & (1 << i))) continue;
             shown[i] = g_sysfiles.path[i];
             if (shown[i].empty()) {
                 shown[i] = kTemplates[i];
@@ -189,7 +188,7 @@ void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options) {
     if (g_sysfiles.located) return;
     ask_boot_drive();
     paths_from_boot_drive();
-    uint8_t mask = static_cast<uint8_t>((g_system_file_mask | mask_extra) & 0x07);
+    uint8_t mask = static_cast<uint8_t>((g_sysfiles.system_files | mask_extra) & 0x07);
     if (g_settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
             if (mask & (1 << i)) confirm_path(i);

@@ -30,6 +30,10 @@ void reset_sysfiles_state() {
     publish_state();
 }
 
+void note_system_files(uint8_t system_files) {
+    g_sysfiles.system_files = static_cast<uint8_t>(g_sysfiles.system_files | (system_files & 0x07));
+}
+
 void publish_state() {
     g_builtin_state.boot_file_record = static_cast<uint8_t>((g_sysfiles.modified & 0x0F) | (g_sysfiles.backed_up << 4));
     g_builtin_state.text_file_modified = g_sysfiles.text_file_modified;

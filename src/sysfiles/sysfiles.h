@@ -30,6 +30,9 @@ struct SysFileState {
     bool text_file_modified = false;
     bool path_too_long = false;
     // Boot files.
+    // Bit 0: AUTOEXEC.BAT, bit 1: CONFIG.SYS, bit 2: STARTUP.CMD: the script (a loaded script
+    // included once ExecuteScript compiles it) has a block of that file (CompileResult::system_files).
+    uint8_t system_files = 0;
     uint8_t mode = MODE_UNDECIDED;
     bool mode_decided = false;
     bool example = false;          // EXAMPLE was chosen once
@@ -50,6 +53,9 @@ constexpr size_t kResultLimit = 499;
 
 // The state at the start of a run (tests).
 void reset_sysfiles_state();
+// Adds the boot files a compile pass found blocks of (CompileResult::system_files, the bits of
+// SysFileState::system_files): the mode menu lists them and the file questions ask for them.
+void note_system_files(uint8_t system_files);
 
 // The text-file value forms (Line, LineWith, LineNumberWith, PathLineNumber, SettingFor,
 // TextLineCount) of an assignment's right-hand side: true and `text` replaced by the result when

@@ -1,4 +1,6 @@
-// The command table of screen, windows, menus, dialogs, drive and directory choice: keyword, handler, preparation flags.
+// The command table of screen, windows, dialogs, drive and directory choice: keyword, handler,
+// preparation flags. (GetMenuChoice is the interpreter's row: it hands its choice table to
+// get_menu_choice.)
 #include "ui/command_table.h"
 
 #include "core/commands.h"
@@ -9,7 +11,6 @@ constexpr CommandRow kRows[] = {
     {"DetermineInstallationDirectory", cmd_DetermineInstallationDirectory, CMD_CLEARS_ESCAPED},
     {"DetermineInstallationDrive",     cmd_DetermineInstallationDrive, CMD_CLEARS_ESCAPED},
     {"Dialog",                         cmd_Dialog, CMD_EXPANDS_ITSELF | CMD_CLEARS_ESCAPED},
-    {"GetMenuChoice",                  cmd_GetMenuChoice, CMD_CLEARS_ESCAPED},
     {"TextBox",                        cmd_TextBox, 0},
 };
 

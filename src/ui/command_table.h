@@ -1,10 +1,9 @@
 #pragma once
-// The commands of screen, windows, menus, dialogs, drive and directory choice, and their registrar.
+// The commands of screen, windows, dialogs, drive and directory choice, and their registrar.
 
 void cmd_DetermineInstallationDirectory();
 void cmd_DetermineInstallationDrive();
 void cmd_Dialog();
-void cmd_GetMenuChoice();
 void cmd_TextBox();
 
 // Registers this folder's rows in the command registry (start-up calls it once).

@@ -420,7 +420,7 @@ void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
 
 }  // namespace
 
-void cmd_GetMenuChoice() {
+void get_menu_choice(uint8_t* choices) {
     LineNode* start = g_current_node;
     MenuOptions opt;
     opt.script = true;
@@ -454,10 +454,9 @@ void cmd_GetMenuChoice() {
     if (items.empty()) show_message_and_end(87);
     if (items.size() > 255) show_message_and_end(34);
 
-    if (opt.preselect_all) std::memset(g_choice_table, 1, sizeof g_choice_table);
-    else std::memset(g_choice_table, 0, sizeof g_choice_table);
+    std::memset(choices, opt.preselect_all ? 1 : 0, kMenuChoices);
     g_windows.pending_title = title;
-    run_menu(items, opt, g_choice_table);
+    run_menu(items, opt, choices);
     g_windows.pending_title.clear();
     if (end) g_current_node = end;
 }

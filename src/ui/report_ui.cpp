@@ -52,7 +52,7 @@ void show_message_and_end(int message) {
         lines.push_back("Error Code " + std::to_string(2000 + message));
     }
     // The window stack may be what failed: the console when there is no room for one more.
-    if (g_windows_open && window_count() < kMaxWindows) {
+    if (g_display.windows_open && window_count() < kMaxWindows) {
         open_window(-1, -1, lines, g_attrs.attention);
         while (next_key() == 0) {
         }
@@ -68,7 +68,7 @@ void show_message_and_end(int message) {
 
 void show_full_path_search_status(const std::string& directory) {
     // The directory being searched, in a one-line status window that closes again at once.
-    if (!g_windows_open || window_count() >= kMaxWindows) return;
+    if (!g_display.windows_open || window_count() >= kMaxWindows) return;
     std::string text = directory.substr(0, 70);
     open_window(-1, -1, LineList{".c" + text}, g_attrs.popup);
     flush_output_throttled();

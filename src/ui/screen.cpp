@@ -69,11 +69,17 @@ struct ScreenState {
 ScreenState g_screen;
 
 void note_borders() {
-    g_main_border_drawn = main_frame_present();
-    g_popup_border_drawn = popup_frame_present();
+    g_display.main_border_drawn = main_frame_present();
+    g_display.popup_border_drawn = popup_frame_present();
 }
 
 }  // namespace
+
+bool windows_open() { return g_display.windows_open; }
+
+int message_wrap_width() {
+    return 80 - (g_display.main_border_drawn ? 2 : 0) - (g_display.popup_border_drawn ? 2 : 0);
+}
 
 void flush_output() {
     if (g_display.initialised) host::flush_screen();
@@ -356,7 +362,7 @@ void initialise_screen() {
 
 void start_windowing() {
     initialise_screen();
-    g_windows_open = true;
+    g_display.windows_open = true;
 }
 
 void restore_screen_at_exit() {

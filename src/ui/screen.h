@@ -47,6 +47,10 @@ struct DisplayState {
     bool direct_video = true;       // off: writes move the hardware cursor (BIOS path)
     bool screen_used = false;       // the screen was cleared by the engine at least once
     bool initialised = false;
+    bool windows_open = false;      // start_windowing ran: reports and questions go to windows
+    // The frames as last drawn or set: each takes two columns from the width messages wrap to.
+    bool main_border_drawn = false;
+    bool popup_border_drawn = false;
 };
 
 extern AttributeSet g_attrs;
@@ -63,6 +67,11 @@ void flush_output_throttled();
 
 inline bool main_frame_present() { return g_frames.main_style != FRAME_NONE; }
 inline bool popup_frame_present() { return g_frames.popup_style != FRAME_NONE; }
+// The width messages wrap to (the reporter's ReportSink::message_width): 80 less 2 for each
+// border drawn.
+int message_wrap_width();
+// The window system has taken the screen (the reporter's ReportSink::windows_open).
+bool windows_open();
 
 // ---- cell primitives (positions are cell indices row * 80 + column; clipped to the screen) ----
 void fill_range(int first, int end, uint8_t ch, uint16_t attr);

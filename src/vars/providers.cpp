@@ -15,3 +15,7 @@ bool text_file_value_form(std::string& text) {
 void full_path_search_status(const std::string& directory) {
     if (g_builtin_providers.full_path_search_status) g_builtin_providers.full_path_search_status(directory);
 }
+int variable_level() {
+    int level = g_builtin_providers.call_level ? g_builtin_providers.call_level() : 0;
+    return level < 0 ? 0 : level >= kCallLevels ? kCallLevels - 1 : level;
+}

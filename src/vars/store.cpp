@@ -41,13 +41,6 @@ constexpr NumberedKind kNumbered[4] = {
 // Reading scans the prefixes in this order: Dir, Number, String, YesOrNo.
 constexpr int kScanOrder[4] = {1, 0, 2, 3};
 
-int current_level() {
-    int level = g_call_level;
-    if (level < 0) level = 0;
-    if (level >= kCallLevels) level = kCallLevels - 1;
-    return level;
-}
-
 bool name_matches(const std::string& stored, std::string_view searched) {
     if (searched.empty() || stored.empty() || searched.size() > stored.size()) return false;
     return starts_with_nocase(stored, searched);
@@ -68,7 +61,7 @@ Found lookup(std::string_view name, bool text_arrays) {
         for (int s = 0; s < kTextArraySlots; ++s)
             if (name_matches(g_text_arrays[s].name, name)) return {VK_TextArray, -1, s};
     }
-    int top = current_level();
+    int top = variable_level();
     for (int level = 0; level <= top; ++level) {
         const LevelTables& t = g_level_tables[level];
         for (size_t i = 0; i < t.numbers.size(); ++i)
@@ -243,7 +236,7 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
 }
 
 LineNode* define_block(LineNode* first, bool at_run_time) {
-    int level = current_level();
+    int level = variable_level();
     LineNode* block = first;
     if (!at_run_time) {
         // The main script's compile sets level 0 up once; a script compiled later for
@@ -570,7 +563,7 @@ std::vector<std::string> list_variables() {
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[WindowsDirectory]", pv.windows_directory.c_str());
     add();
-    int top = g_call_level < 0 ? 0 : g_call_level >= kCallLevels ? kCallLevels - 1 : g_call_level;
+    int top = variable_level();
     for (int level = 0; level <= top; ++level) {
         const LevelTables& t = g_level_tables[level];
         for (const auto& e : t.numbers) {

@@ -129,7 +129,7 @@ void check_name_collision(int number, const char* text, int line);
 
 // ---- lookup and values -----------------------------------------------------------------------
 // Kind 0..5 of the reference at the start of `text` (cut after its first "]"); searches
-// TextArrays, then levels 0 up to g_call_level.
+// TextArrays, then levels 0 up to the call level (variable_level).
 int kind_of_reference(const char* text);
 // The memory address text ("%04X:%04X") of the Text variable last found by kind_of_reference.
 const std::string& last_reference_address();
@@ -249,7 +249,9 @@ void reset_builtin_rows();
 void register_vars_builtins();
 
 // ---- what the layers above answer beyond the rows -------------------------------------------
-// Start-up fills the table in; an entry left empty answers nothing.
+// The library's file list, the text-file value forms, the FullPathTo status line, and the call
+// level the store's variables are seen at (the interpreter's). Start-up fills the table in; an
+// entry left empty answers nothing (level 0).
 struct BuiltinProviders {
     // FileListFromLibrary: members of the current library formatted as file-list entries.
     std::vector<std::string> (*library_file_list)() = nullptr;
@@ -257,6 +259,9 @@ struct BuiltinProviders {
     bool (*text_file_value_form)(std::string& text) = nullptr;
     // FullPathTo without Quietly: shows the directory being searched in a status line.
     void (*full_path_search_status)(const std::string& directory) = nullptr;
+    // The interpreter's call level (0 = main script): lookups see levels 0 up to it, run-time
+    // DefineVariables blocks define at it.
+    int (*call_level)() = nullptr;
 };
 extern BuiltinProviders g_builtin_providers;
 
@@ -264,6 +269,8 @@ extern BuiltinProviders g_builtin_providers;
 std::vector<std::string> library_file_list();
 bool text_file_value_form(std::string& text);
 void full_path_search_status(const std::string& directory);
+// The call level through the table, kept to 0..kCallLevels - 1.
+int variable_level();
 
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
 bool directory_allowable(const std::string& path);

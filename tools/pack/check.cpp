@@ -24,6 +24,7 @@
 #include "core/keywords.h"
 #include "core/node.h"
 #include "core/report.h"
+#include "interp/control.h"
 #include "pack.h"
 #include "platform/host.h"
 #include "script/compile.h"
@@ -250,7 +251,7 @@ class ScriptCheck {
     void run_engine() {
         reset_compile_state();
         reset_variable_store();
-        g_call_level = 0;
+        g_control.call_level = 0;
         g_compile_error_count = 0;
         g_current_script_slot = 0;
         g_startup.block_keyword_warning = 0;

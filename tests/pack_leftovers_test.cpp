@@ -62,6 +62,19 @@ struct Builds {
         }
         return "";
     }
+    // Waits until the builder holds the lock of its temporary `name` (it takes it just after making
+    // the file, so a test that stops the builder at once could otherwise find it unlocked).
+    bool held_by_builder(const std::string& name) const {
+        for (int i = 0; i < 5000; ++i) {
+            int fd = open((tmp / ("out/" + name)).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+            close(fd);
+            if (!free) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
 };
 
 }  // namespace
@@ -94,6 +107,7 @@ TEST(PackLeftovers, NextBuildRemovesAKilledBuildersTemporaryOnly) {
     known.push_back(left);
     std::string working = b.new_temporary(known);
     ASSERT_FALSE(working.empty());
+    ASSERT_TRUE(b.held_by_builder(working));
     ASSERT_EQ(kill(live.pid, SIGSTOP), 0);
     kept.push_back(working);
     std::sort(kept.begin(), kept.end());

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-using Handler = void (*)();
+class Session;
+struct Line;
+// A handler carries out one line: the session it runs in and the line as prepared.
+using Handler = void (*)(Session& session, Line& line);
 
 enum CommandFlag : uint8_t {
     CMD_EXPANDS_ITSELF = 0x01,   // the work line is not expanded before the handler runs

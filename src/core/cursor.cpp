@@ -1,8 +1,7 @@
-// Where the running script stands, and the walk to a block's closing line.
+// The walk to a block's closing line.
 #include "core/cursor.h"
 
-LineNode* g_current_node = nullptr;
-int g_current_line = 0;
+#include "core/session.h"
 
 LineNode* block_end(LineNode* start, int token) {
     LineNode* end = start ? start->next : nullptr;
@@ -10,8 +9,8 @@ LineNode* block_end(LineNode* start, int token) {
     return end;
 }
 
-void finish_block(LineNode* end) {
-    if (end) g_current_node = end;
+void finish_block(Session& session, LineNode* end) {
+    if (end) session.node = end;
     else
-        while (g_current_node && g_current_node->next) g_current_node = g_current_node->next;
+        while (session.node && session.node->next) session.node = session.node->next;
 }

@@ -3,43 +3,37 @@
 
 #include <cstring>
 
-#include "core/cursor.h"
 #include "core/report.h"
+#include "core/session.h"
 
-char g_work_line[kWorkLineSize];
-uint16_t g_keyword_pos = 0;
-uint16_t g_arg_pos[kArgumentCount] = {kNoArgument, kNoArgument, kNoArgument, kNoArgument,
-                                      kNoArgument, kNoArgument, kNoArgument, kNoArgument,
-                                      kNoArgument, kNoArgument};
-
-std::string argument_word(int n) {
-    if (!has_argument(n)) return {};
-    return first_word(g_work_line + g_arg_pos[n - 1]);
+std::string argument_word(const Line& line, int n) {
+    if (!has_argument(line, n)) return {};
+    return first_word(line.text + line.arg_pos[n - 1]);
 }
 
-std::string argument_text(int n) {
-    std::string s = argument_rest(n);
+std::string argument_text(const Line& line, int n) {
+    std::string s = argument_rest(line, n);
     while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
     return s;
 }
 
-bool required_argument(std::string& out, int missing) {
-    if (!has_argument(1)) {
-        report_error(missing, report_line(), true);
+bool required_argument(Session& session, const Line& line, std::string& out, int missing) {
+    if (!has_argument(line, 1)) {
+        report_error(session, missing, session.report_line(), true);
         return false;
     }
-    out = argument_text(1);
+    out = argument_text(line, 1);
     return true;
 }
 
-void record_arguments() {
-    for (auto& p : g_arg_pos) p = kNoArgument;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(g_work_line);
+void record_arguments(Line& line) {
+    for (auto& p : line.arg_pos) p = kNoArgument;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(line.text);
     size_t i = 0;
     while (s[i] && !is_space(s[i])) ++i;  // the keyword
     while (s[i] && is_space(s[i])) ++i;
     for (int a = 0; a < kArgumentCount && s[i]; ++a) {
-        g_arg_pos[a] = static_cast<uint16_t>(i);
+        line.arg_pos[a] = static_cast<uint16_t>(i);
         while (s[i] && !is_space(s[i])) ++i;
         while (s[i] && is_space(s[i])) ++i;
     }
@@ -244,22 +238,27 @@ ArgumentExpander g_argument_expander = nullptr;
 
 void set_argument_expander(ArgumentExpander expander) { g_argument_expander = expander; }
 
-ArgumentList split_arguments(const char* text, bool expand, bool force) {
-    ArgumentList list;
-    if (!force && !has_argument(1)) {
+ArgumentList split_arguments(Session& session, const Line& line, const char* text, bool expand) {
+    if (!has_argument(line, 1)) {
+        ArgumentList list;
         list.items.push_back(nullptr);
         return list;
     }
+    return split_arguments(session, text, expand);
+}
+
+ArgumentList split_arguments(Session& session, const char* text, bool expand) {
+    ArgumentList list;
     const char* source = text;
     std::string expanded;
     if (expand) {
         expanded = text;
-        if (g_argument_expander) g_argument_expander(expanded);
+        if (g_argument_expander) g_argument_expander(session, expanded);
         source = expanded.c_str();
     }
     int error = split_argument_text(source, list);
     if (error) {
-        report_error(error, report_line(), true);
+        report_error(session, error, session.report_line(), true);
         release_arguments(list);
         list.items.push_back(nullptr);
     }

@@ -9,34 +9,41 @@
 #include "core/ascii.h"
 #include "core/node.h"
 
-// ---- work line and argument vector -----------------------------------------------------------
+class Session;
+
+// ---- the prepared line ------------------------------------------------------------------------
 constexpr int kWorkLineSize = 500;           // 499 characters and the terminator
 constexpr uint16_t kNoArgument = 12345;      // argument position: no such argument
 constexpr int kArgumentCount = 10;
 
-extern char g_work_line[kWorkLineSize];
-extern uint16_t g_arg_pos[kArgumentCount];   // g_arg_pos[i]: where argument i + 1 begins
-extern uint16_t g_keyword_pos;               // where the keyword begins (after a case label)
+// The line a command runs on: the node's text as prepared (copied, expanded), where its keyword
+// begins (after a case label) and where each of its ten arguments begins.
+struct Line {
+    char text[kWorkLineSize] = {};
+    uint16_t arg_pos[kArgumentCount] = {kNoArgument, kNoArgument, kNoArgument, kNoArgument, kNoArgument,
+                                        kNoArgument, kNoArgument, kNoArgument, kNoArgument, kNoArgument};
+    uint16_t keyword_pos = 0;
+};
 
-inline bool has_argument(int n) {            // n = 1..10
-    return g_arg_pos[n - 1] != kNoArgument;
+inline bool has_argument(const Line& line, int n) {   // n = 1..10
+    return line.arg_pos[n - 1] != kNoArgument;
 }
-// The rest of the work line from argument n (1..10); "" when it does not exist.
-inline const char* argument_rest(int n) {
-    return has_argument(n) ? g_work_line + g_arg_pos[n - 1] : "";
+// The rest of the line from argument n (1..10); "" when it does not exist.
+inline const char* argument_rest(const Line& line, int n) {
+    return has_argument(line, n) ? line.text + line.arg_pos[n - 1] : "";
 }
 // Argument n up to the next whitespace; "" when it does not exist.
-std::string argument_word(int n);
-// The rest of the work line from argument n with the whitespace at its end removed; "" when
+std::string argument_word(const Line& line, int n);
+// The rest of the line from argument n with the whitespace at its end removed; "" when
 // argument n does not exist.
-std::string argument_text(int n);
-// argument_text(1) into `out`; false after reporting `missing` (fatal, at the current line) when
-// there is no argument 1.
-bool required_argument(std::string& out, int missing = 163);
+std::string argument_text(const Line& line, int n);
+// argument_text(line, 1) into `out`; false after reporting `missing` (fatal, at the session's
+// current line) when there is no argument 1.
+bool required_argument(Session& session, const Line& line, std::string& out, int missing = 163);
 
-// Records the argument positions of the text already in the work line (no expansion). A script
-// line is prepared into the work line by the interpreter (prepare_line, interp/interpreter.h).
-void record_arguments();
+// Records the argument positions of the text already in the line (no expansion). A script line
+// is prepared into a line by the interpreter (prepare_line, interp/interpreter.h).
+void record_arguments(Line& line);
 
 // ---- text routines (in place on NUL-terminated texts) ------------------------------------------
 // Removes a leading and a trailing double quote when the text has both.
@@ -84,14 +91,16 @@ struct ArgumentList {
     const char* operator[](size_t i) const { return items[i]; }
     char** argv() { return items.data(); }
 };
-// Without `force`, a current line without a first argument gives an empty list without looking
-// at the text. With `expand`, the copy is expanded first. Error 15 for a quote left open,
-// error 244 for a stray ')' or a group left open (fatal, at the current line).
-ArgumentList split_arguments(const char* text, bool expand, bool force = false);
+// With `expand`, the copy is expanded first. Error 15 for a quote left open, error 244 for a stray
+// ')' or a group left open (fatal, at the session's current line).
+ArgumentList split_arguments(Session& session, const char* text, bool expand);
+// The same for a text of `line`: a line without a first argument gives an empty list without
+// looking at the text.
+ArgumentList split_arguments(Session& session, const Line& line, const char* text, bool expand);
 // The same walk without the reporting: 0, 15 or 244. Used by split_arguments and the tests.
 int split_argument_text(const char* text, ArgumentList& out);
 void release_arguments(ArgumentList& list);
 // The expansion split_arguments applies with `expand` (the variable store's segment expansion,
 // registered at start-up; without one the text stays as it is).
-using ArgumentExpander = void (*)(std::string& text);
+using ArgumentExpander = void (*)(Session& session, std::string& text);
 void set_argument_expander(ArgumentExpander expander);

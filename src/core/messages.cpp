@@ -161,7 +161,7 @@ std::string substitute(std::string_view line, MessageArgs args) {
                     Reporting() { g_reporting_missing_argument = true; }
                     ~Reporting() { g_reporting_missing_argument = false; }
                 } reporting;
-                report_error(999, 0, true);
+                report_error_outside_run(999, 0, true);
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "core/session.h"
 
 uint16_t g_script_error_code = 0;
 uint16_t g_compile_error_count = 0;
@@ -24,15 +25,17 @@ std::function<void(std::string_view)> g_console_write;
 std::function<uint16_t()> g_console_read_key;
 ReportSink g_sink;
 
-void show_error_window(const ReportLines& lines) {
-    if (g_sink.error_window) g_sink.error_window(lines);
+void show_error_window(Session& session, const ReportLines& lines) {
+    if (g_sink.error_window) g_sink.error_window(session, lines);
 }
-bool show_continue_box(const ReportLines& lines) { return g_sink.continue_box && g_sink.continue_box(lines); }
-void show_status_message(std::string_view text) {
-    if (g_sink.status_message) g_sink.status_message(text);
+bool show_continue_box(Session& session, const ReportLines& lines) {
+    return g_sink.continue_box && g_sink.continue_box(session, lines);
 }
-void end_nested_run() {
-    if (g_sink.end_nested_run) g_sink.end_nested_run();
+void show_status_message(Session& session, std::string_view text) {
+    if (g_sink.status_message) g_sink.status_message(session, text);
+}
+void end_nested_run(Session& session) {
+    if (g_sink.end_nested_run) g_sink.end_nested_run(session);
 }
 bool files_still_queued() { return g_sink.files_still_queued && g_sink.files_still_queued(); }
 bool in_nested_run() { return g_sink.in_nested_run && g_sink.in_nested_run(); }
@@ -62,10 +65,10 @@ void print_lines(const std::vector<std::string>& lines) {
 bool in_nested_run_with_windows() { return report_windows_open() && in_nested_run(); }
 
 // The support information, when set, in its frameless box.
-void show_support_information() {
+void show_support_information(Session& session) {
     if (!g_support_info.set || !g_sink.support_box) return;
     int count = g_support_info.count < kSupportLines ? g_support_info.count : kSupportLines;
-    g_sink.support_box(ReportLines(g_support_info.lines, g_support_info.lines + count));
+    g_sink.support_box(session, ReportLines(g_support_info.lines, g_support_info.lines + count));
 }
 
 std::string without_leading_newline(const std::string& text) {
@@ -131,76 +134,82 @@ std::vector<std::string> error_report_lines(int number, int line) {
     return lines;
 }
 
-void report_error(int number, int line, bool fatal) {
+void report_error(Session& session, int number, int line, bool fatal) {
     std::vector<std::string> lines = error_report_lines(number, line);
     if (report_windows_open()) {
-        show_error_window(lines);
-        if (files_still_queued()) show_status_message(fetch_message_line(28));
-        show_support_information();
+        show_error_window(session, lines);
+        if (files_still_queued()) show_status_message(session, fetch_message_line(28));
+        show_support_information(session);
     } else {
         print_lines(lines);
         console_key();
     }
     if (in_nested_run_with_windows()) {
         g_script_error_code = static_cast<uint16_t>(number);
-        end_nested_run();
+        end_nested_run(session);
         return;
     }
     if (fatal) end_program();
 }
 
-void end_installation(bool quiet) {
-    if (!quiet && g_sink.closing_messages) g_sink.closing_messages();
+void report_error_outside_run(int number, int line, bool fatal) {
+    Session outside;
+    outside.runs_script = false;
+    report_error(outside, number, line, fatal);
+}
+
+void end_installation(Session& session, bool quiet) {
+    if (!quiet && g_sink.closing_messages) g_sink.closing_messages(session);
     end_program();
 }
 
-void ask_continue(const std::string& text, int line) {
+void ask_continue(Session& session, const std::string& text, int line) {
     std::vector<std::string> lines = fetch_message(75);
     append_lines(lines, fetch_message(76, {std::to_string(line)}));
     lines.push_back(text);
     append_lines(lines, fetch_message(60));
     if (report_windows_open()) {
-        if (show_continue_box(lines)) return;
-        show_support_information();
+        if (show_continue_box(session, lines)) return;
+        show_support_information(session);
         if (in_nested_run()) {
             g_script_error_code = kNestedNoAnswer;
-            end_nested_run();
+            end_nested_run(session);
             return;
         }
-        end_installation(false);
+        end_installation(session, false);
     }
     print_lines(lines);
     for (;;) {
         uint16_t key = console_key();
         uint8_t c = upper_case_char(static_cast<uint8_t>(key & 0xFF));
         if (c == static_cast<uint8_t>(yes_char())) return;
-        if (c == static_cast<uint8_t>(no_char())) end_installation(false);
+        if (c == static_cast<uint8_t>(no_char())) end_installation(session, false);
         if ((key & 0xFF) == kCtrlX) end_program(255);
     }
 }
 
-void report_name_clash(int number, const std::string& name, int line) {
+void report_name_clash(Session& session, int number, const std::string& name, int line) {
     std::string text = "\nError line " + std::to_string(line) + ": (" + name + "): " + std::to_string(kCodeBase + number);
     if (report_windows_open()) {
-        show_status_message(without_leading_newline(text));
-        end_installation(false);
+        show_status_message(session, without_leading_newline(text));
+        end_installation(session, false);
     }
     console_out(text);
     end_program(31);
 }
 
-void report_counted(int number, const std::string& text, int line) {
+void report_counted(Session& session, int number, const std::string& text, int line) {
     std::string out = "\n(" + text + "): " + std::to_string(kCodeBase + number) + " on line " + std::to_string(line);
     ++g_compile_error_count;
     if (report_windows_open())
-        ask_continue(without_leading_newline(out), line);
+        ask_continue(session, without_leading_newline(out), line);
     else
         console_out(out);
 }
 
-void report_and_end(int number, const std::string& text, int line) {
+void report_and_end(Session& session, int number, const std::string& text, int line) {
     size_t cut = text.find_first_of(" \t\r\n\v\f");
     std::string word = text.substr(0, cut);
-    ask_continue("Error (" + word + "): " + std::to_string(kCodeBase + number), line);
+    ask_continue(session, "Error (" + word + "): " + std::to_string(kCodeBase + number), line);
     end_program();
 }

@@ -6,13 +6,21 @@
 #include <string_view>
 #include <vector>
 
-void report_error(int number, int line, bool fatal);
-void ask_continue(const std::string& text, int line);
-[[noreturn]] void report_name_clash(int number, const std::string& name, int line);
-void report_counted(int number, const std::string& text, int line);
-[[noreturn]] void report_and_end(int number, const std::string& text, int line);
+class Session;
+
+// Every report names its line (`line`, 1-based; usually session.report_line()) and is made in the
+// session of the run: its windows read keys there, and a nested run it ends is the session's.
+void report_error(Session& session, int number, int line, bool fatal);
+void ask_continue(Session& session, const std::string& text, int line);
+[[noreturn]] void report_name_clash(Session& session, int number, const std::string& name, int line);
+void report_counted(Session& session, int number, const std::string& text, int line);
+[[noreturn]] void report_and_end(Session& session, int number, const std::string& text, int line);
 // Ends the installation: closing status messages unless quiet, then the exit code.
-[[noreturn]] void end_installation(bool quiet);
+[[noreturn]] void end_installation(Session& session, bool quiet);
+// A report where no run is at hand: the language module's message formatting, when a message
+// asks for an argument it is not given (999). It is made in a session of its own that runs no
+// script, so its window takes keys without the key procedures.
+void report_error_outside_run(int number, int line, bool fatal);
 
 extern uint16_t g_script_error_code;
 extern uint16_t g_compile_error_count;
@@ -31,14 +39,14 @@ std::vector<std::string> error_report_lines(int number, int line);
 using ReportLines = std::vector<std::string>;
 struct ReportSink {
     bool (*windows_open)() = nullptr;           // the window system has taken the screen
-    void (*error_window)(const ReportLines& lines) = nullptr;     // waits for a key
-    bool (*continue_box)(const ReportLines& lines) = nullptr;     // true for Yes
-    void (*status_message)(std::string_view text) = nullptr;      // waits for a key
-    void (*support_box)(const ReportLines& lines) = nullptr;
+    void (*error_window)(Session& session, const ReportLines& lines) = nullptr;   // waits for a key
+    bool (*continue_box)(Session& session, const ReportLines& lines) = nullptr;   // true for Yes
+    void (*status_message)(Session& session, std::string_view text) = nullptr;    // waits for a key
+    void (*support_box)(Session& session, const ReportLines& lines) = nullptr;
     int (*message_width)() = nullptr;           // 80 less 2 for each border the screen draws
     bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
-    void (*end_nested_run)() = nullptr;
-    void (*closing_messages)() = nullptr;
+    void (*end_nested_run)(Session& session) = nullptr;
+    void (*closing_messages)(Session& session) = nullptr;
     bool (*files_still_queued)() = nullptr;
 };
 void set_report_sink(const ReportSink& sink);

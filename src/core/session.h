@@ -1,0 +1,57 @@
+#pragma once
+// A run as a value: the line being run and where the script stands, and one state record per
+// subsystem. Start-up makes one session, every command handler gets it with its prepared line,
+// and the exit clean-up destroys it.
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "core/line.h"
+#include "core/node.h"
+
+// A subsystem's state record. The subsystem creates it in the session (create_state) and destroys
+// it there (destroy_state); the session destroys what is left when it goes.
+class ModuleState {
+public:
+    virtual ~ModuleState() = default;
+};
+
+// A state record names its place with `static constexpr int kModuleSlot`: its folder's position in
+// the layer order (platform 0, codec 1, core 2, ... startup 13), so two folders never share one.
+constexpr int kModuleSlots = 16;
+
+class Session {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { destroy_states(); }
+
+    Line line;                       // the prepared line of the node being run
+    LineNode* node = nullptr;        // the node being run; handlers that jump set it
+    int line_number = 0;             // its line number (0-based)
+    bool runs_script = true;         // false for the session of a report made outside any run
+
+    // The line number reports show for the current line.
+    int report_line() const { return line_number + 1; }
+
+    template <class T> T& state() {
+        static_assert(T::kModuleSlot >= 0 && T::kModuleSlot < kModuleSlots, "module slot out of range");
+        return static_cast<T&>(*states_[T::kModuleSlot]);
+    }
+    template <class T> bool has_state() const { return states_[T::kModuleSlot] != nullptr; }
+    // Makes (or makes again) the state record of T's subsystem.
+    template <class T, class... Args> T& create_state(Args&&... args) {
+        static_assert(T::kModuleSlot >= 0 && T::kModuleSlot < kModuleSlots, "module slot out of range");
+        states_[T::kModuleSlot] = std::make_unique<T>(std::forward<Args>(args)...);
+        return static_cast<T&>(*states_[T::kModuleSlot]);
+    }
+    template <class T> void destroy_state() { states_[T::kModuleSlot].reset(); }
+    // Every state record, the highest layer's first.
+    void destroy_states() {
+        for (int i = kModuleSlots - 1; i >= 0; --i) states_[i].reset();
+    }
+
+private:
+    std::unique_ptr<ModuleState> states_[kModuleSlots];
+};

@@ -156,14 +156,14 @@ int parse_run_options(std::string& text, RunOptions& out) {
 }
 
 void run_command(bool is_run) {
-    if (!has_argument(1)) {
-        report_error(166, report_line(), true);
+    if (!has_argument(line, 1)) {
+        report_error(session, 166, session.report_line(), true);
         return;
     }
-    std::string text = argument_rest(1);
+    std::string text = argument_rest(line, 1);
     RunOptions o;
     if (int e = parse_run_options(text, o)) {
-        report_error(e, report_line(), true);
+        report_error(session, e, session.report_line(), true);
         return;
     }
     g_exec.command_run = true;
@@ -192,7 +192,7 @@ void run_command(bool is_run) {
 }
 
 void shell_to_dos() {
-    std::string rest = has_argument(1) ? argument_rest(1) : "";
+    std::string rest = has_argument(line, 1) ? argument_rest(line, 1) : "";
     trim_leading(rest);
     trim_trailing(rest);
     bool swap = equal_nocase(rest, "swapout");
@@ -215,20 +215,20 @@ void shell_to_dos() {
 
 void reboot_machine() {
     if (dos_version_figure() >= 1000) {
-        report_error(134, report_line(), true);
+        report_error(session, 134, session.report_line(), true);
         return;
     }
-    if (!has_argument(1)) {
-        report_error(163, report_line(), true);
+    if (!has_argument(line, 1)) {
+        report_error(session, 163, session.report_line(), true);
         return;
     }
     host::console_flush();
-    std::string word = argument_rest(1);
+    std::string word = argument_rest(line, 1);
     trim_leading(word);
     trim_trailing(word);
     bool warm = equal_nocase(word, "warm");
     if (!warm && !equal_nocase(word, "cold")) {
-        report_error(116, report_line(), true);
+        report_error(session, 116, session.report_line(), true);
         return;
     }
     host::request_restart(warm);

@@ -35,7 +35,7 @@ struct NestedRuns {
 };
 NestedRuns g_nested;
 
-inline void fatal(int number) { report_error(number, report_line(), true); }
+inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
 
 LineNode* last_node_of(LineNode* n) {
     if (!n) return nullptr;
@@ -55,7 +55,7 @@ void unpack_bits(const uint8_t* bits, uint8_t* bytes) {
 void pop_return_entry() {
     --g_control.return_depth;
     ReturnEntry& e = g_control.return_stack[g_control.return_depth];
-    g_current_node = e.node;
+    session.node = e.node;
     unpack_bits(e.if_bits, g_control.if_results);
     unpack_bits(e.choice_bits, g_control.choice_table);
     g_control.call_flag = false;
@@ -74,12 +74,12 @@ LineNode* find_procedure(const std::string& name, bool* reported) {
     for (LineNode* n = g_main_list_head; n && n->next; n = n->next) {
         if (n->token != TK_Procedure) continue;
         prepare_line(n);
-        if (!has_argument(1)) {
-            report_error(164, n->line + 1, true);
+        if (!has_argument(line, 1)) {
+            report_error(session, 164, n->line + 1, true);
             *reported = true;
             return nullptr;
         }
-        const char* a = argument_rest(1);
+        const char* a = argument_rest(line, 1);
         const size_t k = name.size();
         if (starts_with_nocase(a, name) && (!a[k] || is_space(static_cast<unsigned char>(a[k])))) return n;
     }
@@ -103,7 +103,7 @@ bool is_full_file_path(const std::string& p) {
 
 // The argument text from argument 1 with trailing whitespace removed.
 std::string rest_trimmed(int n) {
-    std::string s = argument_rest(n);
+    std::string s = argument_rest(line, n);
     while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
     return s;
 }
@@ -135,10 +135,10 @@ void free_list(LineNode* head) {
 // ---- shared routines ---------------------------------------------------------------------------
 
 void skip_to_token(int token) {
-    LineNode* n = g_current_node;
+    LineNode* n = session.node;
     while (n && n->token != token) n = n->next;
-    g_current_node = n;
-    if (n) g_current_line = n->line;
+    session.node = n;
+    if (n) session.line_number = n->line;
 }
 
 bool call_procedure(LineNode* return_node) {
@@ -215,7 +215,7 @@ int call_level() { return g_control.call_level; }
 void end_nested_run() {
     if (g_nested.count <= 0 && !g_control.in_callback) return;
     g_control.nested_end = true;
-    g_current_node = last_node_of(g_current_node);
+    session.node = last_node_of(session.node);
 }
 
 void show_closing_messages() {
@@ -251,12 +251,12 @@ void reset_control_state() {
 
 // ---- If / Else -------------------------------------------------------------------------------
 
-void cmd_If() {
-    LineNode* node = g_current_node;
+void cmd_If(Session& session, Line& line) {
+    LineNode* node = session.node;
     uint8_t k = node->if_level;
     g_control.if_results[k] = 1;
     std::string& cond = condition_buffer();
-    cond.assign(argument_rest(1));
+    cond.assign(argument_rest(line, 1));
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
         cond.find_first_of("=<>") == std::string::npos) {
         cond += " = ";
@@ -268,16 +268,16 @@ void cmd_If() {
     while (n && !(n->if_level == k && n->token != TK_Nothing && n->token != TK_DataLine &&
                   (n->token == TK_Else || n->token == TK_EndIf)))
         n = n->next;
-    g_current_node = n;
+    session.node = n;
 }
 
-void cmd_Else() {
-    LineNode* node = g_current_node;
+void cmd_Else(Session& session, Line& line) {
+    LineNode* node = session.node;
     uint8_t k = node->if_level;
     if (!g_control.if_results[k]) return;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token == TK_EndIf)) n = n->next;
-    g_current_node = n;
+    session.node = n;
 }
 
 // ---- While -----------------------------------------------------------------------------------
@@ -288,10 +288,10 @@ static bool while_condition_true(const char* condition) {
     return evaluate_condition(cond);
 }
 
-void cmd_While() {
-    if (!has_argument(1)) return fatal(116);
+void cmd_While(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(116);
     if (g_control.while_depth >= kWhileEntries) return fatal(116);  // nested too deep
-    LineNode* node = g_current_node;
+    LineNode* node = session.node;
     const char* c = node->text;
     size_t len = std::strlen(c);
     c += len < 6 ? len : 6;
@@ -306,14 +306,14 @@ void cmd_While() {
         else if (n->token == TK_EndWhile && nested-- == 0) break;
     }
     --g_control.while_depth;
-    g_current_node = n;
+    session.node = n;
 }
 
-void cmd_EndWhile() {
+void cmd_EndWhile(Session& session, Line& line) {
     if (g_control.while_depth == 0) return;
     const WhileEntry& top = g_control.while_stack[g_control.while_depth];
     if (while_condition_true(top.condition)) {
-        g_current_node = top.node;
+        session.node = top.node;
         return;
     }
     --g_control.while_depth;
@@ -321,15 +321,15 @@ void cmd_EndWhile() {
 
 // ---- labels and GoTo -------------------------------------------------------------------------
 
-void cmd_GoTo() {
-    if (!has_argument(1)) return fatal(157);
-    const char* target = argument_rest(1);
+void cmd_GoTo(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(157);
+    const char* target = argument_rest(line, 1);
     for (LineNode* n = g_main_list_head; n; n = n->next) {
         const char* t = n->text;
         if (!t) continue;
         if ((t[0] == ':' && equal_nocase(t + 1, target)) ||
             (starts_with_nocase(t, "[Point") && equal_nocase(t, target))) {
-            g_current_node = n;
+            session.node = n;
             return;
         }
     }
@@ -338,36 +338,36 @@ void cmd_GoTo() {
 
 // ---- procedures ------------------------------------------------------------------------------
 
-void cmd_Procedure() {
+void cmd_Procedure(Session& session, Line& line) {
     if (g_control.call_flag) return;
     skip_to_token(TK_EndProcedure);
 }
 
-void cmd_Do() {
-    if (!has_argument(1)) return fatal(149);
-    LineNode* do_node = g_current_node;
-    int do_line = g_current_line;
-    std::string name = ascii_upper(argument_word(1));
+void cmd_Do(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(149);
+    LineNode* do_node = session.node;
+    int do_line = session.line_number;
+    std::string name = ascii_upper(argument_word(line, 1));
     bool reported = false;
     LineNode* proc = find_procedure(name, &reported);
     if (reported) return;
-    if (!proc) return report_error(165, do_line + 1, true);
+    if (!proc) return report_error(session, 165, do_line + 1, true);
     if (!call_procedure(do_node)) return;
-    g_current_node = proc;
+    session.node = proc;
 }
 
-void cmd_Exit() {
+void cmd_Exit(Session& session, Line& line) {
     if (g_control.return_depth == 0) return fatal(46);
     pop_return_entry();
 }
 
 // ---- key procedures --------------------------------------------------------------------------
 
-void cmd_LetButton() {
-    if (!has_argument(3)) return fatal(118);
-    std::string do_word = argument_word(2);
+void cmd_LetButton(Session& session, Line& line) {
+    if (!has_argument(line, 3)) return fatal(118);
+    std::string do_word = argument_word(line, 2);
     if (!equal_nocase(do_word.c_str(), "Do")) return fatal(118);
-    std::string key = argument_word(1);
+    std::string key = argument_word(line, 1);
     static const char* const names[kGlobalKeys] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7",
                                                    "F8", "F9", "F10", "Esc", "CtrlX"};
     int slot = -1;
@@ -377,7 +377,7 @@ void cmd_LetButton() {
             if (equal_nocase(inner.c_str(), names[i])) slot = i;
     }
     if (slot < 0) return fatal(119);
-    std::string name = ascii_upper(argument_word(3));
+    std::string name = ascii_upper(argument_word(line, 3));
     if (name == "NOTHING") {
         g_key_table[slot].procedure.clear();
         return;
@@ -399,7 +399,7 @@ uint16_t run_key_procedure(uint16_t key) {
         if (entry.code == key) k = &entry;
     if (!k) return key;
     if (k->jump) {
-        g_current_node = k->node;
+        session.node = k->node;
         return host::key::Enter;
     }
     if (k->procedure.empty() || g_control.in_callback || k->busy) return key;
@@ -408,15 +408,15 @@ uint16_t run_key_procedure(uint16_t key) {
 
     // The interrupted line's work line and arguments come back afterwards.
     char saved_line[kWorkLineSize];
-    std::memcpy(saved_line, g_work_line, kWorkLineSize);
+    std::memcpy(saved_line, line.text, kWorkLineSize);
     uint16_t saved_args[kArgumentCount];
-    std::memcpy(saved_args, g_arg_pos, sizeof saved_args);
-    LineNode* saved_node = g_current_node;
-    int saved_line_no = g_current_line;
+    std::memcpy(saved_args, line.arg_pos, sizeof saved_args);
+    LineNode* saved_node = session.node;
+    int saved_line_no = session.line_number;
 
     bool reported = false;
     LineNode* proc = find_procedure(k->procedure, &reported);
-    if (!proc && !reported) report_error(165, report_line(), true);
+    if (!proc && !reported) report_error(session, 165, session.report_line(), true);
     // A report above may have ended an outer nested run: that end stands.
     bool outer_ended = g_control.nested_end;
     if (proc && !outer_ended && call_procedure(saved_node)) {
@@ -426,17 +426,17 @@ uint16_t run_key_procedure(uint16_t key) {
         save_level_settings(g_control.call_level);
         g_control.in_callback = true;
         g_control.nested_end = false;
-        g_current_node = proc->next;
-        while (g_current_node && g_control.return_depth > depth0 && !g_control.nested_end) {
-            if (g_current_node->token == TK_Exit) {
+        session.node = proc->next;
+        while (session.node && g_control.return_depth > depth0 && !g_control.nested_end) {
+            if (session.node->token == TK_Exit) {
                 skip_to_token(TK_EndProcedure);
                 break;
             }
-            g_current_line = g_current_node->line;
-            prepare_line(g_current_node);
+            session.line_number = session.node->line;
+            prepare_line(session.node);
             dispatch_line();
             if (g_control.return_depth <= depth0 || g_control.nested_end) break;
-            if (g_current_node) g_current_node = g_current_node->next;
+            if (session.node) session.node = session.node->next;
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_control.return_depth > depth0) pop_return_entry();
@@ -448,18 +448,18 @@ uint16_t run_key_procedure(uint16_t key) {
     }
     k->busy = 0;
     if (outer_ended) return 0;
-    g_current_node = saved_node;
-    g_current_line = saved_line_no;
-    std::memcpy(g_work_line, saved_line, kWorkLineSize);
-    std::memcpy(g_arg_pos, saved_args, sizeof saved_args);
+    session.node = saved_node;
+    session.line_number = saved_line_no;
+    std::memcpy(line.text, saved_line, kWorkLineSize);
+    std::memcpy(line.arg_pos, saved_args, sizeof saved_args);
     return 0;
 }
 
 // ---- InCase ----------------------------------------------------------------------------------
 
-void cmd_InCase() {
-    if (!has_argument(2)) return fatal(8);
-    std::string first = argument_word(1);
+void cmd_InCase(Session& session, Line& line) {
+    if (!has_argument(line, 2)) return fatal(8);
+    std::string first = argument_word(line, 1);
     if (!equal_nocase(first.c_str(), "choice")) {
         if (!is_digit(static_cast<unsigned char>(first[0]))) return fatal(8);
         int v = 0;
@@ -471,13 +471,13 @@ void cmd_InCase() {
         std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
         g_control.choice_table[v] = 1;
     }
-    if (!equal_nocase(argument_rest(2), "is")) return fatal(8);
+    if (!equal_nocase(argument_rest(line, 2), "is")) return fatal(8);
 }
 
 // ---- further scripts -------------------------------------------------------------------------
 
-void cmd_LoadScript() {
-    if (!has_argument(1)) return fatal(116);
+void cmd_LoadScript(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(116);
     std::string path = rest_trimmed(1);
     collapse_backslashes(path);
     if (!is_full_file_path(path) || path.size() > 80) return fatal(116);
@@ -492,7 +492,7 @@ void cmd_LoadScript() {
 
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(fetch_message_line(79), report_line());
+        ask_continue(session, fetch_message_line(79), session.report_line());
         return;
     }
     uint32_t length = 0;
@@ -526,12 +526,12 @@ void cmd_LoadScript() {
     ++g_control.slots_in_use;
 }
 
-void cmd_ExecuteScript() {
-    if (!has_argument(1)) return;
+void cmd_ExecuteScript(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(1);
-    LineNode* saved_node = g_current_node;
+    LineNode* saved_node = session.node;
     LineNode* saved_head = g_main_list_head;
-    int saved_line = g_current_line;
+    int saved_line = session.line_number;
     uint16_t saved_while = g_control.while_depth, saved_return = g_control.return_depth;
     bool saved_call_flag = g_control.call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
@@ -543,7 +543,7 @@ void cmd_ExecuteScript() {
         ++g_control.call_level;
         save_level_settings(g_control.call_level);
         g_nested.running_lists[g_nested.count++] = head;
-        g_current_node = head;
+        session.node = head;
         run_lines();
         --g_nested.count;
         g_control.nested_end = false;
@@ -555,13 +555,13 @@ void cmd_ExecuteScript() {
         --g_control.call_level;
         g_main_list_head = saved_head;
     }
-    g_current_node = saved_node;
+    session.node = saved_node;
     g_main_list_head = saved_head;
-    g_current_line = saved_line;
+    session.line_number = saved_line;
 }
 
-void cmd_UnloadScript() {
-    if (!has_argument(1)) return;
+void cmd_UnloadScript(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(1);
     for (int i = 0; i < kScriptSlots; ++i) {
         if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
@@ -578,19 +578,19 @@ void cmd_UnloadScript() {
 
 // ---- ending a run ----------------------------------------------------------------------------
 
-void cmd_Return() { g_current_node = last_node_of(g_current_node); }
+void cmd_Return(Session& session, Line& line) { session.node = last_node_of(session.node); }
 
-void cmd_SoLong() {
-    bool quiet = has_argument(1) && equal_nocase(rest_trimmed(1).c_str(), "Quietly");
+void cmd_SoLong(Session& session, Line& line) {
+    bool quiet = has_argument(line, 1) && equal_nocase(rest_trimmed(1).c_str(), "Quietly");
     if (!quiet) show_closing_messages();
     end_program(g_exit_code);
 }
 
 // ---- timing, sound, language, support information --------------------------------------------
 
-void cmd_Delay() {
-    if (!has_argument(1)) return fatal(147);
-    const char* a = argument_rest(1);
+void cmd_Delay(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(147);
+    const char* a = argument_rest(line, 1);
     uint32_t ms = 0;
     for (; is_digit(static_cast<unsigned char>(*a)); ++a) {
         ms = ms * 10 + static_cast<uint32_t>(*a - '0');
@@ -602,12 +602,12 @@ void cmd_Delay() {
     host::delay_ms(ms);
 }
 
-void cmd_Beep() {
+void cmd_Beep(Session& session, Line& line) {
     if (g_settings.sound) sound_tone(500, 160);
 }
 
-void cmd_Speak() {
-    if (!has_argument(1)) return fatal(116);
+void cmd_Speak(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(116);
     std::string name = rest_trimmed(1);
     if (name.size() > 80) return fatal(116);
     collapse_blanks(name);
@@ -618,7 +618,7 @@ void cmd_Speak() {
     host::close_file(h);
 }
 
-void cmd_ForceError() {
+void cmd_ForceError(Session& session, Line& line) {
     if (!g_support_info.set) return fatal(172);
     LineList lines;
     for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {

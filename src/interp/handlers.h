@@ -7,85 +7,86 @@
 #include "core/node.h"
 
 #include "core/commands.h"
+#include "core/session.h"
 
 // Registers the interpreter's rows and the fate of the keywords nothing else carries out.
 void register_interp_commands();
 
 // ---- this folder: predefined variables, control flow, settings ---------------------------------
-void assign_predefined();
-void cmd_nothing();
-void cmd_DefineVariables();     // at run time: the variable store's define_variables
-void cmd_not_carried_out();      // error 134
-void cmd_screen_setting();       // colour and screen settings: checked here, applied by the UI
+void assign_predefined(Session& session, Line& line);
+void cmd_nothing(Session& session, Line& line);
+void cmd_DefineVariables(Session& session, Line& line);     // at run time: the variable store's define_variables
+void cmd_not_carried_out(Session& session, Line& line);      // error 134
+void cmd_screen_setting(Session& session, Line& line);       // colour and screen settings: checked here, applied by the UI
 
-void cmd_Beep();
-void cmd_Delay();
-void cmd_Do();
-void cmd_Else();
-void cmd_EndWhile();
-void cmd_ExecuteScript();
-void cmd_Exit();                 // also EndProcedure
-void cmd_ForceError();
-void cmd_GoTo();
-void cmd_If();
-void cmd_InCase();
-void cmd_LetButton();
-void cmd_LoadScript();
-void cmd_Procedure();
-void cmd_Return();
-void cmd_SoLong();               // also EndScript
-void cmd_Speak();
-void cmd_UnloadScript();
-void cmd_While();
+void cmd_Beep(Session& session, Line& line);
+void cmd_Delay(Session& session, Line& line);
+void cmd_Do(Session& session, Line& line);
+void cmd_Else(Session& session, Line& line);
+void cmd_EndWhile(Session& session, Line& line);
+void cmd_ExecuteScript(Session& session, Line& line);
+void cmd_Exit(Session& session, Line& line);                 // also EndProcedure
+void cmd_ForceError(Session& session, Line& line);
+void cmd_GoTo(Session& session, Line& line);
+void cmd_If(Session& session, Line& line);
+void cmd_InCase(Session& session, Line& line);
+void cmd_LetButton(Session& session, Line& line);
+void cmd_LoadScript(Session& session, Line& line);
+void cmd_Procedure(Session& session, Line& line);
+void cmd_Return(Session& session, Line& line);
+void cmd_SoLong(Session& session, Line& line);               // also EndScript
+void cmd_Speak(Session& session, Line& line);
+void cmd_UnloadScript(Session& session, Line& line);
+void cmd_While(Session& session, Line& line);
 
-void cmd_AbortDialog();
-void cmd_DecrementNumber();
-void cmd_DecrementString();
-void cmd_DecryptString();
-void cmd_DirectoryInquiry();
-void cmd_EncryptString();
-void cmd_FlushKeyboard();
-void cmd_IncrementNumber();
-void cmd_IncrementString();
-void cmd_Logging();
-void cmd_NoSysFileConfirmation();
-void cmd_SetAllowEscape();
-void cmd_SetAllowExit();
-void cmd_SetBackupModeTo();
-void cmd_SetCheckMarks();
-void cmd_SetClearScreenOnExit();
-void cmd_SetCompletionStatusTo();
-void cmd_SetCopyAttrTo();
-void cmd_SetDirectVideo();
-void cmd_SetDisplayModeTo();
-void cmd_SetExitConfirmationPrompt();
-void cmd_SetExitMessageTo();
-void cmd_SetExpansionOverride();
-void cmd_SetExtendedErrorInformation();   // also SetBetaTestMode
-void cmd_SetInstallModeTo();
-void cmd_SetMaximumMenuLengthTo();
-void cmd_SetOneMoment();
-void cmd_SetReadOnlyInquiry();
-void cmd_SetReplacementInquiry();
-void cmd_SetRetryCountTo();
-void cmd_SetSound();
-void cmd_SetSupportInformation();
-void cmd_SetTraceMode();
+void cmd_AbortDialog(Session& session, Line& line);
+void cmd_DecrementNumber(Session& session, Line& line);
+void cmd_DecrementString(Session& session, Line& line);
+void cmd_DecryptString(Session& session, Line& line);
+void cmd_DirectoryInquiry(Session& session, Line& line);
+void cmd_EncryptString(Session& session, Line& line);
+void cmd_FlushKeyboard(Session& session, Line& line);
+void cmd_IncrementNumber(Session& session, Line& line);
+void cmd_IncrementString(Session& session, Line& line);
+void cmd_Logging(Session& session, Line& line);
+void cmd_NoSysFileConfirmation(Session& session, Line& line);
+void cmd_SetAllowEscape(Session& session, Line& line);
+void cmd_SetAllowExit(Session& session, Line& line);
+void cmd_SetBackupModeTo(Session& session, Line& line);
+void cmd_SetCheckMarks(Session& session, Line& line);
+void cmd_SetClearScreenOnExit(Session& session, Line& line);
+void cmd_SetCompletionStatusTo(Session& session, Line& line);
+void cmd_SetCopyAttrTo(Session& session, Line& line);
+void cmd_SetDirectVideo(Session& session, Line& line);
+void cmd_SetDisplayModeTo(Session& session, Line& line);
+void cmd_SetExitConfirmationPrompt(Session& session, Line& line);
+void cmd_SetExitMessageTo(Session& session, Line& line);
+void cmd_SetExpansionOverride(Session& session, Line& line);
+void cmd_SetExtendedErrorInformation(Session& session, Line& line);   // also SetBetaTestMode
+void cmd_SetInstallModeTo(Session& session, Line& line);
+void cmd_SetMaximumMenuLengthTo(Session& session, Line& line);
+void cmd_SetOneMoment(Session& session, Line& line);
+void cmd_SetReadOnlyInquiry(Session& session, Line& line);
+void cmd_SetReplacementInquiry(Session& session, Line& line);
+void cmd_SetRetryCountTo(Session& session, Line& line);
+void cmd_SetSound(Session& session, Line& line);
+void cmd_SetSupportInformation(Session& session, Line& line);
+void cmd_SetTraceMode(Session& session, Line& line);
 
 // screen commands handed to the screen's own routines (screen_commands.cpp)
-void cmd_DotC();
-void cmd_DotI();
-void cmd_DotL();
-void cmd_DotR();
-void cmd_DotT();
-void cmd_ClearScreen();
-void cmd_GoToXY();
-void cmd_PopUp();
-void cmd_PressAnyKey();
-void cmd_OpenCopyWindow();
-void cmd_CloseCopyWindow();
+void cmd_DotC(Session& session, Line& line);
+void cmd_DotI(Session& session, Line& line);
+void cmd_DotL(Session& session, Line& line);
+void cmd_DotR(Session& session, Line& line);
+void cmd_DotT(Session& session, Line& line);
+void cmd_ClearScreen(Session& session, Line& line);
+void cmd_GoToXY(Session& session, Line& line);
+void cmd_PopUp(Session& session, Line& line);
+void cmd_PressAnyKey(Session& session, Line& line);
+void cmd_OpenCopyWindow(Session& session, Line& line);
+void cmd_CloseCopyWindow(Session& session, Line& line);
 // GetMenuChoice: the menu block marks the chosen items in the InCase choice table.
-void cmd_GetMenuChoice();
+void cmd_GetMenuChoice(Session& session, Line& line);
 
 // ---- hooks ----------------------------------------------------------------------------------
 // Extract mode: the extract-mode script that replaces the read one (start-up registers the

@@ -30,13 +30,13 @@ namespace {
 constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
 void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
 
-inline void fatal(int number) { report_error(number, report_line(), true); }
+inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
 
 // The value text of a predefined assignment: argument 1 is ":=" followed by whitespace and
 // argument 2 exists. Returns 0 or which part is wrong: 1 the ":=", 2 a missing argument.
 int assignment_form() {
-    if (!has_argument(1) || !has_argument(2)) return 2;
-    const char* a = argument_rest(1);
+    if (!has_argument(line, 1) || !has_argument(line, 2)) return 2;
+    const char* a = argument_rest(line, 1);
     if (a[0] != ':' || a[1] != '=' || !is_space(static_cast<unsigned char>(a[2]))) return 1;
     return 0;
 }
@@ -59,8 +59,8 @@ bool take_prefix(std::string& value, const char* word) {
 
 }  // namespace
 
-void assign_predefined() {
-    int token = g_current_node->token;
+void assign_predefined(Session& session, Line& line) {
+    int token = session.node->token;
     int form = assignment_form();
     int bad = 0;
     switch (token) {
@@ -74,7 +74,7 @@ void assign_predefined() {
         default: bad = 198; break;  // [CommandLine0]..[CommandLine9]
     }
     if (form) return fatal(bad);
-    std::string value = argument_rest(2);
+    std::string value = argument_rest(line, 2);
 
     switch (token) {
         case TK_PvAdditionalSpaceRequired: {
@@ -145,20 +145,20 @@ void assign_predefined() {
     }
 }
 
-void cmd_nothing() {}
+void cmd_nothing(Session& session, Line& line) {}
 
-void cmd_not_carried_out() { fatal(134); }
+void cmd_not_carried_out(Session& session, Line& line) { fatal(134); }
 
-void cmd_DefineVariables() {
-    LineNode* end = define_variables(g_current_node, true);
-    if (end) g_current_node = end;
+void cmd_DefineVariables(Session& session, Line& line) {
+    LineNode* end = define_variables(session.node, true);
+    if (end) session.node = end;
 }
 
 void dispatch_line() {
     // A stop signal ends the run between lines: a loop of lines that wait for nothing and move no
     // data would otherwise never reach a service that looks at it.
     host::act_on_stop_signal();
-    LineNode* node = g_current_node;
+    LineNode* node = session.node;
     g_windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
@@ -169,17 +169,17 @@ void dispatch_line() {
     if (h) {
         h();
     } else if (assignment) {
-        assign_line(g_work_line);
+        assign_line(line.text);
     }
 }
 
 void run_lines() {
-    while (g_current_node) {
-        g_current_line = g_current_node->line;
-        prepare_line(g_current_node);
+    while (session.node) {
+        session.line_number = session.node->line;
+        prepare_line(session.node);
         dispatch_line();
         if (g_control.nested_end) break;  // an error ended the nested run
-        if (g_current_node) g_current_node = g_current_node->next;
+        if (session.node) session.node = session.node->next;
     }
 }
 
@@ -214,7 +214,7 @@ void run_interpreter(LineNode* head) {
         }
     }
     g_main_list_head = head;
-    g_current_node = head;
+    session.node = head;
     run_lines();
 
     for (void*& b : g_run_buffers) release(b);

@@ -4,6 +4,7 @@
 
 #include "core/cursor.h"
 #include "core/node.h"
+#include "core/session.h"
 
 // Runs the compiled script from `head` until it ends.
 void run_interpreter(LineNode* head);
@@ -16,9 +17,9 @@ extern LineNode* g_main_list_head;    // head of the list being run
 extern bool& g_escaped;               // the user left a prompt with Esc (g_builtin_state.escaped)
 extern std::string g_comspec;         // COMSPEC, looked up when the run starts
 
-// Walks the nodes from g_current_node until it becomes null.
+// Walks the nodes from session.node until it becomes null.
 void run_lines();
-// The gate and the dispatch for g_current_node (already prepared).
+// The gate and the dispatch for session.node (already prepared).
 void dispatch_line();
 // Prepares `node` into the work line (core/line.h): positions cleared, text copied, expanded
 // unless the command expands for itself, computed case labels evaluated, the ten positions

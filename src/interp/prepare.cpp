@@ -23,8 +23,8 @@ inline size_t skip_word(const char* s, size_t i) {
 // A case label computed at run time: its value becomes the case of this node and of the
 // nodes after it up to the next EndInCase or the next case label.
 void compute_case_label(LineNode* node) {
-    size_t i = skip_spaces(g_work_line, 1);
-    std::string value(g_work_line + i);
+    size_t i = skip_spaces(line.text, 1);
+    std::string value(line.text + i);
     expand_text(value);
     int32_t v = text_to_number(value);
     uint8_t c = (v >= 256) ? 0 : static_cast<uint8_t>(v & 0xFF);
@@ -37,64 +37,64 @@ void compute_case_label(LineNode* node) {
 
 // Dialog: everything after the keyword and the first word is expanded.
 void expand_dialog_tail(size_t keyword_at) {
-    size_t i = skip_word(g_work_line, keyword_at);
-    i = skip_spaces(g_work_line, i);
-    i = skip_word(g_work_line, i);
-    if (!g_work_line[i]) return;
-    std::string tail(g_work_line + i);
+    size_t i = skip_word(line.text, keyword_at);
+    i = skip_spaces(line.text, i);
+    i = skip_word(line.text, i);
+    if (!line.text[i]) return;
+    std::string tail(line.text + i);
     expand_text(tail);
     size_t room = kWorkLineSize - 1 - i;
     if (tail.size() > room) tail.resize(room);
-    std::memcpy(g_work_line + i, tail.data(), tail.size());
-    g_work_line[i + tail.size()] = '\0';
+    std::memcpy(line.text + i, tail.data(), tail.size());
+    line.text[i + tail.size()] = '\0';
 }
 
 }  // namespace
 
 void prepare_line(LineNode* node) {
-    for (auto& p : g_arg_pos) p = kNoArgument;
-    g_keyword_pos = 0;
+    for (auto& p : line.arg_pos) p = kNoArgument;
+    line.keyword_pos = 0;
     if (!node->text) return;
     size_t n = std::strlen(node->text);
     if (n > kWorkLineSize - 1) n = kWorkLineSize - 1;
-    std::memcpy(g_work_line, node->text, n);
-    g_work_line[n] = '\0';
+    std::memcpy(line.text, node->text, n);
+    line.text[n] = '\0';
 
     int token = node->token;
     if (command_flags(token) & CMD_CLEARS_ESCAPED) g_builtin_state.escaped = false;
 
-    bool assignment = std::strstr(g_work_line, ":=") != nullptr;
+    bool assignment = std::strstr(line.text, ":=") != nullptr;
     // A computed case label is evaluated on every line that carries one, also on the lines of
     // the commands that expand for themselves (their case would never be computed otherwise).
-    if (!assignment && g_work_line[0] == '=') {
-        size_t i = skip_spaces(g_work_line, 1);
-        if (!is_digit(static_cast<unsigned char>(g_work_line[i]))) compute_case_label(node);
+    if (!assignment && line.text[0] == '=') {
+        size_t i = skip_spaces(line.text, 1);
+        if (!is_digit(static_cast<unsigned char>(line.text[i]))) compute_case_label(node);
     }
-    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(g_work_line, kWorkLineSize);
+    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(line.text, kWorkLineSize);
 
     size_t i = 0;
-    if (g_work_line[0] == '=') {
-        i = skip_spaces(g_work_line, 1);
-        while (is_digit(static_cast<unsigned char>(g_work_line[i]))) ++i;
-        i = skip_spaces(g_work_line, i);
-        if (g_work_line[i] == ':') {
+    if (line.text[0] == '=') {
+        i = skip_spaces(line.text, 1);
+        while (is_digit(static_cast<unsigned char>(line.text[i]))) ++i;
+        i = skip_spaces(line.text, i);
+        if (line.text[i] == ':') {
             ++i;
         } else {
             // A label left unexpanded: it runs up to its colon.
-            const char* colon = std::strchr(g_work_line + i, ':');
-            i = colon ? static_cast<size_t>(colon - g_work_line) + 1 : i + (g_work_line[i] ? 1 : 0);
+            const char* colon = std::strchr(line.text + i, ':');
+            i = colon ? static_cast<size_t>(colon - line.text) + 1 : i + (line.text[i] ? 1 : 0);
         }
-        if (!g_work_line[i]) return;
-        i = skip_spaces(g_work_line, i);
+        if (!line.text[i]) return;
+        i = skip_spaces(line.text, i);
     }
-    g_keyword_pos = static_cast<uint16_t>(i);
+    line.keyword_pos = static_cast<uint16_t>(i);
     if (token == TK_Dialog) expand_dialog_tail(i);
 
-    i = skip_word(g_work_line, i);
-    i = skip_spaces(g_work_line, i);
-    for (int a = 0; a < kArgumentCount && g_work_line[i]; ++a) {
-        g_arg_pos[a] = static_cast<uint16_t>(i);
-        i = skip_word(g_work_line, i);
-        i = skip_spaces(g_work_line, i);
+    i = skip_word(line.text, i);
+    i = skip_spaces(line.text, i);
+    for (int a = 0; a < kArgumentCount && line.text[i]; ++a) {
+        line.arg_pos[a] = static_cast<uint16_t>(i);
+        i = skip_word(line.text, i);
+        i = skip_spaces(line.text, i);
     }
 }

@@ -13,25 +13,25 @@
 
 namespace {
 void report_if(int error) {
-    if (error) report_error(error, report_line(), true);
+    if (error) report_error(session, error, session.report_line(), true);
 }
 }  // namespace
 
-void cmd_DotC() { report_if(cmd_text_line(g_work_line + g_keyword_pos)); }
-void cmd_DotI() { report_if(cmd_text_line(g_work_line + g_keyword_pos)); }
-void cmd_DotL() { report_if(cmd_text_line(g_work_line + g_keyword_pos)); }
-void cmd_DotR() { report_if(cmd_text_line(g_work_line + g_keyword_pos)); }
-void cmd_DotT() { report_if(cmd_text_line(g_work_line + g_keyword_pos)); }
-void cmd_ClearScreen() { report_if(cmd_clear_screen(argument_rest(1))); }
-void cmd_GoToXY() { report_if(cmd_go_to_xy(argument_rest(1))); }
-void cmd_PopUp() {
-    std::string text = argument_rest(1);
+void cmd_DotC(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotI(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotL(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotR(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotT(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_ClearScreen(Session& session, Line& line) { report_if(cmd_clear_screen(argument_rest(line, 1))); }
+void cmd_GoToXY(Session& session, Line& line) { report_if(cmd_go_to_xy(argument_rest(line, 1))); }
+void cmd_PopUp(Session& session, Line& line) {
+    std::string text = argument_rest(line, 1);
     trim_trailing(text);
     strip_quotes(text);
     report_if(cmd_pop_up(text));
 }
-void cmd_PressAnyKey() { report_if(cmd_press_any_key(argument_rest(1))); }
-void cmd_OpenCopyWindow() { report_if(cmd_open_copy_window(argument_rest(1))); }
-void cmd_CloseCopyWindow() { report_if(cmd_close_copy_window(argument_rest(1))); }
+void cmd_PressAnyKey(Session& session, Line& line) { report_if(cmd_press_any_key(argument_rest(line, 1))); }
+void cmd_OpenCopyWindow(Session& session, Line& line) { report_if(cmd_open_copy_window(argument_rest(line, 1))); }
+void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(cmd_close_copy_window(argument_rest(line, 1))); }
 static_assert(sizeof g_control.choice_table == kMenuChoices, "one choice flag per menu item number");
-void cmd_GetMenuChoice() { get_menu_choice(g_control.choice_table); }
+void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(g_control.choice_table); }

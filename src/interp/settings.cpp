@@ -23,15 +23,15 @@
 
 namespace {
 
-inline void fatal(int number) { report_error(number, report_line(), true); }
+inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
 
 // On/off: returns false after reporting `missing` or `bad`.
 bool on_off(bool& target, int missing, int bad) {
-    if (!has_argument(1)) {
+    if (!has_argument(line, 1)) {
         fatal(missing);
         return false;
     }
-    std::string v = argument_text(1);
+    std::string v = argument_text(line, 1);
     if (equal_nocase(v.c_str(), "on")) target = true;
     else if (equal_nocase(v.c_str(), "off")) target = false;
     else {
@@ -47,11 +47,11 @@ void on_off(uint8_t& target, int missing, int bad) {
 
 // A word out of `words`: its index, or -1 after a report.
 int word_setting(const char* const* words, int count, int missing, int bad) {
-    if (!has_argument(1)) {
+    if (!has_argument(line, 1)) {
         fatal(missing);
         return -1;
     }
-    std::string v = argument_text(1);
+    std::string v = argument_text(line, 1);
     for (int i = 0; i < count; ++i)
         if (equal_nocase(v.c_str(), words[i])) return i;
     fatal(bad);
@@ -61,18 +61,18 @@ int word_setting(const char* const* words, int count, int missing, int bad) {
 // The variable named by argument 1 (unexpanded) when its kind is `kind`; "" after a report.
 std::string variable_argument(int kind, bool allow_command_line, int* command_line) {
     if (command_line) *command_line = -1;
-    if (!has_argument(1)) {
+    if (!has_argument(line, 1)) {
         fatal(163);
         return {};
     }
-    std::string name = argument_word(1);
+    std::string name = argument_word(line, 1);
     if (allow_command_line && name.size() == 14 && starts_with_nocase(name.c_str(), "[CommandLine") &&
         is_digit(static_cast<unsigned char>(name[12])) && name[13] == ']') {
         *command_line = name[12] - '0';
         return name;
     }
     if (kind_of_reference(name.c_str()) != kind) {
-        report_and_end(99, name, report_line());
+        report_and_end(session, 99, name, session.report_line());
     }
     return name;
 }
@@ -133,47 +133,47 @@ void scramble_string() {
 
 // ---- on/off settings ---------------------------------------------------------------------------
 
-void cmd_SetAllowEscape() { on_off(g_prompts.allow_escape, 163, 116); }
-void cmd_SetAllowExit() { on_off(g_prompts.allow_exit, 163, 116); }
-void cmd_SetCheckMarks() { on_off(g_settings.check_marks, 163, 116); }
-void cmd_SetClearScreenOnExit() { on_off(g_startup.clear_screen_on_exit, 163, 116); }
-void cmd_SetDirectVideo() {
-    if (int e = cmd_set_direct_video(argument_text(1))) fatal(e);
+void cmd_SetAllowEscape(Session& session, Line& line) { on_off(g_prompts.allow_escape, 163, 116); }
+void cmd_SetAllowExit(Session& session, Line& line) { on_off(g_prompts.allow_exit, 163, 116); }
+void cmd_SetCheckMarks(Session& session, Line& line) { on_off(g_settings.check_marks, 163, 116); }
+void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(g_startup.clear_screen_on_exit, 163, 116); }
+void cmd_SetDirectVideo(Session& session, Line& line) {
+    if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(e);
 }
-void cmd_SetExitConfirmationPrompt() { on_off(g_prompts.exit_confirmation_prompt, 163, 116); }
-void cmd_SetExpansionOverride() { on_off(g_expansion_override, 163, 116); }
-void cmd_SetExtendedErrorInformation() { on_off(g_critical.extended_info, 167, 173); }
-void cmd_SetReadOnlyInquiry() { on_off(g_settings.read_only_inquiry, 163, 116); }
-void cmd_SetReplacementInquiry() { on_off(g_settings.replacement_inquiry, 116, 116); }
-void cmd_SetOneMoment() { on_off(g_prompts.one_moment, 116, 116); }
-void cmd_SetTraceMode() { on_off(g_startup.script_viewer, 170, 170); }
-void cmd_Logging() { on_off(g_settings.logging, 116, 116); }
-void cmd_DirectoryInquiry() {
+void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(g_prompts.exit_confirmation_prompt, 163, 116); }
+void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(g_expansion_override, 163, 116); }
+void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(g_critical.extended_info, 167, 173); }
+void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(g_settings.read_only_inquiry, 163, 116); }
+void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(g_settings.replacement_inquiry, 116, 116); }
+void cmd_SetOneMoment(Session& session, Line& line) { on_off(g_prompts.one_moment, 116, 116); }
+void cmd_SetTraceMode(Session& session, Line& line) { on_off(g_startup.script_viewer, 170, 170); }
+void cmd_Logging(Session& session, Line& line) { on_off(g_settings.logging, 116, 116); }
+void cmd_DirectoryInquiry(Session& session, Line& line) {
     bool ignored = true;
     on_off(ignored, 163, 116);
 }
-void cmd_SetSound() { on_off(g_settings.sound, 169, 14); }
+void cmd_SetSound(Session& session, Line& line) { on_off(g_settings.sound, 169, 14); }
 
 // ---- word settings -----------------------------------------------------------------------------
 
-void cmd_SetBackupModeTo() {
+void cmd_SetBackupModeTo(Session& session, Line& line) {
     static const char* const words[] = {"sequential", "bak"};
     int i = word_setting(words, 2, 163, 116);
     if (i < 0) return;
     g_settings.backup_mode = static_cast<uint8_t>(i);
     g_builtin_state.bak_backup_mode = i == 1;
 }
-void cmd_SetCompletionStatusTo() {
+void cmd_SetCompletionStatusTo(Session& session, Line& line) {
     static const char* const words[] = {"dontcare", "unfinished", "finished"};
     int i = word_setting(words, 3, 163, 116);
     if (i >= 0) g_builtin_state.completion_status = static_cast<uint8_t>(i);
 }
-void cmd_SetDisplayModeTo() {
+void cmd_SetDisplayModeTo(Session& session, Line& line) {
     static const char* const words[] = {"Text", "CUA"};
     int i = word_setting(words, 2, 146, 146);
     if (i >= 0) g_settings.display_mode = static_cast<uint8_t>(i);
 }
-void cmd_SetInstallModeTo() {
+void cmd_SetInstallModeTo(Session& session, Line& line) {
     static const char* const words[] = {"install", "uninstall", "preview"};
     int i = word_setting(words, 3, 163, 116);
     if (i >= 0) g_install_mode = static_cast<uint8_t>(i);
@@ -181,21 +181,21 @@ void cmd_SetInstallModeTo() {
 
 // ---- numbers -----------------------------------------------------------------------------------
 
-void cmd_SetRetryCountTo() {
+void cmd_SetRetryCountTo(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     int32_t n = text_to_number(v);
     g_critical.retry_limit = static_cast<uint8_t>(n < 2 ? 1 : n > 255 ? 255 : n);
 }
-void cmd_SetMaximumMenuLengthTo() {
+void cmd_SetMaximumMenuLengthTo(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     int32_t n = text_to_number(v);
     g_settings.max_menu_length = static_cast<uint8_t>(n <= 0 ? 8 : n > 22 ? 22 : n);
 }
-void cmd_SetCopyAttrTo() {
+void cmd_SetCopyAttrTo(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v, 116)) return;
+    if (!required_argument(session, line, v, 116)) return;
     if (equal_nocase(v.c_str(), "nochange")) {
         g_settings.copy_attribute = 256;
         return;
@@ -207,17 +207,17 @@ void cmd_SetCopyAttrTo() {
 
 // ---- flags -------------------------------------------------------------------------------------
 
-void cmd_NoSysFileConfirmation() { g_settings.sys_file_confirmation = false; }
-void cmd_AbortDialog() { g_abort_dialog_mark = true; }
-void cmd_FlushKeyboard() { host::flush_keys(); }
+void cmd_NoSysFileConfirmation(Session& session, Line& line) { g_settings.sys_file_confirmation = false; }
+void cmd_AbortDialog(Session& session, Line& line) { g_abort_dialog_mark = true; }
+void cmd_FlushKeyboard(Session& session, Line& line) { host::flush_keys(); }
 
 // ---- screen settings and the exit message --------------------------------------------------------
 
-void cmd_screen_setting() {
+void cmd_screen_setting(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     int e = 0;
-    switch (g_current_node->token) {
+    switch (session.node->token) {
         case TK_SetAttentionAttrTo: e = cmd_set_attention_attr(v); break;
         case TK_SetBackgroundCharTo: e = cmd_set_background_char(v); break;
         case TK_SetBottomLineAttrTo: e = cmd_set_bottom_line_attr(v); break;
@@ -236,35 +236,35 @@ void cmd_screen_setting() {
     }
     if (e) fatal(e);
 }
-void cmd_SetExitMessageTo() {
+void cmd_SetExitMessageTo(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     g_exit_message = v;
 }
 
 // ---- variable commands -------------------------------------------------------------------------
 
-void cmd_IncrementNumber() { step_number(1); }
-void cmd_DecrementNumber() { step_number(-1); }
-void cmd_IncrementString() { step_string(1); }
-void cmd_DecrementString() { step_string(-1); }
-void cmd_EncryptString() { scramble_string(); }
-void cmd_DecryptString() { scramble_string(); }
+void cmd_IncrementNumber(Session& session, Line& line) { step_number(1); }
+void cmd_DecrementNumber(Session& session, Line& line) { step_number(-1); }
+void cmd_IncrementString(Session& session, Line& line) { step_string(1); }
+void cmd_DecrementString(Session& session, Line& line) { step_string(-1); }
+void cmd_EncryptString(Session& session, Line& line) { scramble_string(); }
+void cmd_DecryptString(Session& session, Line& line) { scramble_string(); }
 
 // ---- support information -------------------------------------------------------------------------
 
-void cmd_SetSupportInformation() {
+void cmd_SetSupportInformation(Session& session, Line& line) {
     int count = 0;
-    LineNode* n = g_current_node->next;
+    LineNode* n = session.node->next;
     for (; n && n->token != TK_EndSetSupportInformation; n = n->next) {
         if (count == kSupportLines) {
-            report_error(212, n->line + 1, true);
+            report_error(session, 212, n->line + 1, true);
             return;
         }
         g_support_info.lines[count++] = n->text ? n->text : " ";
     }
     g_support_info.count = count;
     if (count) g_support_info.set = true;
-    if (n) g_current_node = n;
-    else g_current_node = nullptr;
+    if (n) session.node = n;
+    else session.node = nullptr;
 }

@@ -17,7 +17,7 @@ using Operand = const std::string&;
 using Out = std::string&;
 
 // CRCOFLIBRARYFILE: the stored CRC of the member named by the operand's first word.
-void crc_of_library_file(Operand o, Out v) {
+void crc_of_library_file(Session&, Operand o, Out v) {
     std::string name = o;
     trim_leading(name);
     size_t blank = name.find_first_of(" \t");
@@ -27,7 +27,7 @@ void crc_of_library_file(Operand o, Out v) {
     v = text;
 }
 
-void disk_count(Operand, Out v) {
+void disk_count(Session&, Operand, Out v) {
     if (!ensure_library_loaded()) {
         v = "0";
         return;
@@ -36,33 +36,33 @@ void disk_count(Operand, Out v) {
 }
 
 // SIZEOFGROUP: an unknown group is reported (and the value is 0).
-void size_of_group(Operand o, Out v) {
+void size_of_group(Session&, Operand o, Out v) {
     int error = 0;
     uint32_t size = size_of_groups(o, &error);
     if (error) {
-        report_error(error, report_line(), true);
+        report_error(session, error, session.report_line(), true);
         v = "0";
         return;
     }
     v = std::to_string(size);
 }
 
-void temp_directory(Operand o, Out v) {
+void temp_directory(Session&, Operand o, Out v) {
     v = make_work_directory(static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
 }
 
 constexpr BuiltinValueRow kValues[] = {
     {"CRCOFLIBRARYFILE", 8, ValueOperand::Word, 116, crc_of_library_file},
     {"DISKCOUNT", 13, ValueOperand::None, 0, disk_count},
-    {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(required_space()); }},
-    {"QUESIZE", 46, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(g_queue.quesize); }},
+    {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(required_space()); }},
+    {"QUESIZE", 46, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(g_queue.quesize); }},
     {"SIZEOFGROUP", 49, ValueOperand::Word, 0, size_of_group},
     {"TEMPDIRECTORY", 52, ValueOperand::Digits, 0, temp_directory},
 };
 
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
 // current member).
-bool file_is_in_library(Operand pattern, int&) {
+bool file_is_in_library(Session&, Operand pattern, int&) {
     if (!g_library.available && !find_library_file()) return false;
     if (!g_library.loaded) load_library();
     if (!g_library.loaded || g_library.count == 0) return false;

@@ -2,36 +2,38 @@
 // The commands of the file queue and installation, the file and directory commands, media
 // verification, the library's built-in values and condition word, and their registrars.
 
+#include "core/session.h"
+
 // File and directory commands (files.cpp).
-void cmd_AppendFile();
-void cmd_BrowseFile();
-void cmd_ChangeDirectoryTo();
-void cmd_ConcatenateFile();
-void cmd_CopyFiles();
-void cmd_CopyTree();
-void cmd_CreateDirectoryIfNecessary();
-void cmd_CreateFile();
-void cmd_DeleteDirectory();
-void cmd_DeleteFiles();
-void cmd_RemoveDirectoryTree();
-void cmd_RenameDirectory();
-void cmd_RenameFile();
-void cmd_SetFileAttrTo();
-void cmd_SetLogFileTo();
+void cmd_AppendFile(Session& session, Line& line);
+void cmd_BrowseFile(Session& session, Line& line);
+void cmd_ChangeDirectoryTo(Session& session, Line& line);
+void cmd_ConcatenateFile(Session& session, Line& line);
+void cmd_CopyFiles(Session& session, Line& line);
+void cmd_CopyTree(Session& session, Line& line);
+void cmd_CreateDirectoryIfNecessary(Session& session, Line& line);
+void cmd_CreateFile(Session& session, Line& line);
+void cmd_DeleteDirectory(Session& session, Line& line);
+void cmd_DeleteFiles(Session& session, Line& line);
+void cmd_RemoveDirectoryTree(Session& session, Line& line);
+void cmd_RenameDirectory(Session& session, Line& line);
+void cmd_RenameFile(Session& session, Line& line);
+void cmd_SetFileAttrTo(Session& session, Line& line);
+void cmd_SetLogFileTo(Session& session, Line& line);
 // Media verification (media.cpp).
-void cmd_InstallSeries();
-void cmd_SetCurrentMediaTo();
-void cmd_VerifyCorrectMedia();
+void cmd_InstallSeries(Session& session, Line& line);
+void cmd_SetCurrentMediaTo(Session& session, Line& line);
+void cmd_VerifyCorrectMedia(Session& session, Line& line);
 
 // File queue and installation (queue.cpp, extract.cpp).
 
-void cmd_GetQuedFiles();
-void cmd_QueAllFiles();
-void cmd_QueFileGroup();
-void cmd_QueFiles();
-void cmd_UnQueAllFiles();
-void cmd_UnQueFileGroup();
-void cmd_UnQueFiles();
+void cmd_GetQuedFiles(Session& session, Line& line);
+void cmd_QueAllFiles(Session& session, Line& line);
+void cmd_QueFileGroup(Session& session, Line& line);
+void cmd_QueFiles(Session& session, Line& line);
+void cmd_UnQueAllFiles(Session& session, Line& line);
+void cmd_UnQueFileGroup(Session& session, Line& line);
+void cmd_UnQueFiles(Session& session, Line& line);
 
 // Registers this folder's rows in the command registry (start-up calls it once).
 void register_library_commands();

@@ -386,7 +386,7 @@ bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
         if (blank != std::string::npos) text.resize(blank);
         expand_text(text);
         if (text.size() > 66) {
-            ask_continue(fetch_message_line(30), report_line());
+            ask_continue(session, fetch_message_line(30), session.report_line());
             quit_installation(false);
         }
         if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
@@ -467,7 +467,7 @@ bool decide_replacement(QueueRun& run, int i) {
     if (q & kModeNoReplace) return false;
     host::Handle h = -1;
     if (host::open_file(run.target_path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(fetch_message_line(89, {run.target_path}), report_line());
+        ask_continue(session, fetch_message_line(89, {run.target_path}), session.report_line());
         quit_installation(false);
     }
     if (q & kModeIfNewer) {
@@ -502,12 +502,12 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     g_queue.current_member = i;
     if (member_byte(i, MF_Mark) != kEntryMark) {
-        report_error(82, report_line(), true);
+        report_error(session, 82, session.report_line(), true);
         return false;
     }
     if (!sizing && !switch_to_disk(member_byte(i, MF_Disk))) {
         // A disk beyond the library's disks: the member cannot be read.
-        ask_continue(fetch_message_line(61, {member_name(i)}), report_line());
+        ask_continue(session, fetch_message_line(61, {member_name(i)}), session.report_line());
         return true;
     }
     if (!sizing) seek_library(member_long(i, MF_Offset));
@@ -526,13 +526,13 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
         if (log_is_open()) log_error_line(text + "\n");
-        ask_continue(text + ": " + run.target_path, report_line());
+        ask_continue(session, text + ": " + run.target_path, session.report_line());
         return true;
     }
     if (method == PM_None) {
         std::string text = fetch_message_line(85);
         if (log_is_open()) log_error_line(text + "\n");
-        ask_continue(text, report_line());
+        ask_continue(session, text, session.report_line());
         return true;
     }
     if (!decide_replacement(run, i)) {
@@ -568,7 +568,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
             run.target = -1;
             std::string text = fetch_message_line(97);
             if (log_is_open()) log_error_line(text + "\n");
-            ask_continue(text + ": " + run.target_path, report_line());
+            ask_continue(session, text + ": " + run.target_path, session.report_line());
             return true;
         }
     }
@@ -596,7 +596,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
     if (result == -1) {
         std::string text = fetch_message_line(61, {run.target_path});
         if (log_is_open()) log_error_line(text + "\n");
-        ask_continue(text, report_line());
+        ask_continue(session, text, session.report_line());
         advance_queue_bar(run);
         return true;
     }
@@ -638,7 +638,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
             g_queue.quesize += round_up_2048(size);
             std::string text = fetch_message_line(61, {run.target_path});
             if (log_is_open()) log_error_line(text + "\n");
-            ask_continue(text, report_line());
+            ask_continue(session, text, session.report_line());
             return true;
         }
         // A made file already carries the archive bit alone, so that case needs no second write.
@@ -665,8 +665,8 @@ void empty_queue() {
 // False when the line is refused (a report was made).
 bool read_options(uint8_t& options) {
     options = 0;
-    for (int n = 1; n <= kArgumentCount && has_argument(n); ++n) {
-        std::string w = argument_word(n);
+    for (int n = 1; n <= kArgumentCount && has_argument(line, n); ++n) {
+        std::string w = argument_word(line, n);
         const char* c = w.c_str();
         static const struct { const char* word; uint8_t bit; } kOptions[] = {
             {"NoThermometer", kOptNoThermometer}, {"NoInterruption", kOptNoInterruption},
@@ -682,10 +682,10 @@ bool read_options(uint8_t& options) {
         if (found) continue;
         if (starts_with_nocase(c, "NoInsertionPrompt") || starts_with_nocase(c, "RequireEmpty") ||
             starts_with_nocase(c, "ForMedia")) {
-            report_error(134, report_line(), true);
+            report_error(session, 134, session.report_line(), true);
             return false;
         }
-        report_error(116, report_line(), true);
+        report_error(session, 116, session.report_line(), true);
         return false;
     }
     return true;
@@ -723,7 +723,7 @@ void open_log() {
     } else if (host::create_new_file(name, 0, h) == host::E_OK) {
         // a new log, under its own name from its first line
     } else {
-        ask_continue(fetch_message_line(89, {name}), report_line());
+        ask_continue(session, fetch_message_line(89, {name}), session.report_line());
         end_program();
     }
     g_log = h;
@@ -803,7 +803,7 @@ void uninstall_queue() {
     for (int i = 0; i < g_library.count; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
         if (member_byte(i, MF_Mark) != kEntryMark) {
-            report_error(82, report_line(), true);
+            report_error(session, 82, session.report_line(), true);
             return;
         }
         if (member_byte(i, MF_Packing) & kPackPatch) continue;
@@ -834,13 +834,13 @@ void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
 
 void apply_patch_member(const std::string& target) {
     if (!g_patch_applier) {
-        report_error(134, report_line(), true);
+        report_error(session, 134, session.report_line(), true);
         return;
     }
     g_patch_applier(target);
 }
 
-void cmd_GetQuedFiles() {
+void cmd_GetQuedFiles(Session& session, Line& line) {
     g_builtin_state.get_qued_files_in_progress = true;
     uint8_t options = 0;
     if (read_options(options)) {

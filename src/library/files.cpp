@@ -37,7 +37,7 @@ constexpr size_t kBrowseLines = 2000;
 constexpr size_t kDirectoryLimit = 65;   // longest directory path a made directory may have
 constexpr uint8_t kFileEntries = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
 
-void fatal(int number) { report_error(number, report_line(), true); }
+void fatal(int number) { report_error(session, number, session.report_line(), true); }
 
 void show(const std::string& text, bool quiet) {
     if (!quiet) teletype_write(text);
@@ -47,7 +47,7 @@ void show(const std::string& text, bool quiet) {
 // line first (which closes the log).
 void report_message(const std::string& text) {
     if (log_is_open()) log_error_line(text + "\n");
-    ask_continue(text, report_line());
+    ask_continue(session, text, session.report_line());
 }
 
 std::string with_backslash(std::string p) {
@@ -91,11 +91,11 @@ std::string pattern_directory(const std::string& pattern) {
 
 // "old TO new": the two names, after doubled backslashes are collapsed (error 116 otherwise).
 bool two_names(std::string& first, std::string& second) {
-    if (!has_argument(1)) {
+    if (!has_argument(line, 1)) {
         fatal(116);
         return false;
     }
-    std::string t = argument_text(1);
+    std::string t = argument_text(line, 1);
     collapse_backslashes(t);
     size_t i = 0;
     while (i < t.size() && !is_space(static_cast<unsigned char>(t[i]))) ++i;
@@ -140,11 +140,11 @@ std::vector<BlockLine> block_lines(LineNode* start, LineNode* end) {
         trim_leading(t);
         trim_trailing(t);
         if (t.empty()) continue;
-        g_current_line = n->line;
+        session.line_number = n->line;
         expand_text(t);
         out.push_back({t, n->line});
     }
-    if (start) g_current_line = start->line;
+    if (start) session.line_number = start->line;
     return out;
 }
 
@@ -471,7 +471,7 @@ namespace {
 // ---- CopyFiles ---------------------------------------------------------------------------------
 
 void copy_block(std::string source, std::string destination, const std::vector<BlockLine>& lines, bool quiet) {
-    const int start_line = g_current_line;
+    const int start_line = session.line_number;
     if (destination.empty()) destination = installation_directory();
     source = ascii_upper(source);
     destination = ascii_upper(destination);
@@ -503,10 +503,10 @@ void copy_block(std::string source, std::string destination, const std::vector<B
     SpaceEstimate space;
     FileBatch batch;
     for (const BlockLine& l : lines) {
-        g_current_line = l.line;
+        session.line_number = l.line;
         CopyLine c = parse_copy_line(l.text);
         if (c.error) {
-            report_error(c.error, l.line + 1, true);
+            report_error(session, c.error, l.line + 1, true);
             continue;
         }
         std::string search = has_drive(c.pattern) ? c.pattern : source + c.pattern;
@@ -523,7 +523,7 @@ void copy_block(std::string source, std::string destination, const std::vector<B
         for (const host::FindEntry& e : found)
             copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false}, &space);
     }
-    g_current_line = start_line;
+    session.line_number = start_line;
     show("\n", quiet);
     if (log_is_open()) log_write("\n");
 }
@@ -588,8 +588,8 @@ void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& bel
 
 // ---- commands ----------------------------------------------------------------------------------
 
-void cmd_CopyFiles() {
-    LineNode* start = g_current_node;
+void cmd_CopyFiles(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndCopyFiles);
     bool logging = g_settings.logging;
     if (logging) {
@@ -597,7 +597,7 @@ void cmd_CopyFiles() {
         log_write("==========\n");
     }
     g_builtin_state.copy_files_in_progress = true;
-    CopyFilesArgs a = parse_copy_files_args(argument_rest(1));
+    CopyFilesArgs a = parse_copy_files_args(argument_rest(line, 1));
     if (a.error) {
         fatal(a.error);
     } else {
@@ -615,15 +615,15 @@ void cmd_CopyFiles() {
             copy_block(source, destination, lines, a.quiet);
         }
     }
-    g_current_node = start;
-    finish_block(end);
+    session.node = start;
+    finish_block(session, end);
     g_builtin_state.copy_files_in_progress = false;
     if (logging) close_log();
 }
 
-void cmd_CopyTree() {
+void cmd_CopyTree(Session& session, Line& line) {
     TreeCopy t;
-    t.args = parse_copy_tree_args(argument_rest(1));
+    t.args = parse_copy_tree_args(argument_rest(line, 1));
     if (t.args.error) return fatal(t.args.error);
     t.source_root = ascii_upper(without_backslash(full_dos_path(t.args.from)));
     t.target_root = ascii_upper(without_backslash(full_dos_path(t.args.to)));
@@ -645,10 +645,10 @@ void cmd_CopyTree() {
     place.restore();
 }
 
-void cmd_DeleteFiles() {
-    LineNode* start = g_current_node;
+void cmd_DeleteFiles(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndDeleteFiles);
-    DeleteFilesArgs a = parse_delete_files_args(argument_rest(1));
+    DeleteFilesArgs a = parse_delete_files_args(argument_rest(line, 1));
     if (a.error) {
         fatal(a.error);
     } else {
@@ -659,20 +659,20 @@ void cmd_DeleteFiles() {
             delete_files(dir, patterns, true, a.quiet);
         }
     }
-    g_current_node = start;
-    finish_block(end);
+    session.node = start;
+    finish_block(session, end);
 }
 
-void cmd_DeleteDirectory() {
-    if (!has_argument(1)) return fatal(144);
+void cmd_DeleteDirectory(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(144);
     if (g_install_mode == 2) return;
-    std::string dir = argument_rest(1);
+    std::string dir = argument_rest(line, 1);
     trim_trailing(dir);
     delete_directory(dir, true);
 }
 
-void cmd_ConcatenateFile() {
-    ConcatenateArgs a = parse_concatenate_args(argument_rest(1));
+void cmd_ConcatenateFile(Session& session, Line& line) {
+    ConcatenateArgs a = parse_concatenate_args(argument_rest(line, 1));
     if (a.error) return fatal(a.error);
     uint8_t target_attr = 0;
     if (!is_file(a.source) || !is_file(a.target, &target_attr)) return fatal(60);
@@ -745,25 +745,25 @@ void cmd_ConcatenateFile() {
     host::set_attributes(a.target, target_attr);
 }
 
-void cmd_AppendFile() {
-    LineNode* start = g_current_node;
+void cmd_AppendFile(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndAppendFile);
     auto done = [&] {
-        g_current_node = start;
-        finish_block(end);
+        session.node = start;
+        finish_block(session, end);
     };
-    if (!has_argument(1)) {
+    if (!has_argument(line, 1)) {
         fatal(11);
         return done();
     }
-    std::string path = argument_rest(1);
+    std::string path = argument_rest(line, 1);
     trim_trailing(path);
     collapse_backslashes(path);
     std::vector<std::string> lines;
     for (LineNode* n = start->next; n && n != end; n = n->next) {
         if (!n->text || !*n->text) continue;
         std::string t = n->text;
-        g_current_line = n->line;
+        session.line_number = n->line;
         if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
             fatal(199);
             return done();
@@ -775,7 +775,7 @@ void cmd_AppendFile() {
         }
         lines.push_back(t);
     }
-    g_current_line = start->line;
+    session.line_number = start->line;
     if (lines.empty() || g_install_mode == 2) return done();
     std::string text;
     uint8_t attr = 0;
@@ -829,8 +829,8 @@ void cmd_AppendFile() {
     done();
 }
 
-void cmd_BrowseFile() {
-    BrowseArgs a = parse_browse_args(argument_rest(1));
+void cmd_BrowseFile(Session& session, Line& line) {
+    BrowseArgs a = parse_browse_args(argument_rest(line, 1));
     if (a.error) return fatal(a.error);
     host::Handle h = -1;
     uint32_t length = 0;
@@ -883,17 +883,17 @@ void cmd_BrowseFile() {
 
 // ---- single files and directories ----------------------------------------------------------------
 
-void cmd_ChangeDirectoryTo() {
+void cmd_ChangeDirectoryTo(Session& session, Line& line) {
     std::string v;
-    if (required_argument(v)) change_directory(v);
+    if (required_argument(session, line, v)) change_directory(v);
 }
-void cmd_CreateDirectoryIfNecessary() {
+void cmd_CreateDirectoryIfNecessary(Session& session, Line& line) {
     std::string v;
-    if (required_argument(v)) make_directory_path(v);
+    if (required_argument(session, line, v)) make_directory_path(v);
 }
-void cmd_CreateFile() {
+void cmd_CreateFile(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     collapse_backslashes(v);
     size_t slash = v.find_last_of('\\');
     if (slash != std::string::npos && slash > 0) {
@@ -907,13 +907,13 @@ void cmd_CreateFile() {
     if (host::close_file(h) != host::E_OK) return fatal(59);
     host::set_attributes(v, 0);
 }
-void cmd_RemoveDirectoryTree() {
+void cmd_RemoveDirectoryTree(Session& session, Line& line) {
     std::string v;
-    if (required_argument(v, 116)) remove_directory_tree(v);
+    if (required_argument(session, line, v, 116)) remove_directory_tree(v);
 }
-void cmd_SetLogFileTo() {
+void cmd_SetLogFileTo(Session& session, Line& line) {
     std::string v;
-    if (!required_argument(v)) return;
+    if (!required_argument(session, line, v)) return;
     collapse_backslashes(v);
     if (v.size() > 96) v.resize(96);
     g_settings.log_file = v;
@@ -923,12 +923,12 @@ void cmd_SetLogFileTo() {
         if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(dir);
     }
 }
-void cmd_RenameDirectory() {
+void cmd_RenameDirectory(Session& session, Line& line) {
     std::string from, to;
     if (!two_names(from, to)) return;
     if (g_startup.dos_major >= 3) host::rename_file(from, to);
 }
-void cmd_RenameFile() {
+void cmd_RenameFile(Session& session, Line& line) {
     std::string from, to;
     if (!two_names(from, to)) return;
     size_t slash = from.find_last_of('\\');
@@ -938,13 +938,13 @@ void cmd_RenameFile() {
         to = from.substr(0, 2) + to;
     rename_checked(from, to);
 }
-void cmd_SetFileAttrTo() {
-    if (!has_argument(3)) return fatal(116);
-    std::string hex = argument_word(1);
+void cmd_SetFileAttrTo(Session& session, Line& line) {
+    if (!has_argument(line, 3)) return fatal(116);
+    std::string hex = argument_word(line, 1);
     int a = hex_byte(hex);
     if (a < 0) return fatal(116);
-    if (!equal_nocase(argument_word(2).c_str(), "for")) return fatal(116);
-    std::string path = argument_text(3);
+    if (!equal_nocase(argument_word(line, 2).c_str(), "for")) return fatal(116);
+    std::string path = argument_text(line, 3);
     collapse_backslashes(path);
     host::set_attributes(path, static_cast<uint8_t>(a));
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-void fatal(int number) { report_error(number, report_line(), true); }
+void fatal(int number) { report_error(session, number, session.report_line(), true); }
 
 std::string letter_text(char c) { return std::string(1, c); }
 
@@ -81,8 +81,8 @@ char install_from_drive() {
 
 }  // namespace
 
-void cmd_VerifyCorrectMedia() {
-    std::string line = ascii_upper(g_work_line + g_keyword_pos);
+void cmd_VerifyCorrectMedia(Session& session, Line& line) {
+    std::string line = ascii_upper(line.text + line.keyword_pos);
     size_t i = 0;
     while (i < line.size() && !is_space(static_cast<unsigned char>(line[i]))) ++i;
     MediaArgs a = parse_verify_media_args(std::string_view(line).substr(i));
@@ -113,8 +113,8 @@ void cmd_VerifyCorrectMedia() {
     set_install_from_drive(drive, false);
 }
 
-void cmd_InstallSeries() {
-    SeriesArgs a = parse_install_series_args(argument_rest(1));
+void cmd_InstallSeries(Session& session, Line& line) {
+    SeriesArgs a = parse_install_series_args(argument_rest(line, 1));
     if (a.error) return fatal(a.error);
     std::string names[2];
     int count = 0;
@@ -169,9 +169,9 @@ void cmd_InstallSeries() {
     }
 }
 
-void cmd_SetCurrentMediaTo() {
-    if (!has_argument(1)) return fatal(11);
-    std::string w = argument_word(1);
+void cmd_SetCurrentMediaTo(Session& session, Line& line) {
+    if (!has_argument(line, 1)) return fatal(11);
+    std::string w = argument_word(line, 1);
     int32_t n = text_to_number(w);
     if (n <= 0 || n > 255) return fatal(11);
     set_current_disk(n);

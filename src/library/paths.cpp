@@ -75,7 +75,7 @@ bool is_directory(const std::string& path) {
 bool make_directory_path(const std::string& path) {
     if (is_drive_or_root(path)) return true;
     if (path.empty() || path.size() > 65) {
-        report_error(47, report_line(), true);
+        report_error(session, 47, session.report_line(), true);
         return false;
     }
     std::string p = path;
@@ -100,7 +100,7 @@ bool change_directory(const std::string& path) {
         int drive = ascii_upper(static_cast<unsigned char>(p[0])) - 'A';
         host::set_current_drive(drive);
         if (host::current_drive() != drive) {
-            report_error(216, report_line(), true);
+            report_error(session, 216, session.report_line(), true);
             return false;
         }
         host::change_directory(std::string(1, static_cast<char>('A' + drive)) + ":\\");
@@ -143,7 +143,7 @@ bool name_checked(const std::string& old_name, const std::string& new_name,
     uint8_t attr = 0;
     bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
               give_name(old_name, new_name) == host::E_OK;
-    if (!ok) ask_continue(fetch_message_line(93), report_line());
+    if (!ok) ask_continue(session, fetch_message_line(93), session.report_line());
     return ok;
 }
 }  // namespace

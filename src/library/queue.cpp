@@ -227,19 +227,19 @@ struct ModeWords {
 ModeWords read_mode_words(int first, bool group_rules) {
     ModeWords m;
     m.byte = group_rules ? 0x02 : 0x82;
-    for (int n = first; n <= kArgumentCount && has_argument(n); ++n) {
-        std::string w = argument_word(n);
+    for (int n = first; n <= kArgumentCount && has_argument(line, n); ++n) {
+        std::string w = argument_word(line, n);
         const char* c = w.c_str();
         if (equal_nocase(c, "to") || (w.size() == 2 && starts_with_nocase(c, "to"))) {
-            if (!has_argument(n + 1)) {
+            if (!has_argument(line, n + 1)) {
                 m.error = 11;
                 return m;
             }
             // The target as written in the script line, after the first "to ".
-            const char* line = g_current_node && g_current_node->text ? g_current_node->text : g_work_line;
-            std::string three = std::string(argument_rest(n)).substr(0, 3);
+            const char* line = session.node && session.node->text ? session.node->text : line.text;
+            std::string three = std::string(argument_rest(line, n)).substr(0, 3);
             const char* at = std::strstr(line, three.c_str());
-            std::string text = at ? at + 3 : argument_rest(n + 1);
+            std::string text = at ? at + 3 : argument_rest(line, n + 1);
             trim_leading(text);
             m.has_target = true;
             m.target = text;
@@ -266,7 +266,7 @@ ModeWords read_mode_words(int first, bool group_rules) {
     return m;
 }
 
-void fatal(int n) { report_error(n, report_line(), true); }
+void fatal(int n) { report_error(session, n, session.report_line(), true); }
 
 bool store_target(const ModeWords& m) {
     if (g_queue.target_slot > 512) {
@@ -392,7 +392,7 @@ bool library_ready() {
 
 // ---- commands --------------------------------------------------------------------------------
 
-void cmd_QueAllFiles() {
+void cmd_QueAllFiles(Session& session, Line& line) {
     ModeWords m = read_mode_words(1, false);
     if (m.error) return fatal(m.error);
     if (!library_ready()) return;
@@ -410,18 +410,18 @@ void cmd_QueAllFiles() {
     g_queue.quesize = sum;
 }
 
-void cmd_QueFiles() {
-    LineNode* end = block_end(g_current_node, TK_EndQueFiles);
-    LineNode* start = g_current_node;
-    if (g_queue.all_queued) return finish_block(end);
+void cmd_QueFiles(Session& session, Line& line) {
+    LineNode* end = block_end(session.node, TK_EndQueFiles);
+    LineNode* start = session.node;
+    if (g_queue.all_queued) return finish_block(session, end);
     ModeWords m = read_mode_words(1, false);
     if (m.error) {
         fatal(m.error);
-        return finish_block(end);
+        return finish_block(session, end);
     }
-    if (g_queue.queued == 0 && !library_ready()) return finish_block(end);
-    if (!g_library.loaded || g_library.count == 0) return finish_block(end);
-    if (!store_target(m)) return finish_block(end);
+    if (g_queue.queued == 0 && !library_ready()) return finish_block(session, end);
+    if (!g_library.loaded || g_library.count == 0) return finish_block(session, end);
+    if (!store_target(m)) return finish_block(session, end);
     auto set = std::make_unique<GroupSet>();
     NameIndex index;
     // Members named one by one are queued in library order, so the member window passes over the
@@ -443,7 +443,7 @@ void cmd_QueFiles() {
         trim_leading(line);
         trim_trailing(line);
         if (line.empty()) continue;
-        g_current_line = node->line;
+        session.line_number = node->line;
         expand_text(line);
         NamePattern p = parse_name_pattern(line);
         bool any = false;
@@ -463,25 +463,25 @@ void cmd_QueFiles() {
         }
         if (!any) {
             queue_named();
-            g_current_line = start->line;
+            session.line_number = start->line;
             if (!attention_yes_no_box(fetch_message(41, {line}))) quit_installation(false);
         }
     }
     queue_named();
-    g_current_line = start->line;
+    session.line_number = start->line;
     close_group(*set, m);
     if (m.has_target) ++g_queue.target_slot;
     recompute_quesize();
-    finish_block(end);
+    finish_block(session, end);
 }
 
-void cmd_QueFileGroup() {
+void cmd_QueFileGroup(Session& session, Line& line) {
     if (g_queue.all_queued) return;
-    if (!has_argument(1)) return fatal(11);
+    if (!has_argument(line, 1)) return fatal(11);
     std::vector<uint16_t> groups;
     int n = 1;
-    for (; n <= kArgumentCount && has_argument(n) && groups.size() < 10; ++n) {
-        std::string w = argument_word(n);
+    for (; n <= kArgumentCount && has_argument(line, n) && groups.size() < 10; ++n) {
+        std::string w = argument_word(line, n);
         if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return is_digit(static_cast<unsigned char>(c)); }))
             break;
         unsigned long v = std::strtoul(w.c_str(), nullptr, 10);
@@ -501,7 +501,7 @@ void cmd_QueFileGroup() {
     if (m.has_target) ++g_queue.target_slot;
 }
 
-void cmd_UnQueAllFiles() {
+void cmd_UnQueAllFiles(Session& session, Line& line) {
     if (g_queue.queued == 0) return;
     for (int i = 0; i < g_library.count; ++i) set_member_byte(i, MF_Queue, 0);
     g_queue.all_queued = false;
@@ -509,10 +509,10 @@ void cmd_UnQueAllFiles() {
     g_queue.quesize = 0;
 }
 
-void cmd_UnQueFileGroup() {
+void cmd_UnQueFileGroup(Session& session, Line& line) {
     if (g_queue.queued == 0) return;
-    if (!has_argument(1)) return fatal(11);
-    std::string w = argument_word(1);
+    if (!has_argument(line, 1)) return fatal(11);
+    std::string w = argument_word(line, 1);
     expand_text(w);
     std::string three = w.substr(0, 3);
     size_t blank = three.find(' ');
@@ -532,10 +532,10 @@ void cmd_UnQueFileGroup() {
     unqueue_groups(list);
 }
 
-void cmd_UnQueFiles() {
-    LineNode* end = block_end(g_current_node, TK_EndUnQueFiles);
-    LineNode* start = g_current_node;
-    if (g_queue.queued == 0) return finish_block(end);
+void cmd_UnQueFiles(Session& session, Line& line) {
+    LineNode* end = block_end(session.node, TK_EndUnQueFiles);
+    LineNode* start = session.node;
+    if (g_queue.queued == 0) return finish_block(session, end);
     std::vector<uint16_t> list;
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
@@ -554,7 +554,7 @@ void cmd_UnQueFiles() {
         }
     }
     unqueue_groups(list);
-    finish_block(end);
+    finish_block(session, end);
 }
 
 // ---- work directory --------------------------------------------------------------------------

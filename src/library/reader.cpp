@@ -51,14 +51,14 @@ int open_library_path(host::Handle& h) {
 
 [[noreturn]] void no_library_and_end() {
     std::string text = fetch_message_line(98) + ": " + g_library.path;
-    ask_continue(text, report_line());
+    ask_continue(session, text, session.report_line());
     end_program();
 }
 
 void fatal(int number) {
     g_library.count = 0;
     g_library.available = false;
-    report_error(number, report_line(), true);
+    report_error(session, number, session.report_line(), true);
 }
 
 void collapse_repeated_backslashes(std::string& s) {
@@ -156,7 +156,7 @@ void read_entries_into_window(host::Handle h) {
     L.swapped = false;
     if (!seek_to(h, L.directory + kTagSize) || !read_exact(h, L.window.data(), L.window.size())) {
         host::close_file(h);
-        ask_continue(fetch_message_line(92, {L.path}), report_line());
+        ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
         end_program();
     }
     if (L.count <= kWindowEntries) return;
@@ -199,7 +199,7 @@ void read_entries_into_window(host::Handle h) {
     return;
 failed:
     host::close_file(h);
-    ask_continue(fetch_message_line(92, {L.path}), report_line());
+    ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
     end_program();
 }
 
@@ -241,7 +241,7 @@ void read_trailer_block(host::Handle h) {
     }
     if (!ok) {
         host::close_file(h);
-        ask_continue(fetch_message_line(92, {L.path}), report_line());
+        ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
         end_program();
     }
 }
@@ -639,8 +639,8 @@ void dump_library_header() {
     std::snprintf(buf, sizeof buf, "\r\nDate: %02u/%02u/%02u  Time: %02u:%02u:%02u", unsigned(t.month), unsigned(t.day),
                   unsigned(t.year), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
     out += buf;
-    const char* text = g_current_node && g_current_node->text ? g_current_node->text : "";
-    std::snprintf(buf, sizeof buf, "\r\n%4d  %s", report_line(), text);
+    const char* text = session.node && session.node->text ? session.node->text : "";
+    std::snprintf(buf, sizeof buf, "\r\n%4d  %s", session.report_line(), text);
     out += buf;
     out += "\r\n" + std::string(30, '=');
     for (int i = 0; i < g_library.count; ++i) {
@@ -713,12 +713,12 @@ void write_test_library() {
     host::Handle h = -1;
     size_t written = 0;
     if (host::create_file(path, 0, h) != host::E_OK) {
-        report_error(19, report_line(), true);
+        report_error(session, 19, session.report_line(), true);
         return;
     }
     bool ok = host::write_file(h, out.data(), out.size(), written) == host::E_OK && written == out.size();
     if (host::close_file(h) != host::E_OK) ok = false;
-    if (!ok) report_error(19, report_line(), true);
+    if (!ok) report_error(session, 19, session.report_line(), true);
 }
 
 // Exit clean-up in preview mode: the simulated library goes, and the installation directory

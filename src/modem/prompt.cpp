@@ -44,13 +44,13 @@ struct Database {
 // Every failure shows its text in the continue box; the program ends whatever the answer.
 [[noreturn]] void fail(Database& db, const char* text) {
     db.close();
-    ask_continue(text, report_line());
+    ask_continue(session, text, session.report_line());
     end_program();
 }
 
 }  // namespace
 
-void cmd_PromptForModemType() {
+void cmd_PromptForModemType(Session& session, Line& line) {
     Database db;
     if (!db.open_in(g_startup.engine_directory_fixed) && !db.open_in(g_predefined.install_from_directory))
         fail(db, "MODEM.DAT not found!");

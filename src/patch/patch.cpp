@@ -425,7 +425,7 @@ int apply_patch(const std::string& patch_path) {
     release(a.piece);
     g_last_outcome = a.failure;
     if (a.failed()) {
-        ask_continue(failure_text(a.failure, patch_path, target, backup, read_name), report_line());
+        ask_continue(session, failure_text(a.failure, patch_path, target, backup, read_name), session.report_line());
         return 0;
     }
     return 1;

@@ -28,7 +28,7 @@ const char* skip_white(const char* t) {
 // Reports one compile error (not fatal: the pass decides when to stop).
 void report(int number, int line) {
     if (g_compile_report_hook) g_compile_report_hook(number, line);
-    else report_error(number, line, false);
+    else report_error(session, number, line, false);
 }
 
 void report_pass_error(int number, int line) {

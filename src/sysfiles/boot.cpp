@@ -123,7 +123,7 @@ void prepare_example_copy(int which, uint8_t options) {
     FileKind kind = boot_kind(static_cast<BootFile>(which));
     if (!(options & OPT_NO_BACKUP) && exists(original) && !(g_sysfiles.backed_up & kind)) {
         if (host::duplicate_file(original, exm) == host::E_OK) g_sysfiles.backed_up |= kind;
-        else ask_continue(fetch_message_line(93), report_line());
+        else ask_continue(session, fetch_message_line(93), session.report_line());
     }
     g_sysfiles.path[which] = exm;
     publish_state();
@@ -199,7 +199,7 @@ void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options) {
 void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode* end) {
     decide_mode(options);
     if (g_sysfiles.mode == MODE_BYPASS) {
-        if (end) g_current_node = end;
+        if (end) session.node = end;
         return;
     }
     if (g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copy(which, options);
@@ -231,18 +231,18 @@ using namespace sysfiles;
 
 namespace {
 void boot_command(BootFile which, int end_token) {
-    LineNode* start = g_current_node;
+    LineNode* start = session.node;
     LineNode* end = block_end(start, end_token);
     boot_file_block(which, parse_block_options(false), start, end);
 }
 }  // namespace
 
-void cmd_ModifyAutoexecBat() { boot_command(BOOT_AUTOEXEC, TK_EndModifyAutoexecBat); }
-void cmd_ModifyConfigSys() { boot_command(BOOT_CONFIG, TK_EndModifyConfigSys); }
-void cmd_ModifyStartupCmd() { boot_command(BOOT_STARTUP, TK_EndModifyStartupCmd); }
+void cmd_ModifyAutoexecBat(Session& session, Line& line) { boot_command(BOOT_AUTOEXEC, TK_EndModifyAutoexecBat); }
+void cmd_ModifyConfigSys(Session& session, Line& line) { boot_command(BOOT_CONFIG, TK_EndModifyConfigSys); }
+void cmd_ModifyStartupCmd(Session& session, Line& line) { boot_command(BOOT_STARTUP, TK_EndModifyStartupCmd); }
 
-void cmd_SetModifyModeTo() {
-    std::string word = argument_word(1);
+void cmd_SetModifyModeTo(Session& session, Line& line) {
+    std::string word = argument_word(line, 1);
     if (equal_nocase(word, "UNDECIDED")) {
         g_sysfiles.mode = MODE_UNDECIDED;
         g_sysfiles.mode_decided = false;
@@ -251,23 +251,23 @@ void cmd_SetModifyModeTo() {
     } else if (equal_nocase(word, "MODIFY")) {
         g_sysfiles.mode = MODE_MODIFY;
     } else {
-        report_error(116, report_line(), true);
+        report_error(session, 116, session.report_line(), true);
     }
 }
 
-void cmd_RejectActiveDevices() {
+void cmd_RejectActiveDevices(Session& session, Line& line) {
     constexpr size_t kDrivers = 20, kNameLength = 12;
     constexpr uint32_t kFileLimit = 65536;
-    LineNode* start = g_current_node;
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndRejectActiveDevices);
     auto finish = [&]() {
-        g_current_line = start->line;
-        finish_block(end);
+        session.line_number = start->line;
+        finish_block(session, end);
     };
     std::vector<std::string> names;
     for (LineNode* node = start->next; node && node != end && names.size() < kDrivers; node = node->next) {
         if (!node->text || !*node->text) continue;
-        g_current_line = node->line;
+        session.line_number = node->line;
         std::string name = node->text;
         expand_text(name);
         collapse_blanks(name);
@@ -275,7 +275,7 @@ void cmd_RejectActiveDevices() {
         name = ascii_upper(name);
         if (!name.empty()) names.push_back(name);
     }
-    g_current_line = start->line;
+    session.line_number = start->line;
     if (names.empty()) return finish();
     ask_boot_drive();
     std::string path = "_:\\CONFIG.SYS";
@@ -286,7 +286,7 @@ void cmd_RejectActiveDevices() {
     host::file_length(h, length);
     if (length >= kFileLimit) {
         host::close_file(h);
-        ask_continue(fetch_message_line(20), report_line());
+        ask_continue(session, fetch_message_line(20), session.report_line());
         return finish();
     }
     std::string data(length, '\0');

@@ -1,14 +1,16 @@
 #pragma once
 // The commands of text-file editing, boot files and text-file examination, and their registrar.
 
-void cmd_ExamineTextFile();
-void cmd_ForgetTextFile();
-void cmd_ModifyAutoexecBat();
-void cmd_ModifyConfigSys();
-void cmd_ModifyStartupCmd();
-void cmd_ModifyTextFile();
-void cmd_RejectActiveDevices();
-void cmd_SetModifyModeTo();
+#include "core/session.h"
+
+void cmd_ExamineTextFile(Session& session, Line& line);
+void cmd_ForgetTextFile(Session& session, Line& line);
+void cmd_ModifyAutoexecBat(Session& session, Line& line);
+void cmd_ModifyConfigSys(Session& session, Line& line);
+void cmd_ModifyStartupCmd(Session& session, Line& line);
+void cmd_ModifyTextFile(Session& session, Line& line);
+void cmd_RejectActiveDevices(Session& session, Line& line);
+void cmd_SetModifyModeTo(Session& session, Line& line);
 
 // Registers this folder's rows in the command registry (start-up calls it once).
 void register_sysfiles_commands();

@@ -208,7 +208,7 @@ std::string examine_bytes(ExamineForm form, const std::string& operand, bool inc
 
 bool text_file_value(std::string& text) {
     if (!g_sysfiles.examining) return false;
-    ArgumentList args = split_arguments(text.c_str(), true, true);
+    ArgumentList args = split_arguments(session, line, text.c_str(), true, true);
     static const struct {
         const char* word;
         ExamineForm form;
@@ -244,13 +244,13 @@ bool text_file_value(std::string& text) {
                          form == FORM_SETTING_FOR;
     bool needs_list = form == FORM_LINE_WITH || form == FORM_LINE_NUMBER_WITH;
     if ((needs_operand && !have_operand) || (needs_list && (operand.empty() || operand[0] != '('))) {
-        report_error(116, report_line(), true);
+        report_error(session, 116, session.report_line(), true);
         text.clear();
         return true;
     }
     FileSource source{};
     bool open = host::open_file(g_sysfiles.examined, host::OPEN_READ, source.h) == host::E_OK;
-    if (!open) ask_continue(fetch_message_line(92, {g_sysfiles.examined}), report_line());
+    if (!open) ask_continue(session, fetch_message_line(92, {g_sysfiles.examined}), session.report_line());
     text = examine_source(form, operand, include_disabled, open ? read_handle : nullptr, &source);
     if (open) host::close_file(source.h);
     return true;
@@ -260,14 +260,14 @@ bool text_file_value(std::string& text) {
 
 using namespace sysfiles;
 
-void cmd_ExamineTextFile() {
+void cmd_ExamineTextFile(Session& session, Line& line) {
     g_sysfiles.examining = false;
     g_sysfiles.examined.clear();
-    if (!has_argument(1)) {
-        report_error(11, report_line(), true);
+    if (!has_argument(line, 1)) {
+        report_error(session, 11, session.report_line(), true);
         return;
     }
-    std::string name = argument_rest(1);
+    std::string name = argument_rest(line, 1);
     trim_trailing(name);
     collapse_backslashes(name);
     name = ascii_upper(name);
@@ -286,7 +286,7 @@ void cmd_ExamineTextFile() {
     g_sysfiles.examining = true;
 }
 
-void cmd_ForgetTextFile() {
+void cmd_ForgetTextFile(Session& session, Line& line) {
     g_sysfiles.examining = false;
     g_sysfiles.examined.clear();
 }

@@ -53,7 +53,7 @@ uint8_t parse_block_options(bool keep_first) {
                     {"IncludeDisabled", OPT_INCLUDE_DISABLED},
                     {"NoClone", OPT_NO_CLONE}};
     std::vector<std::string> words;
-    std::string rest = argument_rest(1), w;
+    std::string rest = argument_rest(line, 1), w;
     for (char c : rest) {
         if (is_space(static_cast<unsigned char>(c))) {
             if (!w.empty()) words.push_back(w);
@@ -114,7 +114,7 @@ bool make_backup(const std::string& path, const std::string& backup, FileKind ki
         made = duplicate_checked(path, backup);
     } else {
         made = host::duplicate_file(path, backup) == host::E_OK;
-        if (!made) ask_continue(fetch_message_line(93), report_line());
+        if (!made) ask_continue(session, fetch_message_line(93), session.report_line());
     }
     if (made && has_marks(kind)) {
         g_sysfiles.backed_up |= kind;
@@ -222,8 +222,8 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
     set_in_progress(kind, text_file_block, true);
     auto finish = [&]() {
         set_in_progress(kind, text_file_block, false);
-        g_current_line = start ? start->line : g_current_line;
-        finish_block(end);
+        session.line_number = start ? start->line : session.line_number;
+        finish_block(session, end);
     };
     if (!(options & OPT_QUIETLY)) {
         one_moment_box(1);
@@ -245,23 +245,23 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
     if (load == Load::Failed) {
         // A file that cannot be read is never replaced: the block changes nothing.
         if (made) drop_backup(backup, kind);
-        ask_continue(fetch_message_line(92, {path}), report_line());
+        ask_continue(session, fetch_message_line(92, {path}), session.report_line());
         return finish();
     }
 
     TextEditor editor(doc, kind, host::env_value("PATH"), expand_argument);
     for (LineNode* node = start ? start->next : nullptr; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
-        g_current_line = node->line;
+        session.line_number = node->line;
         trace_line(node->text, node->line);
         int error = editor.run(node->text);
         if (error) {
             if (made) drop_backup(backup, kind);
-            report_error(error, report_line(), true);
+            report_error(session, error, session.report_line(), true);
             return finish();
         }
     }
-    if (start) g_current_line = start->line;
+    if (start) session.line_number = start->line;
     if (editor.path_too_long()) g_sysfiles.path_too_long = true;
 
     bool changed = editor.changed();
@@ -271,7 +271,7 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
             changed = false;
             if (made) drop_backup(backup, kind);
             made = false;
-            ask_continue(fetch_message_line(91) + " " + path, report_line());
+            ask_continue(session, fetch_message_line(91) + " " + path, session.report_line());
         } else if (w == Write::Same) {
             changed = false;
         }
@@ -297,14 +297,14 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
 
 using namespace sysfiles;
 
-void cmd_ModifyTextFile() {
-    LineNode* start = g_current_node;
+void cmd_ModifyTextFile(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndModifyTextFile);
     uint8_t options = parse_block_options(true);
-    std::string name = argument_word(1);
+    std::string name = argument_word(line, 1);
     if (name.empty()) {
-        report_error(11, report_line(), true);
-        if (end) g_current_node = end;
+        report_error(session, 11, session.report_line(), true);
+        if (end) session.node = end;
         return;
     }
     name = ascii_upper(name);

@@ -23,7 +23,7 @@ using Error = int&;
 
 std::string number(uint64_t n) { return std::to_string(n); }
 
-void ems_version_text(Operand, Out v) {
+void ems_version_text(Session&, Operand, Out v) {
     uint32_t n = ems_version();
     if (n == 0) {
         v = "0";
@@ -37,58 +37,58 @@ void ems_version_text(Operand, Out v) {
 // Drive values: `o` is the drive letter, upper-cased.
 int drive_number(Operand o) { return o[0] - 'A' + 1; }
 
-void host_drive_of(Operand o, Out v) {
+void host_drive_of(Session&, Operand o, Out v) {
     ensure_survey();
     drive_is_doublespace(o[0]);
     v.assign(1, g_drive_map.doublespace_host);
 }
 
-void volume_label_of(Operand o, Out v) {
+void volume_label_of(Session&, Operand o, Out v) {
     ensure_survey();
     for (char c : volume_label(o[0]))
         if (c != '.') v += c;
-    if (v.empty()) ask_continue(fetch_message_line(119, {o}), report_line());
+    if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }
 
 constexpr BuiltinValueRow kValues[] = {
-    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Operand, Out v) { v = number(country_code()); }},
+    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(country_code()); }},
     {"EMSVERSION", 19, ValueOperand::None, 0, ems_version_text},
-    {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Operand, Out v) { v = number(ems_pages_total()); }},
-    {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Operand, Out v) { v = number(ems_pages_free()); }},
+    {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_total()); }},
+    {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_free()); }},
     {"EXTENDEDMEMORYAVAILABLE", 23, ValueOperand::None, 0,
-     [](Operand, Out v) { v = number(extended_memory_bios_kb()); }},
-    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Operand, Out v) { v = number(extended_memory_cmos_kb()); }},
-    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Operand, Out v) { v = number(environment_free_bytes()); }},
+     [](Session&, Operand, Out v) { v = number(extended_memory_bios_kb()); }},
+    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(extended_memory_cmos_kb()); }},
+    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(environment_free_bytes()); }},
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
-     [](Operand o, Out v) {
+     [](Session&, Operand o, Out v) {
          ensure_survey();
          v = number(free_space(drive_number(o)));
      }},
-    {"MAINMEMORY", 34, ValueOperand::None, 0, [](Operand, Out v) { v = number(conventional_memory_kb()); }},
+    {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(conventional_memory_kb()); }},
     {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
-     [](Operand o, Out v) {
+     [](Session&, Operand o, Out v) {
          ensure_survey();
          v = number(total_space(drive_number(o)));
      }},
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
-    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Operand, Out v) { v = number(xms_largest_free_kb()); }},
+    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(xms_largest_free_kb()); }},
 };
 
 // ---- condition words -------------------------------------------------------------------------
 
 // A fact of the survey, and a query asked after it.
-template <bool MachineFacts::*Fact> bool fact(Operand, Error) {
+template <bool MachineFacts::*Fact> bool fact(Session&, Operand, Error) {
     ensure_survey();
     return g_machine.*Fact;
 }
-template <bool (*Query)()> bool query(Operand, Error) {
+template <bool (*Query)()> bool query(Session&, Operand, Error) {
     ensure_survey();
     return Query();
 }
 
 // Port tests: the operand is the port number 1 to 4 in digits; anything else is false.
-template <bool (*Port)(int)> bool on_port(Operand w, Error) {
+template <bool (*Port)(int)> bool on_port(Session&, Operand w, Error) {
     int port = 0;
     for (char c : w) {
         if (!is_digit((unsigned char)c)) return false;
@@ -107,7 +107,7 @@ char drive_letter(Operand w) {
 }
 
 // Drive tests on a letter operand: false without a letter.
-template <bool (*Test)(char)> bool on_drive(Operand w, Error) {
+template <bool (*Test)(char)> bool on_drive(Session&, Operand w, Error) {
     char l = drive_letter(w);
     if (!l) return false;
     ensure_survey();
@@ -121,7 +121,7 @@ bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; 
 bool ram(char l) { return drive_is_ram(l) != 0; }
 
 // DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
-bool drive_ready(Operand w, Error e) {
+bool drive_ready(Session&, Operand w, Error e) {
     char l = drive_letter(w);
     if (l && w.size() == 1) ensure_survey();
     if (!l || w.size() != 1 || !present(l)) {
@@ -132,7 +132,7 @@ bool drive_ready(Operand w, Error e) {
 }
 
 // MEDIAISWRITEPROTECTED: the operand must start with a letter (else error 116).
-bool write_protected(Operand w, Error e) {
+bool write_protected(Session&, Operand w, Error e) {
     char l = drive_letter(w);
     if (!l) {
         e = 116;
@@ -143,7 +143,7 @@ bool write_protected(Operand w, Error e) {
 }
 
 // DRIVECLASSOF: `w` is "L=CLASS".
-bool drive_class_of(Operand w, Error) {
+bool drive_class_of(Session&, Operand w, Error) {
     ensure_survey();
     char letter = w[0];
     std::string drive_class = w.substr(2);
@@ -160,7 +160,7 @@ bool drive_class_of(Operand w, Error) {
 }
 
 // MEDIACLASSOF: `w` is "L=CLASS"; the medium's total bytes (0 when the query fails) decide.
-bool media_class_of(Operand w, Error) {
+bool media_class_of(Session&, Operand w, Error) {
     ensure_survey();
     uint64_t total = total_space(w[0] - 'A' + 1);
     std::string cls = w.substr(2);

@@ -2,7 +2,9 @@
 // The commands of the drive map, the built-in values and condition words of the survey and the
 // drive map, and their registrars.
 
-void cmd_DefineDrive();
+#include "core/session.h"
+
+void cmd_DefineDrive(Session& session, Line& line);
 
 // Registers this folder's rows in the command registry (start-up calls it once).
 void register_sysinfo_commands();

@@ -211,18 +211,18 @@ void set_forced_drive_entry(char letter, int kind) {
     e.drive_type = kind == 1 ? FLOPPY_OR_REMOVABLE : FIXED_DRIVE;
 }
 
-void cmd_DefineDrive() {
-    const char* rest = argument_rest(1);
-    if (!has_argument(1) || !is_letter(static_cast<unsigned char>(rest[0])) || rest[1] != ' ') {
-        report_error(116, report_line(), true);
+void cmd_DefineDrive(Session& session, Line& line) {
+    const char* rest = argument_rest(line, 1);
+    if (!has_argument(line, 1) || !is_letter(static_cast<unsigned char>(rest[0])) || rest[1] != ' ') {
+        report_error(session, 116, session.report_line(), true);
         return;
     }
     DriveEntry& e = g_drive_map.entry[ascii_upper(static_cast<unsigned char>(rest[0])) - 'A'];
     e.drive_class = DC_PRESENT;
     e.drive_type = TYPE_UNKNOWN;
     for (int n = 2; n <= 10; ++n) {
-        if (!has_argument(n)) break;
-        std::string w = argument_word(n);
+        if (!has_argument(line, n)) break;
+        std::string w = argument_word(line, n);
         // By the leading letters: an abbreviation ("rem") or a longer word ("LocalDisk") counts.
         auto is = [&](const char* word) {
             return !w.empty() && (starts_with_nocase(word, w) || starts_with_nocase(w, word));

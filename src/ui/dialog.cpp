@@ -339,8 +339,8 @@ std::string value_of(const std::string& name) {
 }
 
 void run_dialog(LineNode* start, LineNode* end) {
-    std::string first = argument_word(1);
-    std::string rest = argument_rest(1);
+    std::string first = argument_word(line, 1);
+    std::string rest = argument_rest(line, 1);
     DialogOptions o;
     g_windows.pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
@@ -349,7 +349,7 @@ void run_dialog(LineNode* start, LineNode* end) {
                      (!first.empty() && first[0] == '[');
     std::string options = kind_word ? rest.substr(std::min(first.size(), rest.size())) : rest;
     if (int e = parse_dialog_options(options, o)) {
-        report_error(e, report_line(), true);
+        report_error(session, e, session.report_line(), true);
         return;
     }
     if (o.column == -2) show_message_and_end(87);
@@ -423,22 +423,22 @@ void run_dialog(LineNode* start, LineNode* end) {
 
 }  // namespace
 
-void cmd_Dialog() {
-    LineNode* start = g_current_node;
+void cmd_Dialog(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndDialog);
-    if (contains_nocase(argument_rest(1), "Multiple")) {
+    if (contains_nocase(argument_rest(line, 1), "Multiple")) {
         run_form(start, end);
     } else {
         run_dialog(start, end);
     }
     g_windows.pending_title.clear();
-    if (end) g_current_node = end;
+    if (end) session.node = end;
 }
 
-void cmd_TextBox() {
-    LineNode* start = g_current_node;
+void cmd_TextBox(Session& session, Line& line) {
+    LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndTextBox);
-    std::string_view t = argument_rest(1);
+    std::string_view t = argument_rest(line, 1);
     std::string attr_name = "NONE";
     int column = -1, row = -1;
     std::string title;
@@ -457,8 +457,8 @@ void cmd_TextBox() {
             i += 4;
             int x = 0, y = 0;
             if (!xy_part(t, i, ',', 80, x) || !xy_part(t, i, ')', 25, y)) {
-                report_error(13, report_line(), true);
-                if (end) g_current_node = end;
+                report_error(session, 13, session.report_line(), true);
+                if (end) session.node = end;
                 return;
             }
             column = x == -2 ? cursor_column() : x;
@@ -468,8 +468,8 @@ void cmd_TextBox() {
             while (i < t.size() && blank(t[i])) ++i;
             size_t close = i < t.size() && t[i] == '"' ? t.find('"', i + 1) : std::string_view::npos;
             if (close == std::string_view::npos) {
-                report_error(220, report_line(), true);
-                if (end) g_current_node = end;
+                report_error(session, 220, session.report_line(), true);
+                if (end) session.node = end;
                 return;
             }
             title = std::string(t.substr(i + 1, close - i - 1)).substr(0, 80);
@@ -496,5 +496,5 @@ void cmd_TextBox() {
     g_windows.pending_title = title;
     draw_permanent_box(row, column, lines, attr_name);
     g_windows.pending_title.clear();
-    if (end) g_current_node = end;
+    if (end) session.node = end;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ui/window.h"
+#include "core/session.h"
 
 // Shows the lines (at most 22), an empty line and the field ".c[" + width blanks + "]", and edits
 // `buffer` in the field. Returns false when Esc ended it (allow escape on): `buffer` is then "".
@@ -22,5 +23,5 @@ struct LineNode;
 void run_form(LineNode* start, LineNode* end);
 
 // Block handlers (the interpreter's dispatch table calls them).
-void cmd_Dialog();
-void cmd_TextBox();
+void cmd_Dialog(Session& session, Line& line);
+void cmd_TextBox(Session& session, Line& line);

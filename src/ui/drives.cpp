@@ -249,7 +249,7 @@ namespace {
 // The up to four arguments: required space, @xy, option words and (directory) a default path.
 int parse_selection(bool directory, int64_t& required, int& column, int& row, std::string& path) {
     for (int n = 1; n <= 4; ++n) {
-        std::string word = argument_word(n);
+        std::string word = argument_word(line, n);
         if (word.empty()) break;
         if (std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             required = word.size() > 15 ? INT64_MAX : std::stoll(word);
@@ -271,12 +271,12 @@ int parse_selection(bool directory, int64_t& required, int& column, int& row, st
 
 }  // namespace
 
-void cmd_DetermineInstallationDrive() {
+void cmd_DetermineInstallationDrive(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 3;
     std::string path;
     if (int e = parse_selection(false, required, column, row, path)) {
-        report_error(e, report_line(), true);
+        report_error(session, e, session.report_line(), true);
         return;
     }
     g_builtin_state.determine_drive_in_progress = true;
@@ -284,12 +284,12 @@ void cmd_DetermineInstallationDrive() {
     g_builtin_state.determine_drive_in_progress = false;
 }
 
-void cmd_DetermineInstallationDirectory() {
+void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 8;
     std::string path;
     if (int e = parse_selection(true, required, column, row, path)) {
-        report_error(e, report_line(), true);
+        report_error(session, e, session.report_line(), true);
         return;
     }
     g_builtin_state.determine_directory_in_progress = true;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sysinfo/sysinfo.h"  // DriveFacts
+#include "core/session.h"
 
 // Option words of both commands (OR-ed into one word).
 enum DriveOption : uint16_t {
@@ -38,5 +39,5 @@ void determine_installation_directory(const std::string& default_path, int64_t r
 // drive's root as the directory, then the directory question without the rights check.
 void choose_installation_drive(uint32_t bytes, int row, bool require_fixed);
 void choose_installation_directory(uint32_t bytes, int row);
-void cmd_DetermineInstallationDrive();
-void cmd_DetermineInstallationDirectory();
+void cmd_DetermineInstallationDrive(Session& session, Line& line);
+void cmd_DetermineInstallationDirectory(Session& session, Line& line);

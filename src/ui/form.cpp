@@ -558,12 +558,12 @@ void run_form(LineNode* start, LineNode* end) {
     Form f;
     g_windows.pending_title.clear();
     g_builtin_state.active_button.clear();
-    if (int e = parse_form_options(argument_rest(1), f)) {
-        report_error(e, report_line(), true);
+    if (int e = parse_form_options(argument_rest(line, 1), f)) {
+        report_error(session, e, session.report_line(), true);
         return;
     }
     if (int e = read_form(start, end, f)) {
-        report_error(e, report_line(), true);
+        report_error(session, e, session.report_line(), true);
         return;
     }
     int widest = 0;
@@ -589,7 +589,7 @@ void run_form(LineNode* start, LineNode* end) {
     if (f.synchronize && any_directory)
         for (const Field& fd : f.fields)
             if (fd.kind >= F_NUMBER && fd.kind <= F_LOGICAL && fd.kind != F_DIRECTORY) {
-                report_error(245, report_line(), true);
+                report_error(session, 245, session.report_line(), true);
                 return;
             }
 

@@ -421,15 +421,15 @@ void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
 }  // namespace
 
 void get_menu_choice(uint8_t* choices) {
-    LineNode* start = g_current_node;
+    LineNode* start = session.node;
     MenuOptions opt;
     opt.script = true;
     std::string title;
-    int e = parse_menu_options(argument_rest(1), opt, title);
+    int e = parse_menu_options(argument_rest(line, 1), opt, title);
     LineNode* end = block_end(start, TK_EndGetMenuChoice);
     if (e) {
-        report_error(e, report_line(), true);
-        if (end) g_current_node = end;
+        report_error(session, e, session.report_line(), true);
+        if (end) session.node = end;
         return;
     }
     std::vector<MenuItem> items;
@@ -447,8 +447,8 @@ void get_menu_choice(uint8_t* choices) {
         add_item_line(items, line, false);
     }
     if (lines == 0) {
-        report_error(156, report_line(), true);
-        if (end) g_current_node = end;
+        report_error(session, 156, session.report_line(), true);
+        if (end) session.node = end;
         return;
     }
     if (items.empty()) show_message_and_end(87);
@@ -458,5 +458,5 @@ void get_menu_choice(uint8_t* choices) {
     g_windows.pending_title = title;
     run_menu(items, opt, choices);
     g_windows.pending_title.clear();
-    if (end) g_current_node = end;
+    if (end) session.node = end;
 }

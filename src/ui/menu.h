@@ -1,5 +1,7 @@
 #pragma once
 // Menus: the GetMenuChoice block and the engine's own single-choice menus.
+
+#include "core/session.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>

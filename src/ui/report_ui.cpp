@@ -44,7 +44,7 @@ bool forced_drive_question(char letter) {
 void show_message_and_end(int message) {
     LineList lines{" "};
     if (language_module_loaded()) {
-        lines.push_back(fetch_message_line(76, {std::to_string(report_line())}));
+        lines.push_back(fetch_message_line(76, {std::to_string(session.report_line())}));
         for (std::string& l : fetch_message(message)) lines.push_back(std::move(l));
         lines.push_back(" ");
         for (std::string& l : fetch_message(73)) lines.push_back(std::move(l));

@@ -229,7 +229,7 @@ uint16_t attribute_for_name(std::string_view name) {
     if (equal_nocase(name, "ATTN")) return g_attrs.attention;
     uint16_t attr = 0;
     if (parse_colour_spec(name, attr) != 0) {
-        report_error(107, report_line(), true);
+        report_error(session, 107, session.report_line(), true);
         return g_attrs.popup;
     }
     return attr;

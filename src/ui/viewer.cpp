@@ -23,13 +23,13 @@ void append_trace(const char* text, int line_no) {
     host::Handle h = -1;
     if (host::get_attributes(name, attr) != host::E_OK) {
         if (host::create_file(name, 0, h) != host::E_OK) {
-            ask_continue("Unable to create " + name, report_line());
+            ask_continue(session, "Unable to create " + name, session.report_line());
             return;
         }
         host::close_file(h);
     }
     if (host::open_file(name, host::OPEN_READWRITE, h) != host::E_OK) {
-        ask_continue("Unable to open " + name, report_line());
+        ask_continue(session, "Unable to open " + name, session.report_line());
         return;
     }
     uint32_t position = 0;
@@ -38,7 +38,7 @@ void append_trace(const char* text, int line_no) {
     size_t put = 0;
     int e = host::write_file(h, line.data(), line.size(), put);
     host::close_file(h);
-    if (e != host::E_OK || put != line.size()) ask_continue("Unable to write to " + name, report_line());
+    if (e != host::E_OK || put != line.size()) ask_continue(session, "Unable to write to " + name, session.report_line());
 }
 
 std::string view_title() {

@@ -184,52 +184,52 @@ const BuiltinState& state() { return g_builtin_state; }
 
 // The variable store's own values: the engine state it keeps, the command line, files, texts.
 constexpr BuiltinValueRow kRows[] = {
-    {"ACTIVEBUTTON", 0, ValueOperand::None, 0, [](Operand, Out v) { v = state().active_button; }},
-    {"BACKUPNAMEFOR", 1, ValueOperand::Word, 0, [](Operand o, Out v) { v = backup_name_for(ascii_upper(o)); }},
-    {"AUTOEXECNAME", 2, ValueOperand::None, 0, [](Operand, Out v) { v = state().autoexec_name; }},
-    {"CONFIGNAME", 3, ValueOperand::None, 0, [](Operand, Out v) { v = state().config_name; }},
-    {"STARTUPNAME", 4, ValueOperand::None, 0, [](Operand, Out v) { v = state().startup_name; }},
-    {"CHOICETEXT", 5, ValueOperand::None, 0, [](Operand, Out v) { v = state().choice_text; }},
-    {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Operand o, Out v) { v = command_line_with(o); }},
-    {"CRCOFFILE", 7, ValueOperand::Word, 116, [](Operand o, Out v) { v = crc_of_file(o); }},
-    {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Operand, Out v) { v = g_startup.engine_directory; }},
-    {"COMMANDLINE", 10, ValueOperand::None, 0, [](Operand, Out v) { v = command_line(); }},
+    {"ACTIVEBUTTON", 0, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().active_button; }},
+    {"BACKUPNAMEFOR", 1, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = backup_name_for(ascii_upper(o)); }},
+    {"AUTOEXECNAME", 2, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().autoexec_name; }},
+    {"CONFIGNAME", 3, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().config_name; }},
+    {"STARTUPNAME", 4, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().startup_name; }},
+    {"CHOICETEXT", 5, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().choice_text; }},
+    {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = command_line_with(o); }},
+    {"CRCOFFILE", 7, ValueOperand::Word, 116, [](Session&, Operand o, Out v) { v = crc_of_file(o); }},
+    {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = g_startup.engine_directory; }},
+    {"COMMANDLINE", 10, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = command_line(); }},
     {"COMPLETIONSTATUS", 12, ValueOperand::None, 0,
-     [](Operand, Out v) {
+     [](Session&, Operand, Out v) {
          uint8_t s = state().completion_status;
          v = s == 1 ? "unfinished" : s == 2 ? "finished" : "dontcare";
      }},
-    {"DOSERRORCODE", 14, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_error_code); }},
-    {"OSERRORCODE", 15, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_error_code); }},
-    {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_exit_code); }},
-    {"OSEXITCODE", 17, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(state().dos_exit_code); }},
-    {"DOSVERSION", 18, ValueOperand::None, 0, [](Operand, Out v) { v = dos_version(); }},
-    {"ENVIRONMENTSTRINGFOR", 20, ValueOperand::Word, 51, [](Operand o, Out v) { v = host::env_value(ascii_upper(o)); }},
-    {"FILEEXTENSIONOF", 25, ValueOperand::Word, 51, [](Operand o, Out v) { v = file_extension_of(ascii_upper(o)); }},
-    {"FILENAMEOF", 26, ValueOperand::Word, 51, [](Operand o, Out v) { v = file_name_of(ascii_upper(o)); }},
-    {"PATHNAMEOF", 27, ValueOperand::Word, 51, [](Operand o, Out v) { v = path_name_of(ascii_upper(o)); }},
-    {"FREERUNMEMORY", 29, ValueOperand::None, 0, [](Operand, Out v) { v = std::to_string(host::largest_free_block()); }},
+    {"DOSERRORCODE", 14, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_error_code); }},
+    {"OSERRORCODE", 15, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_error_code); }},
+    {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_exit_code); }},
+    {"OSEXITCODE", 17, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_exit_code); }},
+    {"DOSVERSION", 18, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = dos_version(); }},
+    {"ENVIRONMENTSTRINGFOR", 20, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = host::env_value(ascii_upper(o)); }},
+    {"FILEEXTENSIONOF", 25, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = file_extension_of(ascii_upper(o)); }},
+    {"FILENAMEOF", 26, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = file_name_of(ascii_upper(o)); }},
+    {"PATHNAMEOF", 27, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = path_name_of(ascii_upper(o)); }},
+    {"FREERUNMEMORY", 29, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(host::largest_free_block()); }},
     // Inside DETERMINEINSTALLATIONDRIVE (the keyword and the condition word built on it) the name
     // is left alone, so that the condition word can still be tested.
     {"INSTALLATIONDRIVE", 31, ValueOperand::None, 0,
-     [](Operand, Out v) {
+     [](Session&, Operand, Out v) {
          char d = g_predefined.installation_drive;
          v = d ? std::string(1, d) : "";
      },
      "DETERMINE"},
     {"INSTALLMODE", 32, ValueOperand::None, 0,
-     [](Operand, Out v) { v = g_install_mode == 1 ? "Uninstall" : g_install_mode == 2 ? "Preview" : "Install"; }},
-    {"NOCHARACTER", 42, ValueOperand::None, 0, [](Operand, Out v) { v = std::string(1, no()); }},
-    {"NOWORD", 43, ValueOperand::None, 0, [](Operand, Out v) { v = fetch_message_line(3); }},
-    {"OSVERSION", 44, ValueOperand::None, 0, [](Operand, Out v) { v = dos_version(); }},
-    {"SCRIPTERRORCODE", 47, ValueOperand::None, 0, [](Operand, Out v) { v = decimal(g_script_error_code); }},
-    {"SIZEOFFILE", 48, ValueOperand::Word, 0, [](Operand o, Out v) { v = std::to_string(file_size(o)); }},
-    {"SYSTEMDATE", 50, ValueOperand::None, 0, [](Operand, Out v) { v = clock_text(true); }},
-    {"SYSTEMTIME", 51, ValueOperand::None, 0, [](Operand, Out v) { v = clock_text(false); }},
-    {"TEXTFORNUMBER", 53, ValueOperand::Digits, 0, [](Operand o, Out v) { v = text_for_number(o); }},
-    {"CURRENTDIRECTORY", 56, ValueOperand::None, 0, [](Operand, Out v) { v = current_directory(); }},
-    {"YESCHARACTER", 58, ValueOperand::None, 0, [](Operand, Out v) { v = std::string(1, yes()); }},
-    {"YESWORD", 59, ValueOperand::None, 0, [](Operand, Out v) { v = fetch_message_line(1); }},
+     [](Session&, Operand, Out v) { v = g_install_mode == 1 ? "Uninstall" : g_install_mode == 2 ? "Preview" : "Install"; }},
+    {"NOCHARACTER", 42, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::string(1, no()); }},
+    {"NOWORD", 43, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = fetch_message_line(3); }},
+    {"OSVERSION", 44, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = dos_version(); }},
+    {"SCRIPTERRORCODE", 47, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(g_script_error_code); }},
+    {"SIZEOFFILE", 48, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = std::to_string(file_size(o)); }},
+    {"SYSTEMDATE", 50, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = clock_text(true); }},
+    {"SYSTEMTIME", 51, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = clock_text(false); }},
+    {"TEXTFORNUMBER", 53, ValueOperand::Digits, 0, [](Session&, Operand o, Out v) { v = text_for_number(o); }},
+    {"CURRENTDIRECTORY", 56, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = current_directory(); }},
+    {"YESCHARACTER", 58, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::string(1, yes()); }},
+    {"YESWORD", 59, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = fetch_message_line(1); }},
 };
 
 // Replaces one built-in name; false when the text holds none.

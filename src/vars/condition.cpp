@@ -65,17 +65,17 @@ using Operand = const std::string&;
 using Error = int&;
 
 // A flag of the engine state, bits of the boot-file record, a test on directories and files.
-template <bool BuiltinState::*Flag> bool flag(Operand, Error) { return g_builtin_state.*Flag; }
-template <uint8_t Bits> bool boot_files(Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
-template <bool (*Test)(const std::string&)> bool on_files(Operand w, Error) {
+template <bool BuiltinState::*Flag> bool flag(Session&, Operand, Error) { return g_builtin_state.*Flag; }
+template <uint8_t Bits> bool boot_files(Session&, Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
+template <bool (*Test)(const std::string&)> bool on_files(Session&, Operand w, Error) {
     return without_critical_box([&] { return Test(w); });
 }
 // Known, never answered: error 134.
-bool not_available(Operand, Error e) {
+bool not_available(Session&, Operand, Error e) {
     e = 134;
     return false;
 }
-bool never(Operand, Error) { return false; }
+bool never(Session&, Operand, Error) { return false; }
 
 constexpr auto kNone = ConditionOperand::None;
 constexpr auto kWord = ConditionOperand::Word;
@@ -108,7 +108,7 @@ constexpr ConditionWordRow kRows[] = {
     {"MEDIAISFORMATTED", kNone, 0, 0, not_available},
     {"OS2", kNone, 0, 0, never},
     {"WINDOWS", kNone, 0, 0, never},
-    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Operand, Error) { return g_startup.dbcs_mode != 0; }},
+    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session&, Operand, Error) { return g_startup.dbcs_mode != 0; }},
 };
 
 bool decide(const ConditionWordRow& row, const std::string& operand) {

@@ -296,7 +296,7 @@ void text_value_in(std::string& t) {
                 g_vars_error_hook(99, word, false);
                 throw Abandon{};
             }
-            report_and_end(99, word, report_line());
+            report_and_end(session, 99, word, session.report_line());
         }
         t = last_reference_address();
         return;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/line.h"
+#include "core/session.h"
 #include "vars/vars.h"
 
 namespace vars {
@@ -14,9 +15,9 @@ namespace vars {
 struct Abandon {};
 
 // Fatal error at the current line: reported, then the work is given up.
-[[noreturn]] void fail(int number);
+[[noreturn]] void fail(Session& session, int number);
 // Counted compile error with its text at `line` (1-based).
-void count_error(int number, const std::string& text, int line);
+void count_error(Session& session, int number, const std::string& text, int line);
 
 // Every public entry point runs its body inside a Guard: the outermost one turns Abandon into
 // the entry point's neutral result, inner ones let it pass.
@@ -56,7 +57,7 @@ void collapse(std::string& text);                   // collapse_blanks
 void collapse_bs(std::string& text);                // collapse_backslashes
 void unquote(std::string& text);                    // strip_quotes
 // Text fits the work-text limit, else fatal 199.
-void check_length(const std::string& text);
+void check_length(Session& session, const std::string& text);
 std::string decimal(int64_t value);
 
 // ---- store internals -------------------------------------------------------------------------
@@ -98,19 +99,19 @@ char yes();
 char no();
 
 // The internal (throwing) forms of the public entry points.
-void expand_segment_in(std::string& text, bool arithmetic);
-void expand_text_in(std::string& text);
-void expand_text_in(std::string& text, bool arithmetic);
+void expand_segment_in(Session& session, std::string& text, bool arithmetic);
+void expand_text_in(Session& session, std::string& text);
+void expand_text_in(Session& session, std::string& text, bool arithmetic);
 std::string text_for_number(const std::string& digits);
-void builtins_in(std::string& text);
-int32_t expression_in(const std::string& text);
-int32_t flat_expression_in(const std::string& text);
-bool condition_in(const std::string& text);
-void text_value_in(std::string& text);
-void number_value_in(std::string& text);
-void element_text_in(std::string& text);
-void substring_in(std::string& text);
-void full_path_in(std::string& text);
-void assign_array_in(int slot, const std::string& value, const std::string* index);
+void builtins_in(Session& session, std::string& text);
+int32_t expression_in(Session& session, const std::string& text);
+int32_t flat_expression_in(Session& session, const std::string& text);
+bool condition_in(Session& session, const std::string& text);
+void text_value_in(Session& session, std::string& text);
+void number_value_in(Session& session, std::string& text);
+void element_text_in(Session& session, std::string& text);
+void substring_in(Session& session, std::string& text);
+void full_path_in(Session& session, std::string& text);
+void assign_array_in(Session& session, int slot, const std::string& value, const std::string* index);
 
 }  // namespace vars

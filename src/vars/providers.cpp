@@ -6,14 +6,14 @@
 
 BuiltinProviders g_builtin_providers;
 
-std::vector<std::string> library_file_list() {
-    return g_builtin_providers.library_file_list ? g_builtin_providers.library_file_list() : std::vector<std::string>();
+std::vector<std::string> library_file_list(Session& session) {
+    return g_builtin_providers.library_file_list ? g_builtin_providers.library_file_list(session) : std::vector<std::string>();
 }
-bool text_file_value_form(std::string& text) {
-    return g_builtin_providers.text_file_value_form && g_builtin_providers.text_file_value_form(text);
+bool text_file_value_form(Session& session, std::string& text) {
+    return g_builtin_providers.text_file_value_form && g_builtin_providers.text_file_value_form(session, text);
 }
-void full_path_search_status(const std::string& directory) {
-    if (g_builtin_providers.full_path_search_status) g_builtin_providers.full_path_search_status(directory);
+void full_path_search_status(Session& session, const std::string& directory) {
+    if (g_builtin_providers.full_path_search_status) g_builtin_providers.full_path_search_status(session, directory);
 }
 int variable_level() {
     int level = g_builtin_providers.call_level ? g_builtin_providers.call_level() : 0;

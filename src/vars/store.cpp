@@ -256,7 +256,7 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
         }
     }
     g_last_defined_level = level;
-    const int line_before = g_current_line;
+    const int line_before = session.line_number;
     // The option word.
     bool no_expansion = false;
     {
@@ -290,12 +290,12 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
     }
     for (LineNode* n = block->next; n && n != end; n = n->next) {
         if (!n->text || !*n->text) continue;
-        g_current_line = n->line;
+        session.line_number = n->line;
         define_one(n, no_expansion, at_run_time, level);
     }
-    g_current_line = end->line;
+    session.line_number = end->line;
     if (g_compile_error_count) end_with_count();
-    if (at_run_time) g_current_line = line_before;
+    if (at_run_time) session.line_number = line_before;
     return at_run_time ? end : end->next;
 }
 
@@ -362,7 +362,7 @@ void check_name_collision(int number, const char* text, int line) {
         g_vars_error_hook(number, word, false);
         return;
     }
-    report_name_clash(number, word, line);
+    report_name_clash(session, number, word, line);
 }
 
 // ---- lookup ----------------------------------------------------------------------------------

@@ -14,7 +14,7 @@ void fail(int number) {
     if (g_vars_error_hook) {
         g_vars_error_hook(number, "", false);
     } else {
-        report_error(number, report_line(), true);
+        report_error(session, number, session.report_line(), true);
     }
     throw Abandon{};
 }
@@ -24,7 +24,7 @@ void count_error(int number, const std::string& text, int line) {
         g_vars_error_hook(number, text, true);
         ++g_compile_error_count;
     } else {
-        report_counted(number, text, line);
+        report_counted(session, number, text, line);
     }
 }
 

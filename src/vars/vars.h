@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/session.h"
 
 // ---- kinds and limits ------------------------------------------------------------------------
 enum VarKind : int {
@@ -100,7 +101,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at report_line() (core/cursor.h).
+// Errors are reported at session.report_line() (core/cursor.h).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).
@@ -121,11 +122,11 @@ extern NumberedRegister g_numbered_register;
 // or `head` when the script does not start with the block). At run time `head` is the
 // DefineVariables node; the call returns the EndDefineVariables node, where the walk goes on
 // (the block is skipped when the current level is the one last defined).
-LineNode* define_variables(LineNode* head, bool at_run_time);
+LineNode* define_variables(Session& session, LineNode* head, bool at_run_time);
 // Label (96) and Procedure (97) name check: the first word of `text` must not be a prefix of
 // any variable name (ignoring case). A clash ends through report_name_clash. Skipped when
 // NoSyntaxCheck is on.
-void check_name_collision(int number, const char* text, int line);
+void check_name_collision(Session& session, int number, const char* text, int line);
 
 // ---- lookup and values -----------------------------------------------------------------------
 // Kind 0..5 of the reference at the start of `text` (cut after its first "]"); searches
@@ -137,11 +138,11 @@ const std::string& last_reference_address();
 // replaced by the value as text. Unchanged when it names no variable.
 void variable_value_text(std::string& buffer);
 // Stores `text` into the variable named by the first word of `name` (errors 84, 87, 88).
-void set_variable_from_text(const std::string& name, const std::string& text);
+void set_variable_from_text(Session& session, const std::string& name, const std::string& text);
 // Number variable access for commands (IncrementNumber...): false when no such Number.
 bool find_number_variable(const std::string& name, int32_t*& value);
 // The handler for an assignment line (name ":=" value).
-void assign_line(const char* line);
+void assign_line(Session& session, const char* line);
 // The variable listing of the script viewer.
 std::vector<std::string> list_variables();
 // Frees everything (exit clean-up); hooks.h declares it too.
@@ -152,36 +153,36 @@ void reset_variable_store();
 // ---- expansion -------------------------------------------------------------------------------
 // General expansion in place ("|" pieces, override flag). Errors 199 (too long), 239 (endless
 // replacement).
-void expand_text(std::string& text);
-void expand_text(char* text, size_t capacity);   // NUL-terminated buffer of `capacity` bytes
+void expand_text(Session& session, std::string& text);
+void expand_text(Session& session, char* text, size_t capacity);   // NUL-terminated buffer of `capacity` bytes
 // One piece: references, predefined variables, built-in values, optional arithmetic.
-void expand_segment(std::string& text, bool arithmetic = false);
-void expand_segment(char* text, size_t capacity, bool arithmetic = false);
+void expand_segment(Session& session, std::string& text, bool arithmetic = false);
+void expand_segment(Session& session, char* text, size_t capacity, bool arithmetic = false);
 // Built-in value names only (one replacement per pass until none is left).
-void expand_builtin_values(std::string& text);
+void expand_builtin_values(Session& session, std::string& text);
 // Right-hand sides of assignments.
-void evaluate_text_value(std::string& text);
-void evaluate_number_value(std::string& text);
-void assign_text_array(int slot, const std::string& value, const std::string* index);
-void text_array_element_text(std::string& text);
+void evaluate_text_value(Session& session, std::string& text);
+void evaluate_number_value(Session& session, std::string& text);
+void assign_text_array(Session& session, int slot, const std::string& value, const std::string* index);
+void text_array_element_text(Session& session, std::string& text);
 // FullPathTo search: `text` is the argument after "FullPathTo"; replaced by the path or "".
-void full_path_to(std::string& text);
+void full_path_to(Session& session, std::string& text);
 // SubStringOf: `text` is the argument after "SubStringOf"; replaced by the result.
-void substring_of(std::string& text);
+void substring_of(Session& session, std::string& text);
 
 // ---- numbers ---------------------------------------------------------------------------------
 // Integer expression with parentheses (113 malformed, 234 division by zero).
-int32_t evaluate_expression(const std::string& text);
-int32_t evaluate_flat_expression(const std::string& text);
+int32_t evaluate_expression(Session& session, const std::string& text);
+int32_t evaluate_flat_expression(Session& session, const std::string& text);
 // Leading decimal digits (optional "-") as signed 32-bit; no digits gives 0.
 int32_t text_to_number(const std::string& text);
 
 // ---- conditions ------------------------------------------------------------------------------
 // The whole condition evaluator (the caller appends " = Y" where If does).
-bool evaluate_condition(const std::string& text);
-void replace_boolean_builtins(std::string& text);
-void evaluate_flat_condition(std::string& text);
-bool evaluate_simple_condition(const std::string& text);
+bool evaluate_condition(Session& session, const std::string& text);
+void replace_boolean_builtins(Session& session, std::string& text);
+void evaluate_flat_condition(Session& session, std::string& text);
+bool evaluate_simple_condition(Session& session, const std::string& text);
 
 // ---- the directory check ---------------------------------------------------------------------
 // Empty passes; a full path passes check_full_path; otherwise "A:\" + value (one leading "\"
@@ -212,7 +213,7 @@ struct BuiltinValueRow {
     ValueOperand operand;
     int missing_error;         // Word: fatal error when no blank follows the name (0: empty operand)
     // The value for `operand` (as taken above; Letter: the one upper-case letter) into `out`.
-    void (*value)(const std::string& operand, std::string& out);
+    void (*value)(Session& session, const std::string& operand, std::string& out);
     const char* not_after = nullptr;   // the name right after this text is no match
 };
 
@@ -230,7 +231,7 @@ struct ConditionWordRow {
     int missing_error;
     int malformed_error;       // Class only
     // The truth for `operand`; a fatal error number set in `error` ends the condition instead.
-    bool (*test)(const std::string& operand, int& error);
+    bool (*test)(Session& session, const std::string& operand, int& error);
 };
 
 void register_builtin_values(const BuiltinValueRow* rows, size_t count);
@@ -254,11 +255,11 @@ void register_vars_builtins();
 // entry left empty answers nothing (level 0).
 struct BuiltinProviders {
     // FileListFromLibrary: members of the current library formatted as file-list entries.
-    std::vector<std::string> (*library_file_list)() = nullptr;
+    std::vector<std::string> (*library_file_list)(Session& session) = nullptr;
     // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
-    bool (*text_file_value_form)(std::string& text) = nullptr;
+    bool (*text_file_value_form)(Session& session, std::string& text) = nullptr;
     // FullPathTo without Quietly: shows the directory being searched in a status line.
-    void (*full_path_search_status)(const std::string& directory) = nullptr;
+    void (*full_path_search_status)(Session& session, const std::string& directory) = nullptr;
     // The interpreter's call level (0 = main script): lookups see levels 0 up to it, run-time
     // DefineVariables blocks define at it.
     int (*call_level)() = nullptr;
@@ -266,9 +267,9 @@ struct BuiltinProviders {
 extern BuiltinProviders g_builtin_providers;
 
 // The calls through the table (with their empty answers).
-std::vector<std::string> library_file_list();
-bool text_file_value_form(std::string& text);
-void full_path_search_status(const std::string& directory);
+std::vector<std::string> library_file_list(Session& session);
+bool text_file_value_form(Session& session, std::string& text);
+void full_path_search_status(Session& session, const std::string& directory);
 // The call level through the table, kept to 0..kCallLevels - 1.
 int variable_level();
 

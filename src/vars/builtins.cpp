@@ -233,7 +233,7 @@ constexpr BuiltinValueRow kRows[] = {
 };
 
 // Replaces one built-in name; false when the text holds none.
-bool replace_one(std::string& text) {
+bool replace_one(Session& session, std::string& text) {
     std::string u = upper_cased(text);
     ValueMatch m = find_first_value(u);
     if (!m.row) return false;
@@ -245,7 +245,7 @@ bool replace_one(std::string& text) {
         case ValueOperand::None: break;
         case ValueOperand::Word: {
             if (end >= text.size() || !blank(text[end])) {
-                if (b.missing_error) fail(b.missing_error);
+                if (b.missing_error) fail(session, b.missing_error);
                 break;
             }
             size_t p = end;
@@ -257,7 +257,7 @@ bool replace_one(std::string& text) {
         case ValueOperand::Letter: {
             size_t p = end;
             while (p < text.size() && blank(text[p])) ++p;
-            if (p >= text.size() || !letter(text[p])) fail(5);
+            if (p >= text.size() || !letter(text[p])) fail(session, 5);
             operand.assign(1, ascii_upper(text[p]));
             end = p + 1;
             break;
@@ -278,17 +278,17 @@ bool replace_one(std::string& text) {
         }
     }
     std::string value;
-    b.value(operand, value);
-    if (text.size() - (end - at) + value.size() > (size_t)kWorkTextMax) fail(199);
+    b.value(session, operand, value);
+    if (text.size() - (end - at) + value.size() > (size_t)kWorkTextMax) fail(session, 199);
     text.replace(at, end - at, value);
     return true;
 }
 
 }  // namespace
 
-void builtins_in(std::string& text) {
-    for (int pass = 0; replace_one(text); ++pass)
-        if (pass >= kMaxPasses) fail(199);   // a value that brings its own name back without end
+void builtins_in(Session& session, std::string& text) {
+    for (int pass = 0; replace_one(session, text); ++pass)
+        if (pass >= kMaxPasses) fail(session, 199);   // a value that brings its own name back without end
 }
 
 }  // namespace vars
@@ -298,8 +298,8 @@ void register_vars_builtins() {
     vars::register_own_condition_words();
 }
 
-void expand_builtin_values(std::string& text) {
-    vars::guarded_void([&] { vars::builtins_in(text); });
+void expand_builtin_values(Session& session, std::string& text) {
+    vars::guarded_void([&] { vars::builtins_in(session, text); });
 }
 
 uint32_t file_size(const std::string& path) {

@@ -21,20 +21,20 @@ bool is_class(const std::string& w) {
 }
 
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
-void parse_class(std::string operand, int error, char& l, std::string& cls) {
-    expand_text_in(operand);
+void parse_class(Session& session, std::string operand, int error, char& l, std::string& cls) {
+    expand_text_in(session, operand);
     upper_case_text(operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
-    if (p >= operand.size() || !letter(operand[p])) fail(error);
+    if (p >= operand.size() || !letter(operand[p])) fail(session, error);
     l = operand[p++];
     while (p < operand.size() && blank(operand[p])) ++p;
-    if (p >= operand.size() || operand[p] != '=') fail(error);
+    if (p >= operand.size() || operand[p] != '=') fail(session, error);
     ++p;
     while (p < operand.size() && blank(operand[p])) ++p;
     cls = operand.substr(p);
     while (!cls.empty() && blank(cls.back())) cls.pop_back();
-    if (!is_class(cls)) fail(error);
+    if (!is_class(cls)) fail(session, error);
 }
 
 bool directory_is_empty(const std::string& directory) {
@@ -70,6 +70,9 @@ template <uint8_t Bits> bool boot_files(Session&, Operand, Error) { return (g_bu
 template <bool (*Test)(const std::string&)> bool on_files(Session&, Operand w, Error) {
     return without_critical_box([&] { return Test(w); });
 }
+template <bool (*Test)(Session&, const std::string&)> bool on_directories(Session& session, Operand w, Error) {
+    return without_critical_box([&] { return Test(session, w); });
+}
 // Known, never answered: error 134.
 bool not_available(Session&, Operand, Error e) {
     e = 134;
@@ -98,8 +101,8 @@ constexpr ConditionWordRow kRows[] = {
     {"CONFIGSYSMODIFIED", kNone, 0, 0, boot_files<2>},
     {"TEXTFILEMODIFIED", kNone, 0, 0, flag<&S::text_file_modified>},
     {"WININIMODIFIED", kNone, 0, 0, boot_files<8>},
-    {"DIRECTORYALLOWABLE", kWord, 142, 0, on_files<directory_allowable>},
-    {"DIRECTORYEXISTS", kWord, 145, 0, on_files<directory_exists>},
+    {"DIRECTORYALLOWABLE", kWord, 142, 0, on_directories<directory_allowable>},
+    {"DIRECTORYEXISTS", kWord, 145, 0, on_directories<directory_exists>},
     {"DIRECTORYISEMPTY", kWord, 148, 0, on_files<directory_is_empty>},
     {"ESCAPED", kNone, 0, 0, flag<&S::escaped>},
     {"FILEEXISTS", kWord, 61, 0, on_files<file_exists_search>},
@@ -111,10 +114,10 @@ constexpr ConditionWordRow kRows[] = {
     {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session&, Operand, Error) { return g_startup.dbcs_mode != 0; }},
 };
 
-bool decide(const ConditionWordRow& row, const std::string& operand) {
+bool decide(Session& session, const ConditionWordRow& row, const std::string& operand) {
     int error = 0;
-    bool value = row.test(operand, error);
-    if (error) fail(error);
+    bool value = row.test(session, operand, error);
+    if (error) fail(session, error);
     return value;
 }
 
@@ -122,13 +125,13 @@ bool decide(const ConditionWordRow& row, const std::string& operand) {
 
 void register_own_condition_words() { register_condition_words(kRows); }
 
-bool drive_test(std::string_view name, char letter) {
+bool drive_test(Session& session, std::string_view name, char letter) {
     const ConditionWordRow* row = find_condition_word(name);
     int error = 0;
-    return row && row->test(std::string(1, letter), error);
+    return row && row->test(session, std::string(1, letter), error);
 }
 
-void replace_booleans_in(std::string& t) {
+void replace_booleans_in(Session& session, std::string& t) {
     std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
         size_t length = 0;
@@ -138,31 +141,31 @@ void replace_booleans_in(std::string& t) {
         size_t end = i + length;
         bool value = false;
         if (b.operand == ConditionOperand::None) {
-            value = decide(b, "");
+            value = decide(session, b, "");
         } else if (b.operand == ConditionOperand::Word) {
             size_t p = end;
             while (p < t.size() && blank(t[p])) ++p;
-            if (p >= t.size()) fail(b.missing_error);
+            if (p >= t.size()) fail(session, b.missing_error);
             std::string word = word_at(t, p);
             end = p + word.size();
-            expand_text_in(word);
+            expand_text_in(session, word);
             trim(word);
-            value = decide(b, word);
+            value = decide(session, b, word);
         } else {
             std::string rest = t.substr(end);
             std::string trimmed = rest;
             trim(trimmed);
-            if (trimmed.empty()) fail(b.missing_error);
+            if (trimmed.empty()) fail(session, b.missing_error);
             size_t eq = rest.find('=');
-            if (eq == std::string::npos) fail(b.malformed_error);
+            if (eq == std::string::npos) fail(session, b.malformed_error);
             // The operand ends with the word after the "=".
             size_t p = eq + 1;
             while (p < rest.size() && blank(rest[p])) ++p;
             while (p < rest.size() && !blank(rest[p])) ++p;
             char l;
             std::string cls;
-            parse_class(rest, b.malformed_error, l, cls);
-            value = decide(b, std::string(1, l) + "=" + cls);
+            parse_class(session, rest, b.malformed_error, l, cls);
+            value = decide(session, b, std::string(1, l) + "=" + cls);
             end += p;
         }
         t.replace(i, end - i, 1, truth(value));
@@ -226,7 +229,7 @@ int compare_digit_texts(std::string a, std::string b) {
 
 }  // namespace
 
-bool simple_in(const std::string& input) {
+bool simple_in(Session& session, const std::string& input) {
     std::string t = input;
     trim(t);
     if (t.size() == 1 && t[0] == yes()) return true;
@@ -234,8 +237,8 @@ bool simple_in(const std::string& input) {
     size_t c = find_nocase(t, "contains");
     if (c != std::string::npos && c > 0 && blank(t[c - 1]) && c + 8 < t.size() && blank(t[c + 8])) {
         std::string left = t.substr(0, c), right = t.substr(c + 8);
-        expand_text_in(left);
-        expand_text_in(right);
+        expand_text_in(session, left);
+        expand_text_in(session, right);
         trim(left);
         trim(right);
         return upper_cased(left).find(upper_cased(right)) != std::string::npos;
@@ -260,8 +263,8 @@ bool simple_in(const std::string& input) {
     int code = op_text == "=" ? 1 : op_text == "<=" ? 2 : op_text == ">=" ? 3 : op_text == "<" ? 4
              : op_text == ">" ? 5 : op_text == "<>" ? 6 : 0;
     std::string left = t.substr(0, op), right = t.substr(op + op_len);
-    expand_text_in(left, true);
-    expand_text_in(right, true);
+    expand_text_in(session, left, true);
+    expand_text_in(session, right, true);
     trim(left);
     trim(right);
     normalise(left);
@@ -284,8 +287,8 @@ bool simple_in(const std::string& input) {
         }
         return compare_values(code, cmp) == 1;
     }
-    if (code == 0) fail(43);
-    if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(199);
+    if (code == 0) fail(session, 43);
+    if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(session, 199);
     collapse(left);
     collapse(right);
     upper_case_text(left);
@@ -314,29 +317,29 @@ size_t next_operator(const std::string& t, size_t from) {
     return best;
 }
 
-bool operand_value(const std::string& operand) {
+bool operand_value(Session& session, const std::string& operand) {
     std::string trimmed = operand;
     trim(trimmed);
-    if (trimmed.empty()) fail(116);
+    if (trimmed.empty()) fail(session, 116);
     if (operand.size() == 1) {
         if (operand[0] == yes()) return true;
         if (operand[0] == no()) return false;
-        fail(116);
+        fail(session, 116);
     }
-    return simple_in(operand);
+    return simple_in(session, operand);
 }
 
 }  // namespace
 
-void flat_condition_in(std::string& t) {
+void flat_condition_in(Session& session, std::string& t) {
     for (int guard = 0;; ++guard) {
-        if (guard > 2000) fail(116);
+        if (guard > 2000) fail(session, 116);
         size_t n = find_nocase(t, ".NOT.");
         if (n != std::string::npos) {
             size_t s = n + 5;
             size_t e = next_operator(t, s);
             if (e == std::string::npos) e = t.size();
-            bool v = operand_value(t.substr(s, e - s));
+            bool v = operand_value(session, t.substr(s, e - s));
             t.replace(n, e - n, 1, truth(!v));
             continue;
         }
@@ -348,8 +351,8 @@ void flat_condition_in(std::string& t) {
             size_t rs = a + 5;
             size_t re = next_operator(t, rs);
             if (re == std::string::npos) re = t.size();
-            bool l = operand_value(t.substr(ls, a - ls));
-            bool r = operand_value(t.substr(rs, re - rs));
+            bool l = operand_value(session, t.substr(ls, a - ls));
+            bool r = operand_value(session, t.substr(rs, re - rs));
             t.replace(ls, re - ls, 1, truth(l && r));
             continue;
         }
@@ -358,46 +361,46 @@ void flat_condition_in(std::string& t) {
             size_t rs = o + 4;
             size_t re = next_operator(t, rs);
             if (re == std::string::npos) re = t.size();
-            bool l = operand_value(t.substr(0, o));
-            bool r = operand_value(t.substr(rs, re - rs));
+            bool l = operand_value(session, t.substr(0, o));
+            bool r = operand_value(session, t.substr(rs, re - rs));
             t.replace(0, re, 1, truth(l || r));
             continue;
         }
         break;
     }
-    t = std::string(1, truth(simple_in(t)));
+    t = std::string(1, truth(simple_in(session, t)));
 }
 
-bool condition_in(const std::string& input) {
+bool condition_in(Session& session, const std::string& input) {
     std::string t = upper_cased(input);
-    expand_text_in(t);
+    expand_text_in(session, t);
     for (;;) {
         size_t open = t.find('(');
         if (open == std::string::npos) break;
         size_t close = t.find(')');
-        if (close == std::string::npos || close < open) fail(116);
+        if (close == std::string::npos || close < open) fail(session, 116);
         size_t start = t.rfind('(', close);
         std::string inside = t.substr(start + 1, close - start - 1);
-        replace_booleans_in(inside);
-        flat_condition_in(inside);
+        replace_booleans_in(session, inside);
+        flat_condition_in(session, inside);
         t.replace(start, close - start + 1, inside);
     }
-    replace_booleans_in(t);
-    flat_condition_in(t);
+    replace_booleans_in(session, t);
+    flat_condition_in(session, t);
     return t.size() == 1 && t[0] == yes();
 }
 
 }  // namespace vars
 
-bool evaluate_condition(const std::string& text) {
-    return vars::guarded<bool>(false, [&] { return vars::condition_in(text); });
+bool evaluate_condition(Session& session, const std::string& text) {
+    return vars::guarded<bool>(false, [&] { return vars::condition_in(session, text); });
 }
-void replace_boolean_builtins(std::string& text) {
-    vars::guarded_void([&] { vars::replace_booleans_in(text); });
+void replace_boolean_builtins(Session& session, std::string& text) {
+    vars::guarded_void([&] { vars::replace_booleans_in(session, text); });
 }
-void evaluate_flat_condition(std::string& text) {
-    vars::guarded_void([&] { vars::flat_condition_in(text); });
+void evaluate_flat_condition(Session& session, std::string& text) {
+    vars::guarded_void([&] { vars::flat_condition_in(session, text); });
 }
-bool evaluate_simple_condition(const std::string& text) {
-    return vars::guarded<bool>(false, [&] { return vars::simple_in(text); });
+bool evaluate_simple_condition(Session& session, const std::string& text) {
+    return vars::guarded<bool>(false, [&] { return vars::simple_in(session, text); });
 }

@@ -49,12 +49,12 @@ bool directory_check(const std::string& value) {
     return check_full_path("A:\\" + relative);
 }
 
-bool directory_exists(const std::string& path_in) {
+bool directory_exists(Session& session, const std::string& path_in) {
     std::string path = path_in;
     collapse_bs(path);
     if (path.empty()) return false;
     if (path.size() >= 2 && path[1] == ':') {
-        if (!letter(path[0]) || !drive_test("DRIVEISPRESENT", ascii_upper(path[0]))) return false;
+        if (!letter(path[0]) || !drive_test(session, "DRIVEISPRESENT", ascii_upper(path[0]))) return false;
         if (path.size() == 2 || (path.size() == 3 && path[2] == '\\')) return true;
     }
     if (path == "\\") return true;
@@ -75,8 +75,8 @@ bool file_exists_search(const std::string& pattern_in) {
     return false;
 }
 
-bool directory_allowable(const std::string& path_in) {
-    if (directory_exists(path_in)) return true;
+bool directory_allowable(Session& session, const std::string& path_in) {
+    if (directory_exists(session, path_in)) return true;
     std::string path = path_in;
     collapse_bs(path);
     if (!directory_check(path)) return false;
@@ -89,7 +89,7 @@ bool directory_allowable(const std::string& path_in) {
     for (size_t pos = start; pos <= path.size() && ok; ++pos) {
         if (pos != path.size() && path[pos] != '\\') continue;
         std::string prefix = path.substr(0, pos);
-        if (prefix.empty() || directory_exists(prefix)) continue;
+        if (prefix.empty() || directory_exists(session, prefix)) continue;
         if ((int)made.size() >= 40 || host::make_directory(prefix) != host::E_OK) ok = false;
         else made.push_back(prefix);
     }

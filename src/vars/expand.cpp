@@ -28,7 +28,7 @@ bool arithmetic_text(const std::string& t) {
 bool has_operator_char(const std::string& t) { return t.find_first_of("+-*/") != std::string::npos; }
 
 // Phase 2: variable references, rescanning inserted values.
-void expand_references(std::string& t) {
+void expand_references(Session& session, std::string& t) {
     int replacements = 0;
     size_t pos = 0;
     while ((pos = t.find('[', pos)) != std::string::npos) {
@@ -56,20 +56,20 @@ void expand_references(std::string& t) {
             }
             // An array with no index, or an index of another form, is a bad element index.
             // (Menus, dialogs and text boxes take an array by name before expanding a line.)
-            if (end == close + 1) fail(90);
+            if (end == close + 1) fail(session, 90);
             value = t.substr(pos, end - pos);
-            element_text_in(value);
+            element_text_in(session, value);
         } else {
             value = value_text(f);
         }
-        if (t.size() - (end - pos) + value.size() > (size_t)kWorkTextMax) fail(199);
-        if (++replacements > kMaxReplacements) fail(199);
+        if (t.size() - (end - pos) + value.size() > (size_t)kWorkTextMax) fail(session, 199);
+        if (++replacements > kMaxReplacements) fail(session, 199);
         t.replace(pos, end - pos, value);
     }
 }
 
 // Phase 3: predefined variables; inserted values are not scanned again.
-void expand_predefined(std::string& t) {
+void expand_predefined(Session& session, std::string& t) {
     if (t.find('[') == std::string::npos) return;
     std::string out;
     out.reserve(t.size());
@@ -106,34 +106,34 @@ void expand_predefined(std::string& t) {
         }
         out += value;
         i += len;
-        if (out.size() + (t.size() - i) > (size_t)kWorkTextMax) fail(199);
+        if (out.size() + (t.size() - i) > (size_t)kWorkTextMax) fail(session, 199);
     }
     t = std::move(out);
 }
 
 }  // namespace
 
-void expand_segment_in(std::string& t, bool arithmetic) {
+void expand_segment_in(Session& session, std::string& t, bool arithmetic) {
     if (equal_nocase(t, "BlankString")) {
         t.clear();
         return;
     }
-    check_length(t);
-    expand_references(t);
-    expand_predefined(t);
-    builtins_in(t);
-    if (arithmetic && arithmetic_text(t)) t = decimal(expression_in(t));
+    check_length(session, t);
+    expand_references(session, t);
+    expand_predefined(session, t);
+    builtins_in(session, t);
+    if (arithmetic && arithmetic_text(t)) t = decimal(expression_in(session, t));
 }
 
-void expand_text_in(std::string& t, bool arithmetic) {
+void expand_text_in(Session& session, std::string& t, bool arithmetic) {
     if (t.find('|') == std::string::npos) {
-        expand_segment_in(t, arithmetic);
+        expand_segment_in(session, t, arithmetic);
         return;
     }
     std::string out, piece;
     size_t i = 0;
     auto flush = [&] {
-        expand_segment_in(piece, arithmetic);
+        expand_segment_in(session, piece, arithmetic);
         out += piece;
         piece.clear();
     };
@@ -155,36 +155,36 @@ void expand_text_in(std::string& t, bool arithmetic) {
         i = close == std::string::npos ? t.size() : close + 1;
     }
     flush();
-    if (out.size() > (size_t)kWorkTextMax) fail(199);
+    if (out.size() > (size_t)kWorkTextMax) fail(session, 199);
     t = std::move(out);
 }
 
-void expand_text_in(std::string& t) { expand_text_in(t, false); }
+void expand_text_in(Session& session, std::string& t) { expand_text_in(session, t, false); }
 
 // ---- TextArray elements ----------------------------------------------------------------------
 
-void element_text_in(std::string& t) {
+void element_text_in(Session& session, std::string& t) {
     size_t close = t.find(']');
-    if (close == std::string::npos) fail(90);
+    if (close == std::string::npos) fail(session, 90);
     std::string name = t.substr(0, close + 1);
     size_t idx_end = close + 1;
     while (idx_end < t.size() && !blank(t[idx_end])) ++idx_end;
     std::string index = t.substr(close + 1, idx_end - close - 1);
     std::string rest = t.substr(idx_end);
-    if (index.size() < 2 || index.front() != '[' || index.back() != ']') fail(90);
+    if (index.size() < 2 || index.front() != '[' || index.back() != ']') fail(session, 90);
     std::string inner = index.substr(1, index.size() - 2);
     if (!inner.empty() && inner[0] == '[') {
         Found f = lookup(inner, false);
         if (f.kind == VK_Number) inner = decimal(*number_at(f));
     }
-    if (inner.empty()) fail(90);
+    if (inner.empty()) fail(session, 90);
     uint32_t n = 0;
     for (char c : inner) {
-        if (!digit(c)) fail(90);
+        if (!digit(c)) fail(session, 90);
         n = n * 10u + (uint32_t)(c - '0');
         if (n > 100000u) n = 100000u;
     }
-    if (n < 1) fail(90);
+    if (n < 1) fail(session, 90);
     Found a = lookup(name);
     int count = a.kind == VK_TextArray ? text_array_count(a.index) : 0;
     std::string value;
@@ -198,17 +198,17 @@ void element_text_in(std::string& t) {
 
 namespace {
 
-int position_word(std::string word) {
-    expand_text_in(word);
+int position_word(Session& session, std::string word) {
+    expand_text_in(session, word);
     trim(word);
     if (equal_nocase(word, "beginning")) return 1;
     if (equal_nocase(word, "end")) return 500;
-    if (word.empty()) fail(116);
+    if (word.empty()) fail(session, 116);
     long v = 0;
     for (char c : word) {
-        if (!digit(c)) fail(116);
+        if (!digit(c)) fail(session, 116);
         v = v * 10 + (c - '0');
-        if (v >= 32768) fail(116);
+        if (v >= 32768) fail(session, 116);
     }
     if (v == 0) v = 1;
     if (v > 500) v = 500;
@@ -217,40 +217,40 @@ int position_word(std::string word) {
 
 }  // namespace
 
-void substring_in(std::string& arg) {
+void substring_in(Session& session, std::string& arg) {
     std::string a = arg;
     trim_leading(a);
     std::string text;
     size_t p;
     if (!a.empty() && a[0] == '"') {
         size_t q = a.find('"', 1);
-        if (q == std::string::npos) fail(116);
+        if (q == std::string::npos) fail(session, 116);
         text = a.substr(1, q - 1);
         p = q + 1;
     } else {
         size_t from = find_nocase(a, "FROM");
-        if (from == std::string::npos) fail(116);
+        if (from == std::string::npos) fail(session, 116);
         size_t e = from;
         while (e > 0 && blank(a[e - 1])) --e;
-        if (e == from) fail(116);
+        if (e == from) fail(session, 116);
         text = a.substr(0, e);
         p = from;
     }
-    expand_text_in(text);
+    expand_text_in(session, text);
     while (p < a.size() && blank(a[p])) ++p;
-    if (!starts_with_nocase(std::string_view(a).substr(p), "from") || p + 4 >= a.size() || !blank(a[p + 4])) fail(116);
+    if (!starts_with_nocase(std::string_view(a).substr(p), "from") || p + 4 >= a.size() || !blank(a[p + 4])) fail(session, 116);
     p += 4;
     while (p < a.size() && blank(a[p])) ++p;
     std::string start_word = word_at(a, p);
     p += start_word.size();
     while (p < a.size() && blank(a[p])) ++p;
-    if (!starts_with_nocase(std::string_view(a).substr(p), "to") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
+    if (!starts_with_nocase(std::string_view(a).substr(p), "to") || p + 2 >= a.size() || !blank(a[p + 2])) fail(session, 116);
     p += 2;
     while (p < a.size() && blank(a[p])) ++p;
     std::string end_word = word_at(a, p);
-    if (start_word.empty() || end_word.empty()) fail(116);
-    int start = position_word(start_word);
-    int end = position_word(end_word);
+    if (start_word.empty() || end_word.empty()) fail(session, 116);
+    int start = position_word(session, start_word);
+    int end = position_word(session, end_word);
     int len = (int)text.size();
     if (start > len) start = len;
     if (end > len) end = len;
@@ -263,18 +263,18 @@ void substring_in(std::string& arg) {
 
 // ---- right-hand sides ------------------------------------------------------------------------
 
-void text_value_in(std::string& t) {
+void text_value_in(Session& session, std::string& t) {
     trim_leading(t);
     if (starts_with_nocase(t, "SubStringOf") && t.size() > 11 && blank(t[11])) {
         std::string arg = t.substr(12);
-        substring_in(arg);
+        substring_in(session, arg);
         t = arg;
         return;
     }
     if ((starts_with_nocase(t, "LowerCaseOf") || starts_with_nocase(t, "UpperCaseOf")) && t.size() >= 12) {
         bool lower = ascii_upper(t[0]) == 'L';
         std::string arg = t.substr(12);
-        expand_text_in(arg);
+        expand_text_in(session, arg);
         if (lower) arg = ascii_lower(arg);
         else upper_case_text(arg);
         t = arg;
@@ -282,7 +282,7 @@ void text_value_in(std::string& t) {
     }
     if (starts_with_nocase(t, "FullPathTo") && t.size() > 10 && blank(t[10])) {
         std::string arg = t.substr(11);
-        full_path_in(arg);
+        full_path_in(session, arg);
         collapse_bs(arg);
         t = arg;
         return;
@@ -301,8 +301,8 @@ void text_value_in(std::string& t) {
         t = last_reference_address();
         return;
     }
-    if (text_file_value_form(t)) return;
-    expand_text_in(t);
+    if (text_file_value_form(session, t)) return;
+    expand_text_in(session, t);
     if (t.size() > (size_t)kAssignedTextMax) t.resize(kAssignedTextMax);
     unquote(t);
 }
@@ -310,34 +310,34 @@ void text_value_in(std::string& t) {
 namespace {
 
 // One PositionOf operand: a quoted text (literal) or one word (expanded).
-std::string position_operand(const std::string& a, size_t& p) {
+std::string position_operand(Session& session, const std::string& a, size_t& p) {
     while (p < a.size() && blank(a[p])) ++p;
-    if (p >= a.size()) fail(116);
+    if (p >= a.size()) fail(session, 116);
     if (a[p] == '"') {
         size_t q = a.find('"', p + 1);
-        if (q == std::string::npos) fail(116);
+        if (q == std::string::npos) fail(session, 116);
         std::string v = a.substr(p + 1, q - p - 1);
         p = q + 1;
         return v;
     }
     std::string w = word_at(a, p);
     p += w.size();
-    expand_text_in(w);
+    expand_text_in(session, w);
     return w;
 }
 
 }  // namespace
 
-void number_value_in(std::string& t) {
+void number_value_in(Session& session, std::string& t) {
     trim_leading(t);
     if (starts_with_nocase(t, "PositionOf") && t.size() > 10 && blank(t[10])) {
         std::string a = t.substr(11);
         size_t p = 0;
-        std::string what = position_operand(a, p);
+        std::string what = position_operand(session, a, p);
         while (p < a.size() && blank(a[p])) ++p;
-        if (!starts_with_nocase(std::string_view(a).substr(p), "in") || p + 2 >= a.size() || !blank(a[p + 2])) fail(116);
+        if (!starts_with_nocase(std::string_view(a).substr(p), "in") || p + 2 >= a.size() || !blank(a[p + 2])) fail(session, 116);
         p += 2;
-        std::string where = position_operand(a, p);
+        std::string where = position_operand(session, a, p);
         size_t at = where.empty() ? std::string::npos : find_nocase(where, what);
         t = decimal(at == std::string::npos ? 0 : (int64_t)at + 1);
         return;
@@ -350,14 +350,14 @@ void number_value_in(std::string& t) {
             size_t len = last == 0 ? a.size() - 1 : last - 1;
             t = decimal((int64_t)len);
         } else {
-            expand_text_in(a);
+            expand_text_in(session, a);
             t = decimal((int64_t)a.size());
         }
         return;
     }
     std::string probe = t;
-    if (!text_file_value_form(probe)) {
-        expand_text_in(t, has_operator_char(t));
+    if (!text_file_value_form(session, probe)) {
+        expand_text_in(session, t, has_operator_char(t));
         collapse(t);
         if (t.size() > (size_t)kAssignedTextMax) t.resize(kAssignedTextMax);
     } else {
@@ -368,21 +368,21 @@ void number_value_in(std::string& t) {
 // ---- TextArray right-hand side ---------------------------------------------------------------
 
 
-void assign_array_in(int slot, const std::string& value_in, const std::string* index) {
+void assign_array_in(Session& session, int slot, const std::string& value_in, const std::string* index) {
     std::string value = value_in;
     collapse(value);
     collapse_bs(value);
     auto& list = g_text_arrays[slot].elements;
     if (index) {
         std::string i = *index;
-        expand_text_in(i);
+        expand_text_in(session, i);
         std::string digits;
         for (char c : i) if (c != '[' && c != ']') digits += c;
         int32_t n = text_to_number(digits);
-        if (n <= 0) fail(90);
-        if (n > 10000) fail(90);
+        if (n <= 0) fail(session, 90);
+        if (n > 10000) fail(session, 90);
         std::string v = value;
-        expand_text_in(v);
+        expand_text_in(session, v);
         unquote(v);
         if ((size_t)n > list.size()) list.resize(n);
         list[n - 1] = {true, v};
@@ -390,7 +390,7 @@ void assign_array_in(int slot, const std::string& value_in, const std::string* i
     }
     if (starts_with_nocase(value, "GetFileNames")) {
         std::string pattern = value.substr(12);
-        expand_text_in(pattern);
+        expand_text_in(session, pattern);
         collapse(pattern);
         collapse_bs(pattern);
         std::vector<host::FindEntry> found;
@@ -405,10 +405,10 @@ void assign_array_in(int slot, const std::string& value_in, const std::string* i
     }
     if (starts_with_nocase(value, "FileListFromLibrary")) {
         list.clear();
-        for (const auto& e : library_file_list()) list.push_back({true, e});
+        for (const auto& e : library_file_list(session)) list.push_back({true, e});
         return;
     }
-    fail(239);
+    fail(session, 239);
 }
 
 }  // namespace vars
@@ -422,36 +422,36 @@ std::string file_list_entry(const std::string& name, uint32_t size, uint16_t dat
     return line;
 }
 
-void expand_text(std::string& text) { guarded_void([&] { expand_text_in(text, false); }); }
+void expand_text(Session& session, std::string& text) { guarded_void([&] { expand_text_in(session, text, false); }); }
 
-void expand_text(char* text, size_t capacity) {
+void expand_text(Session& session, char* text, size_t capacity) {
     if (!text || capacity == 0) return;
     std::string t = text;
-    expand_text(t);
+    expand_text(session, t);
     size_t n = std::min(t.size(), capacity - 1);
     std::memcpy(text, t.data(), n);
     text[n] = 0;
 }
 
-void expand_segment(std::string& text, bool arithmetic) {
-    guarded_void([&] { expand_segment_in(text, arithmetic); });
+void expand_segment(Session& session, std::string& text, bool arithmetic) {
+    guarded_void([&] { expand_segment_in(session, text, arithmetic); });
 }
 
-void expand_segment(char* text, size_t capacity, bool arithmetic) {
+void expand_segment(Session& session, char* text, size_t capacity, bool arithmetic) {
     if (!text || capacity == 0) return;
     std::string t = text;
-    expand_segment(t, arithmetic);
+    expand_segment(session, t, arithmetic);
     size_t n = std::min(t.size(), capacity - 1);
     std::memcpy(text, t.data(), n);
     text[n] = 0;
 }
 
-void evaluate_text_value(std::string& text) { guarded_void([&] { text_value_in(text); }); }
-void evaluate_number_value(std::string& text) { guarded_void([&] { number_value_in(text); }); }
-void assign_text_array(int slot, const std::string& value, const std::string* index) {
+void evaluate_text_value(Session& session, std::string& text) { guarded_void([&] { text_value_in(session, text); }); }
+void evaluate_number_value(Session& session, std::string& text) { guarded_void([&] { number_value_in(session, text); }); }
+void assign_text_array(Session& session, int slot, const std::string& value, const std::string* index) {
     if (slot < 0 || slot >= kTextArraySlots) return;
-    guarded_void([&] { assign_array_in(slot, value, index); });
+    guarded_void([&] { assign_array_in(session, slot, value, index); });
 }
-void text_array_element_text(std::string& text) { guarded_void([&] { element_text_in(text); }); }
-void full_path_to(std::string& text) { guarded_void([&] { full_path_in(text); }); }
-void substring_of(std::string& text) { guarded_void([&] { substring_in(text); }); }
+void text_array_element_text(Session& session, std::string& text) { guarded_void([&] { element_text_in(session, text); }); }
+void full_path_to(Session& session, std::string& text) { guarded_void([&] { full_path_in(session, text); }); }
+void substring_of(Session& session, std::string& text) { guarded_void([&] { substring_in(session, text); }); }

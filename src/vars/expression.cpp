@@ -22,12 +22,12 @@ int64_t digits_value(const std::string& text, size_t from, size_t to) {
 
 }  // namespace
 
-int32_t flat_expression_in(const std::string& input) {
+int32_t flat_expression_in(Session& session, const std::string& input) {
     std::string t;
     for (char c : input)
         if (is_operator(c) || digit(c)) t += c;
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    if (t.empty() || !(digit(t[0]) || t[0] == '-')) fail(113);
+    if (t.empty() || !(digit(t[0]) || t[0] == '-')) fail(session, 113);
     for (;;) {
         size_t op = t.find_first_of("*/");
         if (op == std::string::npos) op = t.find_first_of("+-", 1);
@@ -35,8 +35,8 @@ int32_t flat_expression_in(const std::string& input) {
         // Left operand: the digits just before the operator, with a "-" in front of them.
         size_t ls = op;
         while (ls > 0 && digit(t[ls - 1])) --ls;
-        if (ls == op) fail(113);
-        if (op - ls > kMaxOperandDigits) fail(113);
+        if (ls == op) fail(session, 113);
+        if (op - ls > kMaxOperandDigits) fail(session, 113);
         int64_t left = digits_value(t, ls, op);
         size_t start = ls;
         bool absorbed_minus = false;
@@ -51,8 +51,8 @@ int32_t flat_expression_in(const std::string& input) {
         if (rs < t.size() && t[rs] == '-') { right_negative = true; ++rs; }
         size_t re = rs;
         while (re < t.size() && digit(t[re])) ++re;
-        if (re == rs) fail(113);
-        if (re - rs > kMaxOperandDigits) fail(113);
+        if (re == rs) fail(session, 113);
+        if (re - rs > kMaxOperandDigits) fail(session, 113);
         int64_t right = digits_value(t, rs, re);
         if (right_negative) right = -right;
         int32_t l = wrap(left), r = wrap(right);
@@ -60,7 +60,7 @@ int32_t flat_expression_in(const std::string& input) {
         switch (t[op]) {
             case '*': result = (int64_t)l * (int64_t)r; break;
             case '/':
-                if (r == 0) fail(234);
+                if (r == 0) fail(session, 234);
                 result = (int64_t)l / (int64_t)r;
                 break;
             case '+': result = (int64_t)l + (int64_t)r; break;
@@ -71,39 +71,39 @@ int32_t flat_expression_in(const std::string& input) {
         // a result that is not negative then needs its "+" so that the two numbers stay apart.
         if (absorbed_minus && start > 0 && digit(t[start - 1]) && value[0] != '-') value = std::string(1, '+') + value;
         t.replace(start, re - start, value);
-        if (t.size() > 500) fail(113);
+        if (t.size() > 500) fail(session, 113);
     }
     // One number, possibly with a leading "-".
     size_t i = 0;
     bool negative = false;
     if (i < t.size() && t[i] == '-') { negative = true; ++i; }
-    if (t.size() - i > kMaxOperandDigits) fail(113);
+    if (t.size() - i > kMaxOperandDigits) fail(session, 113);
     int64_t v = digits_value(t, i, t.size());
     return wrap(negative ? -v : v);
 }
 
-int32_t expression_in(const std::string& input) {
+int32_t expression_in(Session& session, const std::string& input) {
     std::string t = input;
     for (;;) {
         size_t open = t.find('(');
         if (open == std::string::npos) break;
         size_t close = t.find(')');
-        if (close == std::string::npos || close < open) fail(113);
+        if (close == std::string::npos || close < open) fail(session, 113);
         size_t start = t.rfind('(', close);
-        int32_t v = flat_expression_in(t.substr(start + 1, close - start - 1));
+        int32_t v = flat_expression_in(session, t.substr(start + 1, close - start - 1));
         t.replace(start, close - start + 1, decimal(v));
     }
-    return flat_expression_in(t);
+    return flat_expression_in(session, t);
 }
 
 }  // namespace vars
 
-int32_t evaluate_expression(const std::string& text) {
-    return vars::guarded<int32_t>(0, [&] { return vars::expression_in(text); });
+int32_t evaluate_expression(Session& session, const std::string& text) {
+    return vars::guarded<int32_t>(0, [&] { return vars::expression_in(session, text); });
 }
 
-int32_t evaluate_flat_expression(const std::string& text) {
-    return vars::guarded<int32_t>(0, [&] { return vars::flat_expression_in(text); });
+int32_t evaluate_flat_expression(Session& session, const std::string& text) {
+    return vars::guarded<int32_t>(0, [&] { return vars::flat_expression_in(session, text); });
 }
 
 int32_t text_to_number(const std::string& text) {

@@ -42,8 +42,8 @@ std::string current_dir_path() {
     return out;
 }
 
-std::string walk(const std::string& dir, const std::string& name, int depth, bool quietly) {
-    if (!quietly) full_path_search_status(dir);
+std::string walk(Session& session, const std::string& dir, const std::string& name, int depth, bool quietly) {
+    if (!quietly) full_path_search_status(session, dir);
     std::string hit = find_in(dir, name);
     if (!hit.empty() || depth >= kMaxDepth) return hit;
     std::vector<host::FindEntry> entries;
@@ -53,7 +53,7 @@ std::string walk(const std::string& dir, const std::string& name, int depth, boo
         // A link to a directory is not searched: the walk keeps to the tree and cannot loop.
         if ((e.attr & ~host::ATTR_ARCHIVE) != host::ATTR_DIRECTORY || e.link || e.name.empty() || e.name[0] == '.')
             continue;
-        hit = walk(dir + ascii_upper(e.name) + "\\", name, depth + 1, quietly);
+        hit = walk(session, dir + ascii_upper(e.name) + "\\", name, depth + 1, quietly);
         if (!hit.empty()) return hit;
     }
     return "";
@@ -61,9 +61,9 @@ std::string walk(const std::string& dir, const std::string& name, int depth, boo
 
 }  // namespace
 
-void full_path_in(std::string& arg) {
+void full_path_in(Session& session, std::string& arg) {
     std::string t = arg;
-    expand_text_in(t);
+    expand_text_in(session, t);
     collapse(t);
     t = ascii_upper(t);
     bool path_only = remove_option(t, "PATHONLY");
@@ -109,16 +109,16 @@ void full_path_in(std::string& arg) {
     if (!origin.empty() && origin.size() >= 2 && origin[1] == ':' && letter(origin[0])) {
         first = last = ascii_upper(origin[0]) - 'A';
         root_dir = origin.substr(2);
-        if (drive_test("DRIVEISCDROM", ascii_upper(origin[0]))) return;
+        if (drive_test(session, "DRIVEISCDROM", ascii_upper(origin[0]))) return;
     }
     for (int d = first; d <= last; ++d) {
         char l = (char)('A' + d);
-        if (!drive_test("DRIVEISPRESENT", l) || drive_test("DRIVEISREMOVABLE", l)) continue;
-        if (disallow_network && drive_test("DRIVEISREMOTE", l)) continue;
+        if (!drive_test(session, "DRIVEISPRESENT", l) || drive_test(session, "DRIVEISREMOVABLE", l)) continue;
+        if (disallow_network && drive_test(session, "DRIVEISREMOTE", l)) continue;
         std::string dir = std::string(1, l) + ":\\" + root_dir;
         if (dir.back() != '\\') dir += '\\';
         collapse_bs(dir);
-        arg = walk(dir, name, 0, quietly);
+        arg = walk(session, dir, name, 0, quietly);
         if (!arg.empty()) return;
     }
 }

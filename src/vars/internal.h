@@ -92,7 +92,7 @@ const ConditionWordRow* find_condition_word(std::string_view name);
 void register_own_condition_words();
 // The registered drive test `name` (DRIVEISPRESENT, DRIVEISREMOVABLE ...) for the drive
 // `letter`; false when no such word is registered.
-bool drive_test(std::string_view name, char letter);
+bool drive_test(Session& session, std::string_view name, char letter);
 
 // Truth characters.
 char yes();

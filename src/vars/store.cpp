@@ -110,16 +110,16 @@ const char* kReservedPrefixes[] = {
 };
 
 // Name syntax check: false (after counting the error) when the definition is to be skipped.
-bool check_variable_name(const std::string& name, int line) {
+bool check_variable_name(Session& session, const std::string& name, int line) {
     if (g_no_syntax_check) return true;
-    if (name.empty() || name[0] != '[') { count_error(92, name, line); return false; }
-    if (name.back() != ']') { count_error(93, name, line); return false; }
-    if (name.size() < 2 || !letter(name[1])) { count_error(98, name, line); return false; }
+    if (name.empty() || name[0] != '[') { count_error(session, 92, name, line); return false; }
+    if (name.back() != ']') { count_error(session, 93, name, line); return false; }
+    if (name.size() < 2 || !letter(name[1])) { count_error(session, 98, name, line); return false; }
     for (const char* p : kReservedPrefixes)
-        if (starts_with_nocase(name, p)) { count_error(98, p, line); return false; }
+        if (starts_with_nocase(name, p)) { count_error(session, 98, p, line); return false; }
     for (int t = 1; t <= kKeywordCount && g_keyword_table[t].name; ++t)
         if (starts_with_nocase(name, g_keyword_table[t].name)) {
-            count_error(98, g_keyword_table[t].name, line);
+            count_error(session, 98, g_keyword_table[t].name, line);
             return false;
         }
     return true;
@@ -145,7 +145,7 @@ void set_up_level0_numbered() {
     end_program(31);
 }
 
-void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) {
+void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run_time, int level) {
     std::string text = node->text;
     int line = node->line + 1;
     size_t p = 0;
@@ -158,19 +158,19 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
     else if (starts_with_nocase(rest, "Text")) { kind = VK_Text; skip = 4; }
     else if (starts_with_nocase(rest, "Directory")) { kind = VK_Directory; skip = 9; }
     else if (starts_with_nocase(rest, "Logical")) { kind = VK_Logical; skip = 7; }
-    else { count_error(85, "*", line); return; }
+    else { count_error(session, 85, "*", line); return; }
     size_t q = skip;
     while (q < rest.size() && blank(rest[q])) ++q;
     std::string name = word_at(rest, q);
     q += name.size();
-    if (!check_variable_name(name, line)) return;
+    if (!check_variable_name(session, name, line)) return;
     if (kind == VK_TextArray) collapse(name);
     Found existing = lookup(name);
     if (existing.kind != VK_None) {
         // A block run again at a level whose tables it filled before finds its variables again.
         if (at_run_time && existing.level == level && existing.kind != VK_TextArray) return;
         if (at_run_time && existing.kind == VK_TextArray) return;
-        count_error(100, name, line);
+        count_error(session, 100, name, line);
         return;
     }
     if (kind == VK_TextArray) {
@@ -180,7 +180,7 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
                 slot.elements.clear();
                 return;
             }
-        count_error(90, name, line);   // all ten slots in use
+        count_error(session, 90, name, line);   // all ten slots in use
         return;
     }
     LevelTables& t = g_level_tables[level];
@@ -197,11 +197,11 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
     while (r < after.size() && blank(after[r])) ++r;
     if (r == after.size()) return;             // no initial value
     size_t assign = after.find(":=");
-    if (assign == std::string::npos) { count_error(83, name, line); return; }
+    if (assign == std::string::npos) { count_error(session, 83, name, line); return; }
     std::string value = after.substr(assign + 2);
     trim_leading(value);
     if (kind == VK_Text || kind == VK_Directory) unquote(value);
-    if (!no_expansion) expand_text_in(value);
+    if (!no_expansion) expand_text_in(session, value);
     switch (kind) {
         case VK_Number: {
             collapse(value);
@@ -210,7 +210,7 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
             if (negative) digits.erase(0, 1);
             bool ok = true;
             for (char c : digits) if (!digit(c)) ok = false;
-            if (!ok) count_error(84, value, line);
+            if (!ok) count_error(session, 84, value, line);
             uint32_t v = 0;
             for (char c : digits) {
                 if (!digit(c)) break;
@@ -222,20 +222,20 @@ void define_one(LineNode* node, bool no_expansion, bool at_run_time, int level) 
         case VK_Text: *text_at(f) = value; break;
         case VK_Directory:
             *text_at(f) = value;
-            if (g_directory_checking && !directory_check(value)) count_error(87, name, line);
+            if (g_directory_checking && !directory_check(value)) count_error(session, 87, name, line);
             break;
         default: {
             collapse(value);
             int c = logical_letter(value);
             if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
             else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
-            else count_error(88, name, line);
+            else count_error(session, 88, name, line);
             break;
         }
     }
 }
 
-LineNode* define_block(LineNode* first, bool at_run_time) {
+LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
     int level = variable_level();
     LineNode* block = first;
     if (!at_run_time) {
@@ -280,7 +280,7 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
         }
     }
     if (!end) {
-        count_error(94, "%d", block->line + 1);
+        count_error(session, 94, "%d", block->line + 1);
         end_program(31);
     }
     if (!at_run_time) {
@@ -291,7 +291,7 @@ LineNode* define_block(LineNode* first, bool at_run_time) {
     for (LineNode* n = block->next; n && n != end; n = n->next) {
         if (!n->text || !*n->text) continue;
         session.line_number = n->line;
-        define_one(n, no_expansion, at_run_time, level);
+        define_one(session, n, no_expansion, at_run_time, level);
     }
     session.line_number = end->line;
     if (g_compile_error_count) end_with_count();
@@ -306,7 +306,7 @@ using namespace vars;
 
 // ---- reading time ----------------------------------------------------------------------------
 
-void register_line_variables(const char* text, int line) {
+void register_line_variables(Session& session, const char* text, int line) {
     guarded_void([&] {
         if (!text) return;
         std::string u = ascii_upper(text);
@@ -322,14 +322,14 @@ void register_line_variables(const char* text, int line) {
                         n = (u[p] - '0') * 10 + (u[p + 1] - '0');
                 }
                 if (n < 1 || n > kNumbered[k].limit) {
-                    count_error(90, "*", line);
+                    count_error(session, 90, "*", line);
                     continue;
                 }
                 auto& list = g_numbered_register.numbers[k];
                 bool known = false;
                 for (int m : list) if (m == n) known = true;
                 if (known) continue;
-                if ((int)list.size() >= kNumbered[k].limit) { count_error(90, "*", line); continue; }
+                if ((int)list.size() >= kNumbered[k].limit) { count_error(session, 90, "*", line); continue; }
                 list.push_back(n);
                 ++g_numbered_register.total;
             }
@@ -339,11 +339,11 @@ void register_line_variables(const char* text, int line) {
 
 // ---- DefineVariables and name checks ---------------------------------------------------------
 
-LineNode* define_variables(LineNode* head, bool at_run_time) {
-    return guarded<LineNode*>(head, [&] { return define_block(head, at_run_time); });
+LineNode* define_variables(Session& session, LineNode* head, bool at_run_time) {
+    return guarded<LineNode*>(head, [&] { return define_block(session, head, at_run_time); });
 }
 
-void check_name_collision(int number, const char* text, int line) {
+void check_name_collision(Session& session, int number, const char* text, int line) {
     if (g_no_syntax_check || !text) return;
     while (blank(*text)) ++text;
     std::string word = word_at(text, 0);
@@ -394,7 +394,7 @@ void variable_value_text(std::string& buffer) {
     buffer = value_text(f);
 }
 
-void set_variable_from_text(const std::string& name_text, const std::string& text) {
+void set_variable_from_text(Session& session, const std::string& name_text, const std::string& text) {
     guarded_void([&] {
         size_t p = 0;
         while (p < name_text.size() && blank(name_text[p])) ++p;
@@ -410,17 +410,17 @@ void set_variable_from_text(const std::string& name_text, const std::string& tex
                 bool negative = false;
                 if (i < value.size() && value[i] == '-') { negative = true; ++i; }
                 while (i < value.size() && blank(value[i])) ++i;
-                if (i == value.size()) fail(84);
+                if (i == value.size()) fail(session, 84);
                 uint32_t v = 0;
                 for (; i < value.size(); ++i) {
-                    if (!digit(value[i])) fail(84);
+                    if (!digit(value[i])) fail(session, 84);
                     v = v * 10u + (uint32_t)(value[i] - '0');
                 }
                 *number_at(f) = (int32_t)(negative ? 0u - v : v);
                 break;
             }
             case VK_Directory:
-                if (g_directory_checking && !directory_check(value)) fail(87);
+                if (g_directory_checking && !directory_check(value)) fail(session, 87);
                 *text_at(f) = value;
                 break;
             case VK_Text: *text_at(f) = value; break;
@@ -428,7 +428,7 @@ void set_variable_from_text(const std::string& name_text, const std::string& tex
                 int c = logical_letter(value);
                 if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
                 else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
-                else fail(88);
+                else fail(session, 88);
                 break;
             }
         }
@@ -446,7 +446,7 @@ bool find_number_variable(const std::string& name_text, int32_t*& value) {
 
 // ---- assignment lines ------------------------------------------------------------------------
 
-void assign_line(const char* line) {
+void assign_line(Session& session, const char* line) {
     guarded_void([&] {
         std::string text = line ? line : "";
         size_t p = 0;
@@ -455,15 +455,15 @@ void assign_line(const char* line) {
             p = colon == std::string::npos ? text.size() : colon + 1;
         }
         while (p < text.size() && blank(text[p])) ++p;
-        if (p >= text.size()) fail(86);
+        if (p >= text.size()) fail(session, 86);
         size_t e = p + 1;
         while (e < text.size() && !blank(text[e]) && text[e] != '[') ++e;
         std::string name = text.substr(p, e - p);
         size_t assign = text.find(":=", e);
-        if (assign == std::string::npos) fail(86);
+        if (assign == std::string::npos) fail(session, 86);
         std::string value = text.substr(assign + 2);
         trim_leading(value);
-        if (value.empty()) fail(86);
+        if (value.empty()) fail(session, 86);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         int slot = find_text_array(name);
         if (slot >= 0) {
@@ -473,30 +473,30 @@ void assign_line(const char* line) {
                 index = text.substr(e, assign - e);
                 trim(index);
             }
-            assign_array_in(slot, value, has_index ? &index : nullptr);
+            assign_array_in(session, slot, value, has_index ? &index : nullptr);
             return;
         }
         Found f = lookup(name, false);
         switch (f.kind) {
             case VK_Number:
-                number_value_in(value);
+                number_value_in(session, value);
                 *number_at(f) = text_to_number(value);
                 break;
             case VK_Directory:
-                text_value_in(value);
+                text_value_in(session, value);
                 collapse_bs(value);
-                if (g_directory_checking && !directory_check(value)) fail(87);
+                if (g_directory_checking && !directory_check(value)) fail(session, 87);
                 *text_at(f) = value;
                 break;
             case VK_Text:
-                text_value_in(value);
+                text_value_in(session, value);
                 *text_at(f) = value;
                 break;
             case VK_Logical:
-                text_value_in(value);
-                *logical_at(f) = condition_in(value) ? 1 : 0;
+                text_value_in(session, value);
+                *logical_at(f) = condition_in(session, value) ? 1 : 0;
                 break;
-            default: fail(99);
+            default: fail(session, 99);
         }
     });
 }

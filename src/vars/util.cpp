@@ -10,7 +10,7 @@ void (*g_vars_error_hook)(int number, const std::string& text, bool counted) = n
 
 namespace vars {
 
-void fail(int number) {
+void fail(Session& session, int number) {
     if (g_vars_error_hook) {
         g_vars_error_hook(number, "", false);
     } else {
@@ -19,7 +19,7 @@ void fail(int number) {
     throw Abandon{};
 }
 
-void count_error(int number, const std::string& text, int line) {
+void count_error(Session& session, int number, const std::string& text, int line) {
     if (g_vars_error_hook) {
         g_vars_error_hook(number, text, true);
         ++g_compile_error_count;
@@ -45,8 +45,8 @@ void collapse(std::string& text) { collapse_blanks(text); }
 void collapse_bs(std::string& text) { collapse_backslashes(text); }
 void unquote(std::string& text) { strip_quotes(text); }
 
-void check_length(const std::string& text) {
-    if (text.size() > (size_t)kWorkTextMax) fail(199);
+void check_length(Session& session, const std::string& text) {
+    if (text.size() > (size_t)kWorkTextMax) fail(session, 199);
 }
 
 std::string decimal(int64_t value) { return std::to_string(value); }

@@ -274,8 +274,8 @@ void full_path_search_status(Session& session, const std::string& directory);
 int variable_level();
 
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
-bool directory_allowable(const std::string& path);
-bool directory_exists(const std::string& path);
+bool directory_allowable(Session& session, const std::string& path);
+bool directory_exists(Session& session, const std::string& path);
 // FILEEXISTS: some file matches the pattern (normal, read-only, archive, hidden and system files
 // count; directories and labels do not).
 bool file_exists_search(const std::string& pattern);

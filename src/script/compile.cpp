@@ -26,19 +26,19 @@ const char* skip_white(const char* t) {
 }
 
 // Reports one compile error (not fatal: the pass decides when to stop).
-void report(int number, int line) {
+void report(Session& session, int number, int line) {
     if (g_compile_report_hook) g_compile_report_hook(number, line);
     else report_error(session, number, line, false);
 }
 
-void report_pass_error(int number, int line) {
+void report_pass_error(Session& session, int number, int line) {
     g_compile.error = true;
-    report(number, line);
+    report(session, number, line);
 }
 
 // A keyword met inside an open block while -L is in force: warned about once.
-void warn_block_keyword(const LineNode* node) {
-    report(246, node->line + 1);
+void warn_block_keyword(Session& session, const LineNode* node) {
+    report(session, 246, node->line + 1);
     if (!report_windows_open() && !g_compile_report_hook) {
         host::console_printf("\n%s\n", fetch_message_line(73).c_str());
         host::read_key();
@@ -52,7 +52,7 @@ int count_lines(const LineNode* head) {
     return n;
 }
 
-CompileResult run_pass(LineNode* head) {
+CompileResult run_pass(Session& session, LineNode* head) {
     CompileState& c = g_compile;
     CompileResult result;
     const bool progress = g_reader.progress;
@@ -76,21 +76,21 @@ CompileResult run_pass(LineNode* head) {
 
         if (text[0] == ':' || starts_with_nocase(text, "[Point")) {
             node->token = TK_PvPoint;
-            check_name_collision(96, text + 1, line);
+            check_name_collision(session, 96, text + 1, line);
         } else {
-            node->token = static_cast<int16_t>(keyword_of_line(node));
+            node->token = static_cast<int16_t>(keyword_of_line(session, node));
         }
         const int token = node->token;
 
-        if (token == TK_DefineVariables && node != head) report_pass_error(249, line);
-        if (token == TK_Procedure && std::strlen(text) >= 9) check_name_collision(97, text + 9, line);
+        if (token == TK_DefineVariables && node != head) report_pass_error(session, 249, line);
+        if (token == TK_Procedure && std::strlen(text) >= 9) check_name_collision(session, 97, text + 9, line);
         if (token == TK_EndModifyAutoexecBat) result.system_files |= 0x01;
         if (token == TK_EndModifyConfigSys) result.system_files |= 0x02;
         if (token == TK_EndModifyStartupCmd) result.system_files |= 0x04;
         if (token == TK_NotCompiled) {
-            report_pass_error(c.incase_depth != 0 ? 8 : 25, line);
+            report_pass_error(session, c.incase_depth != 0 ? 8 : 25, line);
             if (++c.unknown_lines > 20) {
-                report(208, 0);
+                report(session, 208, 0);
                 end_program();
             }
         }
@@ -106,22 +106,22 @@ CompileResult run_pass(LineNode* head) {
         if (token != TK_DataLine) c.last_line = node->line;
         if (token == TK_If) {
             if (c.if_depth < 255) ++c.if_depth;
-            else report_pass_error(206, line);
+            else report_pass_error(session, 206, line);
         }
         node->if_level = c.if_depth;
         if (token == TK_EndIf) {
             if (c.if_depth > 0) --c.if_depth;
-            else report_pass_error(204, line);
+            else report_pass_error(session, 204, line);
         }
         if (token == TK_Procedure) {
             if (c.procedure_depth < 255) ++c.procedure_depth;
-            else report_pass_error(207, line);
+            else report_pass_error(session, 207, line);
         }
         if (token == TK_EndProcedure) {
             if (c.procedure_depth > 0) --c.procedure_depth;
-            else report_pass_error(205, line);
+            else report_pass_error(session, 205, line);
         }
-        if (token == TK_Exit && c.procedure_depth == 0) report_pass_error(6, line);
+        if (token == TK_Exit && c.procedure_depth == 0) report_pass_error(session, 6, line);
         if (token == TK_InCase) {
             ++c.incase_depth;
             c.last_incase_line = line;
@@ -134,7 +134,7 @@ CompileResult run_pass(LineNode* head) {
     return result;
 }
 
-void finish_pass() {
+void finish_pass(Session& session) {
     CompileState& c = g_compile;
     if (c.error) {
         host::console_write("\n");
@@ -143,19 +143,19 @@ void finish_pass() {
     // The script ends inside a block: after its data lines, or right after its opener.
     if (c.last_token == TK_DataLine || c.pending_block != 0x20) {
         c.pending_block = 0x20;
-        report(219, c.last_line + 2);
+        report(session, 219, c.last_line + 2);
         end_program();
     }
     if (c.incase_depth != 0) {
-        report(155, c.last_incase_line);
+        report(session, 155, c.last_incase_line);
         end_program();
     }
     if (c.if_depth != 0) {
-        report(217, 0);
+        report(session, 217, 0);
         end_program();
     }
     if (c.procedure_depth != 0) {
-        report(218, 0);
+        report(session, 218, 0);
         end_program();
     }
     if (g_reader.progress) script::progress_clear();
@@ -179,7 +179,7 @@ int case_label_value(const char* text) {
     return value;
 }
 
-int keyword_of_line(LineNode* node) {
+int keyword_of_line(Session& session, LineNode* node) {
     CompileState& c = g_compile;
     const char* t = node && node->text ? skip_white(node->text) : "";
     if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
@@ -215,7 +215,7 @@ int keyword_of_line(LineNode* node) {
 
     if (c.pending_block != 0x20) {
         if (!token) return TK_DataLine;
-        if (g_startup.block_keyword_warning) warn_block_keyword(node);
+        if (g_startup.block_keyword_warning) warn_block_keyword(session, node);
         uint8_t flag = g_keyword_table[token].flag;
         if (flag >= 0xA0 || flag != (c.pending_block & 0x7F)) return TK_DataLine;
         c.pending_block = 0x20;
@@ -235,17 +235,17 @@ MainPassHook g_main_pass_hook = nullptr;
 
 void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
 
-CompileResult compile_script(LineNode* head) {
-    if (g_compile.main_compiled) return compile_loaded_script(head);
+CompileResult compile_script(Session& session, LineNode* head) {
+    if (g_compile.main_compiled) return compile_loaded_script(session, head);
     g_compile.main_compiled = true;
     if (g_main_pass_hook) g_main_pass_hook();
-    define_variables(head, false);
-    return compile_loaded_script(head);
+    define_variables(session, head, false);
+    return compile_loaded_script(session, head);
 }
 
-CompileResult compile_loaded_script(LineNode* head) {
-    CompileResult result = run_pass(head);
-    finish_pass();
+CompileResult compile_loaded_script(Session& session, LineNode* head) {
+    CompileResult result = run_pass(session, head);
+    finish_pass(session);
     return result;
 }
 

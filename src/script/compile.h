@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/node.h"
+#include "core/session.h"
 
 // Compile state. Kept between passes (a loaded script is compiled again by ExecuteScript);
 // after a pass without errors everything is back at its initial value.
@@ -30,7 +31,7 @@ extern bool g_test_mode;             // a line whose first word is TestMode swit
 
 // The token of one node's text; sets the node's case and flags, the pending block and the
 // directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
-int keyword_of_line(LineNode* node);
+int keyword_of_line(Session& session, LineNode* node);
 // The case number of a case label, on the text after its '=': 1..254 for a literal number,
 // 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
 int case_label_value(const char* text);

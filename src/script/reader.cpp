@@ -100,7 +100,7 @@ struct TextBlock {
 };
 
 // One finished logical line: trimmed, commented out, stored and appended as a node.
-void finish_line(std::string& raw, TextBlock& block, size_t block_bytes, bool register_variables) {
+void finish_line(Session& session, std::string& raw, TextBlock& block, size_t block_bytes, bool register_variables) {
     ReaderState& r = g_reader;
     size_t begin = 0, end = raw.size();
     while (begin < end && is_space((unsigned char)raw[begin])) ++begin;
@@ -133,7 +133,7 @@ void finish_line(std::string& raw, TextBlock& block, size_t block_bytes, bool re
     block.used += length + 1;
     node->text = text;
 
-    if (register_variables) register_line_variables(text, r.line_counter);
+    if (register_variables) register_line_variables(session, text, r.line_counter);
     if (starts_with_nocase(text, "InCase")) ++r.incase_balance;
     if (starts_with_nocase(text, "EndInCase")) --r.incase_balance;
     if (!g_startup.no_direct_video) {
@@ -144,7 +144,7 @@ void finish_line(std::string& raw, TextBlock& block, size_t block_bytes, bool re
 
 // Splits one block of `count` bytes that starts at script offset `base`. Returns the new count
 // of bytes consumed. `more` tells that script bytes remain after this block.
-uint32_t split_block(Source& source, uint8_t* buffer, size_t count, uint32_t start, uint32_t base,
+uint32_t split_block(Session& session, Source& source, uint8_t* buffer, size_t count, uint32_t start, uint32_t base,
                      bool more, bool register_variables) {
     TextBlock block;
     std::string line;
@@ -186,12 +186,12 @@ uint32_t split_block(Source& source, uint8_t* buffer, size_t count, uint32_t sta
             ++i;  // the carriage return (or Ctrl-Z), then its line feed when it is in this block
             if (i < count && buffer[i] == 10) ++i;
         }
-        finish_line(line, block, count, register_variables);
+        finish_line(session, line, block, count, register_variables);
     }
     return base + static_cast<uint32_t>(count);
 }
 
-void read_from(Source& source, uint32_t start, uint32_t length, bool scrambled, bool register_variables) {
+void read_from(Session& session, Source& source, uint32_t start, uint32_t length, bool scrambled, bool register_variables) {
     ReaderState& r = g_reader;
     r = ReaderState{};
     r.progress = register_variables && length > 10000;
@@ -207,7 +207,7 @@ void read_from(Source& source, uint32_t start, uint32_t length, bool scrambled, 
         if (scrambled)
             for (size_t k = 0; k < got; ++k) buffer[k] ^= kScriptKey;
         bool more = got == want && r.consumed + got < length;
-        r.consumed = split_block(source, buffer, got, start, r.consumed, more, register_variables);
+        r.consumed = split_block(session, source, buffer, got, start, r.consumed, more, register_variables);
         if (r.progress) script::progress_show(r.consumed, length);
     }
     int slot = g_current_script_slot;
@@ -243,14 +243,14 @@ void release_script_list(LineNode*& head) {
     head = nullptr;
 }
 
-void read_script_text(host::Handle file, uint32_t start, uint32_t length, bool scrambled,
+void read_script_text(Session& session, host::Handle file, uint32_t start, uint32_t length, bool scrambled,
                       bool register_variables) {
     FileSource source(file);
-    read_from(source, start, length, scrambled, register_variables);
+    read_from(session, source, start, length, scrambled, register_variables);
 }
 
-void read_script_memory(const void* data, size_t size, uint32_t start, uint32_t length, bool scrambled,
+void read_script_memory(Session& session, const void* data, size_t size, uint32_t start, uint32_t length, bool scrambled,
                         bool register_variables) {
     MemorySource source(data, size);
-    read_from(source, start, length, scrambled, register_variables);
+    read_from(session, source, start, length, scrambled, register_variables);
 }

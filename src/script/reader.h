@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "platform/host.h"
 #include "core/node.h"
+#include "core/session.h"
 
 // Reads `length` bytes from `start` of the open file into slot g_current_script_slot's list.
 // register_variables is set for the main script, clear for LoadScript. The logical line
@@ -11,11 +12,11 @@
 // for the main script only. A line of 512 characters or more, or a logical line that cannot be
 // completed inside one 4095-byte block, ends the process with code 2189; an InCase balance
 // other than 0 at the end ends it with 2242.
-void read_script_text(host::Handle file, uint32_t start, uint32_t length, bool scrambled,
+void read_script_text(Session& session, host::Handle file, uint32_t start, uint32_t length, bool scrambled,
                       bool register_variables = true);
 // The same reader over a script held in memory: `data` holds the whole file, the script is
 // `length` bytes from `start` (cut at the end of `data`). Used by tests, fuzzing and builders.
-void read_script_memory(const void* data, size_t size, uint32_t start, uint32_t length,
+void read_script_memory(Session& session, const void* data, size_t size, uint32_t start, uint32_t length,
                         bool scrambled, bool register_variables = true);
 // What a compile pass found in its list that other subsystems act on.
 struct CompileResult {
@@ -25,9 +26,9 @@ struct CompileResult {
 // Gives every node of the list its token and checks the block structure; ends the run on errors.
 // The first call (the main script) also sets up the global key table and lets the variable
 // store process DefineVariables; later calls (ExecuteScript) run the pass alone.
-CompileResult compile_script(LineNode* head);
+CompileResult compile_script(Session& session, LineNode* head);
 // The pass alone over a loaded script's list (what compile_script does after its first call).
-CompileResult compile_loaded_script(LineNode* head);
+CompileResult compile_loaded_script(Session& session, LineNode* head);
 // The descrambling key byte (the builder uses the same).
 extern const uint8_t kScriptKey;
 

@@ -43,7 +43,7 @@ void host_drive_of(Session&, Operand o, Out v) {
     v.assign(1, g_drive_map.doublespace_host);
 }
 
-void volume_label_of(Session&, Operand o, Out v) {
+void volume_label_of(Session& session, Operand o, Out v) {
     ensure_survey();
     for (char c : volume_label(o[0]))
         if (c != '.') v += c;

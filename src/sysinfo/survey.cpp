@@ -99,12 +99,12 @@ void survey_video() {
 
 void survey_keyboard() { g_machine.enhanced_keyboard = (answers().bios_byte(0x96) & 0x10) != 0; }
 
-void survey_windows() {
+void survey_windows(Session& session) {
     // Reading the PATH's drives must not prompt: an empty floppy on the PATH is just passed.
     uint8_t saved = g_critical.box_allowed;
     g_critical.box_allowed = 0;
     std::string t = "WIN.INI PathOnly";
-    full_path_to(t);
+    full_path_to(session, t);
     g_critical.box_allowed = saved;
     g_critical.happened = 0;
     if (t.size() > 7) t.resize(t.size() - 7);
@@ -195,7 +195,7 @@ void forget_survey_for_tests() {
     g_surveyed_host.clear();
 }
 
-void survey_machine() {
+void survey_machine(Session& session) {
     // DOS version: the minor number rounded down to tens; below 3.10 is old DOS.
     g_startup.dos_minor = (g_startup.dos_minor / 10) * 10;
     g_startup.dos_below_310 = g_startup.dos_major < 3 || (g_startup.dos_major == 3 && g_startup.dos_minor < 10);
@@ -209,7 +209,7 @@ void survey_machine() {
     progress("Building map of system's disk drives\n");
     build_drive_map();
     progress("Attempting to locate Microsoft Windows\n");
-    survey_windows();
+    survey_windows(session);
     progress("Checking for CD-ROM drives\n");
     find_boot_drive();
     test_ansi_driver();
@@ -217,7 +217,7 @@ void survey_machine() {
     g_surveyed_host = host_fingerprint();
 }
 
-void run_machine_survey() { survey_machine(); }
+void run_machine_survey(Session& session) { survey_machine(session); }
 
 // ---- helpers ---------------------------------------------------------------------------------
 void delay_ms(uint32_t ms) { host::delay_ms(ms); }

@@ -1,5 +1,7 @@
 #pragma once
 // Machine survey, on-demand machine queries and the drive map.
+
+#include "core/session.h"
 #include <cstdint>
 #include <string>
 
@@ -20,7 +22,7 @@ extern MachineFacts g_machine;
 
 // The start-up survey: processor, video, keyboard, drive map, Windows directory, boot drive,
 // ANSI test. Progress texts with -DG1.
-void survey_machine();
+void survey_machine(Session& session);
 // A query asked before the survey ran (or after the host was set up anew, in tests) first takes
 // the hardware facts and builds the drive map; the predefined values are left alone.
 void ensure_survey();
@@ -130,6 +132,6 @@ struct DriveFacts {
 DriveFacts drive_facts(char letter);
 
 // ---- start-up steps ------------------------------------------------------------------------------
-void run_machine_survey();       // machine survey and drive map
+void run_machine_survey(Session& session);       // machine survey and drive map
 // ON DRIVE: the drive map entry of `letter` becomes present with kind 1 (removable) or 2 (fixed).
 void set_forced_drive_entry(char letter, int kind);

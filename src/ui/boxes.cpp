@@ -15,8 +15,8 @@
 namespace {
 BoxHooks g_box_hooks;
 
-[[noreturn]] void quit(bool quiet) {
-    if (g_box_hooks.quit) g_box_hooks.quit(quiet);
+[[noreturn]] void quit(Session& session, bool quiet) {
+    if (g_box_hooks.quit) g_box_hooks.quit(session, quiet);
     end_program();
 }
 }  // namespace
@@ -42,19 +42,19 @@ void append_message(LineList& list, int number, MessageArgs args = {}) {
 
 }  // namespace
 
-uint16_t wait_any_key() {
+uint16_t wait_any_key(Session& session) {
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) confirm_exit();
+            if (g_prompts.allow_exit) confirm_exit(session);
             continue;
         }
         return k;
     }
 }
 
-uint16_t next_key() {
+uint16_t next_key(Session& session) {
     if (g_abort_dialog_mark) {
         g_abort_dialog_mark = false;
         return host::key::Enter;
@@ -62,35 +62,35 @@ uint16_t next_key() {
     uint16_t word = host::read_key();
     uint8_t ch = word & 0xFF;
     uint16_t code = (ch >= 32 && ch <= 230) ? ch : word;
-    return g_box_hooks.key_filter ? g_box_hooks.key_filter(code) : code;
+    return g_box_hooks.key_filter ? g_box_hooks.key_filter(session, code) : code;
 }
 
 uint8_t reduce_key(uint16_t key) { return ascii_upper(static_cast<uint8_t>(key & 0xFF)); }
 
 namespace {
 
-void press_a_key_box_in(int row, int column, uint16_t attr, const LineList& lines) {
+void press_a_key_box_in(Session& session, int row, int column, uint16_t attr, const LineList& lines) {
     LineList list = first_lines(lines, 22);
     list.emplace_back();
     append_message(list, 73);
-    open_window(row, column, list, attr);
+    open_window(session, row, column, list, attr);
     draw_pending_title();
-    uint16_t k = wait_any_key();
+    uint16_t k = wait_any_key(session);
     if (g_prompts.allow_escape && k == host::key::Esc) g_builtin_state.escaped = true;
     close_window();
 }
 
 // `attention_prompt`: the attribute name was "ATTN", which asks for message 74 under the text.
-int yes_no_box_in(int row, int column, uint16_t attr, bool attention_prompt, const LineList& lines) {
+int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool attention_prompt, const LineList& lines) {
     LineList list = first_lines(lines, 21);
     list.emplace_back();
     if (!g_prompts.allow_exit || attention_prompt) append_message(list, 74);
     else append_message(list, 107, {"<Ctrl X>"});
-    open_window(row, column, list, attr);
+    open_window(session, row, column, list, attr);
     draw_pending_title();
     int answer = 0;
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         if (g_prompts.allow_escape && k == host::key::Esc) {
             g_builtin_state.escaped = true;
@@ -100,7 +100,7 @@ int yes_no_box_in(int row, int column, uint16_t attr, bool attention_prompt, con
         uint8_t r = reduce_key(k);
         if (r != 0 && is_yes(r)) { answer = 1; break; }
         if (r != 0 && is_no(r)) { answer = 0; break; }
-        if (r == 0x18 && g_prompts.allow_exit) confirm_exit();
+        if (r == 0x18 && g_prompts.allow_exit) confirm_exit(session);
     }
     close_window();
     return answer;
@@ -108,33 +108,33 @@ int yes_no_box_in(int row, int column, uint16_t attr, bool attention_prompt, con
 
 }  // namespace
 
-void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines) {
-    press_a_key_box_in(row, column, attribute_for_name(attr_name), lines);
+void press_a_key_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines) {
+    press_a_key_box_in(session, row, column, attribute_for_name(session, attr_name), lines);
 }
 
-void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
+void timed_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
     LineList list = first_lines(lines, 24);
-    open_window(row, column, list, attribute_for_name(attr_name));
+    open_window(session, row, column, list, attribute_for_name(session, attr_name));
     draw_pending_title();
     flush_output();
     host::delay_ms(ms);
     close_window();
 }
 
-int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines) {
-    return yes_no_box_in(row, column, attribute_for_name(attr_name), equal_nocase(attr_name, "ATTN"), lines);
+int yes_no_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines) {
+    return yes_no_box_in(session, row, column, attribute_for_name(session, attr_name), equal_nocase(attr_name, "ATTN"), lines);
 }
 
-void notice_box(std::string_view text) {
+void notice_box(Session& session, std::string_view text) {
     LineList list;
     list.push_back(".c " + std::string(text) + " ");
     append_message(list, 73);
-    open_window_ignoring_title(-1, -1, list, g_attrs.attention);
-    wait_any_key();
+    open_window_ignoring_title(session, -1, -1, list, g_attrs.attention);
+    wait_any_key(session);
     close_window();
 }
 
-void scrolling_viewer(int row, int column, std::string_view attr_name, const LineList& lines, int width) {
+void scrolling_viewer(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, int width) {
     const int n = static_cast<int>(lines.size());
     int h = 25 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
     if (g_viewer_height_limit != 0 && g_viewer_height_limit < h) h = g_viewer_height_limit;
@@ -144,7 +144,7 @@ void scrolling_viewer(int row, int column, std::string_view attr_name, const Lin
     if (w == 0)
         for (const std::string& line : lines) w = std::max(w, static_cast<int>(line.size()));
     LineList blank(static_cast<size_t>(h), std::string(static_cast<size_t>(std::max(w, 0)), ' '));
-    open_window(row, column, blank, attribute_for_name(attr_name));
+    open_window(session, row, column, blank, attribute_for_name(session, attr_name));
     draw_pending_title();
     g_windows.pending_title.clear();
     WindowRecord& win = *top_window();
@@ -167,7 +167,7 @@ void scrolling_viewer(int row, int column, std::string_view attr_name, const Lin
     };
     draw();
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         switch (k) {
             case host::key::Home: t = 1; draw(); break;
@@ -178,24 +178,24 @@ void scrolling_viewer(int row, int column, std::string_view attr_name, const Lin
             case host::key::Right: if (t < last) { ++t; draw(); } break;
             case host::key::PgDn: if (t < last) { t = std::min(t + h, last); draw(); } break;
             case host::key::End: t = last; draw(); break;
-            case host::key::CtrlX: if (g_prompts.allow_exit) confirm_exit(); break;
+            case host::key::CtrlX: if (g_prompts.allow_exit) confirm_exit(session); break;
             case host::key::Esc: close_window(); return;
             default: break;
         }
     }
 }
 
-void confirm_exit() {
-    if (!g_prompts.exit_confirmation_prompt) quit(false);
+void confirm_exit(Session& session) {
+    if (!g_prompts.exit_confirmation_prompt) quit(session, false);
     LineList list{fetch_message_line(26), fetch_message_line(74)};
-    open_window(-1, -1, list, g_attrs.attention);
+    open_window(session, -1, -1, list, g_attrs.attention);
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         uint8_t r = reduce_key(k);
         if (r != 0 && is_yes(r)) {
             close_window();
-            quit(false);
+            quit(session, false);
         }
         if ((r != 0 && is_no(r)) || (g_prompts.allow_escape && k == host::key::Esc)) {
             close_window();
@@ -204,10 +204,10 @@ void confirm_exit() {
     }
 }
 
-void one_moment_box(int show) {
+void one_moment_box(Session& session, int show) {
     if (g_startup_flag || !g_prompts.one_moment) return;
     if (show) {
-        open_window(-1, -1, LineList{fetch_message_line(32)}, g_attrs.popup);
+        open_window(session, -1, -1, LineList{fetch_message_line(32)}, g_attrs.popup);
         flush_output();
         host::delay_ms(750);
     } else {
@@ -257,10 +257,10 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column) {
 
 // The attention attribute as a name gives it (the monochrome menu attribute on a monochrome
 // display); the prompt under the text is the one of a box in the popup attribute.
-void attention_press_a_key_box(const LineList& lines) {
-    press_a_key_box_in(-1, -1, attribute_for_name("ATTN"), lines);
+void attention_press_a_key_box(Session& session, const LineList& lines) {
+    press_a_key_box_in(session, -1, -1, attribute_for_name(session, "ATTN"), lines);
 }
 
-int attention_yes_no_box(const LineList& lines) {
-    return yes_no_box_in(-1, -1, attribute_for_name("ATTN"), false, lines);
+int attention_yes_no_box(Session& session, const LineList& lines) {
+    return yes_no_box_in(session, -1, -1, attribute_for_name(session, "ATTN"), false, lines);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/window.h"
+#include "core/session.h"
 
 // Prompt settings (stored by the settings commands).
 struct PromptSettings {
@@ -22,21 +23,21 @@ extern int16_t g_viewer_height_limit;
 
 // The one key reader of every waiting loop. Characters 32..230 come as the code alone, other
 // keys as the BIOS word. Returns 0 when a key procedure consumed the key.
-uint16_t next_key();
+uint16_t next_key(Session& session);
 // Waits like the press-a-key box: Ctrl-X asks the exit confirmation (when allowed) and never
 // ends the wait; any other key does. Returns the key.
-uint16_t wait_any_key();
+uint16_t wait_any_key(Session& session);
 // The key reduced for comparing with the yes and no characters: low byte, a-z upper-cased.
 uint8_t reduce_key(uint16_t key);
 
-void press_a_key_box(int row, int column, std::string_view attr_name, const LineList& lines);
-void timed_box(int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms);
-int yes_no_box(int row, int column, std::string_view attr_name, const LineList& lines);
-void scrolling_viewer(int row, int column, std::string_view attr_name, const LineList& lines, int width);
-void notice_box(std::string_view text);
+void press_a_key_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines);
+void timed_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms);
+int yes_no_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines);
+void scrolling_viewer(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, int width);
+void notice_box(Session& session, std::string_view text);
 // The exit confirmation: returns only when the user does not quit.
-void confirm_exit();
-void one_moment_box(int show);
+void confirm_exit(Session& session);
+void one_moment_box(Session& session, int show);
 
 // Progress bars; row and column are 0-based screen coordinates.
 int32_t percent_of(int32_t part, int32_t total);
@@ -46,8 +47,8 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column);
 
 // The press-a-key and Yes/No boxes in the attention attribute, with the prompt lines of a box
 // in the popup attribute (the Yes/No box names Ctrl-X when the exit is allowed).
-void attention_press_a_key_box(const LineList& lines);
-int attention_yes_no_box(const LineList& lines);
+void attention_press_a_key_box(Session& session, const LineList& lines);
+int attention_yes_no_box(Session& session, const LineList& lines);
 
 // ---- what the boxes ask of the layers above ---------------------------------------------
 // The key filter every key read passes through (the interpreter's LetButton table): returns the
@@ -56,7 +57,7 @@ int attention_yes_no_box(const LineList& lines);
 // notices, then the exit code); it must not return. Without them keys pass unchanged and a quit
 // ends the program with the exit code.
 struct BoxHooks {
-    uint16_t (*key_filter)(uint16_t key) = nullptr;
-    void (*quit)(bool quiet) = nullptr;
+    uint16_t (*key_filter)(Session& session, uint16_t key) = nullptr;
+    void (*quit)(Session& session, bool quiet) = nullptr;
 };
 void set_box_hooks(const BoxHooks& hooks);

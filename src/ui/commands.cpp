@@ -209,7 +209,7 @@ int cmd_text_line(std::string_view line) {
     return 0;
 }
 
-int cmd_pop_up(std::string_view text) {
+int cmd_pop_up(Session& session, std::string_view text) {
     const int w = 80 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
     LineList lines;
     std::string rest(text);
@@ -220,23 +220,23 @@ int cmd_pop_up(std::string_view text) {
         rest.erase(0, static_cast<size_t>(cut) + 1);
     }
     lines.push_back(".c" + rest);
-    attention_press_a_key_box(lines);
+    attention_press_a_key_box(session, lines);
     return 0;
 }
 
-int cmd_press_any_key(std::string_view) {
+int cmd_press_any_key(Session& session, std::string_view) {
     std::string prompt = fetch_message_line(73);
     prompt.erase(0, std::min<size_t>(3, prompt.size()));
     teletype_write(prompt);
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
-        if (k == host::key::CtrlX) confirm_exit();
+        if (k == host::key::CtrlX) confirm_exit(session);
         return 0;
     }
 }
 
-int cmd_open_copy_window(std::string_view text) {
+int cmd_open_copy_window(Session& session, std::string_view text) {
     std::string_view t = trim(text);
     size_t colour_len = colour_spec_prefix(t);
     std::string name = colour_len ? std::string(t.substr(0, colour_len)) : "none";
@@ -246,7 +246,7 @@ int cmd_open_copy_window(std::string_view text) {
         if (parse_colour_spec(name, a) == 0) attr = a;
     }
     LineList lines{std::string(69, ' '), "", "", "", "", "", ""};
-    open_window(14, -1, lines, attr);
+    open_window(session, 14, -1, lines, attr);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // work line from argument 1 on, "" when the line has none. Each returns 0, or the error number
 // for the caller to report (fatal, current line plus 1). A missing argument 1 where the command
 // needs one (error 163) is the caller's check, except where noted.
+
+#include "core/session.h"
 #include <string_view>
 
 int cmd_set_screen_attr(std::string_view text);       // 107; then clears the screen
@@ -26,9 +28,9 @@ int cmd_go_to_xy(std::string_view text);              // 116 ("" included), 13
 int cmd_text_line(std::string_view line);
 
 // PopUp: `text` is the argument with surrounding quotes removed and expanded ("" without one).
-int cmd_pop_up(std::string_view text);
-int cmd_press_any_key(std::string_view text);
-int cmd_open_copy_window(std::string_view text);
+int cmd_pop_up(Session& session, std::string_view text);
+int cmd_press_any_key(Session& session, std::string_view text);
+int cmd_open_copy_window(Session& session, std::string_view text);
 int cmd_close_copy_window(std::string_view text);
 
 // While the script is loaded: a line that reads exactly "SetDirectVideo On" or "... Off"

@@ -46,7 +46,7 @@ std::string collapse(const std::string& text) {
     return out;
 }
 
-void attention_box(int message, MessageArgs args = {}) { attention_press_a_key_box(fetch_message(message, args)); }
+void attention_box(Session& session, int message, MessageArgs args = {}) { attention_press_a_key_box(session, fetch_message(message, args)); }
 
 // Character steps of the line editor. With double-byte stepping on, a lead byte and the byte after
 // it form one character; character starts are found by scanning from the start of the text.
@@ -89,14 +89,14 @@ struct CharSteps {
 
 }  // namespace
 
-bool input_line(int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
+bool input_line(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, std::string& buffer,
                 int width, bool upper, bool password) {
     width = std::clamp(width, 1, 76);
     LineList list(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
     list.emplace_back();
     list.push_back(".c[" + std::string(static_cast<size_t>(width), ' ') + "]");
-    uint16_t attr = attribute_for_name(attr_name);
-    open_window(row, column, list, attr);
+    uint16_t attr = attribute_for_name(session, attr_name);
+    open_window(session, row, column, list, attr);
     draw_pending_title();
     const int m = main_frame_present() ? 1 : 0;
     const int field = (g_windows.input_anchor_row - 1 + m) * kScreenCols + g_windows.input_anchor_col - 1 + m;
@@ -116,7 +116,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
                 if (c != ' ') c = static_cast<char>(0xF9);
         write_text(field, width, shown, attr);
         set_cursor_position(g_windows.input_anchor_col + p, g_windows.input_anchor_row);
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         if (k == host::key::Enter) break;
         if (k == host::key::Esc) {
@@ -128,7 +128,7 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
             continue;
         }
         if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) confirm_exit();
+            if (g_prompts.allow_exit) confirm_exit(session);
             continue;
         }
         if (k >= 32 && k <= 230) {
@@ -165,17 +165,17 @@ bool input_line(int row, int column, std::string_view attr_name, const LineList&
     return !escaped;
 }
 
-char input_drive_letter(int row, int column, std::string_view attr_name, const LineList& lines, char current,
+char input_drive_letter(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, char current,
                         bool password) {
     for (;;) {
         std::string value(1, current);
-        if (!input_line(row, column, attr_name, lines, value, 1, true, password)) return current;
+        if (!input_line(session, row, column, attr_name, lines, value, 1, true, password)) return current;
         char letter = value.empty() ? 0 : ascii_upper(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
         ensure_survey();
         if (drive_present(letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
         char text[2] = {letter, 0};
-        press_a_key_box(-1, -1, "NONE", fetch_message(17, {text}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(17, {text}));
     }
 }
 
@@ -287,7 +287,7 @@ int parse_dialog_options(std::string_view t, DialogOptions& o) {
 
 // The block's lines: empty lines as two blanks, TextArrays by their elements, others unquoted
 // and expanded; wide lines wrapped; at most 2000.
-LineList dialog_text_lines(LineNode* start, LineNode* end, bool wrap) {
+LineList dialog_text_lines(Session& session, LineNode* start, LineNode* end, bool wrap) {
     LineList out;
     for (LineNode* node = start->next; node && node != end && out.size() < 2000; node = node->next) {
         std::vector<std::string> texts;
@@ -303,7 +303,7 @@ LineList dialog_text_lines(LineNode* start, LineNode* end, bool wrap) {
             buf.push_back('\0');
             strip_quotes(buf.data());
             line = buf.data();
-            expand_segment(line);
+            expand_segment(session, line);
             texts.push_back(line);
         }
         for (const std::string& t : texts) {
@@ -321,14 +321,14 @@ bool valid_full_path(const std::string& path) {
 }
 
 // A path input: repeated until the path is valid. False when Esc ended it.
-bool input_path(const DialogOptions& o, const LineList& lines, std::string& value) {
+bool input_path(Session& session, const DialogOptions& o, const LineList& lines, std::string& value) {
     for (;;) {
         std::string text = value;
         const int width = o.width ? o.width : 63;
-        if (!input_line(o.row, o.column, o.attr_name, lines, text, width, true, o.password)) return false;
+        if (!input_line(session, o.row, o.column, o.attr_name, lines, text, width, true, o.password)) return false;
         value = upper_text(text);  // a refused path comes back for correcting
         if (valid_full_path(value)) return true;
-        attention_box(106);
+        attention_box(session, 106);
     }
 }
 
@@ -338,7 +338,7 @@ std::string value_of(const std::string& name) {
     return v == name ? std::string() : v;
 }
 
-void run_dialog(LineNode* start, LineNode* end) {
+void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* end) {
     std::string first = argument_word(line, 1);
     std::string rest = argument_rest(line, 1);
     DialogOptions o;
@@ -352,36 +352,36 @@ void run_dialog(LineNode* start, LineNode* end) {
         report_error(session, e, session.report_line(), true);
         return;
     }
-    if (o.column == -2) show_message_and_end(87);
+    if (o.column == -2) show_message_and_end(session, 87);
     g_windows.pending_title = o.title;
     bool scrolling = starts_with_nocase(first, "Scrolling");
-    LineList lines = dialog_text_lines(start, end, true);
+    LineList lines = dialog_text_lines(session, start, end, true);
 
     const std::string& ufirst = ufirst_word;
     if (is_number(first)) {
-        timed_box(o.row, o.column, o.attr_name, lines, static_cast<uint32_t>(std::stoul(first)));
+        timed_box(session, o.row, o.column, o.attr_name, lines, static_cast<uint32_t>(std::stoul(first)));
     } else if (scrolling) {
         if (o.max_rows) g_viewer_height_limit = static_cast<int16_t>(o.max_rows);
-        scrolling_viewer(o.row, o.column, o.attr_name, lines, o.width);
+        scrolling_viewer(session, o.row, o.column, o.attr_name, lines, o.width);
     } else if (ufirst == "[INSTALLATIONDIRECTORY]" || ufirst == "[WORKINGDIRECTORY]") {
         std::string value = g_predefined.installation_directory;
-        if (input_path(o, lines, value)) {
+        if (input_path(session, o, lines, value)) {
             g_predefined.installation_directory = value.substr(0, 79);
             g_predefined.installation_directory_set = true;
             g_predefined.installation_drive = value.empty() ? 0 : value[0];
         }
     } else if (ufirst == "[INSTALLFROMDIRECTORY]") {
         std::string value = g_predefined.install_from_directory;
-        if (input_path(o, lines, value)) {
+        if (input_path(session, o, lines, value)) {
             g_predefined.install_from_directory = value.substr(0, 79);
             if (!value.empty()) g_predefined.install_from_drive = value[0];
         }
     } else if (ufirst == "[BOOTDRIVE]") {
         g_predefined.boot_drive =
-            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.boot_drive, o.password);
+            input_drive_letter(session, o.row, o.column, o.attr_name, lines, g_predefined.boot_drive, o.password);
     } else if (ufirst == "[INSTALLFROMDRIVE]") {
         g_predefined.install_from_drive =
-            input_drive_letter(o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
+            input_drive_letter(session, o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
     } else if (!first.empty() && first[0] == '[') {
         int kind = kind_of_reference(first.c_str());
         std::string value = value_of(first);
@@ -389,35 +389,35 @@ void run_dialog(LineNode* start, LineNode* end) {
             case 1: {  // Number: digits only (empty accepted)
                 for (;;) {
                     std::string text = value;
-                    if (!input_line(o.row, o.column, o.attr_name, lines, text, 9, true, o.password)) {
+                    if (!input_line(session, o.row, o.column, o.attr_name, lines, text, 9, true, o.password)) {
                         value = text;
                         break;
                     }
                     value = text;  // a refused number comes back for correcting
                     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) break;
-                    attention_box(48);
+                    attention_box(session, 48);
                 }
-                set_variable_from_text(first, value);
+                set_variable_from_text(session, first, value);
                 break;
             }
             case 2:
-                if (input_path(o, lines, value)) set_variable_from_text(first, value);
+                if (input_path(session, o, lines, value)) set_variable_from_text(session, first, value);
                 break;
             case 3:
-                input_line(o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper, o.password);
-                set_variable_from_text(first, value);
+                input_line(session, o.row, o.column, o.attr_name, lines, value, o.width ? o.width : 25, o.upper, o.password);
+                set_variable_from_text(session, first, value);
                 break;
             case 4: {
-                int yes = yes_no_box(o.row, o.column, o.attr_name, lines);
-                set_variable_from_text(first, std::string(1, yes ? yes_char() : no_char()));
+                int yes = yes_no_box(session, o.row, o.column, o.attr_name, lines);
+                set_variable_from_text(session, first, std::string(1, yes ? yes_char() : no_char()));
                 break;
             }
             default:
-                press_a_key_box(o.row, o.column, o.attr_name, lines);
+                press_a_key_box(session, o.row, o.column, o.attr_name, lines);
                 break;
         }
     } else {
-        press_a_key_box(o.row, o.column, o.attr_name, lines);
+        press_a_key_box(session, o.row, o.column, o.attr_name, lines);
     }
 }
 
@@ -427,9 +427,9 @@ void cmd_Dialog(Session& session, Line& line) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndDialog);
     if (contains_nocase(argument_rest(line, 1), "Multiple")) {
-        run_form(start, end);
+        run_form(session, line, start, end);
     } else {
-        run_dialog(start, end);
+        run_dialog(session, line, start, end);
     }
     g_windows.pending_title.clear();
     if (end) session.node = end;
@@ -487,14 +487,14 @@ void cmd_TextBox(Session& session, Line& line) {
             for (int k = 1; k <= count && lines.size() < 21; ++k) lines.push_back(text_array_element(slot, k));
             continue;
         }
-        expand_text(line);
+        expand_text(session, line);
         std::vector<char> buf(line.begin(), line.end());
         buf.push_back('\0');
         strip_quotes(buf.data());
         lines.push_back(buf.data());
     }
     g_windows.pending_title = title;
-    draw_permanent_box(row, column, lines, attr_name);
+    draw_permanent_box(session, row, column, lines, attr_name);
     g_windows.pending_title.clear();
     if (end) session.node = end;
 }

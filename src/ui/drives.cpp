@@ -37,8 +37,8 @@ LineList message_lines(int number, MessageArgs args) {
     return out;
 }
 
-void refuse(int message, char letter) { attention_press_a_key_box(fetch_message(message, {letter_text(letter)})); }
-bool confirm(int message, char letter) { return attention_yes_no_box(fetch_message(message, {letter_text(letter)})) == 1; }
+void refuse(Session& session, int message, char letter) { attention_press_a_key_box(session, fetch_message(message, {letter_text(letter)})); }
+bool confirm(Session& session, int message, char letter) { return attention_yes_no_box(session, fetch_message(message, {letter_text(letter)})) == 1; }
 
 // The installation drive becomes `letter`: also the first character of the directory.
 void set_installation_drive(char letter) {
@@ -116,7 +116,7 @@ std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required) 
     return "";
 }
 
-void determine_installation_drive(int64_t required, int column, int row) {
+void determine_installation_drive(Session& session, int64_t required, int column, int row) {
     if (g_startup.forced_drive_given) return;
     int present = 0, fixed = 0;
     char only_present = 0, only_fixed = 0;
@@ -140,27 +140,27 @@ void determine_installation_drive(int64_t required, int column, int row) {
         return;
     }
     std::string space = required ? fetch_message_line(58, {std::to_string(required)}) : " ";
-    open_window(row, column, message_lines(69, {space}), g_attrs.popup);
+    open_window(session, row, column, message_lines(69, {space}), g_attrs.popup);
     for (;;) {
-        one_moment_box(1);
+        one_moment_box(session, 1);
         std::vector<MenuItem> items;
         for (char l = 'A'; l <= 'Z'; ++l) {
             std::string text = drive_menu_item(l, drive_facts(l), required);
             if (!text.empty()) items.push_back(MenuItem{text, {}, {}});
         }
-        one_moment_box(0);
+        one_moment_box(session, 0);
         if (items.empty()) {
             close_window();
-            press_a_key_box(-1, -1, "NONE", fetch_message(16));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
             end_program();
         }
-        if (g_test_mode) notice_box("Creating drive menu");
-        int chosen = show_menu(column, row == -1 ? -1 : row + 9, "NONE", items, 1);
+        if (g_test_mode) notice_box(session, "Creating drive menu");
+        int chosen = show_menu(session, column, row == -1 ? -1 : row + 9, "NONE", items, 1);
         if (chosen == 255 || chosen == 0) break;
         char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);
         DriveFacts d = drive_facts(letter);
-        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
-        if (d.free < required && confirm(15, letter)) continue;
+        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
+        if (d.free < required && confirm(session, 15, letter)) continue;
         set_installation_drive(letter);
         break;
     }
@@ -170,7 +170,7 @@ void determine_installation_drive(int64_t required, int column, int row) {
 
 bool valid_full_path_text(const std::string& path) { return check_full_path(path); }
 
-void determine_installation_directory(const std::string& default_path, int64_t required, int column, int row) {
+void determine_installation_directory(Session& session, const std::string& default_path, int64_t required, int column, int row) {
     std::string text = default_path;
     if (text.empty()) {
         const std::string& dir = g_predefined.installation_directory;
@@ -182,57 +182,57 @@ void determine_installation_directory(const std::string& default_path, int64_t r
     std::string space = required ? fetch_message_line(58, {with_thousands(required)}) : " ";
     LineList question = message_lines(55, {fetch_message_line(has(DO_REQUIRE_FIXED) ? 56 : 57), space});
     for (;;) {
-        if (!input_line(row, column, "NONE", question, text, 63, true) || text.empty()) {
+        if (!input_line(session, row, column, "NONE", question, text, 63, true) || text.empty()) {
             g_drive_options = 0;
             return;
         }
         upper_case_text(text);
         if (!check_full_path(text)) {
-            attention_press_a_key_box(fetch_message(106));
+            attention_press_a_key_box(session, fetch_message(106));
             continue;
         }
         char letter = text[0];
         DriveFacts d = drive_facts(letter);
         if (!d.present && !g_startup.forced_drive_given) {
-            refuse(17, letter);
+            refuse(session, 17, letter);
             continue;
         }
         if (has(DO_REQUIRE_NETWORK) && !d.remote) {
-            refuse(14, letter);
+            refuse(session, 14, letter);
             continue;
         }
         int64_t f = d.type == DT_REMOVABLE ? required + 1 : d.free;
         if (d.remote && has(DO_SHOW_ADEQUATE) && required >= f) {
-            refuse(11, letter);
+            refuse(session, 11, letter);
             continue;
         }
         if (d.type == DT_REMOVABLE) {
             if (has(DO_REQUIRE_FIXED) && !(has(DO_BERNOULLI_AS_FIXED) && has(DO_SHOW_ADEQUATE) && d.bernoulli &&
                                            d.free > required)) {
-                refuse(13, letter);
+                refuse(session, 13, letter);
                 continue;
             }
         } else if (d.type == DT_FIXED) {
             bool ok = (has(DO_SHOW_ADEQUATE) && required < f) || (!has(DO_SHOW_ADEQUATE) && !has(DO_SHOW_WITH_SPACE)) ||
                       (has(DO_SHOW_WITH_SPACE) && f > 0);
             if (!ok) {
-                refuse(13, letter);
+                refuse(session, 13, letter);
                 continue;
             }
         } else if (!g_startup.forced_drive_given) {
             continue;
         }
-        if (d.remote && !has(DO_ALLOW_NETWORK) && !confirm(12, letter)) continue;
-        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(9, letter)) continue;
+        if (d.remote && !has(DO_ALLOW_NETWORK) && !confirm(session, 12, letter)) continue;
+        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
         // The real free space of any drive, removable ones included.
         bool accepted_now = false;
         if (d.free < required) {
-            if (!confirm(18, letter)) continue;
+            if (!confirm(session, 18, letter)) continue;
             accepted_now = true;
         }
         if (!accepted_now && !has(DO_NO_RIGHTS_CHECK) && d.remote &&
             !(d.type == DT_FIXED && network_rights_test(text))) {
-            attention_press_a_key_box(fetch_message(7, {letter_text(letter)}));
+            attention_press_a_key_box(session, fetch_message(7, {letter_text(letter)}));
             continue;
         }
         break;
@@ -247,7 +247,7 @@ void determine_installation_directory(const std::string& default_path, int64_t r
 namespace {
 
 // The up to four arguments: required space, @xy, option words and (directory) a default path.
-int parse_selection(bool directory, int64_t& required, int& column, int& row, std::string& path) {
+int parse_selection(const Line& line, bool directory, int64_t& required, int& column, int& row, std::string& path) {
     for (int n = 1; n <= 4; ++n) {
         std::string word = argument_word(line, n);
         if (word.empty()) break;
@@ -275,12 +275,12 @@ void cmd_DetermineInstallationDrive(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 3;
     std::string path;
-    if (int e = parse_selection(false, required, column, row, path)) {
+    if (int e = parse_selection(line, false, required, column, row, path)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
     g_builtin_state.determine_drive_in_progress = true;
-    determine_installation_drive(required, column, row);
+    determine_installation_drive(session, required, column, row);
     g_builtin_state.determine_drive_in_progress = false;
 }
 
@@ -288,28 +288,28 @@ void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 8;
     std::string path;
-    if (int e = parse_selection(true, required, column, row, path)) {
+    if (int e = parse_selection(line, true, required, column, row, path)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
     g_builtin_state.determine_directory_in_progress = true;
-    determine_installation_directory(path, required, column, row);
+    determine_installation_directory(session, path, required, column, row);
     g_builtin_state.determine_directory_in_progress = false;
 }
 
 // ---- for the extraction engine ---------------------------------------------------------------
 
-void choose_installation_drive(uint32_t bytes, int row, bool require_fixed) {
+void choose_installation_drive(Session& session, uint32_t bytes, int row, bool require_fixed) {
     if (require_fixed) g_drive_options |= DO_REQUIRE_FIXED;
-    determine_installation_drive(bytes, -1, row);
+    determine_installation_drive(session, bytes, -1, row);
     char drive = g_predefined.installation_drive ? g_predefined.installation_drive : 'C';
     g_predefined.installation_drive = drive;
     g_predefined.installation_directory = std::string(1, drive) + ":\\";
 }
 
-void choose_installation_directory(uint32_t bytes, int row) {
+void choose_installation_directory(Session& session, uint32_t bytes, int row) {
     g_drive_options |= DO_NO_RIGHTS_CHECK;
-    determine_installation_directory("", bytes, -1, row);
+    determine_installation_directory(session, "", bytes, -1, row);
 }
 
 namespace {

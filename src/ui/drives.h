@@ -33,11 +33,11 @@ std::string with_thousands(int64_t value);
 // The drive menu's item for a drive, or "" when it is left out.
 std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required);
 
-void determine_installation_drive(int64_t required, int column, int row);
-void determine_installation_directory(const std::string& default_path, int64_t required, int column, int row);
+void determine_installation_drive(Session& session, int64_t required, int column, int row);
+void determine_installation_directory(Session& session, const std::string& default_path, int64_t required, int column, int row);
 // The extraction engine's entry points: the drive menu with the
 // drive's root as the directory, then the directory question without the rights check.
-void choose_installation_drive(uint32_t bytes, int row, bool require_fixed);
-void choose_installation_directory(uint32_t bytes, int row);
+void choose_installation_drive(Session& session, uint32_t bytes, int row, bool require_fixed);
+void choose_installation_directory(Session& session, uint32_t bytes, int row);
 void cmd_DetermineInstallationDrive(Session& session, Line& line);
 void cmd_DetermineInstallationDirectory(Session& session, Line& line);

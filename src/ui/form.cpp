@@ -180,7 +180,7 @@ int parse_field_options(const std::vector<std::string>& w, size_t from, Field& f
     return 0;
 }
 
-int read_form(LineNode* start, LineNode* end, Form& f) {
+int read_form(Session& session, LineNode* start, LineNode* end, Form& f) {
     int text_lines = 0;
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         std::string line = node->text ? node->text : "";
@@ -199,12 +199,12 @@ int read_form(LineNode* start, LineNode* end, Form& f) {
             fd.attr = g_attrs.popup;
             fd.locked = fd.kind == F_FIXED;
             fd.text = w.size() > 1 ? unquote(w[1]) : "";
-            expand_text(fd.text);
+            expand_text(session, fd.text);
             fd.width = static_cast<int>(fd.text.size());
             if (int e = parse_field_options(w, 2, fd)) return e;
             f.fields.push_back(fd);
         } else {
-            expand_text(line);
+            expand_text(session, line);
             f.lines.push_back(unquote(line));
             if (++text_lines > 25) return 209;
         }
@@ -335,8 +335,8 @@ struct Runner {
     // The next key. In overstrike the character at the edit position blinks as a block, 150 ms
     // on and 150 ms off, until a key is waiting. Headless (no key is ever waiting, the clock
     // never waits) the block is drawn once and the key is read at once.
-    uint16_t read_field_key() {
-        if (!overstrike_shown() || g_abort_dialog_mark) return next_key();
+    uint16_t read_field_key(Session& session) {
+        if (!overstrike_shown() || g_abort_dialog_mark) return next_key(session);
         const int cell = edit_cell();
         uint16_t under = 0;
         read_cells(cell, 1, &under);
@@ -346,7 +346,7 @@ struct Runner {
         const uint16_t block = static_cast<uint16_t>((under & 0xFF00) | mark);
         if (host::headless()) {
             write_cells(cell, 1, &block);
-            uint16_t k = next_key();
+            uint16_t k = next_key(session);
             write_cells(cell, 1, &under);
             return k;
         }
@@ -359,7 +359,7 @@ struct Runner {
             if (key_within(150)) break;
         }
         write_cells(cell, 1, &under);
-        return next_key();
+        return next_key(session);
     }
 
     void enter(int i) {
@@ -391,15 +391,15 @@ struct Runner {
         return -1;
     }
 
-    bool validate() {
+    bool validate(Session& session) {
         Field& fd = f.fields[static_cast<size_t>(focus)];
         if (fd.kind == F_NUMBER &&
             !std::all_of(fd.value.begin(), fd.value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            attention_press_a_key_box(fetch_message(48));
+            attention_press_a_key_box(session, fetch_message(48));
             return false;
         }
         if (fd.kind == F_DIRECTORY && !valid_path(fd.value)) {
-            attention_press_a_key_box(fetch_message(106));
+            attention_press_a_key_box(session, fetch_message(106));
             return false;
         }
         if (f.synchronize && focus == first_input()) synchronize();
@@ -444,7 +444,7 @@ struct Runner {
     }
 
     // Runs the key loop; returns when the form ends.
-    void run() {
+    void run(Session& session) {
         int n = static_cast<int>(f.fields.size());
         for (int i = 0; i < n; ++i)
             if (focusable(i)) {
@@ -453,13 +453,13 @@ struct Runner {
             }
         if (focus < 0) {
             draw_all();
-            while (next_key() == 0) {
+            while (next_key(session) == 0) {
             }
             return;
         }
         for (;;) {
             draw_all();
-            uint16_t k = read_field_key();
+            uint16_t k = read_field_key(session);
             if (k == 0) continue;
             Field& fd = f.fields[static_cast<size_t>(focus)];
             const bool in = input(fd);
@@ -470,28 +470,28 @@ struct Runner {
                     return;
                 }
             } else if (k == host::key::CtrlX) {
-                if (g_prompts.allow_exit) confirm_exit();
+                if (g_prompts.allow_exit) confirm_exit(session);
             } else if (k == host::key::CtrlEnter) {
                 if (fd.kind == F_BUTTON) {
                     press(focus);
                     return;
                 }
-                if (validate()) return;
+                if (validate(session)) return;
             } else if (k == host::key::Enter) {
                 if (fd.kind == F_BUTTON) {
                     press(focus);
                     return;
                 }
-                if (!validate()) continue;
+                if (!validate(session)) continue;
                 int next = step(1, true);
                 if (next < 0 || next == focus) return;
                 enter(next);
             } else if (k == host::key::Tab) {
-                if (fd.kind != F_BUTTON && !validate()) continue;
+                if (fd.kind != F_BUTTON && !validate(session)) continue;
                 int next = step(1, true);
                 if (next >= 0) enter(next);
             } else if (k == host::key::Down || k == host::key::Up) {
-                if (fd.kind != F_BUTTON && !validate()) continue;
+                if (fd.kind != F_BUTTON && !validate(session)) continue;
                 int next = step(k == host::key::Down ? 1 : -1, false);
                 if (next < 0) beep();
                 else enter(next);
@@ -554,7 +554,7 @@ struct Runner {
 
 }  // namespace
 
-void run_form(LineNode* start, LineNode* end) {
+void run_form(Session& session, const Line& line, LineNode* start, LineNode* end) {
     Form f;
     g_windows.pending_title.clear();
     g_builtin_state.active_button.clear();
@@ -562,7 +562,7 @@ void run_form(LineNode* start, LineNode* end) {
         report_error(session, e, session.report_line(), true);
         return;
     }
-    if (int e = read_form(start, end, f)) {
+    if (int e = read_form(session, start, end, f)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
@@ -593,8 +593,8 @@ void run_form(LineNode* start, LineNode* end) {
                 return;
             }
 
-    uint16_t win_attr = attribute_for_name(f.attr_name);
-    open_titled_window(f.row, f.column, f.lines, win_attr, f.title);
+    uint16_t win_attr = attribute_for_name(session, f.attr_name);
+    open_titled_window(session, f.row, f.column, f.lines, win_attr, f.title);
     uint16_t saved_popup = g_attrs.popup;
     g_attrs.popup = win_attr;
     const WindowRecord& w = *top_window();
@@ -613,7 +613,7 @@ void run_form(LineNode* start, LineNode* end) {
     Runner r{f};
     r.win_attr = win_attr;
     r.insert = f.insert;
-    r.run();
+    r.run(session);
     hide_cursor();
     g_attrs.popup = saved_popup;
     close_window();
@@ -625,7 +625,7 @@ void run_form(LineNode* start, LineNode* end) {
             if (valid_path(fd.value)) g_predefined.installation_drive = fd.value[0];
             continue;
         }
-        set_variable_from_text(fd.text, fd.value);
+        set_variable_from_text(session, fd.text, fd.value);
     }
     g_windows.pending_title.clear();
 }

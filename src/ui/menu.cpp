@@ -48,7 +48,7 @@ struct Menu {
         }
     }
 
-    void open_description() {
+    void open_description(Session& session) {
         const MenuItem& it = items[static_cast<size_t>(h - 1)];
         if (!first_has_desc || it.descriptions.empty()) return;
         LineList lines = it.descriptions;
@@ -58,11 +58,11 @@ struct Menu {
         int offset = (text_width - W) / 2;
         if (offset <= 0 || offset >= opt.column) offset = 0;
         int column = opt.column == -1 ? -1 : opt.column - offset;
-        open_titled_window(row_param + R + (B ? 4 : 2), column, lines, attr, fetch_message_line(121));
+        open_titled_window(session, row_param + R + (B ? 4 : 2), column, lines, attr, fetch_message_line(121));
         desc_open = true;
     }
 
-    void draw() {
+    void draw(Session& session) {
         close_description();
         WindowRecord& w = *top_window();
         const int inner_left = w.left + B;
@@ -93,7 +93,7 @@ struct Menu {
             else if (T >= n - R + 1) draw_indicator("  \x18 ");
             else draw_indicator(" \x19\x18 ");
         }
-        open_description();
+        open_description(session);
         flush_output_throttled();
     }
 
@@ -102,7 +102,7 @@ struct Menu {
 
 }  // namespace
 
-int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t* selection) {
+int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t* selection) {
     Menu m(items, opt, opt.script ? selection : nullptr);
     m.n = static_cast<int>(items.size());
     if (m.n == 0) return 0;
@@ -119,23 +119,23 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
     int longest = 0;
     for (const MenuItem& it : items) longest = std::max(longest, static_cast<int>(it.text.size()));
     m.W = longest + (m.cua ? 4 : 0) + (m.marks_column ? 1 : 0);
-    m.attr = attribute_for_name(opt.attr_name);
+    m.attr = attribute_for_name(session, opt.attr_name);
     m.row_param = opt.row == -1 ? (25 - m.R - m.D * (m.B ? 8 : 6)) / 2 : opt.row;
 
     m.h = std::clamp(opt.highlight, 1, m.n);
     m.T = std::min(((m.h - 1) / m.R) * m.R + 1, m.last_top());
 
-    if (g_test_mode) attention_press_a_key_box(LineList{".c Next place drive menu on screen "});
-    open_window(m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
+    if (g_test_mode) attention_press_a_key_box(session, LineList{".c Next place drive menu on screen "});
+    open_window(session, m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
                 m.attr);
     draw_pending_title();
-    m.draw();
+    m.draw(session);
 
     bool f10_sets = !opt.preselect_all;
     int search_offset = -1, found_last = 0;
     int chosen = 0;
     for (;;) {
-        uint16_t k = next_key();
+        uint16_t k = next_key(session);
         if (k == 0) continue;
         if (!is_search_key(k)) {
             search_offset = -1;
@@ -155,12 +155,12 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
             }
             m.close_description();
             if (opt.disallow_if_none) {
-                if (attention_yes_no_box(fetch_message(35)) == 0) {
+                if (attention_yes_no_box(session, fetch_message(35)) == 0) {
                     chosen = 0;
                     break;
                 }
             } else if (opt.confirm_if_none) {
-                if (attention_yes_no_box(fetch_message(36)) == 1) {
+                if (attention_yes_no_box(session, fetch_message(36)) == 1) {
                     chosen = 0;
                     break;
                 }
@@ -209,7 +209,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
         } else if (k == host::key::CtrlX) {
             if (g_prompts.allow_exit) {
                 m.close_description();
-                confirm_exit();
+                confirm_exit(session);
             } else redraw = false;
         } else if (is_search_key(k)) {
             if (search_offset < 0) {
@@ -252,7 +252,7 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
         } else {
             redraw = false;
         }
-        if (redraw) m.draw();
+        if (redraw) m.draw(session);
     }
     m.close_description();
     close_window();
@@ -270,14 +270,14 @@ int run_menu(const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t
     return chosen;
 }
 
-int show_menu(int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
+int show_menu(Session& session, int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
               int default_item) {
     MenuOptions opt;
     opt.attr_name = std::string(attr_name);
     opt.column = column;
     opt.row = row;
     opt.highlight = default_item;
-    return run_menu(items, opt, nullptr);
+    return run_menu(session, items, opt, nullptr);
 }
 
 // ---- GetMenuChoice -----------------------------------------------------------------------------
@@ -393,7 +393,7 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
 
 namespace {
 
-void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
+void add_item_line(Session& session, std::vector<MenuItem>& items, std::string line, bool plain) {
     if (!line.empty() && line[0] == ';') {
         if (!items.empty() && items.back().descriptions.size() < 4) items.back().descriptions.push_back(line.substr(1));
         return;
@@ -408,7 +408,7 @@ void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
         buf.push_back('\0');
         strip_quotes(buf.data());
         line = buf.data();
-        expand_text(line);
+        expand_text(session, line);
     }
     if (line.size() > 78) {
         line.resize(70);
@@ -420,7 +420,7 @@ void add_item_line(std::vector<MenuItem>& items, std::string line, bool plain) {
 
 }  // namespace
 
-void get_menu_choice(uint8_t* choices) {
+void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
     LineNode* start = session.node;
     MenuOptions opt;
     opt.script = true;
@@ -441,22 +441,22 @@ void get_menu_choice(uint8_t* choices) {
         int slot = find_text_array(line);
         if (slot >= 0) {
             int count = text_array_count(slot);
-            for (int k = 1; k <= count; ++k) add_item_line(items, text_array_element(slot, k), true);
+            for (int k = 1; k <= count; ++k) add_item_line(session, items, text_array_element(slot, k), true);
             continue;
         }
-        add_item_line(items, line, false);
+        add_item_line(session, items, line, false);
     }
     if (lines == 0) {
         report_error(session, 156, session.report_line(), true);
         if (end) session.node = end;
         return;
     }
-    if (items.empty()) show_message_and_end(87);
-    if (items.size() > 255) show_message_and_end(34);
+    if (items.empty()) show_message_and_end(session, 87);
+    if (items.size() > 255) show_message_and_end(session, 34);
 
     std::memset(choices, opt.preselect_all ? 1 : 0, kMenuChoices);
     g_windows.pending_title = title;
-    run_menu(items, opt, choices);
+    run_menu(session, items, opt, choices);
     g_windows.pending_title.clear();
     if (end) session.node = end;
 }

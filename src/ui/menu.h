@@ -34,11 +34,11 @@ constexpr size_t kMenuChoices = 256;
 extern int g_menu_chosen;
 
 // A plain single-choice menu (drive menu, boot-file menu): no marks, no selection array.
-int show_menu(int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
+int show_menu(Session& session, int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
               int default_item);
 // The menu engine. With `options.script` the check marks and `selection` (kMenuChoices flags)
 // are used.
-int run_menu(const std::vector<MenuItem>& items, const MenuOptions& options, uint8_t* selection);
+int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOptions& options, uint8_t* selection);
 
 // Parses GetMenuChoice's option text into `options`. Returns 0, or 116, 13 or 220.
 int parse_menu_options(std::string_view text, MenuOptions& options, std::string& title);
@@ -48,4 +48,4 @@ size_t parse_xy_position(std::string_view text, int& column, int& row);
 // The GetMenuChoice block at the current node (prepared): its menu, every chosen item's flag set
 // in `choices` (kMenuChoices flags; the interpreter hands in its InCase choice table), the
 // current node left on EndGetMenuChoice.
-void get_menu_choice(uint8_t* choices);
+void get_menu_choice(Session& session, const Line& line, uint8_t* choices);

@@ -13,35 +13,35 @@
 #include "ui/screen.h"
 #include "vars/vars.h"
 
-void show_error_window(const LineList& lines) {
-    open_window(-1, -1, lines, g_attrs.attention);
-    while (next_key() == 0) {
+void show_error_window(Session& session, const LineList& lines) {
+    open_window(session, -1, -1, lines, g_attrs.attention);
+    while (next_key(session) == 0) {
     }
     close_window();
 }
 
-bool show_continue_box(const LineList& lines) { return attention_yes_no_box(lines) == 1; }
+bool show_continue_box(Session& session, const LineList& lines) { return attention_yes_no_box(session, lines) == 1; }
 
-void show_status_message(std::string_view text) { notice_box(text); }
+void show_status_message(Session& session, std::string_view text) { notice_box(session, text); }
 
-void show_support_box(const LineList& lines) {
+void show_support_box(Session& session, const LineList& lines) {
     uint8_t style = g_frames.popup_style;
     uint8_t chars[6];
     std::memcpy(chars, g_frames.popup_chars, 6);
     g_frames.popup_style = FRAME_NONE;
-    attention_press_a_key_box(lines);
+    attention_press_a_key_box(session, lines);
     g_frames.popup_style = style;
     std::memcpy(g_frames.popup_chars, chars, 6);
 }
 
-bool forced_drive_question(char letter) {
+bool forced_drive_question(Session& session, char letter) {
     g_display.screen_used = true;
     char drive[2] = {letter, 0};
     LineList lines = fetch_message(31, {drive});
-    return attention_yes_no_box(lines) == 1;
+    return attention_yes_no_box(session, lines) == 1;
 }
 
-void show_message_and_end(int message) {
+void show_message_and_end(Session& session, int message) {
     LineList lines{" "};
     if (language_module_loaded()) {
         lines.push_back(fetch_message_line(76, {std::to_string(session.report_line())}));
@@ -53,8 +53,8 @@ void show_message_and_end(int message) {
     }
     // The window stack may be what failed: the console when there is no room for one more.
     if (g_display.windows_open && window_count() < kMaxWindows) {
-        open_window(-1, -1, lines, g_attrs.attention);
-        while (next_key() == 0) {
+        open_window(session, -1, -1, lines, g_attrs.attention);
+        while (next_key(session) == 0) {
         }
         close_window();
     } else {
@@ -66,11 +66,11 @@ void show_message_and_end(int message) {
     end_program();
 }
 
-void show_full_path_search_status(const std::string& directory) {
+void show_full_path_search_status(Session& session, const std::string& directory) {
     // The directory being searched, in a one-line status window that closes again at once.
     if (!g_display.windows_open || window_count() >= kMaxWindows) return;
     std::string text = directory.substr(0, 70);
-    open_window(-1, -1, LineList{".c" + text}, g_attrs.popup);
+    open_window(session, -1, -1, LineList{".c" + text}, g_attrs.popup);
     flush_output_throttled();
     close_window();
 }

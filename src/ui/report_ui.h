@@ -3,20 +3,21 @@
 #include <string_view>
 
 #include "ui/window.h"
+#include "core/session.h"
 
 // The error window: centred, attention attribute; waits for a key (key procedures run), closes.
-void show_error_window(const LineList& lines);
+void show_error_window(Session& session, const LineList& lines);
 // The continue box: a Yes/No box in the attention attribute. Returns true for Yes.
-bool show_continue_box(const LineList& lines);
+bool show_continue_box(Session& session, const LineList& lines);
 // A status-line message: one text in a notice box, waiting for a key.
-void show_status_message(std::string_view text);
+void show_status_message(Session& session, std::string_view text);
 // Support information: a press-a-key box without frame in the attention attribute.
-void show_support_box(const LineList& lines);
+void show_support_box(Session& session, const LineList& lines);
 // A message that ends the engine (87 "Unable to set up window.", 34 "Can't display menu
 // properly."): shown with the script line like an error report, then the exit code.
-[[noreturn]] void show_message_and_end(int message);
+[[noreturn]] void show_message_and_end(Session& session, int message);
 
 // ON DRIVE at start-up: the Yes/No box asking whether the drive is removable.
-bool forced_drive_question(char letter);
+bool forced_drive_question(Session& session, char letter);
 // FullPathTo without Quietly: the directory being searched, in a status line.
-void show_full_path_search_status(const std::string& directory);
+void show_full_path_search_status(Session& session, const std::string& directory);

@@ -223,7 +223,7 @@ size_t colour_spec_prefix(std::string_view text) {
     return 0;
 }
 
-uint16_t attribute_for_name(std::string_view name) {
+uint16_t attribute_for_name(Session& session, std::string_view name) {
     if (display_monochrome()) return g_attrs.mono_menu;
     if (equal_nocase(name, "NONE")) return g_attrs.popup;
     if (equal_nocase(name, "ATTN")) return g_attrs.attention;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include "script/compile.h"  // g_delay_screen_draw
+#include "core/session.h"
 
 constexpr int kScreenCols = 80, kScreenRows = 25, kScreenCells = 2000;
 
@@ -106,7 +107,7 @@ size_t colour_spec_prefix(std::string_view text);
 // Monochrome: the monochrome menu attribute; "NONE": popup; "ATTN": attention; else a colour
 // specification. A bad colour specification reports error 107 (fatal) and gives the popup
 // attribute.
-uint16_t attribute_for_name(std::string_view name);
+uint16_t attribute_for_name(Session& session, std::string_view name);
 uint16_t highlight(uint16_t attr);
 
 // ---- the screen -------------------------------------------------------------------------------

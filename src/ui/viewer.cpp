@@ -16,7 +16,7 @@
 
 namespace {
 
-void append_trace(const char* text, int line_no) {
+void append_trace(Session& session, const char* text, int line_no) {
     const std::string& name = g_startup.debug_trace_file;
     if (name.empty()) return;
     uint8_t attr = 0;
@@ -52,7 +52,7 @@ std::string view_title() {
 
 }  // namespace
 
-void trace_line(const char* text, int line_no) {
+void trace_line(Session& session, const char* text, int line_no) {
     if (debug_flag(3)) {
         char memory[16];
         std::snprintf(memory, sizeof memory, "%6ld", static_cast<long>(host::largest_free_block()));
@@ -60,7 +60,7 @@ void trace_line(const char* text, int line_no) {
         write_text(0, memory, g_attrs.screen);
     }
     if (!text) return;
-    if (debug_flag(2)) append_trace(text, line_no);
+    if (debug_flag(2)) append_trace(session, text, line_no);
     if (!g_startup.script_viewer) return;
 
     uint8_t style = g_frames.popup_style;
@@ -74,7 +74,7 @@ void trace_line(const char* text, int line_no) {
     for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
     g_viewer_height_limit = 5;
     g_windows.pending_title = view_title();
-    scrolling_viewer(1, 1, "NONE", lines, 80);
+    scrolling_viewer(session, 1, 1, "NONE", lines, 80);
     g_frames.popup_style = style;
     g_frames.shadows = shadows;
     g_windows.pending_title.clear();

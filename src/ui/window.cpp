@@ -23,12 +23,12 @@ char prefix_of(std::string_view text) {
 }
 
 // The engine cannot go on: a window does not fit, or the stack is full.
-[[noreturn]] void window_failure(bool overflow) {
+[[noreturn]] void window_failure(Session& session, bool overflow) {
     if (overflow) {
         g_out_of_memory[1] = 1;
         end_program();
     }
-    show_message_and_end(87);
+    show_message_and_end(session, 87);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void draw_window_row(int position, int width, std::string_view text, uint16_t at
 namespace {
 
 // Opens a window at least `title_width` wide.
-void open_sized_window(int row, int column, const LineList& lines, uint16_t attr, bool save, int title_width) {
+void open_sized_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, bool save, int title_width) {
     int cur_col = cursor_column(), cur_row = cursor_row();
     g_windows.saved_cursor_col = cur_col;
     g_windows.saved_cursor_row = cur_row;
@@ -92,7 +92,7 @@ void open_sized_window(int row, int column, const LineList& lines, uint16_t attr
     text_width = std::max(text_width, title_width);
     int height = static_cast<int>(shown.size());
 
-    if (g_windows.top + 1 >= kMaxWindows) window_failure(true);
+    if (g_windows.top + 1 >= kMaxWindows) window_failure(session, true);
 
     int width = text_width + (frame ? 4 : 2);
     if (frame) height += 2;
@@ -102,12 +102,12 @@ void open_sized_window(int row, int column, const LineList& lines, uint16_t attr
     if (row == -1) top = (25 - height) / 2;
     else if (row == -2) top = cur_row - 1;
     else if (row >= 1 && row - 1 + height <= 25) top = row - 1;
-    else window_failure(false);
+    else window_failure(session, false);
     if (column == -1) left = (80 - width) / 2;
     else if (column >= 1 && column - 1 + width <= 80) left = column - 1;
-    else window_failure(false);
+    else window_failure(session, false);
     // A cursor row that puts the window past the screen cannot be drawn either.
-    if (top < 0 || top + height > 25) window_failure(false);
+    if (top < 0 || top + height > 25) window_failure(session, false);
 
     WindowRecord& w = g_windows[++g_windows.top];
     w = WindowRecord{};
@@ -161,17 +161,17 @@ void open_sized_window(int row, int column, const LineList& lines, uint16_t attr
 
 }  // namespace
 
-void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save) {
-    open_sized_window(row, column, lines, attr, save, static_cast<int>(g_windows.pending_title.size()));
+void open_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, bool save) {
+    open_sized_window(session, row, column, lines, attr, save, static_cast<int>(g_windows.pending_title.size()));
 }
 
-void open_titled_window(int row, int column, const LineList& lines, uint16_t attr, std::string_view title) {
-    open_sized_window(row, column, lines, attr, true, static_cast<int>(title.size()));
+void open_titled_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, std::string_view title) {
+    open_sized_window(session, row, column, lines, attr, true, static_cast<int>(title.size()));
     draw_title(title);
 }
 
-void open_window_ignoring_title(int row, int column, const LineList& lines, uint16_t attr) {
-    open_sized_window(row, column, lines, attr, true, 0);
+void open_window_ignoring_title(Session& session, int row, int column, const LineList& lines, uint16_t attr) {
+    open_sized_window(session, row, column, lines, attr, true, 0);
 }
 
 void close_window() {
@@ -238,10 +238,10 @@ void draw_indicator(std::string_view text) {
     write_text((w->top + w->height - 1) * kScreenCols + start, n, text, w->attr);
 }
 
-void draw_permanent_box(int row, int column, const LineList& lines, std::string_view attr_name) {
+void draw_permanent_box(Session& session, int row, int column, const LineList& lines, std::string_view attr_name) {
     LineList shown(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
-    uint16_t attr = attribute_for_name(attr_name);
-    open_window(row, column, shown, attr, false);
+    uint16_t attr = attribute_for_name(session, attr_name);
+    open_window(session, row, column, shown, attr, false);
     draw_pending_title();
     hide_cursor();
     g_windows[g_windows.top] = WindowRecord{};

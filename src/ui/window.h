@@ -1,6 +1,8 @@
 #pragma once
 // The window stack: opening windows on line lists, closing them with the covered cells put back,
 // titles, indicators, permanent boxes and the teletype writer.
+
+#include "core/session.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,11 +46,11 @@ inline WindowRecord* top_window() { return g_windows.top >= 0 ? &g_windows[g_win
 // Opens a window, at least as wide as the pending title. Row: 1..25 (top screen row counted
 // from 1), -1 centred, -2 the cursor's logical row. Column: 1..80 or -1 centred. A window that
 // cannot be placed shows message 87 and ends the engine; a 26th window ends it too.
-void open_window(int row, int column, const LineList& lines, uint16_t attr, bool save = true);
+void open_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, bool save = true);
 // The same with `title` in place of the pending title: it widens the window and is drawn at once.
-void open_titled_window(int row, int column, const LineList& lines, uint16_t attr, std::string_view title);
+void open_titled_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, std::string_view title);
 // The same with no title: the pending title does not widen the window and stays pending.
-void open_window_ignoring_title(int row, int column, const LineList& lines, uint16_t attr);
+void open_window_ignoring_title(Session& session, int row, int column, const LineList& lines, uint16_t attr);
 // Puts the covered cells back, pops the record and restores the saved cursor. No window: nothing.
 void close_window();
 void close_all_windows();
@@ -58,7 +60,7 @@ void draw_pending_title();               // when one is pending
 // Into the bottom frame line, ending three columns before the right edge.
 void draw_indicator(std::string_view text);
 // A window that is never closed: at most 22 lines, nothing saved, popped at once.
-void draw_permanent_box(int row, int column, const LineList& lines, std::string_view attr_name);
+void draw_permanent_box(Session& session, int row, int column, const LineList& lines, std::string_view attr_name);
 // The teletype writer: into the top window at its text cursor, or on the screen at the cursor.
 // A trailing '\n' asks for a new line after the text.
 void teletype_write(std::string_view text);

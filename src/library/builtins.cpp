@@ -17,18 +17,18 @@ using Operand = const std::string&;
 using Out = std::string&;
 
 // CRCOFLIBRARYFILE: the stored CRC of the member named by the operand's first word.
-void crc_of_library_file(Session&, Operand o, Out v) {
+void crc_of_library_file(Session& session, Operand o, Out v) {
     std::string name = o;
     trim_leading(name);
     size_t blank = name.find_first_of(" \t");
     if (blank != std::string::npos) name.resize(blank);
     char text[16];
-    std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(crc_of_library_member(name)));
+    std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(crc_of_library_member(session, name)));
     v = text;
 }
 
-void disk_count(Session&, Operand, Out v) {
-    if (!ensure_library_loaded()) {
+void disk_count(Session& session, Operand, Out v) {
+    if (!ensure_library_loaded(session)) {
         v = "0";
         return;
     }
@@ -36,9 +36,9 @@ void disk_count(Session&, Operand, Out v) {
 }
 
 // SIZEOFGROUP: an unknown group is reported (and the value is 0).
-void size_of_group(Session&, Operand o, Out v) {
+void size_of_group(Session& session, Operand o, Out v) {
     int error = 0;
-    uint32_t size = size_of_groups(o, &error);
+    uint32_t size = size_of_groups(session, o, &error);
     if (error) {
         report_error(session, error, session.report_line(), true);
         v = "0";
@@ -47,14 +47,14 @@ void size_of_group(Session&, Operand o, Out v) {
     v = std::to_string(size);
 }
 
-void temp_directory(Session&, Operand o, Out v) {
-    v = make_work_directory(static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
+void temp_directory(Session& session, Operand o, Out v) {
+    v = make_work_directory(session, static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
 }
 
 constexpr BuiltinValueRow kValues[] = {
     {"CRCOFLIBRARYFILE", 8, ValueOperand::Word, 116, crc_of_library_file},
     {"DISKCOUNT", 13, ValueOperand::None, 0, disk_count},
-    {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(required_space()); }},
+    {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::to_string(required_space(session)); }},
     {"QUESIZE", 46, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(g_queue.quesize); }},
     {"SIZEOFGROUP", 49, ValueOperand::Word, 0, size_of_group},
     {"TEMPDIRECTORY", 52, ValueOperand::Digits, 0, temp_directory},
@@ -62,9 +62,9 @@ constexpr BuiltinValueRow kValues[] = {
 
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
 // current member).
-bool file_is_in_library(Session&, Operand pattern, int&) {
+bool file_is_in_library(Session& session, Operand pattern, int&) {
     if (!g_library.available && !find_library_file()) return false;
-    if (!g_library.loaded) load_library();
+    if (!g_library.loaded) load_library(session);
     if (!g_library.loaded || g_library.count == 0) return false;
     NamePattern p = parse_name_pattern(pattern);
     for (int i = 0; i < g_library.count; ++i)

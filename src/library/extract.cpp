@@ -85,14 +85,14 @@ bool safe_member_name(const std::string& name) {
 // The progress windows of an install pass.
 bool display_on(const QueueRun& run) { return !run.has(kOptQuietly); }
 
-void open_progress_windows(QueueRun& run) {
+void open_progress_windows(Session& session, QueueRun& run) {
     run.first_window = run.second_window = -1;
     LineList first;
     bool just_one = run.has(kOptShowJustOne);
     first.push_back(std::string(71, ' '));
     int extra = just_one ? (framed() ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    open_titled_window(7, 4, first, g_attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
+    open_titled_window(session, 7, 4, first, g_attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
     run.first_window = g_windows.top;
     if (just_one && !run.has(kOptNoThermometer)) {
         const WindowRecord& w = g_windows[run.first_window];
@@ -119,7 +119,7 @@ void open_progress_windows(QueueRun& run) {
             row = framed() ? 18 : 19;
             col = framed() ? 9 : 10;
         }
-        open_titled_window(row, col, second, g_attrs.popup, fetch_message_line(37));
+        open_titled_window(session, row, col, second, g_attrs.popup, fetch_message_line(37));
         run.second_window = g_windows.top;
     }
     flush_output_throttled();
@@ -186,26 +186,26 @@ void discard_target(QueueRun& run) {
 }
 
 // Polls for a key between reads: true when the run must stop.
-bool interruption_requested(QueueRun& run) {
+bool interruption_requested(Session& session, QueueRun& run) {
     if (!g_prompts.allow_exit || run.has(kOptNoInterruption) || !host::key_pending()) return false;
     uint16_t k = host::read_key();
     if (k == host::key::CtrlX) {
         LineList lines = fetch_message(26);
         for (const auto& l : fetch_message(74)) lines.push_back(l);
-        open_window(-1, -1, lines, g_attrs.attention);
+        open_window(session, -1, -1, lines, g_attrs.attention);
         for (;;) {
             uint8_t r = reduce_key(host::read_key());
             if (r == static_cast<uint8_t>(yes_char())) {
                 close_window();
                 discard_target(run);
-                quit_installation(false);
+                quit_installation(session, false);
             }
             if (r == static_cast<uint8_t>(no_char())) break;
         }
         close_window();
         return false;
     }
-    if (attention_yes_no_box(fetch_message(24))) {
+    if (attention_yes_no_box(session, fetch_message(24))) {
         run.user_abort = true;
         return true;
     }
@@ -231,6 +231,7 @@ SinkStatus write_target(host::Handle target, const char* data, size_t n) {
 // nothing: an answer other than Continue ends the decode, and unpack_member deals with the reason
 // once the decoder has returned.
 struct MemberUnpack final : ByteSource, ByteSink {
+    Session& session;                        // the run the interruption question is asked in
     QueueRun& run;
     const uint32_t packed_size, unpacked_size;
     const bool crc_flag;
@@ -239,18 +240,18 @@ struct MemberUnpack final : ByteSource, ByteSink {
     size_t pending_used = 0;
     SinkStatus stop = SinkStatus::Continue;  // why writing stopped
 
-    MemberUnpack(QueueRun& r, uint32_t packed, uint32_t unpacked, bool with_crc)
-        : run(r), packed_size(packed), unpacked_size(unpacked), crc_flag(with_crc) {}
+    MemberUnpack(Session& s, QueueRun& r, uint32_t packed, uint32_t unpacked, bool with_crc)
+        : session(s), run(r), packed_size(packed), unpacked_size(unpacked), crc_flag(with_crc) {}
 
     unsigned read(char* buffer, unsigned size) override {
         if (stop != SinkStatus::Continue) return 0;
-        if (interruption_requested(run)) return 0;
+        if (interruption_requested(session, run)) return 0;
         uint32_t left = packed_size - packed_read;
         unsigned want = std::min<uint32_t>(size, left);
         if (want == 0) return 0;
         size_t got = 0;
         for (int attempt = 0; attempt < kRetries; ++attempt) {
-            got = read_library_data(buffer, want);
+            got = read_library_data(session, buffer, want);
             if (got > 0) break;
         }
         packed_read += static_cast<uint32_t>(got);
@@ -298,34 +299,34 @@ struct MemberUnpack final : ByteSource, ByteSink {
 
 // The disk-full question (messages 88 and 60), asked once writing has stopped for want of room:
 // No quits, Yes gives the member up.
-void ask_disk_full(QueueRun& run) {
+void ask_disk_full(Session& session, QueueRun& run) {
     LineList lines = fetch_message(88, {std::string(1, run.drive)});
     for (const auto& l : fetch_message(60)) lines.push_back(l);
-    if (!attention_yes_no_box(lines)) {
+    if (!attention_yes_no_box(session, lines)) {
         discard_target(run);
-        quit_installation(false);
+        quit_installation(session, false);
     }
     run.free_drive = 0;  // room may have been made meanwhile
 }
 
 // Once the decoder has returned, or a write after it has stopped: a full disk asks its question.
-void ask_if_disk_full(QueueRun& run, SinkStatus stop) {
-    if (stop == SinkStatus::DiskFull) ask_disk_full(run);
+void ask_if_disk_full(Session& session, QueueRun& run, SinkStatus stop) {
+    if (stop == SinkStatus::DiskFull) ask_disk_full(session, run);
 }
 
 // 0 when the whole member is in the target, -1 when not (the caller reports it). A given-up
 // member's bytes are not written further.
-int unpack_member(QueueRun& run, MemberUnpack& m, PackMethod method) {
+int unpack_member(Session& session, QueueRun& run, MemberUnpack& m, PackMethod method) {
     if (m.unpacked_size == 0) return 0;
     int result = 0;
     if (method == PM_Implode) {
         ExplodeResult r = explode(m, m, run.work.data());
-        ask_if_disk_full(run, m.stop);
+        ask_if_disk_full(session, run, m.stop);
         complete_file_bar(run);
         result = (m.abandoned() || r != ExplodeResult::Ok) ? -1 : 0;
     } else if (method == PM_Deflate) {
         InflateResult r = inflate_raw(m, m, m.packed_size, run.inflate_work.data(), run.inflate_work.size());
-        ask_if_disk_full(run, m.stop);
+        ask_if_disk_full(session, run, m.stop);
         if (r != InflateResult::Ok) return -1;
         complete_file_bar(run);
         result = m.abandoned() ? -1 : 0;
@@ -336,13 +337,13 @@ int unpack_member(QueueRun& run, MemberUnpack& m, PackMethod method) {
             if (got == 0) break;
             if (m.write(run.work.data(), got) != SinkStatus::Continue) break;
         }
-        ask_if_disk_full(run, m.stop);
+        ask_if_disk_full(session, run, m.stop);
         complete_file_bar(run);
         result = (m.abandoned() || m.written < m.unpacked_size) ? -1 : 0;
     }
     if (!m.abandoned()) {
         SinkStatus flushed = m.flush();
-        ask_if_disk_full(run, flushed);
+        ask_if_disk_full(session, run, flushed);
         if (flushed != SinkStatus::Continue) result = -1;
     }
     if (m.stop == SinkStatus::Stop || m.written != m.unpacked_size) result = -1;
@@ -351,14 +352,14 @@ int unpack_member(QueueRun& run, MemberUnpack& m, PackMethod method) {
 
 // ---- target directory --------------------------------------------------------------------------
 
-void choose_installation_place(QueuePass pass) {
+void choose_installation_place(Session& session, QueuePass pass) {
     if (g_predefined.installation_directory_set) return;
     const bool sizing = pass == QueuePass::Sizing;
     for (int i = 0; i < g_library.count && !g_predefined.installation_directory_set; ++i) {
         if (!member_byte(i, MF_Queue) || member_word(i, MF_DirIndex) != 0) continue;
         uint32_t bytes = sizing ? 0 : g_queue.quesize;
         g_builtin_state.determine_drive_in_progress = true;
-        choose_installation_drive(bytes, 3, g_library.drive_choice == 3);
+        choose_installation_drive(session, bytes, 3, g_library.drive_choice == 3);
         std::string dir = g_predefined.installation_directory;
         if (!dir.empty() && dir.back() != '\\') dir += '\\';
         dir += g_library.default_directory;
@@ -366,7 +367,7 @@ void choose_installation_place(QueuePass pass) {
         g_predefined.installation_directory = dir;
         g_builtin_state.determine_drive_in_progress = false;
         g_builtin_state.determine_directory_in_progress = true;
-        choose_installation_directory(bytes, sizing ? 3 : 8);
+        choose_installation_directory(session, bytes, sizing ? 3 : 8);
         g_builtin_state.determine_directory_in_progress = false;
         g_predefined.installation_directory_set = true;
     }
@@ -374,7 +375,7 @@ void choose_installation_place(QueuePass pass) {
 
 // False when the run must skip the member (a report was made). An install pass makes the
 // directory.
-bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
+bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     std::string dir;
     std::string install = g_predefined.installation_directory;
@@ -384,17 +385,17 @@ bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
         collapse_blanks(text);
         size_t blank = text.find(' ');
         if (blank != std::string::npos) text.resize(blank);
-        expand_text(text);
+        expand_text(session, text);
         if (text.size() > 66) {
             ask_continue(session, fetch_message_line(30), session.report_line());
-            quit_installation(false);
+            quit_installation(session, false);
         }
         if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
             dir = text;
         } else {
             if (!g_predefined.installation_directory_set) {
-                choose_installation_drive(sizing ? 0 : g_queue.quesize, 3, g_library.drive_choice == 3);
-                choose_installation_directory(sizing ? 0 : g_queue.quesize, sizing ? 3 : 8);
+                choose_installation_drive(session, sizing ? 0 : g_queue.quesize, 3, g_library.drive_choice == 3);
+                choose_installation_directory(session, sizing ? 0 : g_queue.quesize, sizing ? 3 : 8);
                 g_predefined.installation_directory_set = true;
                 install = g_predefined.installation_directory;
             }
@@ -403,25 +404,25 @@ bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
         }
     } else if (index >= 1 && index <= g_library.directories.size()) {
         std::string text = g_library.directories[index - 1];
-        expand_text(text);
+        expand_text(session, text);
         if (text.size() >= 2 && text[1] == ':') dir = text;
         else if (!text.empty() && text[0] == '\\') dir = std::string(1, g_predefined.installation_drive ? g_predefined.installation_drive : 'C') + ":" + text;
         else dir = install + "\\" + text;
-        expand_text(dir);
+        expand_text(session, dir);
         collapse_bs(dir);
     } else {
         dir = install;
     }
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
-    expand_text(dir);
+    expand_text(session, dir);
     run.target_dir = dir;
     if (pass == QueuePass::Install && g_install_mode == 0 && dir.size() > 2) {
         // Members of one directory are often spread through the library: each directory is made
         // (or found) once per run.
         auto& made = run.made_dirs;
         if (std::find(made.begin(), made.end(), dir) == made.end()) {
-            make_directory_path(dir);
+            make_directory_path(session, dir);
             if (is_directory(dir)) made.push_back(dir);
         }
     }
@@ -430,14 +431,14 @@ bool compute_target_directory(QueueRun& run, uint16_t index, QueuePass pass) {
 
 // ---- replacement decision ----------------------------------------------------------------------
 
-bool replacement_question(const QueueRun& run, bool& asked_yes) {
+bool replacement_question(Session& session, const QueueRun& run, bool& asked_yes) {
     if (!g_settings.read_only_inquiry) {
         asked_yes = true;
         return true;
     }
     LineList lines = fetch_message(63, {run.target_path});
     for (const auto& l : fetch_message(59)) lines.push_back(l);
-    bool yes = attention_yes_no_box(lines) != 0;
+    bool yes = attention_yes_no_box(session, lines) != 0;
     asked_yes = yes;
     return yes;
 }
@@ -448,7 +449,7 @@ void count_skip(int i) {
 }
 
 // True: write the member.
-bool decide_replacement(QueueRun& run, int i) {
+bool decide_replacement(Session& session, QueueRun& run, int i) {
     uint8_t q = member_byte(i, MF_Queue);
     uint8_t attr = 0;
     run.target_absent = false;
@@ -459,7 +460,7 @@ bool decide_replacement(QueueRun& run, int i) {
     }
     bool asked_yes = false;
     if (attr & host::ATTR_READONLY) {
-        if (!replacement_question(run, asked_yes)) return false;
+        if (!replacement_question(session, run, asked_yes)) return false;
     }
     // Writing replaces the old file as it stands: its attributes stay until the complete new
     // version takes its name (create_file over a read-only file), so a failure leaves it untouched.
@@ -468,7 +469,7 @@ bool decide_replacement(QueueRun& run, int i) {
     host::Handle h = -1;
     if (host::open_file(run.target_path, host::OPEN_READ, h) != host::E_OK) {
         ask_continue(session, fetch_message_line(89, {run.target_path}), session.report_line());
-        quit_installation(false);
+        quit_installation(session, false);
     }
     if (q & kModeIfNewer) {
         uint16_t d = 0, t = 0;
@@ -481,7 +482,7 @@ bool decide_replacement(QueueRun& run, int i) {
     }
     if ((q & kModeInquire) && !asked_yes) {
         bool dummy = false;
-        if (!replacement_question(run, dummy)) return false;
+        if (!replacement_question(session, run, dummy)) return false;
     }
     return true;
 }
@@ -498,14 +499,14 @@ void log_date_line(int i) {
 }
 
 // False when the run stops.
-bool install_member(QueueRun& run, int i, QueuePass pass) {
+bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     g_queue.current_member = i;
     if (member_byte(i, MF_Mark) != kEntryMark) {
         report_error(session, 82, session.report_line(), true);
         return false;
     }
-    if (!sizing && !switch_to_disk(member_byte(i, MF_Disk))) {
+    if (!sizing && !switch_to_disk(session, member_byte(i, MF_Disk))) {
         // A disk beyond the library's disks: the member cannot be read.
         ask_continue(session, fetch_message_line(61, {member_name(i)}), session.report_line());
         return true;
@@ -516,7 +517,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
     bool patch = (flags & kPackPatch) != 0;
     uint16_t index = member_word(i, MF_DirIndex);
     if (static_cast<int32_t>(index) != run.target_dir_index) {
-        if (!compute_target_directory(run, index, pass)) return true;
+        if (!compute_target_directory(session, run, index, pass)) return true;
         run.target_dir_index = index;
     }
     std::string name = member_name(i);
@@ -535,7 +536,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
         ask_continue(session, text, session.report_line());
         return true;
     }
-    if (!decide_replacement(run, i)) {
+    if (!decide_replacement(session, run, i)) {
         if (sizing) set_member_byte(i, MF_Queue, 4);
         else count_skip(i);
         return true;
@@ -574,11 +575,11 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
     }
     if (log_is_open()) log_write(run.target_path + "\n");
     show_file_name(run);
-    MemberUnpack unpack(run, member_long(i, MF_PackedSize), size, member_long(i, MF_Crc) != 0);
+    MemberUnpack unpack(session, run, member_long(i, MF_PackedSize), size, member_long(i, MF_Crc) != 0);
     int result = 0;
     if (!preview) {
-        switch_to_disk(g_library.current_disk);
-        result = unpack_member(run, unpack, method);
+        switch_to_disk(session, g_library.current_disk);
+        result = unpack_member(session, run, unpack, method);
     } else {
         host::delay_ms(250);
     }
@@ -606,9 +607,9 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
         if (unpack.packed_size != 0) {
             LineList lines = fetch_message(75);
             for (const auto& l : fetch_message(62, {run.target_path})) lines.push_back(l);
-            if (!attention_yes_no_box(lines)) {
+            if (!attention_yes_no_box(session, lines)) {
                 discard_target(run);
-                quit_installation(false);
+                quit_installation(session, false);
             }
         }
     }
@@ -626,7 +627,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
         std::string backup;
         if (back_up) {
             backup = backup_name_for(run.target_path);
-            if (duplicate_checked(run.target_path, backup)) host::set_attributes(backup, 0);
+            if (duplicate_checked(session, run.target_path, backup)) host::set_attributes(backup, 0);
             else backup.clear();
         }
         int closed = host::close_file(run.target);
@@ -643,7 +644,7 @@ bool install_member(QueueRun& run, int i, QueuePass pass) {
         }
         // A made file already carries the archive bit alone, so that case needs no second write.
         uint8_t attributes = member_byte(i, MF_Attributes);
-        if (patch) apply_patch_member(run.target_path);
+        if (patch) apply_patch_member(session, run.target_path);
         else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(run.target_path, attributes);
     } else if (log_is_open()) {
         log_date_line(i);
@@ -663,7 +664,7 @@ void empty_queue() {
 }
 
 // False when the line is refused (a report was made).
-bool read_options(uint8_t& options) {
+bool read_options(Session& session, const Line& line, uint8_t& options) {
     options = 0;
     for (int n = 1; n <= kArgumentCount && has_argument(line, n); ++n) {
         std::string w = argument_word(line, n);
@@ -701,7 +702,7 @@ host::Handle g_log = -1;
 
 bool log_is_open() { return g_log >= 0; }
 
-void open_log() {
+void open_log(Session& session) {
     if (g_settings.log_file.empty()) {
         g_settings.log_file = g_predefined.installation_directory + "\\LOGFILE";
         collapse_backslashes(g_settings.log_file);
@@ -711,7 +712,7 @@ void open_log() {
     size_t slash = name.find_last_of('\\');
     if (g_install_mode == 0 && slash != std::string::npos && slash > 2) {
         std::string dir = name.substr(0, slash);
-        if (!is_directory(dir)) make_directory_path(dir);
+        if (!is_directory(dir)) make_directory_path(session, dir);
     }
     // What a killed run left in the log's directory goes now, even when the log is only appended to.
     size_t cut = name.find_last_of("\\:");
@@ -755,21 +756,21 @@ void close_log() {
 namespace {
 
 // The sizing pass's sum (0 for the other passes).
-uint32_t run_queue(QueuePass pass, uint8_t options) {
+uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     if (g_queue.queued == 0) return 0;
     const bool install = pass == QueuePass::Install;
     QueueRun run;
     run.options = options;
-    choose_installation_place(pass);
+    choose_installation_place(session, pass);
     // What a killed run left in the installation directory goes before the first member, even
     // when none of this run's files lands there (other directories are swept with their first file).
     if (install && g_install_mode == 0 && !g_predefined.installation_directory.empty())
         host::remove_stale_temporaries(g_predefined.installation_directory);
     run.initial_quesize = g_queue.quesize;
     const bool shown = install && display_on(run);
-    if (shown) open_progress_windows(run);
+    if (shown) open_progress_windows(session, run);
     if (g_settings.logging && install) {
-        open_log();
+        open_log(session);
         log_write("==========\n");
         log_write("Extracting Files:\n");
     }
@@ -780,7 +781,7 @@ uint32_t run_queue(QueuePass pass, uint8_t options) {
     }
     for (int i = 0; i < g_library.count && !run.user_abort; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
-        if (!install_member(run, i, pass)) break;
+        if (!install_member(session, run, i, pass)) break;
         if (install) g_critical.happened = 0;
     }
     if (install) empty_queue();
@@ -791,15 +792,15 @@ uint32_t run_queue(QueuePass pass, uint8_t options) {
 
 }  // namespace
 
-void install_queue() { run_queue(QueuePass::Install, 0); }
+void install_queue(Session& session) { run_queue(session, QueuePass::Install, 0); }
 
-uint32_t required_space() { return run_queue(QueuePass::Sizing, 0); }
+uint32_t required_space(Session& session) { return run_queue(session, QueuePass::Sizing, 0); }
 
-void uninstall_queue() {
+void uninstall_queue(Session& session) {
     if (g_queue.queued == 0) return;
     QueueRun run;
     std::string& dir = g_predefined.installation_directory;
-    if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(QueuePass::Uninstall);
+    if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(session, QueuePass::Uninstall);
     for (int i = 0; i < g_library.count; ++i) {
         if (member_byte(i, MF_Queue) == 0) continue;
         if (member_byte(i, MF_Mark) != kEntryMark) {
@@ -809,7 +810,7 @@ void uninstall_queue() {
         if (member_byte(i, MF_Packing) & kPackPatch) continue;
         uint16_t index = member_word(i, MF_DirIndex);
         if (static_cast<int32_t>(index) != run.target_dir_index) {
-            if (!compute_target_directory(run, index, QueuePass::Uninstall)) continue;
+            if (!compute_target_directory(session, run, index, QueuePass::Uninstall)) continue;
             run.target_dir_index = index;
         }
         std::string name = member_name(i);
@@ -817,13 +818,13 @@ void uninstall_queue() {
         run.target_path = ascii_upper(run.target_dir + "\\" + name);
         uint8_t attr = 0;
         if (!exists(run.target_path, &attr)) continue;
-        if (decide_replacement(run, i)) {
+        if (decide_replacement(session, run, i)) {
             // A link under the member's name goes as the link; what it leads to keeps its attributes.
             if (!host::is_link(run.target_path)) host::set_attributes(run.target_path, 0);
             host::delete_file(run.target_path);
         }
     }
-    if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(dir);
+    if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(session, dir);
 }
 
 namespace {
@@ -832,25 +833,25 @@ PatchApplier g_patch_applier = nullptr;
 
 void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
 
-void apply_patch_member(const std::string& target) {
+void apply_patch_member(Session& session, const std::string& target) {
     if (!g_patch_applier) {
         report_error(session, 134, session.report_line(), true);
         return;
     }
-    g_patch_applier(target);
+    g_patch_applier(session, target);
 }
 
 void cmd_GetQuedFiles(Session& session, Line& line) {
     g_builtin_state.get_qued_files_in_progress = true;
     uint8_t options = 0;
-    if (read_options(options)) {
-        if (g_install_mode == 1) uninstall_queue();
-        else run_queue(QueuePass::Install, options);
+    if (read_options(session, line, options)) {
+        if (g_install_mode == 1) uninstall_queue(session);
+        else run_queue(session, QueuePass::Install, options);
     }
     g_builtin_state.get_qued_files_in_progress = false;
 }
 
-void quit_installation(bool quiet) {
+void quit_installation(Session& session, bool quiet) {
     if (!quiet && g_prompts.exit_confirmation_prompt) {
         int numbers[3];
         int count = 0;
@@ -858,7 +859,7 @@ void quit_installation(bool quiet) {
         if (g_queue.queued != 0) numbers[count++] = 28;
         if (reboot_needed()) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
-            if (g_display.windows_open) press_a_key_box(-1, -1, "NONE", fetch_message(numbers[k]));
+            if (g_display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }

@@ -37,7 +37,7 @@ constexpr size_t kBrowseLines = 2000;
 constexpr size_t kDirectoryLimit = 65;   // longest directory path a made directory may have
 constexpr uint8_t kFileEntries = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
 
-void fatal(int number) { report_error(session, number, session.report_line(), true); }
+void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 void show(const std::string& text, bool quiet) {
     if (!quiet) teletype_write(text);
@@ -45,7 +45,7 @@ void show(const std::string& text, bool quiet) {
 
 // A message of the continue-or-quit box; while the log is open it is written there as an error
 // line first (which closes the log).
-void report_message(const std::string& text) {
+void report_message(Session& session, const std::string& text) {
     if (log_is_open()) log_error_line(text + "\n");
     ask_continue(session, text, session.report_line());
 }
@@ -90,9 +90,9 @@ std::string pattern_directory(const std::string& pattern) {
 }
 
 // "old TO new": the two names, after doubled backslashes are collapsed (error 116 otherwise).
-bool two_names(std::string& first, std::string& second) {
+bool two_names(Session& session, const Line& line, std::string& first, std::string& second) {
     if (!has_argument(line, 1)) {
-        fatal(116);
+        fatal(session, 116);
         return false;
     }
     std::string t = argument_text(line, 1);
@@ -104,24 +104,24 @@ bool two_names(std::string& first, std::string& second) {
     while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
     if (j == i || j + 2 >= t.size() || !starts_with_nocase(std::string_view(t).substr(j), "TO") ||
         !is_space(static_cast<unsigned char>(t[j + 2]))) {
-        fatal(116);
+        fatal(session, 116);
         return false;
     }
     j += 2;
     while (j < t.size() && is_space(static_cast<unsigned char>(t[j]))) ++j;
     second = t.substr(j);
     if (second.empty()) {
-        fatal(116);
+        fatal(session, 116);
         return false;
     }
     return true;
 }
 
 // The installation directory, asked for now when the script has none yet.
-std::string installation_directory() {
+std::string installation_directory(Session& session) {
     if (g_predefined.installation_directory.empty()) {
-        choose_installation_drive(0, 3, false);
-        choose_installation_directory(0, 8);
+        choose_installation_drive(session, 0, 3, false);
+        choose_installation_directory(session, 0, 8);
         g_predefined.installation_directory_set = true;
     }
     return g_predefined.installation_directory;
@@ -132,7 +132,7 @@ struct BlockLine {
     std::string text;
     int line = 0;
 };
-std::vector<BlockLine> block_lines(LineNode* start, LineNode* end) {
+std::vector<BlockLine> block_lines(Session& session, LineNode* start, LineNode* end) {
     std::vector<BlockLine> out;
     for (LineNode* n = start ? start->next : nullptr; n && n != end; n = n->next) {
         if (!n->text) continue;
@@ -141,7 +141,7 @@ std::vector<BlockLine> block_lines(LineNode* start, LineNode* end) {
         trim_trailing(t);
         if (t.empty()) continue;
         session.line_number = n->line;
-        expand_text(t);
+        expand_text(session, t);
         out.push_back({t, n->line});
     }
     if (start) session.line_number = start->line;
@@ -170,10 +170,10 @@ bool printer_ready(int port) {
     }
 }
 
-void print_file(const std::string& source, int port) {
+void print_file(Session& session, const std::string& source, int port) {
     host::Handle in = -1;
     if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
-        report_message(fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(92, {source}));
         return;
     }
     std::vector<uint8_t> piece(kCopyPiece);
@@ -256,13 +256,13 @@ struct BoundedOutput {
 // directory that is not there (message 84 with the directory), else the file itself (message 97
 // with its path: a name taken by a directory, a named pipe, a device or a socket, a link that
 // leads off the drive).
-void report_create_failure(int error, const std::string& dir, const std::string& target) {
+void report_create_failure(Session& session, int error, const std::string& dir, const std::string& target) {
     if (error == host::E_DISK_FULL)
-        report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
+        report_message(session, fetch_message_line(88, {std::string(1, drive_of(target))}));
     else if (error == host::E_PATH_NOT_FOUND && !is_drive_or_root(dir) && !is_directory(dir))
-        report_message(fetch_message_line(84, {dir}));
+        report_message(session, fetch_message_line(84, {dir}));
     else
-        report_message(fetch_message_line(97) + ": " + target);
+        report_message(session, fetch_message_line(97) + ": " + target);
 }
 
 // For a command that copies many files: each target directory is synced once for its run of
@@ -276,10 +276,10 @@ struct FileBatch {
 
 // A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
 // either ends the installation or comes back). True when this file is to be abandoned.
-bool copy_interrupted() {
+bool copy_interrupted(Session& session) {
     if (!g_prompts.allow_exit || !host::key_pending()) return false;
     host::read_key();
-    if (!attention_yes_no_box(fetch_message(24))) return false;
+    if (!attention_yes_no_box(session, fetch_message(24))) return false;
     return true;
 }
 
@@ -294,27 +294,27 @@ struct KnownFacts {
     bool target_absent = false;   // the target directory was made by this command
 };
 
-void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
-              const KnownFacts& known, SpaceEstimate* space);
+void copy_one(Session& session, const std::string& source, const std::string& destination,
+              const std::string& new_name, bool quiet, const KnownFacts& known, SpaceEstimate* space);
 
 }  // namespace
 
-void copy_file(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet) {
-    copy_one(source, destination, new_name, quiet, KnownFacts{}, nullptr);
+void copy_file(Session& session, const std::string& source, const std::string& destination, const std::string& new_name, bool quiet) {
+    copy_one(session, source, destination, new_name, quiet, KnownFacts{}, nullptr);
 }
 
 namespace {
 
 // `space` carries the target drive's free space from one file of a command to the next.
-void copy_one(const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
+void copy_one(Session& session, const std::string& source, const std::string& destination, const std::string& new_name, bool quiet,
               const KnownFacts& known, SpaceEstimate* space) {
     if (int port = printer_port(destination)) {
-        print_file(source, port);
+        print_file(session, source, port);
         return;
     }
     std::string dir = without_backslash(destination);
     if (!is_drive_or_root(dir) && !valid_full_path(dir)) {
-        report_message(fetch_message_line(47, {dir}));
+        report_message(session, fetch_message_line(47, {dir}));
         return;
     }
     size_t slash = source.find_last_of("\\:");
@@ -328,7 +328,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
     host::Handle in = -1;
     host::FileFacts facts;
     if (host::open_file(source, host::OPEN_READ, in, &facts) != host::E_OK) {
-        report_message(fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(92, {source}));
         return;
     }
     uint16_t date = facts.date, time = facts.time;
@@ -336,7 +336,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
     uint8_t source_attr = known.source_attr;
     if (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK) {
         host::close_file(in);
-        report_message(fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(92, {source}));
         return;
     }
     uint16_t copy_attr = g_settings.copy_attribute;
@@ -345,7 +345,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
     uint8_t target_attr = 0;
     if (!known.target_absent && is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) &&
         g_settings.read_only_inquiry) {
-        if (yes_no_box(3, -1, "NONE", fetch_message(42, {target})) != 1) {
+        if (yes_no_box(session, 3, -1, "NONE", fetch_message(42, {target})) != 1) {
             host::close_file(in);
             return;
         }
@@ -354,7 +354,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
     host::Handle out = -1;
     if (int made = host::create_file(target, attr, out, true); made != host::E_OK) {
         host::close_file(in);
-        report_create_failure(made, dir, target);
+        report_create_failure(session, made, dir, target);
         return;
     }
     show("  " + name + "\n", quiet);
@@ -365,10 +365,10 @@ void copy_one(const std::string& source, const std::string& destination, const s
     // before each piece a waiting key may stop the copy.
     bool failed = false;
     for (uint32_t done = 0; done < length;) {
-        if (copy_interrupted()) {
+        if (copy_interrupted(session)) {
             host::discard_file(out);
             host::close_file(in);
-            confirm_exit();  // returns when the user goes on: this file stays as it was
+            confirm_exit(session);  // returns when the user goes on: this file stays as it was
             return;
         }
         size_t want = std::min<size_t>(kCopyPiece * kCopyGather, length - done);
@@ -379,11 +379,11 @@ void copy_one(const std::string& source, const std::string& destination, const s
         if (e != host::E_OK) {
             // A target that lacks part of its source is never put in place.
             if (e == host::E_DISK_FULL)
-                report_message(fetch_message_line(88, {std::string(1, drive_of(target))}));
+                report_message(session, fetch_message_line(88, {std::string(1, drive_of(target))}));
             else if (e == host::E_READ_FAULT)
-                report_message(fetch_message_line(92, {source}));
+                report_message(session, fetch_message_line(92, {source}));
             else
-                report_message(fetch_message_line(91));
+                report_message(session, fetch_message_line(91));
             failed = true;
             break;
         }
@@ -393,9 +393,9 @@ void copy_one(const std::string& source, const std::string& destination, const s
         host::discard_file(out);
         return;
     }
-    if (host::set_file_datetime(out, date, time) != host::E_OK) report_message(fetch_message_line(91));
+    if (host::set_file_datetime(out, date, time) != host::E_OK) report_message(session, fetch_message_line(91));
     if (host::close_file(out) != host::E_OK) {
-        report_message(fetch_message_line(91));
+        report_message(session, fetch_message_line(91));
         return;
     }
     // A made file carries the attributes it was created with and the archive bit.
@@ -406,7 +406,7 @@ void copy_one(const std::string& source, const std::string& destination, const s
 
 // ---- deleting ----------------------------------------------------------------------------------
 
-void delete_files(const std::string& directory, const std::vector<std::string>& patterns, bool confirm, bool quiet) {
+void delete_files(Session& session, const std::string& directory, const std::vector<std::string>& patterns, bool confirm, bool quiet) {
     std::string dir = ascii_lower(with_backslash(directory));
     collapse_backslashes(dir);
     bool announced = false;
@@ -415,7 +415,7 @@ void delete_files(const std::string& directory, const std::vector<std::string>& 
         bool root = dir.size() == 3 && dir[1] == ':';
         if (root && confirm && pattern == "*.*" && !drive_removable(ascii_upper(dir[0]))) {
             std::string letter(1, ascii_upper(dir[0]));
-            if (!attention_yes_no_box(fetch_message(43, {letter}))) end_program();
+            if (!attention_yes_no_box(session, fetch_message(43, {letter}))) end_program();
         }
         std::string where = has_drive(pattern) ? pattern_directory(pattern) : dir + pattern_directory(pattern);
         std::string search = has_drive(pattern) ? pattern : dir + pattern;
@@ -432,7 +432,7 @@ void delete_files(const std::string& directory, const std::vector<std::string>& 
                 show(text + "\n", quiet);
             }
             if ((e.attr & host::ATTR_READONLY) && g_settings.read_only_inquiry) {
-                if (yes_no_box(-1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
+                if (yes_no_box(session, -1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
             }
             show("  " + path + "\n", quiet);
             if (g_install_mode == 2) {
@@ -446,7 +446,7 @@ void delete_files(const std::string& directory, const std::vector<std::string>& 
     }
 }
 
-void delete_directory(const std::string& directory, bool confirm) {
+void delete_directory(Session& session, const std::string& directory, bool confirm) {
     std::string dir = without_backslash(directory);
     collapse_backslashes(dir);
     if (!is_directory(dir)) return;
@@ -456,8 +456,8 @@ void delete_directory(const std::string& directory, bool confirm) {
         bool files = std::any_of(found.begin(), found.end(), [](const host::FindEntry& e) {
             return !(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME));
         });
-        if (files && (!confirm || yes_no_box(-1, -1, "NONE", fetch_message(100, {dir})) == 1))
-            delete_files(dir, {"*.*"}, false, true);
+        if (files && (!confirm || yes_no_box(session, -1, -1, "NONE", fetch_message(100, {dir})) == 1))
+            delete_files(session, dir, {"*.*"}, false, true);
     }
     CurrentPlace place;
     place.save();
@@ -470,28 +470,28 @@ namespace {
 
 // ---- CopyFiles ---------------------------------------------------------------------------------
 
-void copy_block(std::string source, std::string destination, const std::vector<BlockLine>& lines, bool quiet) {
+void copy_block(Session& session, std::string source, std::string destination, const std::vector<BlockLine>& lines, bool quiet) {
     const int start_line = session.line_number;
-    if (destination.empty()) destination = installation_directory();
+    if (destination.empty()) destination = installation_directory(session);
     source = ascii_upper(source);
     destination = ascii_upper(destination);
     int port = printer_port(destination);
     if (!drive_present(drive_of(source))) {
-        report_message(fetch_message_line(8, {std::string(1, drive_of(source))}));
+        report_message(session, fetch_message_line(8, {std::string(1, drive_of(source))}));
         return;
     }
     if (!port && !drive_present(drive_of(destination))) {
-        report_message(fetch_message_line(8, {std::string(1, drive_of(destination))}));
+        report_message(session, fetch_message_line(8, {std::string(1, drive_of(destination))}));
         return;
     }
     source = without_backslash(source);
     if (!(source.size() == 2 && source[1] == ':') && !is_directory(source)) {
-        report_message(fetch_message_line(46, {source}));
+        report_message(session, fetch_message_line(46, {source}));
         return;
     }
     source = with_backslash(source);
     if (!port) {
-        if (!make_directory_path(destination)) return;
+        if (!make_directory_path(session, destination)) return;
         destination = with_backslash(destination);
     }
     std::string from = source, to = destination;
@@ -517,11 +517,11 @@ void copy_block(std::string source, std::string destination, const std::vector<B
                                    [](const host::FindEntry& e) { return e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME); }),
                     found.end());
         if (found.empty()) {
-            report_message(fetch_message_line(80, {c.pattern}));
+            report_message(session, fetch_message_line(80, {c.pattern}));
             continue;
         }
         for (const host::FindEntry& e : found)
-            copy_one(where + e.name, destination, c.as_name, quiet, {true, e.attr, false}, &space);
+            copy_one(session, where + e.name, destination, c.as_name, quiet, {true, e.attr, false}, &space);
     }
     session.line_number = start_line;
     show("\n", quiet);
@@ -544,19 +544,19 @@ std::string join(const std::string& dir, const std::string& name) {
     return p;
 }
 
-void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& below) {
+void copy_tree_level(Session& session, TreeCopy& t, const std::string& dir, const std::string& below) {
     std::string target = ascii_upper(without_backslash(join(t.target_root, below)));
     if (target.size() > 3 && target.back() == '\\') target.pop_back();
     if (target.size() > kDirectoryLimit) {
         // Deeper than a DOS path can go: this part of the tree is left out, with a message.
-        report_message(fetch_message_line(47, {target}));
+        report_message(session, fetch_message_line(47, {target}));
         return;
     }
     show("\n", t.args.quiet);
     show(target + (t.args.directories_only ? "" : "\n"), t.args.quiet);
     KnownFacts known;
     if (!is_drive_or_root(target) && !is_directory(target)) {
-        make_directory_path(target);
+        make_directory_path(session, target);
         known.target_absent = true;
     }
     host::change_directory(dir);
@@ -569,7 +569,7 @@ void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& bel
         if (e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME)) continue;
         if (e.attr & (host::ATTR_HIDDEN | host::ATTR_SYSTEM) & ~t.file_mask) continue;
         known.source_attr = e.attr;
-        copy_one(join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known, &t.space);
+        copy_one(session, join(dir, e.name), target, "", t.args.quiet || t.args.directories_only, known, &t.space);
     }
     for (const host::FindEntry& e : entries) {
         if (!(e.attr & host::ATTR_DIRECTORY) || e.name == "." || e.name == "..") continue;
@@ -579,7 +579,7 @@ void copy_tree_level(TreeCopy& t, const std::string& dir, const std::string& bel
         std::string sub = ascii_upper(join(dir, e.name));
         // The copy being made inside the tree it copies is not copied again.
         if (sub == t.target_root) continue;
-        copy_tree_level(t, sub, join(below, e.name));
+        copy_tree_level(session, t, sub, join(below, e.name));
         host::change_directory(dir);
     }
 }
@@ -593,26 +593,26 @@ void cmd_CopyFiles(Session& session, Line& line) {
     LineNode* end = block_end(start, TK_EndCopyFiles);
     bool logging = g_settings.logging;
     if (logging) {
-        open_log();
+        open_log(session);
         log_write("==========\n");
     }
     g_builtin_state.copy_files_in_progress = true;
     CopyFilesArgs a = parse_copy_files_args(argument_rest(line, 1));
     if (a.error) {
-        fatal(a.error);
+        fatal(session, a.error);
     } else {
         std::string source = a.has_from ? a.from : g_startup.engine_directory;
-        std::string destination = a.has_to ? a.to : installation_directory();
-        std::vector<BlockLine> lines = block_lines(start, end);
+        std::string destination = a.has_to ? a.to : installation_directory(session);
+        std::vector<BlockLine> lines = block_lines(session, start, end);
         if (g_install_mode == 1) {
             std::vector<std::string> names;
             for (const BlockLine& l : lines) {
                 CopyLine c = parse_copy_line(l.text);
                 if (!c.error) names.push_back(c.as_name.empty() ? c.pattern : c.as_name);
             }
-            if (!printer_port(destination)) delete_files(destination, names, true, a.quiet);
+            if (!printer_port(destination)) delete_files(session, destination, names, true, a.quiet);
         } else {
-            copy_block(source, destination, lines, a.quiet);
+            copy_block(session, source, destination, lines, a.quiet);
         }
     }
     session.node = start;
@@ -624,11 +624,11 @@ void cmd_CopyFiles(Session& session, Line& line) {
 void cmd_CopyTree(Session& session, Line& line) {
     TreeCopy t;
     t.args = parse_copy_tree_args(argument_rest(line, 1));
-    if (t.args.error) return fatal(t.args.error);
+    if (t.args.error) return fatal(session, t.args.error);
     t.source_root = ascii_upper(without_backslash(full_dos_path(t.args.from)));
     t.target_root = ascii_upper(without_backslash(full_dos_path(t.args.to)));
     if (!is_directory(t.source_root)) {
-        report_message(fetch_message_line(46, {t.source_root}));
+        report_message(session, fetch_message_line(46, {t.source_root}));
         return;
     }
     t.file_mask = host::ATTR_READONLY | host::ATTR_ARCHIVE;
@@ -636,12 +636,12 @@ void cmd_CopyTree(Session& session, Line& line) {
     if (!t.args.exclude_system) t.file_mask |= host::ATTR_SYSTEM;
     CurrentPlace place;
     place.save();
-    if (t.args.quiet) one_moment_box(1);
+    if (t.args.quiet) one_moment_box(session, 1);
     {
         FileBatch batch;
-        copy_tree_level(t, t.source_root, "");
+        copy_tree_level(session, t, t.source_root, "");
     }
-    if (t.args.quiet) one_moment_box(0);
+    if (t.args.quiet) one_moment_box(session, 0);
     place.restore();
 }
 
@@ -650,13 +650,13 @@ void cmd_DeleteFiles(Session& session, Line& line) {
     LineNode* end = block_end(start, TK_EndDeleteFiles);
     DeleteFilesArgs a = parse_delete_files_args(argument_rest(line, 1));
     if (a.error) {
-        fatal(a.error);
+        fatal(session, a.error);
     } else {
         std::string dir = a.has_from ? a.from : g_predefined.installation_directory;
         if (!dir.empty()) {
             std::vector<std::string> patterns;
-            for (const BlockLine& l : block_lines(start, end)) patterns.push_back(first_word(l.text.c_str()));
-            delete_files(dir, patterns, true, a.quiet);
+            for (const BlockLine& l : block_lines(session, start, end)) patterns.push_back(first_word(l.text.c_str()));
+            delete_files(session, dir, patterns, true, a.quiet);
         }
     }
     session.node = start;
@@ -664,28 +664,28 @@ void cmd_DeleteFiles(Session& session, Line& line) {
 }
 
 void cmd_DeleteDirectory(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(144);
+    if (!has_argument(line, 1)) return fatal(session, 144);
     if (g_install_mode == 2) return;
     std::string dir = argument_rest(line, 1);
     trim_trailing(dir);
-    delete_directory(dir, true);
+    delete_directory(session, dir, true);
 }
 
 void cmd_ConcatenateFile(Session& session, Line& line) {
     ConcatenateArgs a = parse_concatenate_args(argument_rest(line, 1));
-    if (a.error) return fatal(a.error);
+    if (a.error) return fatal(session, a.error);
     uint8_t target_attr = 0;
-    if (!is_file(a.source) || !is_file(a.target, &target_attr)) return fatal(60);
+    if (!is_file(a.source) || !is_file(a.target, &target_attr)) return fatal(session, 60);
     if (g_install_mode == 2) return;
     char drive = drive_of(a.target);
     host::Handle old_target = -1, source = -1, out = -1;
     if (host::open_file(a.target, host::OPEN_READ, old_target) != host::E_OK) {
-        report_message(fetch_message_line(92, {a.target}));
+        report_message(session, fetch_message_line(92, {a.target}));
         return;
     }
     if (host::open_file(a.source, host::OPEN_READ, source) != host::E_OK) {
         host::close_file(old_target);
-        report_message(fetch_message_line(92, {a.source}));
+        report_message(session, fetch_message_line(92, {a.source}));
         return;
     }
     uint16_t date = 0, time = 0;
@@ -695,7 +695,7 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     if (host::create_file(a.target, target_attr, out) != host::E_OK) {
         host::close_file(old_target);
         host::close_file(source);
-        report_message(fetch_message_line(96));
+        report_message(session, fetch_message_line(96));
         return;
     }
     // Only the appended bytes take new space on the drive.
@@ -734,12 +734,12 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     host::close_file(source);
     if (failed) {
         host::discard_file(out);
-        report_message(fetch_message_line(88, {std::string(1, drive)}));
+        report_message(session, fetch_message_line(88, {std::string(1, drive)}));
         return;
     }
     if (a.binary) host::set_file_datetime(out, date, time);
     if (host::close_file(out) != host::E_OK) {
-        report_message(fetch_message_line(88, {std::string(1, drive)}));
+        report_message(session, fetch_message_line(88, {std::string(1, drive)}));
         return;
     }
     host::set_attributes(a.target, target_attr);
@@ -753,7 +753,7 @@ void cmd_AppendFile(Session& session, Line& line) {
         finish_block(session, end);
     };
     if (!has_argument(line, 1)) {
-        fatal(11);
+        fatal(session, 11);
         return done();
     }
     std::string path = argument_rest(line, 1);
@@ -765,12 +765,12 @@ void cmd_AppendFile(Session& session, Line& line) {
         std::string t = n->text;
         session.line_number = n->line;
         if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
-            fatal(199);
+            fatal(session, 199);
             return done();
         }
-        expand_text(t);
+        expand_text(session, t);
         if (t.size() >= static_cast<size_t>(kWorkLineSize)) {
-            fatal(199);
+            fatal(session, 199);
             return done();
         }
         lines.push_back(t);
@@ -786,12 +786,12 @@ void cmd_AppendFile(Session& session, Line& line) {
         uint32_t& length = old_length;
         if (host::open_file(path, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK) {
             if (h >= 0) host::close_file(h);
-            report_message(fetch_message_line(96));
+            report_message(session, fetch_message_line(96));
             end_program();
         }
         if (length >= kAppendLimit) {
             host::close_file(h);
-            fatal(73);
+            fatal(session, 73);
             return done();
         }
         text.resize(length);
@@ -812,17 +812,17 @@ void cmd_AppendFile(Session& session, Line& line) {
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     host::Handle out = -1;
     if (host::create_file(path, attr, out, true) != host::E_OK) {
-        report_message(fetch_message_line(96));
+        report_message(session, fetch_message_line(96));
         end_program();
     }
     BoundedOutput appended(out, drive_of(path), old_length);
     if (appended.write(text.data(), text.size()) != host::E_OK) {
         host::discard_file(out);
-        report_message(fetch_message_line(88, {std::string(1, drive_of(path))}));
+        report_message(session, fetch_message_line(88, {std::string(1, drive_of(path))}));
         return done();
     }
     if (host::close_file(out) != host::E_OK) {
-        report_message(fetch_message_line(91));
+        report_message(session, fetch_message_line(91));
         return done();
     }
     if (exists) host::set_attributes(path, attr);
@@ -831,13 +831,13 @@ void cmd_AppendFile(Session& session, Line& line) {
 
 void cmd_BrowseFile(Session& session, Line& line) {
     BrowseArgs a = parse_browse_args(argument_rest(line, 1));
-    if (a.error) return fatal(a.error);
+    if (a.error) return fatal(session, a.error);
     host::Handle h = -1;
     uint32_t length = 0;
     if (host::open_file(a.file, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK ||
         length >= kBrowseLimit) {
         if (h >= 0) host::close_file(h);
-        report_message(fetch_message_line(92, {a.file}));
+        report_message(session, fetch_message_line(92, {a.file}));
         return;
     }
     std::string data(length, '\0');
@@ -845,7 +845,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
     int rc = host::read_file(h, data.data(), length, got);
     host::close_file(h);
     if (rc != host::E_OK || got != length) {
-        report_message(fetch_message_line(92, {a.file}));
+        report_message(session, fetch_message_line(92, {a.file}));
         return;
     }
     // The window: the corners given, clipped to the screen inside the frames, or all of it.
@@ -870,7 +870,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
         i = cr + 1;
         if (i < data.size() && data[i] == '\n') ++i;
     }
-    if (lines.size() >= kBrowseLines) report_message(fetch_message_line(20));
+    if (lines.size() >= kBrowseLines) report_message(session, fetch_message_line(20));
     if (lines.empty()) lines.emplace_back();
     std::string header = a.has_header ? a.header : std::string(".L \x18 \x19 PgUp PgDn Home End Esc");
     if (header.size() >= 2 && header[0] == '.' && std::string_view("CLRIclri").find(header[1]) != std::string_view::npos)
@@ -878,18 +878,18 @@ void cmd_BrowseFile(Session& session, Line& line) {
     trim_leading(header);
     g_windows.pending_title = header;
     g_viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
-    scrolling_viewer(a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
+    scrolling_viewer(session, a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
 }
 
 // ---- single files and directories ----------------------------------------------------------------
 
 void cmd_ChangeDirectoryTo(Session& session, Line& line) {
     std::string v;
-    if (required_argument(session, line, v)) change_directory(v);
+    if (required_argument(session, line, v)) change_directory(session, v);
 }
 void cmd_CreateDirectoryIfNecessary(Session& session, Line& line) {
     std::string v;
-    if (required_argument(session, line, v)) make_directory_path(v);
+    if (required_argument(session, line, v)) make_directory_path(session, v);
 }
 void cmd_CreateFile(Session& session, Line& line) {
     std::string v;
@@ -899,17 +899,17 @@ void cmd_CreateFile(Session& session, Line& line) {
     if (slash != std::string::npos && slash > 0) {
         std::string dir = v.substr(0, slash);
         if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-        if (!make_directory_path(dir)) return;
+        if (!make_directory_path(session, dir)) return;
     }
     // The old file keeps its name and attributes until the empty one replaces it.
     host::Handle h;
-    if (host::create_file(v, 0, h, true) != host::E_OK) return fatal(59);
-    if (host::close_file(h) != host::E_OK) return fatal(59);
+    if (host::create_file(v, 0, h, true) != host::E_OK) return fatal(session, 59);
+    if (host::close_file(h) != host::E_OK) return fatal(session, 59);
     host::set_attributes(v, 0);
 }
 void cmd_RemoveDirectoryTree(Session& session, Line& line) {
     std::string v;
-    if (required_argument(session, line, v, 116)) remove_directory_tree(v);
+    if (required_argument(session, line, v, 116)) remove_directory_tree(session, v);
 }
 void cmd_SetLogFileTo(Session& session, Line& line) {
     std::string v;
@@ -920,30 +920,30 @@ void cmd_SetLogFileTo(Session& session, Line& line) {
     size_t slash = v.find_last_of('\\');
     if (slash != std::string::npos && slash > 0) {
         std::string dir = v.substr(0, slash);
-        if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(dir);
+        if (!(dir.size() == 2 && dir[1] == ':')) make_directory_path(session, dir);
     }
 }
 void cmd_RenameDirectory(Session& session, Line& line) {
     std::string from, to;
-    if (!two_names(from, to)) return;
+    if (!two_names(session, line, from, to)) return;
     if (g_startup.dos_major >= 3) host::rename_file(from, to);
 }
 void cmd_RenameFile(Session& session, Line& line) {
     std::string from, to;
-    if (!two_names(from, to)) return;
+    if (!two_names(session, line, from, to)) return;
     size_t slash = from.find_last_of('\\');
     if (slash != std::string::npos)
         to = from.substr(0, slash + 1) + to;
     else if (from.size() >= 2 && from[1] == ':')
         to = from.substr(0, 2) + to;
-    rename_checked(from, to);
+    rename_checked(session, from, to);
 }
 void cmd_SetFileAttrTo(Session& session, Line& line) {
-    if (!has_argument(line, 3)) return fatal(116);
+    if (!has_argument(line, 3)) return fatal(session, 116);
     std::string hex = argument_word(line, 1);
     int a = hex_byte(hex);
-    if (a < 0) return fatal(116);
-    if (!equal_nocase(argument_word(line, 2).c_str(), "for")) return fatal(116);
+    if (a < 0) return fatal(session, 116);
+    if (!equal_nocase(argument_word(line, 2).c_str(), "for")) return fatal(session, 116);
     std::string path = argument_text(line, 3);
     collapse_backslashes(path);
     host::set_attributes(path, static_cast<uint8_t>(a));

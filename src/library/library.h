@@ -9,6 +9,7 @@
 #include "library/library_format.h"
 #include "platform/host.h"
 #include "vars/vars.h"
+#include "core/session.h"
 
 // ---- the member window and installation sizes --------------------------------------------------
 constexpr int kWindowEntries = 200;         // member window
@@ -63,25 +64,25 @@ extern LibraryContext g_library;
 
 // ---- reader ----------------------------------------------------------------------------------
 bool find_library_file();
-void load_library();
+void load_library(Session& session);
 // Loads when a library can be found; false when there is none (nothing reported).
-bool ensure_library_loaded();
+bool ensure_library_loaded(Session& session);
 void release_library_tables();
-bool switch_to_disk(int n);
+bool switch_to_disk(Session& session, int n);
 // SetCurrentMediaTo: disk `n` is in the drive (nothing is opened or asked; the next read opens
 // that disk's volume).
 void set_current_disk(int n);
 // InstallSeries: the library at `path` replaces the current one; the old queue is dropped.
-void use_series_library(const std::string& path);
+void use_series_library(Session& session, const std::string& path);
 // Opens the current volume when no handle is open (first read of a run).
-size_t read_library_data(void* buffer, size_t count);
+size_t read_library_data(Session& session, void* buffer, size_t count);
 // Seeks the open library to member data offset `offset` of the current volume.
 bool seek_library(uint32_t offset);
 void close_library();
-void list_library();
-void dump_library_header();
-void write_test_library();
-uint32_t crc_of_library_member(const std::string& name);
+void list_library(Session& session);
+void dump_library_header(Session& session);
+void write_test_library(Session& session);
+uint32_t crc_of_library_member(Session& session, const std::string& name);
 
 // ---- member window ---------------------------------------------------------------------------
 uint16_t member_count();
@@ -111,23 +112,23 @@ extern QueueState g_queue;
 struct NamePattern { std::string name, ext; };
 NamePattern parse_name_pattern(const std::string& text);
 bool name_matches(const NamePattern& p, const std::string& member);
-uint32_t size_of_groups(const std::string& list, int* error);
-std::string make_work_directory(uint32_t bytes);
+uint32_t size_of_groups(Session& session, const std::string& list, int* error);
+std::string make_work_directory(Session& session, uint32_t bytes);
 void close_swap_file();
 void recompute_quesize();
 // The additional space requirement changed by `delta` (assignment to [AdditionalSpaceRequired]).
 void additional_space_changed(int32_t delta);
 
 // ---- extraction --------------------------------------------------------------------------------
-void install_queue();
-uint32_t required_space();
-void uninstall_queue();
+void install_queue(Session& session);
+uint32_t required_space(Session& session);
+void uninstall_queue(Session& session);
 // Reset of every piece of library state (tests, InstallSeries keeps the queue alone).
 void reset_library_state();
 
 // ---- log -------------------------------------------------------------------------------------
 bool log_is_open();
-void open_log();
+void open_log(Session& session);
 void log_write(const std::string& text);
 void log_error_line(const std::string& text);
 void close_log();
@@ -137,17 +138,17 @@ bool files_still_queued();
 // [AdditionalSpaceRequired] changed by `delta`: the size total follows.
 void adjust_queue_size(int32_t delta);
 // "&NOLOAD.DAT": pre-read the library directory.
-void preload_library_directory();
+void preload_library_directory(Session& session);
 // The quit procedure: closing notices, the log closed, then the exit code.
-[[noreturn]] void quit_installation(bool quiet);
-std::vector<std::string> queue_file_list();
+[[noreturn]] void quit_installation(Session& session, bool quiet);
+std::vector<std::string> queue_file_list(Session& session);
 
 // ---- patch members -----------------------------------------------------------------------------
 // Applies the patch member just written to `target` to the installed file it names. The patcher
 // registers itself; without one a patch member reports error 134.
-using PatchApplier = void (*)(const std::string& target);
+using PatchApplier = void (*)(Session& session, const std::string& target);
 void set_patch_applier(PatchApplier applier);
-void apply_patch_member(const std::string& target);
+void apply_patch_member(Session& session, const std::string& target);
 
 // ---- the library inside the installer file ---------------------------------------------------
 // Start-up fills this in from the payload trailer before the library is loaded.
@@ -160,7 +161,7 @@ struct PayloadLibrary {
 extern PayloadLibrary g_payload_library;
 
 // ---- start-up and exit steps -------------------------------------------------------------------
-void list_library_map();         // map mode listing of the named library
+void list_library_map(Session& session);         // map mode listing of the named library
 void release_library_buffers();
 void remove_work_directory();    // exit clean-up: the work directory and its swap file
 void preview_exit_cleanup();     // exit clean-up: the preview's test library

@@ -19,7 +19,7 @@
 
 namespace {
 
-void fatal(int number) { report_error(session, number, session.report_line(), true); }
+void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 std::string letter_text(char c) { return std::string(1, c); }
 
@@ -56,9 +56,9 @@ bool right_medium(char drive, const MediaArgs& a) {
 
 // The one-character drive dialog: false when the user pressed Esc (escape allowed); `letter`
 // gets the letter typed, 0 for none.
-bool ask_drive_letter(const LineList& lines, char current, char& letter) {
+bool ask_drive_letter(Session& session, const LineList& lines, char current, char& letter) {
     std::string value(1, current);
-    bool ok = input_line(-1, -1, "NONE", lines, value, 1, true);
+    bool ok = input_line(session, -1, -1, "NONE", lines, value, 1, true);
     letter = ok && !value.empty() && is_letter(static_cast<unsigned char>(value[0])) ? ascii_upper(value[0]) : 0;
     return ok;
 }
@@ -82,11 +82,11 @@ char install_from_drive() {
 }  // namespace
 
 void cmd_VerifyCorrectMedia(Session& session, Line& line) {
-    std::string line = ascii_upper(line.text + line.keyword_pos);
+    std::string text = ascii_upper(line.text + line.keyword_pos);
     size_t i = 0;
-    while (i < line.size() && !is_space(static_cast<unsigned char>(line[i]))) ++i;
-    MediaArgs a = parse_verify_media_args(std::string_view(line).substr(i));
-    if (a.error) return fatal(a.error);
+    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
+    MediaArgs a = parse_verify_media_args(std::string_view(text).substr(i));
+    if (a.error) return fatal(session, a.error);
     bool given = a.has_label || a.has_file;
     char drive = a.drive;
     for (;;) {
@@ -101,11 +101,11 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
         bool saved = g_prompts.allow_escape;
         g_prompts.allow_escape = true;
         char letter = 0;
-        bool answered = ask_drive_letter(lines, drive, letter);
+        bool answered = ask_drive_letter(session, lines, drive, letter);
         g_prompts.allow_escape = saved;
         if (!answered || letter == 0) {
-            if (attention_yes_no_box(fetch_message(49))) break;
-            quit_installation(false);
+            if (attention_yes_no_box(session, fetch_message(49))) break;
+            quit_installation(session, false);
         }
         drive = letter;
         if (!given) break;
@@ -115,15 +115,15 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
 
 void cmd_InstallSeries(Session& session, Line& line) {
     SeriesArgs a = parse_install_series_args(argument_rest(line, 1));
-    if (a.error) return fatal(a.error);
+    if (a.error) return fatal(session, a.error);
     std::string names[2];
     int count = 0;
-    if (int e = series_candidates(a.name, names, count)) return fatal(e);
+    if (int e = series_candidates(a.name, names, count)) return fatal(session, e);
     const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
     for (;;) {
         char drive = install_from_drive();
         std::string found;
-        one_moment_box(1);
+        one_moment_box(session, 1);
         if (medium_in(drive)) {
             for (int k = 0; k < count && found.empty(); ++k) {
                 std::vector<host::FindEntry> entries;
@@ -137,32 +137,32 @@ void cmd_InstallSeries(Session& session, Line& line) {
             if (!found.empty() && a.has_label && !equal_nocase(without_dots(volume_label(drive)), without_dots(a.label)))
                 found.clear();
         }
-        one_moment_box(0);
+        one_moment_box(session, 0);
         if (!found.empty()) {
             std::string path = g_startup.engine_directory + "\\" + found;
             collapse_backslashes(path);
-            use_series_library(path);
+            use_series_library(session, path);
             return;
         }
         if (!drive_removable(drive)) {
             if (g_prompts.allow_escape) return;
-            return fatal(24);
+            return fatal(session, 24);
         }
         std::string what = !a.prompt.empty() ? a.prompt : !a.name.empty() ? a.name : !a.label.empty() ? a.label : " ";
         LineList lines = fetch_message(83, {what, letter_text(drive)});
         for (auto& l : fetch_message(111)) lines.push_back(l);
         char letter = 0;
         for (;;) {
-            if (!ask_drive_letter(lines, drive, letter)) return;  // escaped
+            if (!ask_drive_letter(session, lines, drive, letter)) return;  // escaped
             if (letter == 0) continue;
             if (!drive_present(letter)) {
-                if (attention_yes_no_box(fetch_message(17, {letter_text(letter)}))) continue;
+                if (attention_yes_no_box(session, fetch_message(17, {letter_text(letter)}))) continue;
                 // The user gives up: with escape allowed that ends the command as Esc does;
                 // otherwise the series is not found, as on a fixed drive.
                 if (g_prompts.allow_escape) return;
-                return fatal(24);
+                return fatal(session, 24);
             }
-            if (!drive_removable(letter) && attention_yes_no_box(fetch_message(68, {letter_text(letter)}))) continue;
+            if (!drive_removable(letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
             break;
         }
         set_install_from_drive(letter, true);
@@ -170,9 +170,9 @@ void cmd_InstallSeries(Session& session, Line& line) {
 }
 
 void cmd_SetCurrentMediaTo(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(11);
+    if (!has_argument(line, 1)) return fatal(session, 11);
     std::string w = argument_word(line, 1);
     int32_t n = text_to_number(w);
-    if (n <= 0 || n > 255) return fatal(11);
+    if (n <= 0 || n > 255) return fatal(session, 11);
     set_current_disk(n);
 }

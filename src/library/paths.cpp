@@ -14,8 +14,8 @@
 namespace {
 
 // A yes/no question: a box with windows open, the console before.
-bool ask_yes_no(const std::vector<std::string>& lines) {
-    if (g_display.windows_open) return attention_yes_no_box(lines) == 1;
+bool ask_yes_no(Session& session, const std::vector<std::string>& lines) {
+    if (g_display.windows_open) return attention_yes_no_box(session, lines) == 1;
     for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
     host::console_write("\n");
     for (;;) {
@@ -72,7 +72,7 @@ bool is_directory(const std::string& path) {
     return host::get_attributes(p, attr) == host::E_OK && (attr & host::ATTR_DIRECTORY);
 }
 
-bool make_directory_path(const std::string& path) {
+bool make_directory_path(Session& session, const std::string& path) {
     if (is_drive_or_root(path)) return true;
     if (path.empty() || path.size() > 65) {
         report_error(session, 47, session.report_line(), true);
@@ -91,7 +91,7 @@ bool make_directory_path(const std::string& path) {
     return true;
 }
 
-bool change_directory(const std::string& path) {
+bool change_directory(Session& session, const std::string& path) {
     std::string p = path;
     collapse_backslashes(p);
     if (p.size() > 1 && p.back() == '\\' && !(p.size() == 3 && p[1] == ':')) p.pop_back();
@@ -138,7 +138,7 @@ bool valid_full_path(const std::string& p) {
 
 namespace {
 // A second name for an existing file (renamed to it or duplicated under it); message 93 on failure.
-bool name_checked(const std::string& old_name, const std::string& new_name,
+bool name_checked(Session& session, const std::string& old_name, const std::string& new_name,
                   int (*give_name)(std::string_view, std::string_view)) {
     uint8_t attr = 0;
     bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
@@ -148,12 +148,12 @@ bool name_checked(const std::string& old_name, const std::string& new_name,
 }
 }  // namespace
 
-void rename_checked(const std::string& old_name, const std::string& new_name) {
-    name_checked(old_name, new_name, host::rename_file);
+void rename_checked(Session& session, const std::string& old_name, const std::string& new_name) {
+    name_checked(session, old_name, new_name, host::rename_file);
 }
 
-bool duplicate_checked(const std::string& old_name, const std::string& new_name) {
-    return name_checked(old_name, new_name, host::duplicate_file);
+bool duplicate_checked(Session& session, const std::string& old_name, const std::string& new_name) {
+    return name_checked(session, old_name, new_name, host::duplicate_file);
 }
 
 // Every spelling of a root is seen as one: "." and ".." applied, the drive and the current
@@ -187,7 +187,7 @@ std::string full_dos_path(const std::string& path) {
     return out;
 }
 
-void remove_directory_tree(const std::string& directory) {
+void remove_directory_tree(Session& session, const std::string& directory) {
     std::string dir = directory;
     collapse_backslashes(dir);
     if (!is_directory(dir)) return;
@@ -195,7 +195,7 @@ void remove_directory_tree(const std::string& directory) {
     if (is_drive_or_root(dir)) {
         std::vector<std::string> lines =
             fetch_message(43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
-        if (!ask_yes_no(lines)) return;
+        if (!ask_yes_no(session, lines)) return;
         dir = dir.substr(0, 2);
     } else if (host::is_link(dir)) {
         // A link to a directory goes as the link; what it leads to stays.

@@ -181,7 +181,7 @@ void adjust_queue_size(int32_t delta) { additional_space_changed(delta); }
 
 bool files_still_queued() { return g_queue.queued != 0; }
 
-uint32_t size_of_groups(const std::string& list, int* error) {
+uint32_t size_of_groups(Session& session, const std::string& list, int* error) {
     std::vector<uint32_t> groups;
     const char* p = list.c_str();
     while (*p) {
@@ -199,7 +199,7 @@ uint32_t size_of_groups(const std::string& list, int* error) {
         }
         groups.push_back(v);
     }
-    if (!ensure_library_loaded()) return 0;
+    if (!ensure_library_loaded(session)) return 0;
     uint32_t sum = 0;
     for (int i = 0; i < g_library.count; ++i) {
         uint16_t g[3];
@@ -224,7 +224,7 @@ struct ModeWords {
 };
 
 // Reads mode words and a "to" target from argument `first` on.
-ModeWords read_mode_words(int first, bool group_rules) {
+ModeWords read_mode_words(Session& session, const Line& line, int first, bool group_rules) {
     ModeWords m;
     m.byte = group_rules ? 0x02 : 0x82;
     for (int n = first; n <= kArgumentCount && has_argument(line, n); ++n) {
@@ -236,9 +236,9 @@ ModeWords read_mode_words(int first, bool group_rules) {
                 return m;
             }
             // The target as written in the script line, after the first "to ".
-            const char* line = session.node && session.node->text ? session.node->text : line.text;
+            const char* written = session.node && session.node->text ? session.node->text : line.text;
             std::string three = std::string(argument_rest(line, n)).substr(0, 3);
-            const char* at = std::strstr(line, three.c_str());
+            const char* at = std::strstr(written, three.c_str());
             std::string text = at ? at + 3 : argument_rest(line, n + 1);
             trim_leading(text);
             m.has_target = true;
@@ -266,11 +266,11 @@ ModeWords read_mode_words(int first, bool group_rules) {
     return m;
 }
 
-void fatal(int n) { report_error(session, n, session.report_line(), true); }
+void fatal(Session& session, int n) { report_error(session, n, session.report_line(), true); }
 
-bool store_target(const ModeWords& m) {
+bool store_target(Session& session, const ModeWords& m) {
     if (g_queue.target_slot > 512) {
-        fatal(201);
+        fatal(session, 201);
         return false;
     }
     if (static_cast<int>(g_queue.targets.size()) < g_queue.target_slot) g_queue.targets.resize(g_queue.target_slot);
@@ -381,9 +381,9 @@ void add_to_list(std::vector<uint16_t>& list, uint16_t g) {
     if (g && list.size() < 255 && std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
 }
 
-bool library_ready() {
+bool library_ready(Session& session) {
     if (g_library.loaded && g_library.count > 0) return true;
-    load_library();
+    load_library(session);
     return g_library.loaded && g_library.count > 0;
 }
 
@@ -393,9 +393,9 @@ bool library_ready() {
 // ---- commands --------------------------------------------------------------------------------
 
 void cmd_QueAllFiles(Session& session, Line& line) {
-    ModeWords m = read_mode_words(1, false);
-    if (m.error) return fatal(m.error);
-    if (!library_ready()) return;
+    ModeWords m = read_mode_words(session, line, 1, false);
+    if (m.error) return fatal(session, m.error);
+    if (!library_ready(session)) return;
     g_queue.targets.assign(1, m.has_target ? m.target : std::string());
     g_queue.target_slot = 1;
     for (int i = 0; i < g_library.count; ++i) {
@@ -414,14 +414,14 @@ void cmd_QueFiles(Session& session, Line& line) {
     LineNode* end = block_end(session.node, TK_EndQueFiles);
     LineNode* start = session.node;
     if (g_queue.all_queued) return finish_block(session, end);
-    ModeWords m = read_mode_words(1, false);
+    ModeWords m = read_mode_words(session, line, 1, false);
     if (m.error) {
-        fatal(m.error);
+        fatal(session, m.error);
         return finish_block(session, end);
     }
-    if (g_queue.queued == 0 && !library_ready()) return finish_block(session, end);
+    if (g_queue.queued == 0 && !library_ready(session)) return finish_block(session, end);
     if (!g_library.loaded || g_library.count == 0) return finish_block(session, end);
-    if (!store_target(m)) return finish_block(session, end);
+    if (!store_target(session, m)) return finish_block(session, end);
     auto set = std::make_unique<GroupSet>();
     NameIndex index;
     // Members named one by one are queued in library order, so the member window passes over the
@@ -444,7 +444,7 @@ void cmd_QueFiles(Session& session, Line& line) {
         trim_trailing(line);
         if (line.empty()) continue;
         session.line_number = node->line;
-        expand_text(line);
+        expand_text(session, line);
         NamePattern p = parse_name_pattern(line);
         bool any = false;
         auto take = [&](int i) {
@@ -464,7 +464,7 @@ void cmd_QueFiles(Session& session, Line& line) {
         if (!any) {
             queue_named();
             session.line_number = start->line;
-            if (!attention_yes_no_box(fetch_message(41, {line}))) quit_installation(false);
+            if (!attention_yes_no_box(session, fetch_message(41, {line}))) quit_installation(session, false);
         }
     }
     queue_named();
@@ -477,7 +477,7 @@ void cmd_QueFiles(Session& session, Line& line) {
 
 void cmd_QueFileGroup(Session& session, Line& line) {
     if (g_queue.all_queued) return;
-    if (!has_argument(line, 1)) return fatal(11);
+    if (!has_argument(line, 1)) return fatal(session, 11);
     std::vector<uint16_t> groups;
     int n = 1;
     for (; n <= kArgumentCount && has_argument(line, n) && groups.size() < 10; ++n) {
@@ -485,15 +485,15 @@ void cmd_QueFileGroup(Session& session, Line& line) {
         if (w.empty() || !std::all_of(w.begin(), w.end(), [](char c) { return is_digit(static_cast<unsigned char>(c)); }))
             break;
         unsigned long v = std::strtoul(w.c_str(), nullptr, 10);
-        if (v == 0 || v > 0xFFFF) return fatal(11);
+        if (v == 0 || v > 0xFFFF) return fatal(session, 11);
         groups.push_back(static_cast<uint16_t>(v));
     }
-    if (groups.empty()) return fatal(11);
-    ModeWords m = read_mode_words(n, true);
-    if (m.error) return fatal(m.error);
-    if (g_queue.queued == 0 && !library_ready()) return;
+    if (groups.empty()) return fatal(session, 11);
+    ModeWords m = read_mode_words(session, line, n, true);
+    if (m.error) return fatal(session, m.error);
+    if (g_queue.queued == 0 && !library_ready(session)) return;
     if (!g_library.loaded || g_library.count == 0) return;
-    if (!store_target(m)) return;
+    if (!store_target(session, m)) return;
     auto set = std::make_unique<GroupSet>();
     for (uint16_t g : groups) set->set(g);
     close_group(*set, m);
@@ -501,7 +501,7 @@ void cmd_QueFileGroup(Session& session, Line& line) {
     if (m.has_target) ++g_queue.target_slot;
 }
 
-void cmd_UnQueAllFiles(Session& session, Line& line) {
+void cmd_UnQueAllFiles(Session&, Line&) {
     if (g_queue.queued == 0) return;
     for (int i = 0; i < g_library.count; ++i) set_member_byte(i, MF_Queue, 0);
     g_queue.all_queued = false;
@@ -511,14 +511,14 @@ void cmd_UnQueAllFiles(Session& session, Line& line) {
 
 void cmd_UnQueFileGroup(Session& session, Line& line) {
     if (g_queue.queued == 0) return;
-    if (!has_argument(line, 1)) return fatal(11);
+    if (!has_argument(line, 1)) return fatal(session, 11);
     std::string w = argument_word(line, 1);
-    expand_text(w);
+    expand_text(session, w);
     std::string three = w.substr(0, 3);
     size_t blank = three.find(' ');
     if (blank != std::string::npos) three.resize(blank);
     unsigned long v = std::strtoul(three.c_str(), nullptr, 10);
-    if (v == 0) return fatal(11);
+    if (v == 0) return fatal(session, 11);
     std::vector<uint16_t> list{static_cast<uint16_t>(v)};
     for (int i = 0; i < g_library.count; ++i) {
         uint16_t g[3];
@@ -532,7 +532,7 @@ void cmd_UnQueFileGroup(Session& session, Line& line) {
     unqueue_groups(list);
 }
 
-void cmd_UnQueFiles(Session& session, Line& line) {
+void cmd_UnQueFiles(Session& session, Line&) {
     LineNode* end = block_end(session.node, TK_EndUnQueFiles);
     LineNode* start = session.node;
     if (g_queue.queued == 0) return finish_block(session, end);
@@ -543,7 +543,7 @@ void cmd_UnQueFiles(Session& session, Line& line) {
         trim_leading(line);
         trim_trailing(line);
         if (line.empty()) continue;
-        expand_text(line);
+        expand_text(session, line);
         NamePattern p = parse_name_pattern(line);
         for (int i = 0; i < g_library.count; ++i) {
             if (!name_matches(p, member_name(i))) continue;
@@ -598,7 +598,7 @@ bool removable(char c) {
     return host::drive_info(c - 'A').kind == host::DRV_REMOVABLE;
 }
 
-std::string make_work_directory(uint32_t bytes) {
+std::string make_work_directory(Session& session, uint32_t bytes) {
     QueueState& q = g_queue;
     if (q.work_directory_made) return q.work_directory;
     std::string dir;
@@ -624,7 +624,7 @@ std::string make_work_directory(uint32_t bytes) {
             if (probe_drive(c)) chosen = c;
         }
         if (!chosen) {
-            press_a_key_box(-1, -1, "NONE", fetch_message(16));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
             end_program();
         }
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
@@ -634,7 +634,7 @@ std::string make_work_directory(uint32_t bytes) {
     int rc = host::make_directory(dir);
     if (debug_flag(4)) dump_drive_map("after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
-        press_a_key_box(-1, -1, "NONE", fetch_message(16));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
         end_program();
     }
     q.work_directory = dir;
@@ -676,9 +676,9 @@ void remove_work_directory() {
 
 // ---- FileListFromLibrary -------------------------------------------------------------------
 
-std::vector<std::string> queue_file_list() {
+std::vector<std::string> queue_file_list(Session& session) {
     std::vector<std::string> out;
-    if (!ensure_library_loaded()) return out;
+    if (!ensure_library_loaded(session)) return out;
     for (int i = 0; i < g_library.count; ++i)
         out.push_back(file_list_entry(member_name(i), member_long(i, MF_Size), member_word(i, MF_Date),
                                       member_word(i, MF_Time)));

@@ -49,13 +49,13 @@ int open_library_path(host::Handle& h) {
     return host::open_file(g_library.path, host::OPEN_READ, h);
 }
 
-[[noreturn]] void no_library_and_end() {
+[[noreturn]] void no_library_and_end(Session& session) {
     std::string text = fetch_message_line(98) + ": " + g_library.path;
     ask_continue(session, text, session.report_line());
     end_program();
 }
 
-void fatal(int number) {
+void fatal(Session& session, int number) {
     g_library.count = 0;
     g_library.available = false;
     report_error(session, number, session.report_line(), true);
@@ -105,10 +105,10 @@ std::vector<std::string> identity_lines(const std::string& data) {
     return lines;
 }
 
-void insert_disk_prompt(int n, char drive) {
+void insert_disk_prompt(Session& session, int n, char drive) {
     const DiskRecord& d = g_library.disks[n - 1];
     LineList lines = fetch_message(67, {d.name, std::string(1, drive)});
-    press_a_key_box(-1, -1, "NONE", lines);
+    press_a_key_box(session, -1, -1, "NONE", lines);
 }
 
 // Steps c to e of a disk switch: true when the right disk is in the drive.
@@ -147,7 +147,7 @@ bool right_disk_inserted(int n, char drive) {
     return true;
 }
 
-void read_entries_into_window(host::Handle h) {
+void read_entries_into_window(Session& session, host::Handle h) {
     LibraryContext& L = g_library;
     size_t in_window = std::min<size_t>(L.count, kWindowEntries);
     L.window.assign(in_window * static_cast<size_t>(L.entry_size), 0);
@@ -161,7 +161,7 @@ void read_entries_into_window(host::Handle h) {
     }
     if (L.count <= kWindowEntries) return;
     // A long directory is copied to the swap file and paged from there.
-    std::string dir = make_work_directory((L.directory_length / 32768 + 2) * 32768);
+    std::string dir = make_work_directory(session, (L.directory_length / 32768 + 2) * 32768);
     std::string swap = dir + "\\SWAPFILE.HDR";
     collapse_repeated_backslashes(swap);
     close_swap_file();  // this run's own goes
@@ -172,7 +172,7 @@ void read_entries_into_window(host::Handle h) {
     host::Handle s = -1;
     if (host::create_new_file(swap, 0, s) != host::E_OK) {
         host::close_file(h);
-        fatal(104);
+        fatal(session, 104);
         return;
     }
     L.swap = s;
@@ -203,7 +203,7 @@ failed:
     end_program();
 }
 
-void read_trailer_block(host::Handle h) {
+void read_trailer_block(Session& session, host::Handle h) {
     LibraryContext& L = g_library;
     uint8_t fixed[kTrailerFixedSize];
     bool ok = seek_to(h, L.trailer) && read_exact(h, fixed, sizeof fixed);
@@ -286,31 +286,31 @@ bool find_library_file() {
     return true;
 }
 
-bool ensure_library_loaded() {
+bool ensure_library_loaded(Session& session) {
     if (g_library.loaded) return g_library.count > 0;
     if (!g_library.available && !find_library_file()) return false;
-    load_library();
+    load_library(session);
     return g_library.loaded && g_library.count > 0;
 }
 
-void load_library() {
+void load_library(Session& session) {
     LibraryContext& L = g_library;
     if (L.loaded) return;
     L.loaded = true;
     bool notice = L.first_load_done;
     L.first_load_done = true;
-    if (notice) one_moment_box(1);
+    if (notice) one_moment_box(session, 1);
     if (!L.available) find_library_file();
 
     host::Handle h = -1;
     if (open_library_path(h) != host::E_OK) {
-        if (notice) one_moment_box(0);
-        if (g_install_mode != 2) no_library_and_end();
+        if (notice) one_moment_box(session, 0);
+        if (g_install_mode != 2) no_library_and_end(session);
         if (!L.preview_notice_shown) {
             L.preview_notice_shown = true;
-            press_a_key_box(-1, -1, "NONE", LineList{"No PVL is available.", "File installation will be simulated."});
+            press_a_key_box(session, -1, -1, "NONE", LineList{"No PVL is available.", "File installation will be simulated."});
         }
-        write_test_library();
+        write_test_library(session);
         L.embedded = false;
         L.path = g_startup.engine_directory + "ADFETSDF.MRI";
         collapse_repeated_backslashes(L.path);
@@ -319,7 +319,7 @@ void load_library() {
             L.count = 0;
             return;
         }
-        if (notice) one_moment_box(1);
+        if (notice) one_moment_box(session, 1);
     }
 
     if (L.embedded) {
@@ -332,8 +332,8 @@ void load_library() {
         if (host::file_length(h, length) != host::E_OK || length < kLibraryTailSize ||
             !seek_to(h, length - kLibraryTailSize) || !read_exact(h, tail, sizeof tail)) {
             host::close_file(h);
-            if (notice) one_moment_box(0);
-            fatal(235);
+            if (notice) one_moment_box(session, 0);
+            fatal(session, 235);
             return;
         }
         LibraryTail t = decode_library_tail(tail);
@@ -344,23 +344,23 @@ void load_library() {
     // Entry size from the directory length.
     if (L.trailer < L.directory + kTagSize || L.directory > 0xFFFFFFF0u) {
         host::close_file(h);
-        if (notice) one_moment_box(0);
-        fatal(247);
+        if (notice) one_moment_box(session, 0);
+        fatal(session, 247);
         return;
     }
     uint32_t entries = L.trailer - L.directory - static_cast<uint32_t>(kTagSize);
     L.entry_size = entry_size_for_length(entries);
     if (L.entry_size == 0) {
         host::close_file(h);
-        if (notice) one_moment_box(0);
-        fatal(247);
+        if (notice) one_moment_box(session, 0);
+        fatal(session, 247);
         return;
     }
     uint8_t tag[kTagSize];
     if (!seek_to(h, L.directory) || !read_exact(h, tag, kTagSize) || !directory_tag_matches(tag)) {
         host::close_file(h);
-        if (notice) one_moment_box(0);
-        fatal(235);
+        if (notice) one_moment_box(session, 0);
+        fatal(session, 235);
         return;
     }
     L.volume_limit = L.embedded ? 0x7FFFFFFFu : L.directory;
@@ -368,24 +368,24 @@ void load_library() {
     uint32_t count = entries / static_cast<uint32_t>(L.entry_size);
     if (count == 0 || count > 0xFFFF) {
         host::close_file(h);
-        if (notice) one_moment_box(0);
-        fatal(count == 0 ? 49 : 247);
+        if (notice) one_moment_box(session, 0);
+        fatal(session, count == 0 ? 49 : 247);
         return;
     }
     release_library_tables();
     L.count = static_cast<uint16_t>(count);
-    read_entries_into_window(h);
+    read_entries_into_window(session, h);
     if (L.count == 0) return;
     L.saved_index.resize(L.count);
     for (int i = 0; i < L.count; ++i) L.saved_index[i] = member_word(i, MF_DirIndex);
-    read_trailer_block(h);
+    read_trailer_block(session, h);
     host::close_file(h);
     L.handle = -1;
     L.current_disk = 1;
     L.position = 0;
     L.ahead_at = L.ahead_end = 0;
-    if (notice) one_moment_box(0);
-    if (debug_flag(5)) dump_library_header();
+    if (notice) one_moment_box(session, 0);
+    if (debug_flag(5)) dump_library_header(session);
 }
 
 void release_library_tables() {
@@ -408,8 +408,8 @@ void release_library_buffers() {
     release_library_tables();
 }
 
-void preload_library_directory() {
-    if (g_library.available || find_library_file()) load_library();
+void preload_library_directory(Session& session) {
+    if (g_library.available || find_library_file()) load_library(session);
 }
 
 // ---- volumes and reading -------------------------------------------------------------------------
@@ -426,14 +426,14 @@ void close_library() {
     drop_read_ahead();
 }
 
-bool switch_to_disk(int n) {
+bool switch_to_disk(Session& session, int n) {
     LibraryContext& L = g_library;
     if (L.embedded && L.switched) return true;
     if (L.embedded) n = L.current_disk;
     if (L.handle < 0 && n == L.current_disk) {
         if (open_library_path(L.handle) != host::E_OK) {
             L.handle = -1;
-            no_library_and_end();
+            no_library_and_end(session);
         }
         L.position = 0;
         drop_read_ahead();
@@ -453,7 +453,7 @@ bool switch_to_disk(int n) {
         L.expect_version = ascii_upper(collapse(L.version));
         L.expect_disk = ascii_upper(collapse(d.name));
         do {
-            insert_disk_prompt(n, drive);
+            insert_disk_prompt(session, n, drive);
         } while (!right_disk_inserted(n, drive));
     }
     L.current_disk = n;
@@ -461,7 +461,7 @@ bool switch_to_disk(int n) {
     if (!L.embedded) set_volume_number(L.path, n);
     if (open_library_path(L.handle) != host::E_OK) {
         L.handle = -1;
-        no_library_and_end();
+        no_library_and_end(session);
     }
     L.position = 0;
     drop_read_ahead();
@@ -484,7 +484,7 @@ void set_current_disk(int n) {
     }
 }
 
-void use_series_library(const std::string& path) {
+void use_series_library(Session& session, const std::string& path) {
     LibraryContext& L = g_library;
     close_library();
     close_swap_file();
@@ -503,7 +503,7 @@ void use_series_library(const std::string& path) {
     L.path = path;
     L.available = false;
     find_library_file();
-    load_library();
+    load_library(session);
     L.current_disk = 1;
 }
 
@@ -524,7 +524,7 @@ bool seek_library(uint32_t offset) {
 
 // Reads through the read-ahead buffer: the file position is the buffer's end while it holds
 // bytes not used yet, the library position once they are all used.
-size_t read_library_data(void* buffer, size_t count) {
+size_t read_library_data(Session& session, void* buffer, size_t count) {
     LibraryContext& L = g_library;
     if (L.handle < 0) return 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -559,7 +559,7 @@ size_t read_library_data(void* buffer, size_t count) {
             L.ahead_end = got;
             continue;
         }
-        if (L.embedded || !switch_to_disk(L.current_disk + 1)) return total;
+        if (L.embedded || !switch_to_disk(session, L.current_disk + 1)) return total;
         if (!seek_to(L.handle, 0)) return total;
         L.position = 0;
         drop_read_ahead();
@@ -585,10 +585,10 @@ std::string listed_name(int i) {
 }
 }  // namespace
 
-void list_library() {
+void list_library(Session& session) {
     LibraryContext& L = g_library;
     if (!L.available) find_library_file();
-    load_library();  // no library at all: message 98 ends the run
+    load_library(session);  // no library at all: message 98 ends the run
     if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
     // Names that come from the library (or from the folder it was found in) are printed with
@@ -620,12 +620,12 @@ void list_library() {
     host::console_flush();
 }
 
-void list_library_map() {
+void list_library_map(Session& session) {
     if (!g_library.available) find_library_file();
-    list_library();
+    list_library(session);
 }
 
-void dump_library_header() {
+void dump_library_header(Session& session) {
     host::Handle h = -1;
     uint32_t pos = 0;
     if (host::open_file("VETCH.HDR", host::OPEN_READWRITE, h) != host::E_OK) {
@@ -660,8 +660,8 @@ void dump_library_header() {
     host::close_file(h);
 }
 
-uint32_t crc_of_library_member(const std::string& name) {
-    if (!ensure_library_loaded()) return 0;
+uint32_t crc_of_library_member(Session& session, const std::string& name) {
+    if (!ensure_library_loaded(session)) return 0;
     for (int i = 0; i < g_library.count; ++i)
         if (equal_nocase(member_name(i), name)) return member_long(i, MF_Crc);
     return 0;
@@ -669,7 +669,7 @@ uint32_t crc_of_library_member(const std::string& name) {
 
 // ---- the preview's test library ----------------------------------------------------------------
 
-void write_test_library() {
+void write_test_library(Session& session) {
     std::string path = g_startup.engine_directory + "ADFETSDF.MRI";
     collapse_repeated_backslashes(path);
     host::DateTime t = host::now();

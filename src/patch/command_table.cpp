@@ -8,7 +8,7 @@
 namespace {
 
 // The extraction engine ignores the result: a failure has been shown in the continue box.
-void apply_patch_member_file(const std::string& path) { apply_patch(path); }
+void apply_patch_member_file(Session& session, const std::string& path) { apply_patch(session, path); }
 
 }  // namespace
 

@@ -313,7 +313,7 @@ std::string failure_text(PatchOutcome why, const std::string& patch_path, const 
 
 PatchOutcome last_patch_outcome() { return g_last_outcome; }
 
-int apply_patch(const std::string& patch_path) {
+int apply_patch(Session& session, const std::string& patch_path) {
     Application a;
     std::string target, backup, read_name;
     Versions versions;

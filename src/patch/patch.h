@@ -2,6 +2,8 @@
 // Patch members: a patch file describes the new version of an installed file as runs of bytes of
 // the old version and inserted bytes. apply_patch turns the installed patch file into the new
 // version of the file it names, in the same directory.
+
+#include "core/session.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ constexpr size_t kPatchPieceSize = 4096;   // the patch file is read in pieces o
 // success the backup name goes; on any failure the old version stays as it was under its own name,
 // nothing half-written is left, and the failure is shown in the continue box. The patch file is
 // deleted in every case. Returns 1 on success, 0 on failure.
-int apply_patch(const std::string& patch_path);
+int apply_patch(Session& session, const std::string& patch_path);
 
 // How the last application ended (tests, fuzzing).
 enum PatchOutcome : int {

@@ -55,7 +55,7 @@ bool exists(const std::string& path) {
     return host::get_attributes(path, attr) == host::E_OK;
 }
 
-void ask_boot_drive() {
+void ask_boot_drive(Session& session) {
     if (g_sysfiles.boot_drive_asked) return;
     g_sysfiles.boot_drive_asked = true;
     char def = g_predefined.boot_drive;
@@ -69,7 +69,7 @@ void ask_boot_drive() {
         for (;;) {
             std::string buffer(1, def);
             if (buffer == " ") buffer.clear();
-            input_line(-1, -1, "NONE", fetch_message(22), buffer, 1, true);
+            input_line(session, -1, -1, "NONE", fetch_message(22), buffer, 1, true);
             trim_leading(buffer);
             // [BootDrive] holds exactly one letter: anything else is asked again.
             if (!buffer.empty() && is_letter(static_cast<unsigned char>(buffer[0]))) {
@@ -80,25 +80,25 @@ void ask_boot_drive() {
     }
     g_predefined.boot_drive = answer;
     if (drive_removable(answer))
-        press_a_key_box(-1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
 }
 
 // One file-location question; the answer (drive present, a full path) becomes the file's path.
-void confirm_path(int which) {
+void confirm_path(Session& session, int which) {
     for (;;) {
         std::string buffer = g_sysfiles.path[which];
-        if (!input_line(-1, -1, "NONE", fetch_message(21, {g_sysfiles.path[which]}), buffer, 53, true) ||
+        if (!input_line(session, -1, -1, "NONE", fetch_message(21, {g_sysfiles.path[which]}), buffer, 53, true) ||
             buffer.empty())
             buffer = g_sysfiles.path[which];
         upper_case_text(buffer);
         collapse_blanks(buffer);
         char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
         if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(letter)) {
-            if (attention_yes_no_box(fetch_message(17, {std::string(1, letter)}))) continue;
+            if (attention_yes_no_box(session, fetch_message(17, {std::string(1, letter)}))) continue;
             return;  // the path stays as it was
         }
         if (!check_full_path(buffer)) {
-            press_a_key_box(-1, -1, "NONE", fetch_message(106));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(106));
             continue;
         }
         g_predefined.boot_drive = letter;
@@ -111,7 +111,7 @@ void confirm_path(int which) {
     }
 }
 
-void prepare_example_copy(int which, uint8_t options) {
+void prepare_example_copy(Session& session, int which, uint8_t options) {
     if (g_sysfiles.example_prepared[which]) return;
     g_sysfiles.example_prepared[which] = true;
     const std::string original = boot_file_path(static_cast<BootFile>(which));
@@ -129,12 +129,12 @@ void prepare_example_copy(int which, uint8_t options) {
     publish_state();
 }
 
-void prepare_example_copies(uint8_t mask, uint8_t options) {
+void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
     for (int i = 0; i < kBootFiles; ++i)
-        if (mask & (1 << i)) prepare_example_copy(i, options);
+        if (mask & (1 << i)) prepare_example_copy(session, i, options);
 }
 
-void decide_mode(uint8_t options) {
+void decide_mode(Session& session, uint8_t options) {
     if (g_sysfiles.no_inquiry || !g_settings.sys_file_confirmation) {
         paths_from_boot_drive();
         if (g_sysfiles.mode == MODE_EXAMPLE)
@@ -154,21 +154,21 @@ void decide_mode(uint8_t options) {
                 shown[i][0] = boot_letter();
             }
         }
-        open_window(2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), g_attrs.popup);
+        open_window(session, 2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), g_attrs.popup);
         std::vector<MenuItem> items;
         for (const std::string& line : fetch_message(116)) items.push_back(MenuItem{line, {}, {}});
-        int chosen = show_menu(-1, 19, "NONE", items, 1);
+        int chosen = show_menu(session, -1, 19, "NONE", items, 1);
         close_window();
         if (chosen == 1) g_sysfiles.mode = MODE_MODIFY;
         else if (chosen == 2) g_sysfiles.mode = MODE_EXAMPLE;
         else if (chosen == 3) g_sysfiles.mode = MODE_BYPASS;
     }
     if (g_install_mode == 2) {
-        if (g_sysfiles.mode != MODE_BYPASS) locate_boot_files(0, true, options);
+        if (g_sysfiles.mode != MODE_BYPASS) locate_boot_files(session, 0, true, options);
         g_sysfiles.mode = MODE_BYPASS;
     }
     if (g_sysfiles.mode == MODE_EXAMPLE) g_sysfiles.example = true;
-    if (g_sysfiles.mode != MODE_BYPASS && !g_sysfiles.no_inquiry) locate_boot_files(0, true, options);
+    if (g_sysfiles.mode != MODE_BYPASS && !g_sysfiles.no_inquiry) locate_boot_files(session, 0, true, options);
 }
 
 }  // namespace
@@ -184,27 +184,27 @@ std::string boot_file_path(BootFile which) {
     return p;
 }
 
-void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options) {
+void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options) {
     if (g_sysfiles.located) return;
-    ask_boot_drive();
+    ask_boot_drive(session);
     paths_from_boot_drive();
     uint8_t mask = static_cast<uint8_t>((g_sysfiles.system_files | mask_extra) & 0x07);
     if (g_settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
-            if (mask & (1 << i)) confirm_path(i);
-    if (mark && g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copies(mask, options);
+            if (mask & (1 << i)) confirm_path(session, i);
+    if (mark && g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copies(session, mask, options);
     if (mark) g_sysfiles.located = true;
 }
 
-void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode* end) {
-    decide_mode(options);
+void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode* start, LineNode* end) {
+    decide_mode(session, options);
     if (g_sysfiles.mode == MODE_BYPASS) {
         if (end) session.node = end;
         return;
     }
-    if (g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copy(which, options);
+    if (g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copy(session, which, options);
     if (g_sysfiles.path[which].empty()) paths_from_boot_drive();
-    modify_text_file(g_sysfiles.path[which], boot_kind(which), options, start, end);
+    modify_text_file(session, g_sysfiles.path[which], boot_kind(which), options, start, end);
 }
 
 std::vector<bool> active_drivers(std::string_view config, const std::vector<std::string>& names) {
@@ -230,16 +230,16 @@ std::vector<bool> active_drivers(std::string_view config, const std::vector<std:
 using namespace sysfiles;
 
 namespace {
-void boot_command(BootFile which, int end_token) {
+void boot_command(Session& session, const Line& line, BootFile which, int end_token) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, end_token);
-    boot_file_block(which, parse_block_options(false), start, end);
+    boot_file_block(session, which, parse_block_options(line, false), start, end);
 }
 }  // namespace
 
-void cmd_ModifyAutoexecBat(Session& session, Line& line) { boot_command(BOOT_AUTOEXEC, TK_EndModifyAutoexecBat); }
-void cmd_ModifyConfigSys(Session& session, Line& line) { boot_command(BOOT_CONFIG, TK_EndModifyConfigSys); }
-void cmd_ModifyStartupCmd(Session& session, Line& line) { boot_command(BOOT_STARTUP, TK_EndModifyStartupCmd); }
+void cmd_ModifyAutoexecBat(Session& session, Line& line) { boot_command(session, line, BOOT_AUTOEXEC, TK_EndModifyAutoexecBat); }
+void cmd_ModifyConfigSys(Session& session, Line& line) { boot_command(session, line, BOOT_CONFIG, TK_EndModifyConfigSys); }
+void cmd_ModifyStartupCmd(Session& session, Line& line) { boot_command(session, line, BOOT_STARTUP, TK_EndModifyStartupCmd); }
 
 void cmd_SetModifyModeTo(Session& session, Line& line) {
     std::string word = argument_word(line, 1);
@@ -255,7 +255,7 @@ void cmd_SetModifyModeTo(Session& session, Line& line) {
     }
 }
 
-void cmd_RejectActiveDevices(Session& session, Line& line) {
+void cmd_RejectActiveDevices(Session& session, Line&) {
     constexpr size_t kDrivers = 20, kNameLength = 12;
     constexpr uint32_t kFileLimit = 65536;
     LineNode* start = session.node;
@@ -269,7 +269,7 @@ void cmd_RejectActiveDevices(Session& session, Line& line) {
         if (!node->text || !*node->text) continue;
         session.line_number = node->line;
         std::string name = node->text;
-        expand_text(name);
+        expand_text(session, name);
         collapse_blanks(name);
         if (name.size() > kNameLength) name.resize(kNameLength);
         name = ascii_upper(name);
@@ -277,7 +277,7 @@ void cmd_RejectActiveDevices(Session& session, Line& line) {
     }
     session.line_number = start->line;
     if (names.empty()) return finish();
-    ask_boot_drive();
+    ask_boot_drive(session);
     std::string path = "_:\\CONFIG.SYS";
     path[0] = boot_letter();
     host::Handle h;
@@ -306,7 +306,7 @@ void cmd_RejectActiveDevices(Session& session, Line& line) {
     if (last >= 0) {
         LineList lines = fetch_message(70);
         for (int i = 0; i <= last; ++i) lines.push_back(shown[static_cast<size_t>(i)]);
-        if (!yes_no_box(-1, -1, "NONE", lines)) quit_installation(false);
+        if (!yes_no_box(session, -1, -1, "NONE", lines)) quit_installation(session, false);
     }
     finish();
 }

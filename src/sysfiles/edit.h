@@ -83,7 +83,8 @@ enum EditError : int {
     EDIT_MALFORMED = 200,
 };
 
-using Expander = void (*)(std::string& text);
+// Expands a subcommand's argument (empty: the argument stays as written).
+using Expander = std::function<void(std::string& text)>;
 
 // One block's run over a document: the section in force and what the subcommands did.
 class TextEditor {

@@ -206,9 +206,9 @@ std::string examine_bytes(ExamineForm form, const std::string& operand, bool inc
     return examine_source(form, operand, include_disabled, read_string, &s);
 }
 
-bool text_file_value(std::string& text) {
+bool text_file_value(Session& session, std::string& text) {
     if (!g_sysfiles.examining) return false;
-    ArgumentList args = split_arguments(session, line, text.c_str(), true, true);
+    ArgumentList args = split_arguments(session, text.c_str(), true);
     static const struct {
         const char* word;
         ExamineForm form;
@@ -277,7 +277,7 @@ void cmd_ExamineTextFile(Session& session, Line& line) {
     } kBoot[] = {{"CONFIG.SYS", BOOT_CONFIG}, {"AUTOEXEC.BAT", BOOT_AUTOEXEC}, {"STARTUP.CMD", BOOT_STARTUP}};
     for (const auto& b : kBoot) {
         if (name.rfind(b.name, 0) != 0) continue;
-        locate_boot_files(static_cast<uint8_t>(1 << b.which), false, 0);
+        locate_boot_files(session, static_cast<uint8_t>(1 << b.which), false, 0);
         name = boot_file_path(b.which);
         break;
     }
@@ -286,7 +286,7 @@ void cmd_ExamineTextFile(Session& session, Line& line) {
     g_sysfiles.examining = true;
 }
 
-void cmd_ForgetTextFile(Session& session, Line& line) {
+void cmd_ForgetTextFile(Session&, Line&) {
     g_sysfiles.examining = false;
     g_sysfiles.examined.clear();
 }

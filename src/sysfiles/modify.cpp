@@ -43,7 +43,7 @@ void publish_state() {
     if (g_sysfiles.modified) g_reboot_needed = true;
 }
 
-uint8_t parse_block_options(bool keep_first) {
+uint8_t parse_block_options(const Line& line, bool keep_first) {
     static const struct {
         const char* word;
         uint8_t bit;
@@ -101,7 +101,7 @@ bool full_path(const std::string& p) {
 }
 
 // Keeps the old version under the backup name. True when one was made.
-bool make_backup(const std::string& path, const std::string& backup, FileKind kind, uint8_t options) {
+bool make_backup(Session& session, const std::string& path, const std::string& backup, FileKind kind, uint8_t options) {
     if (backup.empty() || (options & OPT_NO_BACKUP) || !exists(path)) return false;
     if (has_marks(kind) && (g_sysfiles.backed_up & kind)) return false;
     // In .BAK mode the backup of an earlier run makes way (only now that a new one is made).
@@ -111,7 +111,7 @@ bool make_backup(const std::string& path, const std::string& backup, FileKind ki
     }
     bool made;
     if (full_path(backup)) {
-        made = duplicate_checked(path, backup);
+        made = duplicate_checked(session, path, backup);
     } else {
         made = host::duplicate_file(path, backup) == host::E_OK;
         if (!made) ask_continue(session, fetch_message_line(93), session.report_line());
@@ -190,8 +190,6 @@ Write write_file(const std::string& path, const TextDocument& doc, bool existed,
     return host::close_file(h) == host::E_OK ? Write::Written : Write::Failed;
 }
 
-void expand_argument(std::string& text) { expand_text(text); }
-
 void set_in_progress(FileKind kind, bool text_file_block, bool on) {
     if (text_file_block) g_builtin_state.modify_text_file_in_progress = on;
     if (kind == KIND_AUTOEXEC) g_builtin_state.modify_autoexec_in_progress = on;
@@ -200,15 +198,15 @@ void set_in_progress(FileKind kind, bool text_file_block, bool on) {
     g_builtin_state.modifying_boot_file = on && kind != KIND_OTHER && kind != KIND_WININI;
 }
 
-void show_notices(const std::string& path, const std::string& backup, bool backup_exists) {
+void show_notices(Session& session, const std::string& path, const std::string& backup, bool backup_exists) {
     LineList lines = fetch_message(50);
     lines.push_back(path);
-    open_window(10, -1, lines, g_attrs.popup);
+    open_window(session, 10, -1, lines, g_attrs.popup);
     flush_output();
     host::delay_ms(2000);
     if (backup_exists) {
         close_window();
-        press_a_key_box(-1, -1, "NONE", fetch_message(51, {path, backup}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(51, {path, backup}));
     } else {
         host::delay_ms(1000);
         close_window();
@@ -217,7 +215,7 @@ void show_notices(const std::string& path, const std::string& backup, bool backu
 
 }  // namespace
 
-void modify_text_file(const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end) {
+void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end) {
     bool text_file_block = start && start->token == TK_ModifyTextFile;
     set_in_progress(kind, text_file_block, true);
     auto finish = [&]() {
@@ -226,12 +224,12 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
         finish_block(session, end);
     };
     if (!(options & OPT_QUIETLY)) {
-        one_moment_box(1);
-        one_moment_box(0);
+        one_moment_box(session, 1);
+        one_moment_box(session, 0);
     }
     std::string backup = backup_name(path, kind);
     bool backed_up_before = has_marks(kind) && (g_sysfiles.backed_up & kind);
-    bool made = make_backup(path, backup, kind, options);
+    bool made = make_backup(session, path, backup, kind, options);
 
     TextDocument doc;
     uint32_t old_crc = 0;
@@ -249,11 +247,11 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
         return finish();
     }
 
-    TextEditor editor(doc, kind, host::env_value("PATH"), expand_argument);
+    TextEditor editor(doc, kind, host::env_value("PATH"), [&session](std::string& text) { expand_text(session, text); });
     for (LineNode* node = start ? start->next : nullptr; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
         session.line_number = node->line;
-        trace_line(node->text, node->line);
+        trace_line(session, node->text, node->line);
         int error = editor.run(node->text);
         if (error) {
             if (made) drop_backup(backup, kind);
@@ -281,7 +279,7 @@ void modify_text_file(const std::string& path, FileKind kind, uint8_t options, L
         if (first) {
             bool backup_exists = load == Load::Read && !(options & OPT_NO_BACKUP) && !backup.empty() &&
                                  (made || backed_up_before);
-            show_notices(path, backup, backup_exists);
+            show_notices(session, path, backup, backup_exists);
         }
     }
     if (!changed && made) drop_backup(backup, kind);
@@ -300,7 +298,7 @@ using namespace sysfiles;
 void cmd_ModifyTextFile(Session& session, Line& line) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndModifyTextFile);
-    uint8_t options = parse_block_options(true);
+    uint8_t options = parse_block_options(line, true);
     std::string name = argument_word(line, 1);
     if (name.empty()) {
         report_error(session, 11, session.report_line(), true);
@@ -309,9 +307,9 @@ void cmd_ModifyTextFile(Session& session, Line& line) {
     }
     name = ascii_upper(name);
     collapse_backslashes(name);
-    if (name.find("AUTOEXEC.BAT") != std::string::npos) return boot_file_block(BOOT_AUTOEXEC, options, start, end);
-    if (name.find("CONFIG.SYS") != std::string::npos) return boot_file_block(BOOT_CONFIG, options, start, end);
-    if (name.find("STARTUP.CMD") != std::string::npos) return boot_file_block(BOOT_STARTUP, options, start, end);
+    if (name.find("AUTOEXEC.BAT") != std::string::npos) return boot_file_block(session, BOOT_AUTOEXEC, options, start, end);
+    if (name.find("CONFIG.SYS") != std::string::npos) return boot_file_block(session, BOOT_CONFIG, options, start, end);
+    if (name.find("STARTUP.CMD") != std::string::npos) return boot_file_block(session, BOOT_STARTUP, options, start, end);
     FileKind kind = name.find("WIN.INI") != std::string::npos ? KIND_WININI : KIND_OTHER;
-    modify_text_file(name, kind, options, start, end);
+    modify_text_file(session, name, kind, options, start, end);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sysfiles/edit.h"
+#include "core/session.h"
 
 struct LineNode;
 
@@ -60,7 +61,7 @@ void note_system_files(uint8_t system_files);
 // The text-file value forms (Line, LineWith, LineNumberWith, PathLineNumber, SettingFor,
 // TextLineCount) of an assignment's right-hand side: true and `text` replaced by the result when
 // it is one and a file is under examination.
-bool text_file_value(std::string& text);
+bool text_file_value(Session& session, std::string& text);
 
 // The forms over a file's bytes (also for the tests and the fuzz target). `read` fills up to
 // `room` bytes of `buffer` and returns how many, 0 at the end. Lines end at CR; each line is
@@ -81,16 +82,16 @@ std::vector<bool> active_drivers(std::string_view config, const std::vector<std:
 // ---- what the other files of this folder share ------------------------------------------------
 // Runs the editing engine's block from `start` (the block's first line, already prepared in the
 // work line) to `end`, on `path` with the kind given. Leaves the current node on `end`.
-void modify_text_file(const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end);
+void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end);
 // Parses the block options at the end of the work line's arguments; `keep_first`: argument 1
 // is the file name and never an option.
-uint8_t parse_block_options(bool keep_first);
+uint8_t parse_block_options(const Line& line, bool keep_first);
 // The boot-file block of boot file `which`, ending at `end` (ModifyAutoexecBat, ModifyConfigSys,
 // ModifyStartupCmd, and ModifyTextFile naming a boot file).
-void boot_file_block(BootFile which, uint8_t options, LineNode* start, LineNode* end);
+void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode* start, LineNode* end);
 // Locates the boot files (boot drive question, file questions); `mask_extra` adds boot files to
 // the ones the script changes for this call, `mark` records that they are located.
-void locate_boot_files(uint8_t mask_extra, bool mark, uint8_t options);
+void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options);
 // g_builtin_state and the reboot reminder brought up to date with g_sysfiles.
 void publish_state();
 FileKind boot_kind(BootFile which);

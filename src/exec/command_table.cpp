@@ -4,10 +4,10 @@
 #include "core/commands.h"
 #include "exec/exec.h"
 
-void cmd_OSCommand(Session& session, Line& line) { run_command(false); }
-void cmd_Run(Session& session, Line& line) { run_command(true); }
-void cmd_ExitToDOS(Session& session, Line& line) { shell_to_dos(); }
-void cmd_Reboot(Session& session, Line& line) { reboot_machine(); }
+void cmd_OSCommand(Session& session, Line& line) { run_command(session, line, false); }
+void cmd_Run(Session& session, Line& line) { run_command(session, line, true); }
+void cmd_ExitToDOS(Session& session, Line& line) { shell_to_dos(session, line); }
+void cmd_Reboot(Session& session, Line& line) { reboot_machine(session, line); }
 
 namespace {
 

@@ -2,9 +2,13 @@
 // Running DOS commands and programs: the option words of OSCommand, DOSCommand and Run, the
 // program search, the start of a child with or without swapping the engine out, the DOS shell
 // and the restart. See README.md in this folder.
+
+#include "core/session.h"
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/session.h"
 
 // ---- options of OSCommand, DOSCommand and Run --------------------------------------------------
 struct RunOptions {
@@ -42,7 +46,7 @@ struct SwapRequest {
     std::string banner;              // spawn 0: printed after the exit clean-up
 };
 // The child's exit code (0 to 255) or a start failure (256 and above).
-int run_child(const SwapRequest& request);
+int run_child(Session& session, const SwapRequest& request);
 // Completes a program path in place: with an extension the file must exist; without one, ".COM"
 // then ".EXE"; without drive and directory every directory of PATH is tried too. An empty path
 // means COMSPEC.
@@ -59,19 +63,20 @@ std::string swap_directory();
 bool next_dos2_swap_name(std::string& name);
 
 // ---- state -------------------------------------------------------------------------------------
-struct ExecState {
+// This folder's record in the session (created by create_exec_state, gone with the session).
+struct ExecState : ModuleState {
+    static constexpr int kModuleSlot = 10;   // exec's place in the layer order
     bool command_run = false;        // set by every OSCommand and Run
     std::string swap_file;           // the swap file while a child runs ("" otherwise)
     SwapPlace last_swap = SwapPlace::None;  // where the last child's start put the engine
     // The engine's screen as it was before the child: what a swap moves out and brings back.
     std::vector<uint16_t> saved_cells;
 };
-extern ExecState g_exec;
-void reset_exec_state();
+void create_exec_state(Session& session);
 // The exit clean-up's part: a swap file still there (the engine ended while a child ran) goes.
-void remove_exec_swap_file();
+void remove_exec_swap_file(Session& session);
 
 // ---- handlers ----------------------------------------------------------------------------------
-void run_command(bool is_run);       // OSCommand and DOSCommand (false), Run (true)
-void shell_to_dos();                 // ExitToDOS, ExitToOS
-void reboot_machine();               // Reboot
+void run_command(Session& session, const Line& line, bool is_run);   // OSCommand and DOSCommand (false), Run (true)
+void shell_to_dos(Session& session, const Line& line);               // ExitToDOS, ExitToOS
+void reboot_machine(Session& session, const Line& line);             // Reboot

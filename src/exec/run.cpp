@@ -52,12 +52,12 @@ struct SavedScreen {
     uint16_t screen_attr = 0;
 };
 
-SavedScreen leave_screen(uint16_t attr, bool clear) {
+SavedScreen leave_screen(ExecState& exec, uint16_t attr, bool clear) {
     SavedScreen s{g_frames.background_char, g_attrs.screen};
     g_frames.background_char = ' ';
     g_attrs.screen = attr;
     const uint16_t* cells = host::screen_cells();
-    g_exec.saved_cells.assign(cells, cells + kScreenCells);
+    exec.saved_cells.assign(cells, cells + kScreenCells);
     if (clear) {
         fill_range(0, kScreenCells, ' ', attr);
         show_cursor();
@@ -67,11 +67,11 @@ SavedScreen leave_screen(uint16_t attr, bool clear) {
     return s;
 }
 
-void back_to_screen(const SavedScreen& s, bool hide) {
+void back_to_screen(ExecState& exec, const SavedScreen& s, bool hide) {
     if (hide) hide_cursor();
-    if (g_exec.saved_cells.size() == static_cast<size_t>(kScreenCells))
-        write_cells(0, kScreenCells, g_exec.saved_cells.data());
-    g_exec.saved_cells.clear();
+    if (exec.saved_cells.size() == static_cast<size_t>(kScreenCells))
+        write_cells(0, kScreenCells, exec.saved_cells.data());
+    exec.saved_cells.clear();
     g_frames.background_char = s.background_char;
     g_attrs.screen = s.screen_attr;
     flush_output();
@@ -83,10 +83,10 @@ void restore_video_state() {
 }
 
 // Message 81 and its key: LetButton keys work (next_key); Ctrl-X asks whether to quit.
-void wait_for_return_key() {
+void wait_for_return_key(Session& session) {
     teletype_write("\n");
     teletype_write(fetch_message_line(81));
-    wait_any_key();
+    wait_any_key(session);
 }
 
 std::string environment_tail() { return "/e:" + std::to_string(environment_size() + 512); }
@@ -102,7 +102,7 @@ void record_result(int result) {
     g_builtin_state.dos_exit_code = 0;
 }
 
-[[noreturn]] void run_without_return(const std::string& text) {
+[[noreturn]] void run_without_return(Session& session, const std::string& text) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size() && words.size() < 20) {
@@ -116,7 +116,7 @@ void record_result(int result) {
     if (!words.empty()) r.program = words[0];
     for (size_t w = 1; w < words.size(); ++w) r.tail += (w > 1 ? " " : "") + words[w];
     r.banner = "\nLoading " + r.program + "...";
-    run_child(r);
+    run_child(session, r);
     end_program();  // not reached: a start without return ends the process
 }
 
@@ -155,7 +155,8 @@ int parse_run_options(std::string& text, RunOptions& out) {
     return 0;
 }
 
-void run_command(bool is_run) {
+void run_command(Session& session, const Line& line, bool is_run) {
+    ExecState& exec = session.state<ExecState>();
     if (!has_argument(line, 1)) {
         report_error(session, 166, session.report_line(), true);
         return;
@@ -166,12 +167,12 @@ void run_command(bool is_run) {
         report_error(session, e, session.report_line(), true);
         return;
     }
-    g_exec.command_run = true;
-    if (o.noreturn) run_without_return(text);
-    expand_text(text);
+    exec.command_run = true;
+    if (o.noreturn) run_without_return(session, text);
+    expand_text(session, text);
 
     uint16_t attr = o.colour_given ? o.attr : 0x0700;
-    SavedScreen saved = leave_screen(attr, !o.quietly);
+    SavedScreen saved = leave_screen(exec, attr, !o.quietly);
     SwapRequest r;
     if (!is_run || o.usesecond) {
         r.interpreter = true;
@@ -184,19 +185,20 @@ void run_command(bool is_run) {
     }
     r.spawn = 1;
     r.memory_needed = is_run && o.swapout ? kSwapAlways : 0;
-    int result = run_child(r);
+    int result = run_child(session, r);
     restore_video_state();
     record_result(result);
-    if (!o.noprompt && !o.quietly) wait_for_return_key();
-    back_to_screen(saved, !o.quietly);
+    if (!o.noprompt && !o.quietly) wait_for_return_key(session);
+    back_to_screen(exec, saved, !o.quietly);
 }
 
-void shell_to_dos() {
+void shell_to_dos(Session& session, const Line& line) {
+    ExecState& exec = session.state<ExecState>();
     std::string rest = has_argument(line, 1) ? argument_rest(line, 1) : "";
     trim_leading(rest);
     trim_trailing(rest);
     bool swap = equal_nocase(rest, "swapout");
-    SavedScreen saved = leave_screen(0x0700, true);
+    SavedScreen saved = leave_screen(exec, 0x0700, true);
     host::set_env_value("PROMPT", fetch_message_line(113));
     SwapRequest r;
     r.interpreter = true;
@@ -208,12 +210,12 @@ void shell_to_dos() {
         flush_output();
         r.memory_needed = kSwapAlways;
     }
-    run_child(r);
+    run_child(session, r);
     restore_video_state();
-    back_to_screen(saved, true);
+    back_to_screen(exec, saved, true);
 }
 
-void reboot_machine() {
+void reboot_machine(Session& session, const Line& line) {
     if (dos_version_figure() >= 1000) {
         report_error(session, 134, session.report_line(), true);
         return;

@@ -8,14 +8,14 @@
 #include "platform/host.h"
 #include "sysinfo/sysinfo.h"
 
-ExecState g_exec;
+void create_exec_state(Session& session) { session.create_state<ExecState>(); }
 
-void reset_exec_state() { g_exec = ExecState{}; }
-
-void remove_exec_swap_file() {
-    if (g_exec.swap_file.empty()) return;
-    host::delete_file(g_exec.swap_file);
-    g_exec.swap_file.clear();
+void remove_exec_swap_file(Session& session) {
+    if (!session.has_state<ExecState>()) return;
+    ExecState& exec = session.state<ExecState>();
+    if (exec.swap_file.empty()) return;
+    host::delete_file(exec.swap_file);
+    exec.swap_file.clear();
 }
 
 namespace {
@@ -67,8 +67,8 @@ bool try_in(const std::string& prefix, const PathParts& p, std::string& found) {
 
 // The engine's memory image as the swap moves it: the saved screen, then the rest of the
 // engine's memory (conventional memory less DOS's largest free block) as filler.
-uint32_t image_bytes() {
-    uint32_t cells = static_cast<uint32_t>(g_exec.saved_cells.size() * sizeof(uint16_t));
+uint32_t image_bytes(const ExecState& exec) {
+    uint32_t cells = static_cast<uint32_t>(exec.saved_cells.size() * sizeof(uint16_t));
     uint32_t conventional = conventional_memory_kb() * 1024;
     uint32_t free_block = largest_dos_block();
     uint32_t used = conventional > free_block ? conventional - free_block : 0;
@@ -101,13 +101,13 @@ std::string create_swap_file(const std::string& dir, host::Handle& h) {
 }
 
 // Moves the image out to the swap file: 0, or the start failure.
-int swap_out_to_file(uint32_t bytes) {
+int swap_out_to_file(ExecState& exec, uint32_t bytes) {
     host::Handle h = -1;
     std::string file = create_swap_file(swap_directory(), h);
     if (file.empty()) return kRunSwapPlace;
-    g_exec.swap_file = file;
-    const uint8_t* cells = reinterpret_cast<const uint8_t*>(g_exec.saved_cells.data());
-    size_t cell_bytes = g_exec.saved_cells.size() * sizeof(uint16_t);
+    exec.swap_file = file;
+    const uint8_t* cells = reinterpret_cast<const uint8_t*>(exec.saved_cells.data());
+    size_t cell_bytes = exec.saved_cells.size() * sizeof(uint16_t);
     std::vector<uint8_t> chunk(kSwapChunk);
     for (uint32_t at = 0; at < bytes; at += kSwapChunk) {
         uint32_t n = std::min(kSwapChunk, bytes - at);
@@ -117,33 +117,33 @@ int swap_out_to_file(uint32_t bytes) {
         if (host::write_file(h, chunk.data(), n, put) != host::E_OK || put != n) {
             host::close_file(h);
             host::delete_file(file);
-            g_exec.swap_file.clear();
+            exec.swap_file.clear();
             return kRunSwapWrite;
         }
     }
     if (host::close_file(h) != host::E_OK) {
         host::delete_file(file);
-        g_exec.swap_file.clear();
+        exec.swap_file.clear();
         return kRunSwapWrite;
     }
     return 0;
 }
 
 // Brings the image back from the swap file and deletes it; false when it cannot.
-bool swap_in_from_file(uint32_t bytes) {
-    std::string file = g_exec.swap_file;
-    g_exec.swap_file.clear();
+bool swap_in_from_file(ExecState& exec, uint32_t bytes) {
+    std::string file = exec.swap_file;
+    exec.swap_file.clear();
     host::Handle h = -1;
     if (host::open_file(file, host::OPEN_READ, h) != host::E_OK) return false;
     uint32_t length = 0;
     bool ok = host::file_length(h, length) == host::E_OK && length == bytes;
-    size_t cell_bytes = g_exec.saved_cells.size() * sizeof(uint16_t);
-    std::vector<uint16_t> back(g_exec.saved_cells.size());
+    size_t cell_bytes = exec.saved_cells.size() * sizeof(uint16_t);
+    std::vector<uint16_t> back(exec.saved_cells.size());
     size_t got = 0;
     if (ok && cell_bytes) ok = host::read_file(h, back.data(), cell_bytes, got) == host::E_OK && got == cell_bytes;
     host::close_file(h);
     host::delete_file(file);
-    if (ok) g_exec.saved_cells.swap(back);
+    if (ok) exec.saved_cells.swap(back);
     return ok;
 }
 
@@ -216,7 +216,8 @@ SwapPlace swap_place_for(uint16_t memory_needed, uint32_t bytes) {
     return SwapPlace::File;
 }
 
-int run_child(const SwapRequest& request) {
+int run_child(Session& session, const SwapRequest& request) {
+    ExecState& exec = session.state<ExecState>();
     std::string program = request.program;
     bool found = find_program(program);
     // The command interpreter is the runner's own, whether or not COMSPEC names a file.
@@ -229,21 +230,21 @@ int run_child(const SwapRequest& request) {
     child.command = request.command;
     if (request.spawn == 0) host::exit_into_child(child, request.banner, g_exit_code);
 
-    uint32_t bytes = image_bytes();
+    uint32_t bytes = image_bytes(exec);
     SwapPlace place = swap_place_for(request.memory_needed, bytes);
-    g_exec.last_swap = place;
+    exec.last_swap = place;
     uint16_t handle = 0;
     if (place == SwapPlace::Expanded) {
         // The image stays in the pages held for the child's time (the simulated manager's).
         if (!ems_allocate((bytes + kPageBytes - 1) / kPageBytes, handle)) return kRunSwapPlace;
     } else if (place == SwapPlace::File) {
-        int e = swap_out_to_file(bytes);
+        int e = swap_out_to_file(exec, bytes);
         if (e) return e;
     }
     int code = 0;
     host::ChildStart started = host::run_child_program(child, code);
     if (place == SwapPlace::Expanded) ems_release(handle);
-    if (place == SwapPlace::File && !swap_in_from_file(bytes)) end_unrestored();
+    if (place == SwapPlace::File && !swap_in_from_file(exec, bytes)) end_unrestored();
     switch (started) {
         case host::CHILD_RAN: return code & 0xFF;
         case host::CHILD_NOT_STARTED: return kRunNotFound;

@@ -42,7 +42,7 @@ struct Database {
 };
 
 // Every failure shows its text in the continue box; the program ends whatever the answer.
-[[noreturn]] void fail(Database& db, const char* text) {
+[[noreturn]] void fail(Session& session, Database& db, const char* text) {
     db.close();
     ask_continue(session, text, session.report_line());
     end_program();
@@ -50,10 +50,10 @@ struct Database {
 
 }  // namespace
 
-void cmd_PromptForModemType(Session& session, Line& line) {
+void cmd_PromptForModemType(Session& session, Line&) {
     Database db;
     if (!db.open_in(g_startup.engine_directory_fixed) && !db.open_in(g_predefined.install_from_directory))
-        fail(db, "MODEM.DAT not found!");
+        fail(session, db, "MODEM.DAT not found!");
     uint32_t length = 0;
     if (host::file_length(db.handle, length) != host::E_OK) length = 0;
     uint32_t count = std::min<uint32_t>(length / kModemRecordSize, kModemMenuMax);
@@ -61,26 +61,26 @@ void cmd_PromptForModemType(Session& session, Line& line) {
     std::vector<MenuItem> items;
     for (uint32_t n = 0; n < count; ++n) {
         if (!db.read_record(n * static_cast<uint32_t>(kModemRecordSize), record.data()))
-            fail(db, "Error reading MODEM.DAT file!");
+            fail(session, db, "Error reading MODEM.DAT file!");
         items.push_back(MenuItem{modem_menu_line(record.data()), {}, {}});
     }
     // A database without one whole record has nothing to offer.
-    if (items.empty()) fail(db, "Error reading MODEM.DAT file!");
-    int chosen = show_menu(-1, -1, "NONE", items, 1);
+    if (items.empty()) fail(session, db, "Error reading MODEM.DAT file!");
+    int chosen = show_menu(session, -1, -1, "NONE", items, 1);
     std::memset(record.data(), 0, record.size());
     if (chosen < 1 || !db.read_record(static_cast<uint32_t>(chosen - 1) * static_cast<uint32_t>(kModemRecordSize),
                                       record.data()))
-        fail(db, "Error reading modem definition");
+        fail(session, db, "Error reading modem definition");
     apply_modem_record(record.data());
     db.close();
 
     host::Handle log = -1;
-    if (host::create_file("MODEMSEL.LOG", 0, log) != host::E_OK) fail(db, "Cannot open file MODEMSEL.LOG");
+    if (host::create_file("MODEMSEL.LOG", 0, log) != host::E_OK) fail(session, db, "Cannot open file MODEMSEL.LOG");
     std::string text = modem_log_text(record.data());
     size_t put = 0;
     if (host::write_file(log, text.data(), text.size(), put) != host::E_OK || put != text.size()) {
         host::discard_file(log);
-        fail(db, "Cannot write file MODEMSEL.LOG");
+        fail(session, db, "Cannot write file MODEMSEL.LOG");
     }
-    if (host::close_file(log) != host::E_OK) fail(db, "Cannot write file MODEMSEL.LOG");
+    if (host::close_file(log) != host::E_OK) fail(session, db, "Cannot write file MODEMSEL.LOG");
 }

@@ -35,7 +35,7 @@ struct NestedRuns {
 };
 NestedRuns g_nested;
 
-inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
+inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 LineNode* last_node_of(LineNode* n) {
     if (!n) return nullptr;
@@ -52,7 +52,7 @@ void unpack_bits(const uint8_t* bits, uint8_t* bytes) {
     for (int i = 0; i < 256; ++i) bytes[i] = (bits[i >> 3] >> (i & 7)) & 1;
 }
 
-void pop_return_entry() {
+void pop_return_entry(Session& session) {
     --g_control.return_depth;
     ReturnEntry& e = g_control.return_stack[g_control.return_depth];
     session.node = e.node;
@@ -67,13 +67,15 @@ std::string& condition_buffer() {
     return buffer;
 }
 
-// Finds the Procedure node named `name` (upper-cased) as Do does. Reports 164 for a nameless
-// Procedure line and returns null after a report (165 is left to the caller).
-LineNode* find_procedure(const std::string& name, bool* reported) {
+// Finds the Procedure node named `name` (upper-cased) as Do does, preparing each Procedure line
+// into the session's line. Reports 164 for a nameless Procedure line and returns null after a
+// report (165 is left to the caller).
+LineNode* find_procedure(Session& session, const std::string& name, bool* reported) {
     *reported = false;
+    Line& line = session.line;
     for (LineNode* n = g_main_list_head; n && n->next; n = n->next) {
         if (n->token != TK_Procedure) continue;
-        prepare_line(n);
+        prepare_line(session, line, n);
         if (!has_argument(line, 1)) {
             report_error(session, 164, n->line + 1, true);
             *reported = true;
@@ -102,7 +104,7 @@ bool is_full_file_path(const std::string& p) {
 }
 
 // The argument text from argument 1 with trailing whitespace removed.
-std::string rest_trimmed(int n) {
+std::string rest_trimmed(const Line& line, int n) {
     std::string s = argument_rest(line, n);
     while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.pop_back();
     return s;
@@ -134,16 +136,16 @@ void free_list(LineNode* head) {
 
 // ---- shared routines ---------------------------------------------------------------------------
 
-void skip_to_token(int token) {
+void skip_to_token(Session& session, int token) {
     LineNode* n = session.node;
     while (n && n->token != token) n = n->next;
     session.node = n;
     if (n) session.line_number = n->line;
 }
 
-bool call_procedure(LineNode* return_node) {
+bool call_procedure(Session& session, LineNode* return_node) {
     if (g_control.return_depth >= kReturnEntries) {
-        fatal(45);
+        fatal(session, 45);
         return false;
     }
     ReturnEntry& e = g_control.return_stack[g_control.return_depth];
@@ -212,13 +214,13 @@ bool in_nested_run() { return g_control.call_level > 0; }
 
 int call_level() { return g_control.call_level; }
 
-void end_nested_run() {
+void end_nested_run(Session& session) {
     if (g_nested.count <= 0 && !g_control.in_callback) return;
     g_control.nested_end = true;
     session.node = last_node_of(session.node);
 }
 
-void show_closing_messages() {
+void show_closing_messages(Session& session) {
     int numbers[3];
     int count = 0;
     if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
@@ -227,7 +229,7 @@ void show_closing_messages() {
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
         if (g_display.windows_open)
-            show_status_message(text);
+            show_status_message(session, text);
         else
             host::console_printf("\n%s", text.c_str());
     }
@@ -262,7 +264,7 @@ void cmd_If(Session& session, Line& line) {
         cond += " = ";
         cond += yes_char();
     }
-    if (evaluate_condition(cond)) return;
+    if (evaluate_condition(session, cond)) return;
     g_control.if_results[k] = 0;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token != TK_Nothing && n->token != TK_DataLine &&
@@ -271,7 +273,7 @@ void cmd_If(Session& session, Line& line) {
     session.node = n;
 }
 
-void cmd_Else(Session& session, Line& line) {
+void cmd_Else(Session& session, Line&) {
     LineNode* node = session.node;
     uint8_t k = node->if_level;
     if (!g_control.if_results[k]) return;
@@ -282,15 +284,15 @@ void cmd_Else(Session& session, Line& line) {
 
 // ---- While -----------------------------------------------------------------------------------
 
-static bool while_condition_true(const char* condition) {
+static bool while_condition_true(Session& session, const char* condition) {
     std::string& cond = condition_buffer();
     cond.assign(condition);
-    return evaluate_condition(cond);
+    return evaluate_condition(session, cond);
 }
 
 void cmd_While(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(116);
-    if (g_control.while_depth >= kWhileEntries) return fatal(116);  // nested too deep
+    if (!has_argument(line, 1)) return fatal(session, 116);
+    if (g_control.while_depth >= kWhileEntries) return fatal(session, 116);  // nested too deep
     LineNode* node = session.node;
     const char* c = node->text;
     size_t len = std::strlen(c);
@@ -298,7 +300,7 @@ void cmd_While(Session& session, Line& line) {
     while (*c && is_space(static_cast<unsigned char>(*c))) ++c;
     ++g_control.while_depth;
     g_control.while_stack[g_control.while_depth] = WhileEntry{c, node};
-    if (while_condition_true(c)) return;
+    if (while_condition_true(session, c)) return;
     int nested = 0;
     LineNode* n = node->next;
     for (; n; n = n->next) {
@@ -309,10 +311,10 @@ void cmd_While(Session& session, Line& line) {
     session.node = n;
 }
 
-void cmd_EndWhile(Session& session, Line& line) {
+void cmd_EndWhile(Session& session, Line&) {
     if (g_control.while_depth == 0) return;
     const WhileEntry& top = g_control.while_stack[g_control.while_depth];
-    if (while_condition_true(top.condition)) {
+    if (while_condition_true(session, top.condition)) {
         session.node = top.node;
         return;
     }
@@ -322,7 +324,7 @@ void cmd_EndWhile(Session& session, Line& line) {
 // ---- labels and GoTo -------------------------------------------------------------------------
 
 void cmd_GoTo(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(157);
+    if (!has_argument(line, 1)) return fatal(session, 157);
     const char* target = argument_rest(line, 1);
     for (LineNode* n = g_main_list_head; n; n = n->next) {
         const char* t = n->text;
@@ -333,40 +335,40 @@ void cmd_GoTo(Session& session, Line& line) {
             return;
         }
     }
-    fatal(158);
+    fatal(session, 158);
 }
 
 // ---- procedures ------------------------------------------------------------------------------
 
-void cmd_Procedure(Session& session, Line& line) {
+void cmd_Procedure(Session& session, Line&) {
     if (g_control.call_flag) return;
-    skip_to_token(TK_EndProcedure);
+    skip_to_token(session, TK_EndProcedure);
 }
 
 void cmd_Do(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(149);
+    if (!has_argument(line, 1)) return fatal(session, 149);
     LineNode* do_node = session.node;
     int do_line = session.line_number;
     std::string name = ascii_upper(argument_word(line, 1));
     bool reported = false;
-    LineNode* proc = find_procedure(name, &reported);
+    LineNode* proc = find_procedure(session, name, &reported);
     if (reported) return;
     if (!proc) return report_error(session, 165, do_line + 1, true);
-    if (!call_procedure(do_node)) return;
+    if (!call_procedure(session, do_node)) return;
     session.node = proc;
 }
 
-void cmd_Exit(Session& session, Line& line) {
-    if (g_control.return_depth == 0) return fatal(46);
-    pop_return_entry();
+void cmd_Exit(Session& session, Line&) {
+    if (g_control.return_depth == 0) return fatal(session, 46);
+    pop_return_entry(session);
 }
 
 // ---- key procedures --------------------------------------------------------------------------
 
 void cmd_LetButton(Session& session, Line& line) {
-    if (!has_argument(line, 3)) return fatal(118);
+    if (!has_argument(line, 3)) return fatal(session, 118);
     std::string do_word = argument_word(line, 2);
-    if (!equal_nocase(do_word.c_str(), "Do")) return fatal(118);
+    if (!equal_nocase(do_word.c_str(), "Do")) return fatal(session, 118);
     std::string key = argument_word(line, 1);
     static const char* const names[kGlobalKeys] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7",
                                                    "F8", "F9", "F10", "Esc", "CtrlX"};
@@ -376,7 +378,7 @@ void cmd_LetButton(Session& session, Line& line) {
         for (int i = 0; i < kGlobalKeys; ++i)
             if (equal_nocase(inner.c_str(), names[i])) slot = i;
     }
-    if (slot < 0) return fatal(119);
+    if (slot < 0) return fatal(session, 119);
     std::string name = ascii_upper(argument_word(line, 3));
     if (name == "NOTHING") {
         g_key_table[slot].procedure.clear();
@@ -387,13 +389,13 @@ void cmd_LetButton(Session& session, Line& line) {
         if (n->token == TK_Procedure && n->text &&
             ascii_upper(n->text).find(name) != std::string::npos)
             found = true;
-    if (!found) return fatal(120);
-    if (!g_key_table[slot].procedure.empty()) return fatal(121);
+    if (!found) return fatal(session, 120);
+    if (!g_key_table[slot].procedure.empty()) return fatal(session, 121);
     if (name.size() > 500) name.resize(500);
     g_key_table[slot].procedure = name;
 }
 
-uint16_t run_key_procedure(uint16_t key) {
+uint16_t run_key_procedure(Session& session, uint16_t key) {
     GlobalKey* k = nullptr;
     for (auto& entry : g_key_table)
         if (entry.code == key) k = &entry;
@@ -404,9 +406,11 @@ uint16_t run_key_procedure(uint16_t key) {
     }
     if (k->procedure.empty() || g_control.in_callback || k->busy) return key;
     if (g_control.call_level >= 9) return key;  // no call level left for the procedure
+    if (!session.runs_script) return key;  // a report made outside the run
     k->busy = 1;
 
-    // The interrupted line's work line and arguments come back afterwards.
+    // The interrupted line's text and argument positions come back afterwards.
+    Line& line = session.line;
     char saved_line[kWorkLineSize];
     std::memcpy(saved_line, line.text, kWorkLineSize);
     uint16_t saved_args[kArgumentCount];
@@ -415,11 +419,11 @@ uint16_t run_key_procedure(uint16_t key) {
     int saved_line_no = session.line_number;
 
     bool reported = false;
-    LineNode* proc = find_procedure(k->procedure, &reported);
+    LineNode* proc = find_procedure(session, k->procedure, &reported);
     if (!proc && !reported) report_error(session, 165, session.report_line(), true);
     // A report above may have ended an outer nested run: that end stands.
     bool outer_ended = g_control.nested_end;
-    if (proc && !outer_ended && call_procedure(saved_node)) {
+    if (proc && !outer_ended && call_procedure(session, saved_node)) {
         uint16_t depth0 = g_control.return_depth - 1;
         ++g_control.call_level;
         save_screen_snapshot();
@@ -429,17 +433,17 @@ uint16_t run_key_procedure(uint16_t key) {
         session.node = proc->next;
         while (session.node && g_control.return_depth > depth0 && !g_control.nested_end) {
             if (session.node->token == TK_Exit) {
-                skip_to_token(TK_EndProcedure);
+                skip_to_token(session, TK_EndProcedure);
                 break;
             }
             session.line_number = session.node->line;
-            prepare_line(session.node);
-            dispatch_line();
+            prepare_line(session, line, session.node);
+            dispatch_line(session);
             if (g_control.return_depth <= depth0 || g_control.nested_end) break;
             if (session.node) session.node = session.node->next;
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
-        while (g_control.return_depth > depth0) pop_return_entry();
+        while (g_control.return_depth > depth0) pop_return_entry(session);
         restore_level_settings(g_control.call_level);
         restore_screen_snapshot();
         --g_control.call_level;
@@ -458,29 +462,29 @@ uint16_t run_key_procedure(uint16_t key) {
 // ---- InCase ----------------------------------------------------------------------------------
 
 void cmd_InCase(Session& session, Line& line) {
-    if (!has_argument(line, 2)) return fatal(8);
+    if (!has_argument(line, 2)) return fatal(session, 8);
     std::string first = argument_word(line, 1);
     if (!equal_nocase(first.c_str(), "choice")) {
-        if (!is_digit(static_cast<unsigned char>(first[0]))) return fatal(8);
+        if (!is_digit(static_cast<unsigned char>(first[0]))) return fatal(session, 8);
         int v = 0;
         for (char c : first) {
-            if (!is_digit(static_cast<unsigned char>(c))) return fatal(8);
+            if (!is_digit(static_cast<unsigned char>(c))) return fatal(session, 8);
             v = v * 10 + (c - '0');
-            if (v > 255) return fatal(8);
+            if (v > 255) return fatal(session, 8);
         }
         std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
         g_control.choice_table[v] = 1;
     }
-    if (!equal_nocase(argument_rest(line, 2), "is")) return fatal(8);
+    if (!equal_nocase(argument_rest(line, 2), "is")) return fatal(session, 8);
 }
 
 // ---- further scripts -------------------------------------------------------------------------
 
 void cmd_LoadScript(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(116);
-    std::string path = rest_trimmed(1);
+    if (!has_argument(line, 1)) return fatal(session, 116);
+    std::string path = rest_trimmed(line, 1);
     collapse_backslashes(path);
-    if (!is_full_file_path(path) || path.size() > 80) return fatal(116);
+    if (!is_full_file_path(path) || path.size() > 80) return fatal(session, 116);
     std::string name = name_part(path);
     for (int i = 0; i < kScriptSlots; ++i)
         if (g_nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
@@ -488,7 +492,7 @@ void cmd_LoadScript(Session& session, Line& line) {
     int slot = -1;
     for (int i = 0; i < kScriptSlots && slot < 0; ++i)
         if (!g_nested.slot_used[i]) slot = i;
-    if (slot < 0) return fatal(116);  // every slot holds a script
+    if (slot < 0) return fatal(session, 116);  // every slot holds a script
 
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
@@ -519,7 +523,7 @@ void cmd_LoadScript(Session& session, Line& line) {
     g_script_table[slot].head = nullptr;
     int saved_slot = g_current_script_slot;
     g_current_script_slot = slot;
-    read_script_text(h, start, length, scrambled, false);
+    read_script_text(session, h, start, length, scrambled, false);
     g_current_script_slot = saved_slot;
     host::close_file(h);
     g_nested.slot_used[slot] = true;
@@ -528,7 +532,7 @@ void cmd_LoadScript(Session& session, Line& line) {
 
 void cmd_ExecuteScript(Session& session, Line& line) {
     if (!has_argument(line, 1)) return;
-    std::string name = rest_trimmed(1);
+    std::string name = rest_trimmed(line, 1);
     LineNode* saved_node = session.node;
     LineNode* saved_head = g_main_list_head;
     int saved_line = session.line_number;
@@ -539,12 +543,12 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         LineNode* head = g_script_table[i].head;
         if (!head || g_nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
         g_main_list_head = head;
-        compile_run_script(head);
+        compile_run_script(session, head);
         ++g_control.call_level;
         save_level_settings(g_control.call_level);
         g_nested.running_lists[g_nested.count++] = head;
         session.node = head;
-        run_lines();
+        run_lines(session);
         --g_nested.count;
         g_control.nested_end = false;
         // Loops and procedure calls the script left open point into its own list: dropped.
@@ -560,9 +564,9 @@ void cmd_ExecuteScript(Session& session, Line& line) {
     session.line_number = saved_line;
 }
 
-void cmd_UnloadScript(Session& session, Line& line) {
+void cmd_UnloadScript(Session&, Line& line) {
     if (!has_argument(line, 1)) return;
-    std::string name = rest_trimmed(1);
+    std::string name = rest_trimmed(line, 1);
     for (int i = 0; i < kScriptSlots; ++i) {
         if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
@@ -578,18 +582,18 @@ void cmd_UnloadScript(Session& session, Line& line) {
 
 // ---- ending a run ----------------------------------------------------------------------------
 
-void cmd_Return(Session& session, Line& line) { session.node = last_node_of(session.node); }
+void cmd_Return(Session& session, Line&) { session.node = last_node_of(session.node); }
 
 void cmd_SoLong(Session& session, Line& line) {
-    bool quiet = has_argument(line, 1) && equal_nocase(rest_trimmed(1).c_str(), "Quietly");
-    if (!quiet) show_closing_messages();
+    bool quiet = has_argument(line, 1) && equal_nocase(rest_trimmed(line, 1).c_str(), "Quietly");
+    if (!quiet) show_closing_messages(session);
     end_program(g_exit_code);
 }
 
 // ---- timing, sound, language, support information --------------------------------------------
 
 void cmd_Delay(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(147);
+    if (!has_argument(line, 1)) return fatal(session, 147);
     const char* a = argument_rest(line, 1);
     uint32_t ms = 0;
     for (; is_digit(static_cast<unsigned char>(*a)); ++a) {
@@ -602,33 +606,33 @@ void cmd_Delay(Session& session, Line& line) {
     host::delay_ms(ms);
 }
 
-void cmd_Beep(Session& session, Line& line) {
+void cmd_Beep(Session&, Line&) {
     if (g_settings.sound) sound_tone(500, 160);
 }
 
 void cmd_Speak(Session& session, Line& line) {
-    if (!has_argument(line, 1)) return fatal(116);
-    std::string name = rest_trimmed(1);
-    if (name.size() > 80) return fatal(116);
+    if (!has_argument(line, 1)) return fatal(session, 116);
+    std::string name = rest_trimmed(line, 1);
+    if (name.size() > 80) return fatal(session, 116);
     collapse_blanks(name);
     if (!ends_with_nocase(name, ".LRM")) name += ".LRM";
     host::Handle h;
-    if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(232);
+    if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(session, 232);
     load_language_module(h, false);
     host::close_file(h);
 }
 
-void cmd_ForceError(Session& session, Line& line) {
-    if (!g_support_info.set) return fatal(172);
+void cmd_ForceError(Session& session, Line&) {
+    if (!g_support_info.set) return fatal(session, 172);
     LineList lines;
     for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {
-        std::string line = g_support_info.lines[i];
-        expand_text(line);
-        if (line.size() > 75) line.resize(75);
-        lines.push_back(line);
+        std::string text = g_support_info.lines[i];
+        expand_text(session, text);
+        if (text.size() > 75) text.resize(75);
+        lines.push_back(text);
     }
     if (g_display.windows_open) {
-        show_support_box(lines);
+        show_support_box(session, lines);
     } else {
         for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
         host::console_write("\n");

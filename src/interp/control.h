@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/node.h"
+#include "core/session.h"
 #include "ui/screen.h"
 
 // ---- While stack -----------------------------------------------------------------------------
@@ -24,10 +25,10 @@ struct ReturnEntry {
 
 // Pushes the return node with the If results and the choice table (error 45 when full).
 // Returns false when the push was refused.
-bool call_procedure(LineNode* return_node);
+bool call_procedure(Session& session, LineNode* return_node);
 // Moves the current node forward, from itself, to the first node with `token`; null when the
 // list ends first.
-void skip_to_token(int token);
+void skip_to_token(Session& session, int token);
 
 // ---- global key table (LetButton) -------------------------------------------------------------
 constexpr int kGlobalKeys = 12;              // F1..F10, Esc, Ctrl-X
@@ -44,11 +45,11 @@ void init_key_table();
 // The key reader calls this for every key it reads. A key with a procedure runs it (when no
 // key procedure is running and the key is not busy) and is reported as no key (0); a key whose
 // jump byte is set makes its node current and is reported as Enter; any other key is returned.
-uint16_t run_key_procedure(uint16_t key);
+uint16_t run_key_procedure(Session& session, uint16_t key);
 
 // ---- nested runs -----------------------------------------------------------------------------
 // Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
-void end_nested_run();
+void end_nested_run(Session& session);
 // What the folders below ask the interpreter: whether a nested run is in progress (the call level
 // is above the main script's; the reporter's sink) and the call level itself (the variable
 // store's providers).
@@ -90,7 +91,7 @@ void restore_level_settings(int level);
 
 // ---- ending --------------------------------------------------------------------------------
 // The closing status messages (installation not complete, files left queued, reboot needed).
-void show_closing_messages();
+void show_closing_messages(Session& session);
 
 // Resets the control state (tests).
 void reset_control_state();

@@ -30,11 +30,11 @@ namespace {
 constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
 void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
 
-inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
+inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 // The value text of a predefined assignment: argument 1 is ":=" followed by whitespace and
 // argument 2 exists. Returns 0 or which part is wrong: 1 the ":=", 2 a missing argument.
-int assignment_form() {
+int assignment_form(const Line& line) {
     if (!has_argument(line, 1) || !has_argument(line, 2)) return 2;
     const char* a = argument_rest(line, 1);
     if (a[0] != ':' || a[1] != '=' || !is_space(static_cast<unsigned char>(a[2]))) return 1;
@@ -61,7 +61,7 @@ bool take_prefix(std::string& value, const char* word) {
 
 void assign_predefined(Session& session, Line& line) {
     int token = session.node->token;
-    int form = assignment_form();
+    int form = assignment_form(line);
     int bad = 0;
     switch (token) {
         case TK_PvAdditionalSpaceRequired: bad = 2; break;
@@ -73,12 +73,12 @@ void assign_predefined(Session& session, Line& line) {
         case TK_PvWindowsDirectory: bad = form == 2 ? 223 : 77; break;
         default: bad = 198; break;  // [CommandLine0]..[CommandLine9]
     }
-    if (form) return fatal(bad);
+    if (form) return fatal(session, bad);
     std::string value = argument_rest(line, 2);
 
     switch (token) {
         case TK_PvAdditionalSpaceRequired: {
-            expand_segment(value, true);
+            expand_segment(session, value, true);
             int32_t v = text_to_number(value);
             int32_t delta = v - g_predefined.additional_space_required;
             g_predefined.additional_space_required = v;
@@ -86,57 +86,57 @@ void assign_predefined(Session& session, Line& line) {
             return;
         }
         case TK_PvBootDrive:
-            expand_text(value);
-            if (!one_letter(value)) return fatal(16);
+            expand_text(session, value);
+            if (!one_letter(value)) return fatal(session, 16);
             g_predefined.boot_drive = static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
             return;
         case TK_PvQUILLSETExitCode:
-            expand_text(value);
+            expand_text(session, value);
             g_exit_code = static_cast<uint8_t>(text_to_number(value) & 0xFF);
             return;
         case TK_PvInstallationDirectory: {
-            expand_text(value);
+            expand_text(session, value);
             if (value.size() > 79) value.resize(79);
             collapse_backslashes(value);
             g_predefined.installation_directory = value;
-            if (!check_full_path(value)) return fatal(87);
+            if (!check_full_path(value)) return fatal(session, 87);
             unsigned char c = static_cast<unsigned char>(value[0]);
             g_predefined.installation_drive = is_letter(c) ? static_cast<char>(ascii_upper(c)) : 0;
             g_predefined.installation_directory_set = true;
             return;
         }
         case TK_PvInstallFromDirectory:
-            expand_text(value);
+            expand_text(session, value);
             if (value.size() > 79) value.resize(79);
             g_predefined.install_from_directory = value;
             g_predefined.install_from_drive =
                 static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
             return;
         case TK_PvInstallFromDrive:
-            expand_text(value);
-            if (!one_letter(value)) return fatal(80);
+            expand_text(session, value);
+            if (!one_letter(value)) return fatal(session, 80);
             g_predefined.install_from_drive =
                 static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
             g_predefined.install_from_directory = std::string(1, g_predefined.install_from_drive) + ":\\";
             return;
         case TK_PvWindowsDirectory:
-            expand_text(value);
-            if (take_prefix(value, "FullPathTo")) full_path_to(value);
+            expand_text(session, value);
+            if (take_prefix(value, "FullPathTo")) full_path_to(session, value);
             if (value.size() > 79) value.resize(79);
             g_predefined.windows_directory = value;
             return;
         default: {
             int n = token - TK_PvCommandLine0;
             if (n < 0 || n > 9) return;
-            expand_text(value);
+            expand_text(session, value);
             if (take_prefix(value, "SubStringOf")) {
-                substring_of(value);
+                substring_of(session, value);
             } else if (take_prefix(value, "FullPathTo")) {
-                full_path_to(value);
+                full_path_to(session, value);
             } else {
                 if (value.size() > 254) value.resize(254);
                 collapse_blanks(value);
-                text_file_value_form(value);
+                text_file_value_form(session, value);
             }
             if (value.size() > 254) value.resize(254);
             g_startup.command_line[n] = value;
@@ -145,16 +145,16 @@ void assign_predefined(Session& session, Line& line) {
     }
 }
 
-void cmd_nothing(Session& session, Line& line) {}
+void cmd_nothing(Session&, Line&) {}
 
-void cmd_not_carried_out(Session& session, Line& line) { fatal(134); }
+void cmd_not_carried_out(Session& session, Line&) { fatal(session, 134); }
 
-void cmd_DefineVariables(Session& session, Line& line) {
-    LineNode* end = define_variables(session.node, true);
+void cmd_DefineVariables(Session& session, Line&) {
+    LineNode* end = define_variables(session, session.node, true);
     if (end) session.node = end;
 }
 
-void dispatch_line() {
+void dispatch_line(Session& session) {
     // A stop signal ends the run between lines: a loop of lines that wait for nothing and move no
     // data would otherwise never reach a service that looks at it.
     host::act_on_stop_signal();
@@ -164,20 +164,20 @@ void dispatch_line() {
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !g_control.choice_table[node->case_no]) return;
     bool assignment = node->text && std::strstr(node->text, ":=");
-    if (!assignment) trace_line(node->text, node->line);
+    if (!assignment) trace_line(session, node->text, node->line);
     Handler h = handler_for_token(token);
     if (h) {
-        h();
+        h(session, session.line);
     } else if (assignment) {
-        assign_line(line.text);
+        assign_line(session, session.line.text);
     }
 }
 
-void run_lines() {
+void run_lines(Session& session) {
     while (session.node) {
         session.line_number = session.node->line;
-        prepare_line(session.node);
-        dispatch_line();
+        prepare_line(session, session.line, session.node);
+        dispatch_line(session);
         if (g_control.nested_end) break;  // an error ended the nested run
         if (session.node) session.node = session.node->next;
     }
@@ -189,12 +189,12 @@ ExtractScriptBuilder g_extract_script_builder = nullptr;
 
 void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script_builder = builder; }
 
-void compile_run_script(LineNode* head) {
-    CompileResult found = compile_script(head);
+void compile_run_script(Session& session, LineNode* head) {
+    CompileResult found = compile_script(session, head);
     sysfiles::note_system_files(found.system_files);
 }
 
-void run_interpreter(LineNode* head) {
+void run_interpreter(Session& session, LineNode* head) {
     for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
         g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
     std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
@@ -205,17 +205,17 @@ void run_interpreter(LineNode* head) {
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     uint8_t attr = 0;
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
-        preload_library_directory();
+        preload_library_directory(session);
 
     if (g_startup.extract_mode && g_extract_script_builder) {
         if (LineNode* extract = g_extract_script_builder()) {
             head = extract;
-            compile_run_script(head);
+            compile_run_script(session, head);
         }
     }
     g_main_list_head = head;
     session.node = head;
-    run_lines();
+    run_lines(session);
 
     for (void*& b : g_run_buffers) release(b);
 }

@@ -22,10 +22,10 @@ inline size_t skip_word(const char* s, size_t i) {
 
 // A case label computed at run time: its value becomes the case of this node and of the
 // nodes after it up to the next EndInCase or the next case label.
-void compute_case_label(LineNode* node) {
+void compute_case_label(Session& session, const Line& line, LineNode* node) {
     size_t i = skip_spaces(line.text, 1);
     std::string value(line.text + i);
-    expand_text(value);
+    expand_text(session, value);
     int32_t v = text_to_number(value);
     uint8_t c = (v >= 256) ? 0 : static_cast<uint8_t>(v & 0xFF);
     node->case_no = c;
@@ -36,13 +36,13 @@ void compute_case_label(LineNode* node) {
 }
 
 // Dialog: everything after the keyword and the first word is expanded.
-void expand_dialog_tail(size_t keyword_at) {
+void expand_dialog_tail(Session& session, Line& line, size_t keyword_at) {
     size_t i = skip_word(line.text, keyword_at);
     i = skip_spaces(line.text, i);
     i = skip_word(line.text, i);
     if (!line.text[i]) return;
     std::string tail(line.text + i);
-    expand_text(tail);
+    expand_text(session, tail);
     size_t room = kWorkLineSize - 1 - i;
     if (tail.size() > room) tail.resize(room);
     std::memcpy(line.text + i, tail.data(), tail.size());
@@ -51,7 +51,7 @@ void expand_dialog_tail(size_t keyword_at) {
 
 }  // namespace
 
-void prepare_line(LineNode* node) {
+void prepare_line(Session& session, Line& line, LineNode* node) {
     for (auto& p : line.arg_pos) p = kNoArgument;
     line.keyword_pos = 0;
     if (!node->text) return;
@@ -68,9 +68,9 @@ void prepare_line(LineNode* node) {
     // the commands that expand for themselves (their case would never be computed otherwise).
     if (!assignment && line.text[0] == '=') {
         size_t i = skip_spaces(line.text, 1);
-        if (!is_digit(static_cast<unsigned char>(line.text[i]))) compute_case_label(node);
+        if (!is_digit(static_cast<unsigned char>(line.text[i]))) compute_case_label(session, line, node);
     }
-    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(line.text, kWorkLineSize);
+    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(session, line.text, kWorkLineSize);
 
     size_t i = 0;
     if (line.text[0] == '=') {
@@ -88,7 +88,7 @@ void prepare_line(LineNode* node) {
         i = skip_spaces(line.text, i);
     }
     line.keyword_pos = static_cast<uint16_t>(i);
-    if (token == TK_Dialog) expand_dialog_tail(i);
+    if (token == TK_Dialog) expand_dialog_tail(session, line, i);
 
     i = skip_word(line.text, i);
     i = skip_spaces(line.text, i);

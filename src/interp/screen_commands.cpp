@@ -12,26 +12,26 @@
 #include "ui/menu.h"
 
 namespace {
-void report_if(int error) {
+void report_if(Session& session, int error) {
     if (error) report_error(session, error, session.report_line(), true);
 }
 }  // namespace
 
-void cmd_DotC(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotI(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotL(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotR(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotT(Session& session, Line& line) { report_if(cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_ClearScreen(Session& session, Line& line) { report_if(cmd_clear_screen(argument_rest(line, 1))); }
-void cmd_GoToXY(Session& session, Line& line) { report_if(cmd_go_to_xy(argument_rest(line, 1))); }
+void cmd_DotC(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotI(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotL(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotR(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_DotT(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
+void cmd_ClearScreen(Session& session, Line& line) { report_if(session, cmd_clear_screen(argument_rest(line, 1))); }
+void cmd_GoToXY(Session& session, Line& line) { report_if(session, cmd_go_to_xy(argument_rest(line, 1))); }
 void cmd_PopUp(Session& session, Line& line) {
     std::string text = argument_rest(line, 1);
     trim_trailing(text);
     strip_quotes(text);
-    report_if(cmd_pop_up(text));
+    report_if(session, cmd_pop_up(session, text));
 }
-void cmd_PressAnyKey(Session& session, Line& line) { report_if(cmd_press_any_key(argument_rest(line, 1))); }
-void cmd_OpenCopyWindow(Session& session, Line& line) { report_if(cmd_open_copy_window(argument_rest(line, 1))); }
-void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(cmd_close_copy_window(argument_rest(line, 1))); }
+void cmd_PressAnyKey(Session& session, Line& line) { report_if(session, cmd_press_any_key(session, argument_rest(line, 1))); }
+void cmd_OpenCopyWindow(Session& session, Line& line) { report_if(session, cmd_open_copy_window(session, argument_rest(line, 1))); }
+void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(session, cmd_close_copy_window(argument_rest(line, 1))); }
 static_assert(sizeof g_control.choice_table == kMenuChoices, "one choice flag per menu item number");
-void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(g_control.choice_table); }
+void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(session, line, g_control.choice_table); }

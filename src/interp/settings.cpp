@@ -23,46 +23,46 @@
 
 namespace {
 
-inline void fatal(int number) { report_error(session, number, session.report_line(), true); }
+inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 // On/off: returns false after reporting `missing` or `bad`.
-bool on_off(bool& target, int missing, int bad) {
+bool on_off(Session& session, const Line& line, bool& target, int missing, int bad) {
     if (!has_argument(line, 1)) {
-        fatal(missing);
+        fatal(session, missing);
         return false;
     }
     std::string v = argument_text(line, 1);
     if (equal_nocase(v.c_str(), "on")) target = true;
     else if (equal_nocase(v.c_str(), "off")) target = false;
     else {
-        fatal(bad);
+        fatal(session, bad);
         return false;
     }
     return true;
 }
-void on_off(uint8_t& target, int missing, int bad) {
+void on_off(Session& session, const Line& line, uint8_t& target, int missing, int bad) {
     bool b = target != 0;
-    if (on_off(b, missing, bad)) target = b ? 1 : 0;
+    if (on_off(session, line, b, missing, bad)) target = b ? 1 : 0;
 }
 
 // A word out of `words`: its index, or -1 after a report.
-int word_setting(const char* const* words, int count, int missing, int bad) {
+int word_setting(Session& session, const Line& line, const char* const* words, int count, int missing, int bad) {
     if (!has_argument(line, 1)) {
-        fatal(missing);
+        fatal(session, missing);
         return -1;
     }
     std::string v = argument_text(line, 1);
     for (int i = 0; i < count; ++i)
         if (equal_nocase(v.c_str(), words[i])) return i;
-    fatal(bad);
+    fatal(session, bad);
     return -1;
 }
 
 // The variable named by argument 1 (unexpanded) when its kind is `kind`; "" after a report.
-std::string variable_argument(int kind, bool allow_command_line, int* command_line) {
+std::string variable_argument(Session& session, const Line& line, int kind, bool allow_command_line, int* command_line) {
     if (command_line) *command_line = -1;
     if (!has_argument(line, 1)) {
-        fatal(163);
+        fatal(session, 163);
         return {};
     }
     std::string name = argument_word(line, 1);
@@ -83,8 +83,8 @@ std::string value_of(const std::string& name) {
     return buffer;
 }
 
-void step_number(int delta) {
-    std::string name = variable_argument(VK_Number, false, nullptr);
+void step_number(Session& session, const Line& line, int delta) {
+    std::string name = variable_argument(session, line, VK_Number, false, nullptr);
     if (name.empty()) return;
     int32_t* value = nullptr;
     if (find_number_variable(name, value) && value) {
@@ -94,7 +94,7 @@ void step_number(int delta) {
     std::string text = value_of(name);
     int32_t v = text_to_number(text);
     v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
-    set_variable_from_text(name, std::to_string(v));
+    set_variable_from_text(session, name, std::to_string(v));
 }
 
 // A character code one up or down, kept within 1..0xFF so the text is never cut by a NUL.
@@ -105,9 +105,9 @@ char stepped(char c, int delta) {
     return static_cast<char>(v);
 }
 
-void step_string(int delta) {
+void step_string(Session& session, const Line& line, int delta) {
     int cl = -1;
-    std::string name = variable_argument(VK_Text, true, &cl);
+    std::string name = variable_argument(session, line, VK_Text, true, &cl);
     if (name.empty()) return;
     if (cl >= 0) {
         std::string& v = g_startup.command_line[cl];
@@ -117,65 +117,65 @@ void step_string(int delta) {
     std::string v = value_of(name);
     if (v.empty()) return;
     v.back() = stepped(v.back(), delta);
-    set_variable_from_text(name, v);
+    set_variable_from_text(session, name, v);
 }
 
-void scramble_string() {
-    std::string name = variable_argument(VK_Text, false, nullptr);
+void scramble_string(Session& session, const Line& line) {
+    std::string name = variable_argument(session, line, VK_Text, false, nullptr);
     if (name.empty()) return;
     std::string v = value_of(name);
     upper_case_text(v);
     for (char& c : v) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
-    set_variable_from_text(name, v);
+    set_variable_from_text(session, name, v);
 }
 
 }  // namespace
 
 // ---- on/off settings ---------------------------------------------------------------------------
 
-void cmd_SetAllowEscape(Session& session, Line& line) { on_off(g_prompts.allow_escape, 163, 116); }
-void cmd_SetAllowExit(Session& session, Line& line) { on_off(g_prompts.allow_exit, 163, 116); }
-void cmd_SetCheckMarks(Session& session, Line& line) { on_off(g_settings.check_marks, 163, 116); }
-void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(g_startup.clear_screen_on_exit, 163, 116); }
+void cmd_SetAllowEscape(Session& session, Line& line) { on_off(session, line, g_prompts.allow_escape, 163, 116); }
+void cmd_SetAllowExit(Session& session, Line& line) { on_off(session, line, g_prompts.allow_exit, 163, 116); }
+void cmd_SetCheckMarks(Session& session, Line& line) { on_off(session, line, g_settings.check_marks, 163, 116); }
+void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(session, line, g_startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo(Session& session, Line& line) {
-    if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(e);
+    if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(session, e);
 }
-void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(g_prompts.exit_confirmation_prompt, 163, 116); }
-void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(g_expansion_override, 163, 116); }
-void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(g_critical.extended_info, 167, 173); }
-void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(g_settings.read_only_inquiry, 163, 116); }
-void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(g_settings.replacement_inquiry, 116, 116); }
-void cmd_SetOneMoment(Session& session, Line& line) { on_off(g_prompts.one_moment, 116, 116); }
-void cmd_SetTraceMode(Session& session, Line& line) { on_off(g_startup.script_viewer, 170, 170); }
-void cmd_Logging(Session& session, Line& line) { on_off(g_settings.logging, 116, 116); }
+void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, g_prompts.exit_confirmation_prompt, 163, 116); }
+void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, g_expansion_override, 163, 116); }
+void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, g_critical.extended_info, 167, 173); }
+void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, g_settings.read_only_inquiry, 163, 116); }
+void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, g_settings.replacement_inquiry, 116, 116); }
+void cmd_SetOneMoment(Session& session, Line& line) { on_off(session, line, g_prompts.one_moment, 116, 116); }
+void cmd_SetTraceMode(Session& session, Line& line) { on_off(session, line, g_startup.script_viewer, 170, 170); }
+void cmd_Logging(Session& session, Line& line) { on_off(session, line, g_settings.logging, 116, 116); }
 void cmd_DirectoryInquiry(Session& session, Line& line) {
     bool ignored = true;
-    on_off(ignored, 163, 116);
+    on_off(session, line, ignored, 163, 116);
 }
-void cmd_SetSound(Session& session, Line& line) { on_off(g_settings.sound, 169, 14); }
+void cmd_SetSound(Session& session, Line& line) { on_off(session, line, g_settings.sound, 169, 14); }
 
 // ---- word settings -----------------------------------------------------------------------------
 
 void cmd_SetBackupModeTo(Session& session, Line& line) {
     static const char* const words[] = {"sequential", "bak"};
-    int i = word_setting(words, 2, 163, 116);
+    int i = word_setting(session, line, words, 2, 163, 116);
     if (i < 0) return;
     g_settings.backup_mode = static_cast<uint8_t>(i);
     g_builtin_state.bak_backup_mode = i == 1;
 }
 void cmd_SetCompletionStatusTo(Session& session, Line& line) {
     static const char* const words[] = {"dontcare", "unfinished", "finished"};
-    int i = word_setting(words, 3, 163, 116);
+    int i = word_setting(session, line, words, 3, 163, 116);
     if (i >= 0) g_builtin_state.completion_status = static_cast<uint8_t>(i);
 }
 void cmd_SetDisplayModeTo(Session& session, Line& line) {
     static const char* const words[] = {"Text", "CUA"};
-    int i = word_setting(words, 2, 146, 146);
+    int i = word_setting(session, line, words, 2, 146, 146);
     if (i >= 0) g_settings.display_mode = static_cast<uint8_t>(i);
 }
 void cmd_SetInstallModeTo(Session& session, Line& line) {
     static const char* const words[] = {"install", "uninstall", "preview"};
-    int i = word_setting(words, 3, 163, 116);
+    int i = word_setting(session, line, words, 3, 163, 116);
     if (i >= 0) g_install_mode = static_cast<uint8_t>(i);
 }
 
@@ -201,15 +201,15 @@ void cmd_SetCopyAttrTo(Session& session, Line& line) {
         return;
     }
     int a = hex_byte(v);
-    if (a < 0) return fatal(116);
+    if (a < 0) return fatal(session, 116);
     g_settings.copy_attribute = static_cast<uint16_t>(a);
 }
 
 // ---- flags -------------------------------------------------------------------------------------
 
-void cmd_NoSysFileConfirmation(Session& session, Line& line) { g_settings.sys_file_confirmation = false; }
-void cmd_AbortDialog(Session& session, Line& line) { g_abort_dialog_mark = true; }
-void cmd_FlushKeyboard(Session& session, Line& line) { host::flush_keys(); }
+void cmd_NoSysFileConfirmation(Session&, Line&) { g_settings.sys_file_confirmation = false; }
+void cmd_AbortDialog(Session&, Line&) { g_abort_dialog_mark = true; }
+void cmd_FlushKeyboard(Session&, Line&) { host::flush_keys(); }
 
 // ---- screen settings and the exit message --------------------------------------------------------
 
@@ -234,7 +234,7 @@ void cmd_screen_setting(Session& session, Line& line) {
         case TK_SetTopLineTo: e = cmd_set_top_line(v); break;
         default: break;
     }
-    if (e) fatal(e);
+    if (e) fatal(session, e);
 }
 void cmd_SetExitMessageTo(Session& session, Line& line) {
     std::string v;
@@ -244,16 +244,16 @@ void cmd_SetExitMessageTo(Session& session, Line& line) {
 
 // ---- variable commands -------------------------------------------------------------------------
 
-void cmd_IncrementNumber(Session& session, Line& line) { step_number(1); }
-void cmd_DecrementNumber(Session& session, Line& line) { step_number(-1); }
-void cmd_IncrementString(Session& session, Line& line) { step_string(1); }
-void cmd_DecrementString(Session& session, Line& line) { step_string(-1); }
-void cmd_EncryptString(Session& session, Line& line) { scramble_string(); }
-void cmd_DecryptString(Session& session, Line& line) { scramble_string(); }
+void cmd_IncrementNumber(Session& session, Line& line) { step_number(session, line, 1); }
+void cmd_DecrementNumber(Session& session, Line& line) { step_number(session, line, -1); }
+void cmd_IncrementString(Session& session, Line& line) { step_string(session, line, 1); }
+void cmd_DecrementString(Session& session, Line& line) { step_string(session, line, -1); }
+void cmd_EncryptString(Session& session, Line& line) { scramble_string(session, line); }
+void cmd_DecryptString(Session& session, Line& line) { scramble_string(session, line); }
 
 // ---- support information -------------------------------------------------------------------------
 
-void cmd_SetSupportInformation(Session& session, Line& line) {
+void cmd_SetSupportInformation(Session& session, Line&) {
     int count = 0;
     LineNode* n = session.node->next;
     for (; n && n->token != TK_EndSetSupportInformation; n = n->next) {

@@ -146,7 +146,7 @@ void locate_installer_file() {
     end_program();
 }
 
-void open_installer_payload(bool read_script) {
+void open_installer_payload(Session& session, bool read_script) {
     StartupState& s = g_startup;
     PayloadState& p = g_payload;
 
@@ -296,6 +296,6 @@ void open_installer_payload(bool read_script) {
     }
 
     // 14. The reader takes it from here.
-    read_script_text(script, p.script_start, p.script_length, p.script_scrambled, true);
+    read_script_text(session, script, p.script_start, p.script_length, p.script_scrambled, true);
     host::close_file(script);
 }

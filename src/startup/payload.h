@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "core/session.h"
 
 constexpr char kPayloadMarker[] = "934730434875";   // 12 characters
 constexpr size_t kMarkerLength = 12;
@@ -56,4 +57,4 @@ uint32_t find_payload_trailer(host::Handle file);
 // The self-location scan over the current directory's *.EXE files (DOS below 3).
 void locate_installer_file();
 // Opens the installer file, loads the language module and reads the script (when asked).
-void open_installer_payload(bool read_script);
+void open_installer_payload(Session& session, bool read_script);

@@ -7,6 +7,7 @@
 #include "core/line.h"
 #include "core/report.h"
 #include "exec/command_table.h"
+#include "exec/exec.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "library/command_table.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-void expand_arguments(std::string& text) { expand_segment(text); }
+void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
 std::string library_default_directory_name() { return g_library.default_directory; }
 
@@ -85,6 +86,11 @@ void register_providers() {
 }
 
 }  // namespace
+
+void create_session_states(Session& session) {
+    // The subsystems that keep a state record in the session, in layer order.
+    create_exec_state(session);
+}
 
 void register_subsystems() {
     register_commands_in_order();

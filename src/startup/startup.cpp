@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "interp/control.h"
@@ -27,6 +28,9 @@
 namespace {
 
 uint8_t g_cleanup_guard = 0;
+// The run's session: engine_main makes it, the exit clean-up destroys it. Only these two reach
+// it here (the exit hook has no other way to the session); everything else is handed it.
+std::unique_ptr<Session> g_run_session;
 // Start-up buffers: their owners keep their own tables; the blocks are taken here so that the
 // start-up needs the memory it always needed.
 constexpr size_t kKeyTableSize = 6096;     // twelve global key records of 508 bytes
@@ -101,9 +105,11 @@ void run_exit_cleanup() {
     // 9. Ctrl-Break needs nothing: the host keeps Ctrl-C and Ctrl-Break ordinary keys.
     // 10. Work directory and swap file.
     remove_work_directory();
-    remove_exec_swap_file();
+    if (g_run_session) remove_exec_swap_file(*g_run_session);
     // 11. The saved screen is released with the window system (restore_screen_at_exit).
     host::console_flush();
+    // 12. The session goes, and with it every subsystem's state record.
+    g_run_session.reset();
 }
 
 // ---- command line ------------------------------------------------------------------------------
@@ -298,6 +304,9 @@ int engine_main(const std::vector<std::string>& args) {
     // The exit hook goes in before the first allocation, so that even a refusal of the very
     // first buffer ends with its message.
     host::set_exit_hook(run_exit_cleanup);
+    g_run_session = std::make_unique<Session>();
+    Session& session = *g_run_session;
+    create_session_states(session);
     register_subsystems();
 
     // 1. Start-up buffers.
@@ -379,7 +388,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 16. Machine survey.
     debug_text("Getting hardware configuration\n");
-    run_machine_survey();
+    run_machine_survey(session);
     if (s.drive_probe_diag) end_program(255);
 
     // 17.
@@ -397,11 +406,11 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("Reading script\n");
     g_current_script_slot = 0;
     bool want_script = !(s.help || s.version);
-    open_installer_payload(want_script);
+    open_installer_payload(session, want_script);
 
     // 21.
     debug_text("\nCompiling script\n");
-    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(g_script_table[0].head);
+    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, g_script_table[0].head);
 
     // 22. Version (help shows the version line as well).
     if (s.version || s.help) {
@@ -427,14 +436,14 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 26. ON DRIVE with a letter.
     if (s.forced_drive_given) {
-        bool removable = forced_drive_question(s.forced_drive);
+        bool removable = forced_drive_question(session, s.forced_drive);
         set_forced_drive_entry(s.forced_drive, removable ? 1 : 2);
     }
 
     // 27. Interpret (or list, or extract).
     debug_text("Calling script interpreter\n");
     if (s.map_mode) {
-        list_library_map();
+        list_library_map(session);
     } else if (s.extract_mode) {
         std::string dir;
         host::get_current_directory(0, dir);
@@ -442,9 +451,9 @@ int engine_main(const std::vector<std::string>& args) {
         g_predefined.installation_directory = cut(here, 79);
         g_predefined.installation_drive = here[0];
         g_predefined.installation_directory_set = true;
-        run_interpreter(g_script_table[0].head);  // runs the extract-mode script instead
+        run_interpreter(session, g_script_table[0].head);  // runs the extract-mode script instead
     } else {
-        run_interpreter(g_script_table[0].head);
+        run_interpreter(session, g_script_table[0].head);
     }
 
     // 28. Release and clean up.
@@ -458,7 +467,7 @@ int engine_main(const std::vector<std::string>& args) {
     g_payload.out_of_memory_text_fetched = false;
     release_variable_store();
     g_cleanup_guard = 0;
-    run_exit_cleanup();
+    run_exit_cleanup();  // the session goes here
     return g_exit_code;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "core/session.h"
 
 // The exit clean-up; registered as the exit hook, runs once (guarded).
 void run_exit_cleanup();
@@ -16,6 +17,9 @@ void run_exit_cleanup();
 // Registers every subsystem's commands, providers and hooks, in a fixed order (engine_main does it
 // first; in-process tests do it after starting the host).
 void register_subsystems();
+// Every subsystem's state record, made in `session` (engine_main does it for the run's session;
+// in-process tests do it for theirs).
+void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;
 LineNode* extract_mode_script();

@@ -20,10 +20,10 @@
 
 #include "core/ascii.h"
 #include "core/commands.h"
-#include "core/cursor.h"
 #include "core/keywords.h"
 #include "core/node.h"
 #include "core/report.h"
+#include "core/session.h"
 #include "interp/control.h"
 #include "pack.h"
 #include "platform/host.h"
@@ -172,6 +172,7 @@ class ScriptCheck {
     std::vector<Problem> problems_;
     bool engine_ok_ = false;       // the reader finished (the list is complete)
     bool reading_ = false;         // the reader is running (line numbers come from it)
+    Session session_;              // the engine's reader and compile pass run in it
     bool compiled_ = false;        // the compile pass gave the lines their tokens
 
     // A problem on the line that starts at `offset` of the text as it stands.
@@ -246,7 +247,7 @@ class ScriptCheck {
         return c;
     }
 
-    int report_line_now() const { return reading_ ? g_reader.line_counter : report_line(); }
+    int report_line_now() const { return reading_ ? g_reader.line_counter : session_.report_line(); }
 
     void run_engine() {
         reset_compile_state();
@@ -268,7 +269,7 @@ class ScriptCheck {
         };
         reading_ = true;
         try {
-            read_script_memory(text_.data(), text_.size(), 0, static_cast<uint32_t>(text_.size()), false, true);
+            read_script_memory(session_, text_.data(), text_.size(), 0, static_cast<uint32_t>(text_.size()), false, true);
             reading_ = false;
             engine_ok_ = true;
         } catch (const EngineEnded&) {
@@ -277,7 +278,7 @@ class ScriptCheck {
         }
         if (engine_ok_) {
             try {
-                compile_script(g_reader.head);
+                compile_script(session_, g_reader.head);
             } catch (const EngineEnded&) {
                 // The pass stopped where the engine would; its reports are in. After errors on
                 // lines the engine stops before its checks of the whole script: they are

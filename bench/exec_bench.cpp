@@ -64,10 +64,11 @@ void BM_RunDosProgramInDosbox(benchmark::State& state) {
     }
     Drive d;
     start(d, "dosbox");
+    test_support::TestSession session;
     for (auto _ : state) {
         SwapRequest r;
         r.program = "C:\\QUIT.COM";
-        if (run_child(r) != 0) state.SkipWithError("the program did not end with code 0");
+        if (run_child(session, r) != 0) state.SkipWithError("the program did not end with code 0");
     }
     test_support::stop_host();
 }
@@ -93,10 +94,11 @@ BENCHMARK(BM_DosboxDirectly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 void BM_RunTrueOnTheHost(benchmark::State& state) {
     Drive d;
     start(d, "host");
+    test_support::TestSession session;
     for (auto _ : state) {
         SwapRequest r;
         r.program = "C:\\TRUE.EXE";
-        if (run_child(r) != 0) state.SkipWithError("true did not end with code 0");
+        if (run_child(session, r) != 0) state.SkipWithError("true did not end with code 0");
     }
     test_support::stop_host();
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "core/session.h"
 #include "interp/control.h"
 #include "interp/interpreter.h"
 #include "core/line.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-struct Line {
+struct LoopLine {
     const char* text;
     int token;
     uint8_t if_level;
@@ -25,7 +26,7 @@ struct Line {
 
 // The loop as the compile pass leaves it: 1000 x 1000 iterations of the inner body, so that
 // no counter value spells a built-in name (a value such as 80186 would be read as one).
-const Line kLoop[] = {
+const LoopLine kLoop[] = {
     {"[Number3] := 0", TK_Assignment, 0},
     {"[Number1] := 0", TK_Assignment, 0},
     {"While [Number1] < 1000", TK_While, 0},
@@ -43,7 +44,7 @@ const Line kLoop[] = {
 void BM_EngineWhileLoop(benchmark::State& state) {
     std::deque<std::string> texts;
     std::deque<LineNode> nodes;
-    for (const Line& l : kLoop) {
+    for (const LoopLine& l : kLoop) {
         texts.emplace_back(l.text);
         nodes.emplace_back();
         LineNode& n = nodes.back();
@@ -53,14 +54,15 @@ void BM_EngineWhileLoop(benchmark::State& state) {
         n.line = static_cast<int16_t>(nodes.size() - 1);
     }
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+    Session session;
     reset_variable_store();
-    for (const LineNode& n : nodes) register_line_variables(n.text, n.line);
-    define_variables(&nodes.front(), false);
+    for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
+    define_variables(session, &nodes.front(), false);
     for (auto _ : state) {
         reset_control_state();
         g_main_list_head = &nodes.front();
-        g_current_node = &nodes.front();
-        run_lines();
+        session.node = &nodes.front();
+        run_lines(session);
     }
     int32_t* v = nullptr;
     if (!find_number_variable("[Number3]", v) || !v || *v != 1000000)

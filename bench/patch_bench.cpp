@@ -14,6 +14,7 @@
 #include "../tests/test_support.h"
 #include "core/report.h"
 #include "patch/patch.h"
+#include "core/session.h"
 
 namespace {
 
@@ -117,12 +118,13 @@ void BM_ApplyPatch10MB(benchmark::State& state) {
     fs::create_directories(drive);
     test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + drive, "--floppy=A:", "--exec=off"});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
+    Session session;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(f.old_path, drive + "/OLD.BIN", fs::copy_options::overwrite_existing);
         fs::copy_file(f.patch_path, drive + "/OLD.PAT", fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        if (apply_patch("C:\\OLD.PAT") != 1) state.SkipWithError("the patch was not applied");
+        if (apply_patch(session, "C:\\OLD.PAT") != 1) state.SkipWithError("the patch was not applied");
     }
     set_report_console_for_tests(nullptr, nullptr);
     test_support::stop_host();

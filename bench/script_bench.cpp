@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/session.h"
 #include "core/report.h"
 #include "platform/host.h"
 #include "script/compile.h"
@@ -22,11 +23,12 @@ void read_and_compile(benchmark::State& state) {
     host::set_exit_interceptor([](int code) { throw Exit{code}; });
     g_compile_report_hook = [](int, int) {};
     const std::string text = sample_script(static_cast<int>(state.range(0)));
+    Session session;
     for (auto _ : state) {
         reset_compile_state();
         reset_variable_store();
-        read_script_memory(text.data(), text.size(), 0, static_cast<uint32_t>(text.size()), false, false);
-        compile_loaded_script(g_reader.head);
+        read_script_memory(session, text.data(), text.size(), 0, static_cast<uint32_t>(text.size()), false, false);
+        compile_loaded_script(session, g_reader.head);
         benchmark::DoNotOptimize(g_reader.head);
         state.PauseTiming();
         release_script_list(g_reader.head);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "interp/interpreter.h"
 #include "platform/host.h"
 #include "library/library.h"
@@ -87,11 +88,12 @@ void per_key(benchmark::State& state, int keys) {
 void BM_Menu255(benchmark::State& state, std::string keys) {
     keys += "{Enter}";
     const int n = count_keys(keys);
+    Session session;
     for (auto _ : state) {
         state.PauseTiming();
         start(keys);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(show_menu(-1, -1, "NONE", menu_items(), 1));
+        benchmark::DoNotOptimize(show_menu(session, -1, -1, "NONE", menu_items(), 1));
     }
     per_key(state, n);
     host::set_exit_interceptor(nullptr);
@@ -106,11 +108,12 @@ BENCHMARK_CAPTURE(BM_Menu255, TypeAhead, repeat("c", 125) + repeat("z", 125));
 void BM_Viewer2000(benchmark::State& state, std::string keys) {
     keys += "{Esc}";
     const int n = count_keys(keys);
+    Session session;
     for (auto _ : state) {
         state.PauseTiming();
         start(keys);
         state.ResumeTiming();
-        scrolling_viewer(-1, -1, "NONE", viewer_lines(), 0);
+        scrolling_viewer(session, -1, -1, "NONE", viewer_lines(), 0);
     }
     per_key(state, n);
     host::set_exit_interceptor(nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
@@ -41,8 +42,9 @@ void BM_OpenCloseWindow(benchmark::State& state) {
     headless();
     LineList lines;
     for (int i = 0; i < 10; ++i) lines.push_back(".c Line number " + std::to_string(i) + " of the window text");
+    Session session;
     for (auto _ : state) {
-        open_window(-1, -1, lines, g_attrs.popup);
+        open_window(session, -1, -1, lines, g_attrs.popup);
         close_window();
     }
 }
@@ -50,7 +52,8 @@ BENCHMARK(BM_OpenCloseWindow);
 
 void BM_TeletypeCopyWindow(benchmark::State& state) {
     headless();
-    open_window(14, -1, {std::string(69, ' '), "", "", "", "", "", ""}, 0x0700);
+    Session session;
+    open_window(session, 14, -1, {std::string(69, ' '), "", "", "", "", "", ""}, 0x0700);
     for (auto _ : state) teletype_write("C:\\PRODUCT\\SUBDIR\\FILENAME.EXT\n");
     close_window();
 }

@@ -21,12 +21,13 @@ void setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     setup();
     if (size > 600) return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        (void)evaluate_expression(text);
-        (void)evaluate_flat_expression(text);
+        (void)evaluate_expression(session, text);
+        (void)evaluate_flat_expression(session, text);
     } catch (const Ended&) {
     }
     return 0;

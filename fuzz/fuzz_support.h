@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "core/session.h"
 #include "platform/host.h"
 #include "core/node.h"
 #include "ui/screen.h"
@@ -22,6 +23,11 @@
 #include "startup/startup.h"
 
 namespace fuzz_support {
+
+// A session as engine_main makes one: every subsystem's state record in it.
+struct FuzzSession : Session {
+    FuzzSession() { create_session_states(*this); }
+};
 
 // What the exit interceptor throws: the run ended where the program would have.
 struct Ended {};
@@ -107,14 +113,14 @@ inline void start_vars_host(const std::string& target) {
 }
 
 // The TextArray [List], defined as a DefineVariables block defines it.
-inline void define_list_array() {
+inline void define_list_array(Session& session) {
     static char line0[] = "DefineVariables";
     static char line1[] = "TextArray [List]";
     static char line2[] = "EndDefineVariables";
     static LineNode n2{line2}, n1{line1}, n0{line0};
     n0.next = &n1;
     n1.next = &n2;
-    define_variables(&n0, false);
+    define_variables(session, &n0, false);
 }
 
 // ---- the screen --------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ void setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     setup();
     std::error_code ec;
     std::filesystem::remove_all(g_scratch + "/OUT", ec);
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_predefined.installation_drive = 'C';
     g_predefined.installation_directory_set = true;
     try {
-        load_library();
+        load_library(session);
         uint32_t sum = 0;
         for (int i = 0; i < member_count(); ++i) {
             for (int f = 0; f <= 18; ++f) sum += member_long(i, f);
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (member_word(i, MF_DirIndex) >= 0x8000) set_member_word(i, MF_DirIndex, 0);
             }
             g_queue.queued = member_count();
-            install_queue();
+            install_queue(session);
         }
     } catch (const Ended&) {
     }

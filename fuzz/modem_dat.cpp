@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     static std::string scratch = fuzz_support::scratch_directory("modem_dat");
     if (size == 0) return 0;
     static const char* const kKeys[] = {"{Enter}", "{Down}{Enter}", "{Esc}Y", "{End}{Enter}Y"};
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.engine_directory_fixed = "C:\\";
     reset_modem_settings();
     try {
-        cmd_PromptForModemType();
+        cmd_PromptForModemType(session, session.line);
     } catch (const fuzz_support::Ended&) {
     }
     std::error_code ec;

@@ -35,6 +35,7 @@ void spit(const std::string& path, const char* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     if (g_scratch.empty()) {
         g_scratch = fuzz_support::scratch_directory("patch");
         fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + g_scratch, "--floppy=A:", "--exec=off",
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spit(g_scratch + "/PROG.PAT", reinterpret_cast<const char*>(data + 1), size - 1);
     int applied = 0;
     try {
-        applied = apply_patch("C:\\PROG.PAT");
+        applied = apply_patch(session, "C:\\PROG.PAT");
     } catch (const fuzz_support::Ended&) {
         std::abort();   // the continue box answers Yes: the application never ends the program
     }

@@ -5,6 +5,7 @@
 
 #include "interp/control.h"
 #include "core/report.h"
+#include "core/session.h"
 #include "platform/host.h"
 #include "script/compile.h"
 #include "script/reader.h"
@@ -18,6 +19,7 @@ struct Exit {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Session session;
     static bool ready = [] {
         host::set_exit_interceptor([](int code) { throw Exit{code}; });
         g_compile_report_hook = [](int, int) {};
@@ -37,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.block_keyword_warning = options & 2;
     g_startup.no_direct_video = options & 4;
     try {
-        read_script_memory(data, size, 0, static_cast<uint32_t>(size), options & 1, true);
-        compile_script(g_reader.head);
+        read_script_memory(session, data, size, 0, static_cast<uint32_t>(size), options & 1, true);
+        compile_script(session, g_reader.head);
         // A loaded script compiled after it goes through the same pass.
-        compile_loaded_script(g_reader.head);
+        compile_loaded_script(session, g_reader.head);
     } catch (const Exit&) {
     }
     release_script_list(g_reader.head);

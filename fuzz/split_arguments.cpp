@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     find_text_nocase(buf, "contains");
 
     // The argument vector over the same text.
-    std::memcpy(g_work_line, buf, std::strlen(buf) + 1);
-    record_arguments();
+    Line line;
+    std::memcpy(line.text, buf, std::strlen(buf) + 1);
+    record_arguments(line);
     for (int a = 1; a <= kArgumentCount; ++a)
-        if (has_argument(a) && g_arg_pos[a - 1] >= kWorkLineSize) __builtin_trap();
+        if (has_argument(line, a) && line.arg_pos[a - 1] >= kWorkLineSize) __builtin_trap();
     return 0;
 }

@@ -45,6 +45,7 @@ void prepare_folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     if (g_dir.empty()) prepare_folder();
     if (size == 0) return 0;
     uint8_t choice = data[0];
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_startup.module_given = 1;
     }
     try {
-        open_installer_payload((choice & 4) == 0);
+        open_installer_payload(session, (choice & 4) == 0);
     } catch (const Ended&) {
     }
     // A read that ended early (error 2189, 2242) leaves its lines in the reader only.

@@ -67,6 +67,7 @@ void setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     setup();
     Bytes in{data, size};
     Fuzzed answers;
@@ -84,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string line = "DefineDrive " + rest.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             start = nl == std::string::npos ? rest.size() : nl + 1;
             if (line.size() >= kWorkLineSize || line.find('\0') != std::string::npos) continue;
-            std::strcpy(g_work_line, line.c_str());
-            record_arguments();
+            std::strcpy(session.line.text, line.c_str());
+            record_arguments(session.line);
             try {
-                cmd_DefineDrive();
+                cmd_DefineDrive(session, session.line);
             } catch (const Ended&) {
             }
         }

@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     // Parts separated by 0x01: the lead-bytes fact, a width byte and the text, the keys.
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\x01');
     while (parts.size() < 3) parts.emplace_back();
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string buffer = parts[1].empty() ? std::string() : parts[1].substr(1, 200);
     bool upper = !parts[1].empty() && (parts[1][0] & 0x80);
     try {
-        input_line(-1, -1, "NONE", {"Name?"}, buffer, width, upper);
+        input_line(session, -1, -1, "NONE", {"Name?"}, buffer, width, upper);
         if (static_cast<int>(buffer.size()) > width) std::abort();
     } catch (const fuzz_support::Ended&) {
     }

@@ -28,6 +28,7 @@ using fuzz_support::Ended;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     // Parts separated by 0x01: the Dialog line's words, the block lines (0x02 between), keys.
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\x01');
     while (parts.size() < 3) parts.emplace_back();
@@ -61,13 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nodes.front().token = textbox ? TK_TextBox : TK_Dialog;
     nodes.back().token = textbox ? TK_EndTextBox : TK_EndDialog;
     try {
-        g_current_node = &nodes[0];
-        prepare_line(&nodes[0]);
-        if (textbox) cmd_TextBox();
-        else cmd_Dialog();
+        session.node = &nodes[0];
+        prepare_line(session, session.line, &nodes[0]);
+        if (textbox) cmd_TextBox(session, session.line);
+        else cmd_Dialog(session, session.line);
     } catch (const Ended&) {
     }
-    g_current_node = nullptr;
     close_all_windows();
     g_viewer_height_limit = 0;
     return 0;

@@ -24,6 +24,7 @@ void setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     setup();
     reset_ui_for_tests();
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\n');
@@ -46,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     for (size_t j = 0; j < rest.size(); j += 7) lines.push_back(rest.substr(j, 90));
                     int row = rest.empty() ? -1 : static_cast<int8_t>(rest[0]) % 27;
                     int col = rest.size() < 2 ? -1 : static_cast<int8_t>(rest[1]) % 82;
-                    open_window(row, col, lines, 0x3F00);
+                    open_window(session, row, col, lines, 0x3F00);
                     break;
                 }
                 case 8: draw_title(rest); draw_indicator(rest); break;
                 case 9: teletype_write(rest); break;
                 case 10: close_window(); break;
-                case 11: cmd_set_shadows(rest); cmd_open_copy_window(rest); break;
+                case 11: cmd_set_shadows(rest); cmd_open_copy_window(session, rest); break;
             }
         }
     } catch (const Ended&) {

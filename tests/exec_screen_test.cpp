@@ -35,7 +35,6 @@ protected:
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
         interp_test::reset_interpreter_state();
         reset_ui_for_tests();
-        reset_exec_state();
         ui_test::load_english();
         initialise_screen();
         g_startup_flag = false;
@@ -68,12 +67,13 @@ TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
     for (const char* line : {"Run C:\\T.SH WhiteOnBlue", "OSCommand exit 0 noprompt", "Run C:\\T.SH quietly",
                              "Run C:\\NOSUCH noprompt"}) {
         start("x");
-        Script{line}.run();
+        Script script{line};
+        script.run();
         EXPECT_EQ(host::screen_cells()[0], 'Q' | 0x4E00) << line;
         EXPECT_EQ(row_text(1), std::string(80, ' ')) << line;
         EXPECT_EQ(g_attrs.screen, 0x1700) << line;
         EXPECT_EQ(g_frames.background_char, 0xB1) << line;
-        EXPECT_TRUE(g_exec.command_run) << line;
+        EXPECT_TRUE(script.session.state<ExecState>().command_run) << line;
         test_support::stop_host();
     }
 }

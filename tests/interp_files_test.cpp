@@ -20,6 +20,7 @@ using interp_test::Script;
 
 class InterpFiles : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void SetUp() override {
         char tmpl[] = "/tmp/qs_interp_files_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -75,22 +76,22 @@ TEST_F(InterpFiles, RemoveDirectoryTreeKeepsTheCurrentDirectory) {
     touch("KEEP/K.TXT");
     host::set_attributes("C:\\TREE\\SUB\\B.TXT", host::ATTR_READONLY | host::ATTR_HIDDEN);
     host::change_directory("C:\\KEEP");
-    remove_directory_tree("C:\\TREE");
+    remove_directory_tree(session, "C:\\TREE");
     EXPECT_FALSE(has("TREE"));
     EXPECT_TRUE(has("KEEP/K.TXT"));
     std::string cwd;
     host::get_current_directory(0, cwd);
     EXPECT_EQ(cwd, "KEEP");
-    remove_directory_tree("C:\\MISSING");  // nothing there: nothing happens
+    remove_directory_tree(session, "C:\\MISSING");  // nothing there: nothing happens
 }
 
 TEST_F(InterpFiles, MakeDirectoryPathLimits) {
-    EXPECT_TRUE(make_directory_path("C:\\"));
-    EXPECT_TRUE(make_directory_path("C:"));
-    EXPECT_TRUE(make_directory_path("C:\\ONE\\TWO"));
+    EXPECT_TRUE(make_directory_path(session, "C:\\"));
+    EXPECT_TRUE(make_directory_path(session, "C:"));
+    EXPECT_TRUE(make_directory_path(session, "C:\\ONE\\TWO"));
     EXPECT_TRUE(is_directory("C:\\ONE\\TWO"));
     // Longer than 65 characters: error 47, which ends the program.
-    EXPECT_THROW(make_directory_path("C:\\" + std::string(70, 'A')), Ended);
+    EXPECT_THROW(make_directory_path(session, "C:\\" + std::string(70, 'A')), Ended);
 }
 
 TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {

@@ -382,22 +382,23 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
 
     // The key reader hands the key over while a line waits: the procedure runs, the
     // interrupted line's state comes back, and the key counts as no key.
+    Session& session = s.session;
     LineNode* waiting = s.head();
-    g_current_node = waiting;
-    std::strcpy(g_work_line, "PressAnyKey now");
-    record_arguments();
-    EXPECT_EQ(run_key_procedure(0x3C00), 0);
+    session.node = waiting;
+    std::strcpy(session.line.text, "PressAnyKey now");
+    record_arguments(session.line);
+    EXPECT_EQ(run_key_procedure(session, 0x3C00), 0);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 0);
-    EXPECT_EQ(g_current_node, waiting);
-    EXPECT_STREQ(g_work_line, "PressAnyKey now");
-    EXPECT_EQ(argument_word(1), "now");
+    EXPECT_EQ(session.node, waiting);
+    EXPECT_STREQ(session.line.text, "PressAnyKey now");
+    EXPECT_EQ(argument_word(session.line, 1), "now");
     EXPECT_EQ(g_control.return_depth, 0);
     EXPECT_EQ(g_control.call_level, 0);
     EXPECT_FALSE(g_control.in_callback);
     // Keys without a procedure pass through.
-    EXPECT_EQ(run_key_procedure(0x3B00), 0x3B00);
-    EXPECT_EQ(run_key_procedure(0x1C0D), 0x1C0D);
+    EXPECT_EQ(run_key_procedure(session, 0x3B00), 0x3B00);
+    EXPECT_EQ(run_key_procedure(session, 0x1C0D), 0x1C0D);
 }
 
 TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
@@ -409,25 +410,27 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
         "EndIf",
         "GetMenuChoice [String1]",
     };
-    define_variables(s.head(), false);
-    set_variable_from_text("[String1]", "Hello");
+    Session& session = s.session;
+    Line& line = session.line;
+    define_variables(session, s.head(), false);
+    set_variable_from_text(session, "[String1]", "Hello");
     LineNode* n = s.head();
-    prepare_line(n);
-    EXPECT_STREQ(g_work_line, "PopUp Hello world");
-    EXPECT_EQ(argument_word(1), "Hello");
-    EXPECT_STREQ(argument_rest(2), "world");
+    prepare_line(session, line, n);
+    EXPECT_STREQ(line.text, "PopUp Hello world");
+    EXPECT_EQ(argument_word(line, 1), "Hello");
+    EXPECT_STREQ(argument_rest(line, 2), "world");
     n = n->next;
-    prepare_line(n);  // expands for itself
-    EXPECT_STREQ(g_work_line, "IncrementNumber [Number1]");
+    prepare_line(session, line, n);  // expands for itself
+    EXPECT_STREQ(line.text, "IncrementNumber [Number1]");
     n = n->next;
-    prepare_line(n);
-    EXPECT_FALSE(has_argument(1));
+    prepare_line(session, line, n);
+    EXPECT_FALSE(has_argument(line, 1));
     n = n->next;
-    prepare_line(n);
-    EXPECT_STREQ(argument_rest(1), "[String1] = Hello");
+    prepare_line(session, line, n);
+    EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
     g_escaped = true;
-    prepare_line(n);  // menus, dialogs and prompts start with the escaped flag clear
+    prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
     EXPECT_FALSE(g_escaped);
     EXPECT_FALSE(g_builtin_state.escaped);
 }
@@ -436,7 +439,7 @@ TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {
     Script if_without_end{"If 1 = 2", "IncrementString [CommandLine1]"};
     if_without_end.run();
     EXPECT_EQ(runs(1), 0);
-    EXPECT_EQ(g_current_node, nullptr);
+    EXPECT_EQ(if_without_end.session.node, nullptr);
 
     Script while_without_end{"While 1 = 2", "IncrementString [CommandLine2]"};
     while_without_end.run();

@@ -43,6 +43,7 @@ bool bytes_read(void* buffer, size_t count, size_t& got, void* param) {
 
 class Report : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     startup_e2e::TempDir tmp;
     std::string console;
     std::deque<uint16_t> keys;
@@ -103,14 +104,14 @@ const char* const kReport134 =
 TEST_F(Report, FatalErrorWithoutDescriptionFile) {
     keys = {'x'};
     g_exit_code = 7;
-    EXPECT_EQ(ends([] { report_error(134, 12, true); }), 7);
+    EXPECT_EQ(ends([&] { report_error(session, 134, 12, true); }), 7);
     EXPECT_EQ(console, kReport134);
     EXPECT_EQ(keys_read, 1);  // ends after the key
 }
 
 TEST_F(Report, NonFatalErrorReturnsAfterTheKey) {
     keys = {host::key::Enter};
-    report_error(25, 3, false);
+    report_error(session, 25, 3, false);
     EXPECT_EQ(console, "\n \nOn script line 3 we had a problem:\nError Code 2025\n \n Press a key to continue.\n");
     EXPECT_TRUE(keys.empty());
 }
@@ -118,20 +119,20 @@ TEST_F(Report, NonFatalErrorReturnsAfterTheKey) {
 TEST_F(Report, NestedRunWithoutWindowsStillEnds) {
     g_control.call_level = 2;
     keys = {'x'};
-    EXPECT_EQ(ends([] { report_error(116, 4, true); }), 31);
+    EXPECT_EQ(ends([&] { report_error(session, 116, 4, true); }), 31);
 }
 
 TEST_F(Report, DescriptionLineFromTheFile) {
     build_descriptions("134 Keyword not supported here\n2 First\n");
     keys = {'x'};
-    EXPECT_EQ(ends([] { report_error(134, 12, true); }), 31);
+    EXPECT_EQ(ends([&] { report_error(session, 134, 12, true); }), 31);
     EXPECT_EQ(console,
               "\n \nOn script line 12 we had a problem:\nError Code 2134\nKeyword not supported here\n \n"
               " Press a key to continue.\n");
     // A number beyond the file's last record: no description line.
     console.clear();
     keys = {'x'};
-    report_error(999, 0, false);
+    report_error(session, 999, 0, false);
     EXPECT_EQ(console.find("\n\n"), std::string::npos);
     EXPECT_EQ(console, "\n \nOn script line 0 we had a problem:\nError Code 2999\n \n Press a key to continue.\n");
 }
@@ -210,45 +211,45 @@ TEST_F(Report, ContinuePromptKeys) {
         "Continue installing?\n";
     // Other keys are ignored; a lower-case yes answers.
     keys = {'q', host::key::Enter, host::key::Esc, 'y'};
-    ask_continue("reading a file X", 9);
+    ask_continue(session, "reading a file X", 9);
     EXPECT_EQ(console, lines);
     EXPECT_TRUE(keys.empty());
 
     keys = {'a', 'N'};
     g_exit_code = 12;
-    EXPECT_EQ(ends([] { ask_continue("reading a file X", 9); }), 12);
+    EXPECT_EQ(ends([&] { ask_continue(session, "reading a file X", 9); }), 12);
 
     keys = {'z', host::key::CtrlX, 'y'};
-    EXPECT_EQ(ends([] { ask_continue("reading a file X", 9); }), 255);
+    EXPECT_EQ(ends([&] { ask_continue(session, "reading a file X", 9); }), 255);
     EXPECT_EQ(keys.size(), 1u);
 }
 
 TEST_F(Report, CountedNameClashAndEnding) {
-    report_counted(84, "[Number1]", 17);
+    report_counted(session, 84, "[Number1]", 17);
     EXPECT_EQ(console, "\n([Number1]): 2084 on line 17");
     EXPECT_EQ(g_compile_error_count, 1);
-    report_counted(90, "*", 18);
+    report_counted(session, 90, "*", 18);
     EXPECT_EQ(g_compile_error_count, 2);
 
     console.clear();
     g_exit_code = 3;
-    EXPECT_EQ(ends([] { report_name_clash(96, "MyLabel", 5); }), 31);
+    EXPECT_EQ(ends([&] { report_name_clash(session, 96, "MyLabel", 5); }), 31);
     EXPECT_EQ(console, "\nError line 5: (MyLabel): 2096");
 
     console.clear();
     keys = {'Y'};
-    EXPECT_EQ(ends([] { report_and_end(19, "TEST.PVL could not be written", 40); }), 3);
+    EXPECT_EQ(ends([&] { report_and_end(session, 19, "TEST.PVL could not be written", 40); }), 3);
     EXPECT_NE(console.find("\nError (TEST.PVL): 2019\n"), std::string::npos) << console;
 }
 
 TEST_F(Report, EndInstallationEndsWithTheExitCode) {
     g_exit_code = 44;
-    EXPECT_EQ(ends([] { end_installation(true); }), 44);
+    EXPECT_EQ(ends([&] { end_installation(session, true); }), 44);
 }
 
 TEST_F(Report, MissingMessageArgumentReports999) {
     keys = {'x'};
-    EXPECT_EQ(ends([] { fetch_message(76); }), 31);
+    EXPECT_EQ(ends([&] { fetch_message(76); }), 31);
     EXPECT_NE(console.find("Error Code 2999"), std::string::npos) << console;
 }
 
@@ -305,7 +306,7 @@ TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
     start_windows("x");
     g_control.call_level = 1;
     g_script_error_code = 0;
-    report_error(134, 12, true);  // returns
+    report_error(session, 134, 12, true);  // returns
     EXPECT_EQ(g_script_error_code, 134);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("On script line 12 we had a problem:"), std::string::npos) << shown;
@@ -316,21 +317,21 @@ TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
 TEST_F(ReportWindows, FatalErrorAtLevelZeroEnds) {
     start_windows("x");
     g_exit_code = 9;
-    EXPECT_EQ(ends([] { report_error(116, 3, true); }), 9);
+    EXPECT_EQ(ends([&] { report_error(session, 116, 3, true); }), 9);
 }
 
 TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     start_windows("qn");
     g_control.call_level = 1;
     g_script_error_code = 0;
-    ask_continue("reading a file X", 9);
+    ask_continue(session, "reading a file X", 9);
     EXPECT_EQ(g_script_error_code, 9999);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("Continue installing?"), std::string::npos) << shown;
 
     start_windows("y");
     g_control.call_level = 0;
-    ask_continue("reading a file X", 9);  // Yes returns
+    ask_continue(session, "reading a file X", 9);  // Yes returns
 }
 
 // The real engine: a compile error is reported on the console, with the description from the

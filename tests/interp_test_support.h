@@ -48,7 +48,7 @@ public:
                 continue;
             }
             n.text = t.data();
-            register_line_variables(n.text, n.line);
+            register_line_variables(session, n.text, n.line);
             std::string rest = t;
             if (incase_depth && rest[0] == '=') {
                 size_t colon = rest.find(':');
@@ -82,11 +82,13 @@ public:
     }
     LineNode* head() { return nodes_.empty() ? nullptr : &nodes_.front(); }
     void run() {
-        define_variables(head(), false);  // the compile pass names the numbered variables
+        define_variables(session, head(), false);  // the compile pass names the numbered variables
         g_main_list_head = head();
-        g_current_node = head();
-        run_lines();
+        session.node = head();
+        run_lines(session);
     }
+
+    test_support::TestSession session;   // the run the script's lines are read and walked in
 
 private:
     std::deque<std::string> texts_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/line.h"
+#include "core/session.h"
 
 namespace {
 
@@ -85,24 +86,25 @@ TEST(InterpText, DeleteInsertFind) {
     EXPECT_EQ(first_word(" lead"), "");
 }
 
-void set_line(const char* text) {
-    std::strcpy(g_work_line, text);
-    record_arguments();
+void set_line(Line& line, const char* text) {
+    std::strcpy(line.text, text);
+    record_arguments(line);
 }
 
 TEST(InterpText, ArgumentPositions) {
-    set_line("Beep");
-    for (int i = 1; i <= 10; ++i) EXPECT_FALSE(has_argument(i));
-    set_line("Cmd a b c d e f g h i j k l");
-    for (int i = 1; i <= 10; ++i) EXPECT_TRUE(has_argument(i));
-    EXPECT_EQ(argument_word(1), "a");
-    EXPECT_STREQ(argument_rest(10), "j k l");  // the rest of the line stays reachable
+    Line line;
+    set_line(line, "Beep");
+    for (int i = 1; i <= 10; ++i) EXPECT_FALSE(has_argument(line, i));
+    set_line(line, "Cmd a b c d e f g h i j k l");
+    for (int i = 1; i <= 10; ++i) EXPECT_TRUE(has_argument(line, i));
+    EXPECT_EQ(argument_word(line, 1), "a");
+    EXPECT_STREQ(argument_rest(line, 10), "j k l");  // the rest of the line stays reachable
     // Quotes do not protect blanks in the argument vector.
-    set_line("Cmd \"a b\"  c");
-    EXPECT_EQ(argument_word(1), "\"a");
-    EXPECT_EQ(argument_word(2), "b\"");
-    EXPECT_EQ(argument_word(3), "c");
-    EXPECT_FALSE(has_argument(4));
+    set_line(line, "Cmd \"a b\"  c");
+    EXPECT_EQ(argument_word(line, 1), "\"a");
+    EXPECT_EQ(argument_word(line, 2), "b\"");
+    EXPECT_EQ(argument_word(line, 3), "c");
+    EXPECT_FALSE(has_argument(line, 4));
 }
 
 struct SplitCase {
@@ -141,12 +143,14 @@ TEST(InterpText, SplitArgumentText) {
 }
 
 TEST(InterpText, SplitWithoutFirstArgumentIsEmpty) {
-    set_line("Keyword");
-    ArgumentList list = split_arguments("a b c", false);
+    Session session;
+    Line line;
+    set_line(line, "Keyword");
+    ArgumentList list = split_arguments(session, line, "a b c", false);
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.items[0], nullptr);
-    list = split_arguments("a b c", false, true);
+    list = split_arguments(session, "a b c", false);
     EXPECT_EQ(list.size(), 3u);
     release_arguments(list);
     EXPECT_TRUE(list.empty());

@@ -118,6 +118,7 @@ TEST_F(LibraryQueueRules, FaultyArgumentsAreErrors) {
 }
 
 TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
+    test_support::TestSession session;
     library_test::Product p;
     p.source("one.bin", library_test::pattern_bytes(1024, 1));
     p.source("two.bin", library_test::pattern_bytes(1536, 2));
@@ -132,30 +133,30 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     reset_interpreter_state();
     reset_library_state();
     g_startup.library_name = "C:\\PROD.001";
-    load_library();
+    load_library(session);
     ASSERT_EQ(member_count(), 2);
     ASSERT_EQ(g_library.disks.size(), 3u);
     EXPECT_EQ(member_byte(1, MF_Disk), 2);
     EXPECT_EQ(member_long(1, MF_Offset), 0u);
 
-    ASSERT_TRUE(switch_to_disk(1));
+    ASSERT_TRUE(switch_to_disk(session, 1));
     ASSERT_TRUE(seek_library(0));
     std::string buf(1024, '\0');
-    EXPECT_EQ(read_library_data(buf.data(), 1024), 1024u);
+    EXPECT_EQ(read_library_data(session, buf.data(), 1024), 1024u);
     EXPECT_EQ(g_library.current_disk, 1);  // exactly at the limit: no switch
     EXPECT_TRUE(buf == library_test::pattern_bytes(1024, 1));
     char one = 0;
-    EXPECT_EQ(read_library_data(&one, 1), 1u);
+    EXPECT_EQ(read_library_data(session, &one, 1), 1u);
     EXPECT_EQ(g_library.current_disk, 2);  // one byte more: the next volume, from its start
     EXPECT_EQ(one, library_test::pattern_bytes(1536, 2)[0]);
     // The rest of TWO.BIN runs on into volume 3.
     std::string rest(1535, '\0');
-    EXPECT_EQ(read_library_data(rest.data(), 1535), 1535u);
+    EXPECT_EQ(read_library_data(session, rest.data(), 1535), 1535u);
     EXPECT_EQ(g_library.current_disk, 3);
     EXPECT_TRUE(one + rest == library_test::pattern_bytes(1536, 2));
-    EXPECT_TRUE(switch_to_disk(3));   // the current disk: nothing to do
-    EXPECT_FALSE(switch_to_disk(4));  // beyond the disk table
-    EXPECT_FALSE(switch_to_disk(0));
+    EXPECT_TRUE(switch_to_disk(session, 3));   // the current disk: nothing to do
+    EXPECT_FALSE(switch_to_disk(session, 4));  // beyond the disk table
+    EXPECT_FALSE(switch_to_disk(session, 0));
     reset_library_state();
 }
 
@@ -163,6 +164,7 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
 // one at a time and leave the window where it is, a pass in order moves it stretch by stretch, and
 // every change reaches the swap file whichever way it was made.
 TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
+    test_support::TestSession session;
     constexpr int kMembers = 2000;
     library_test::Product p(library_test::memory_folder());
     std::string manifest = "product P\nversion 1\nmethod stored\n";
@@ -176,7 +178,7 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     reset_interpreter_state();
     reset_library_state();
     g_startup.library_name = "C:\\LIB.PVL";
-    load_library();
+    load_library(session);
     ASSERT_EQ(member_count(), kMembers);
     ASSERT_TRUE(g_library.swapped);
 

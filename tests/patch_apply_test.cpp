@@ -49,6 +49,7 @@ const std::string kTwenty = "ABCDEFGHIJKLMNOPQRST";
 
 class PatchApply : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     startup_e2e::TempDir tmp;
     std::string console;
 
@@ -78,7 +79,7 @@ protected:
     int apply(const std::string& patch, const std::string& old_version = kTwenty) {
         spit(file("PROG.EXE"), old_version);
         spit(file("PROG.PAT"), patch);
-        return apply_patch("C:\\PROG.PAT");
+        return apply_patch(session, "C:\\PROG.PAT");
     }
 };
 
@@ -179,14 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PatchApply, MissingFileIsNamedAndNoBackupIsMade) {
     spit(file("PROG.PAT"), header("GONE.EXE") + record(0, "x", 0));
-    EXPECT_EQ(apply_patch("C:\\PROG.PAT"), 0);
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 0);
     EXPECT_EQ(last_patch_outcome(), PO_FileNotFound);
     EXPECT_NE(console.find("file C:\\GONE.EXE not available"), std::string::npos) << console;
     EXPECT_TRUE(names().empty());
 }
 
 TEST_F(PatchApply, MissingPatchFileIsNamed) {
-    EXPECT_EQ(apply_patch("C:\\NONE.PAT"), 0);
+    EXPECT_EQ(apply_patch(session, "C:\\NONE.PAT"), 0);
     EXPECT_EQ(last_patch_outcome(), PO_PatchNotAvailable);
     EXPECT_NE(console.find("file C:\\NONE.PAT not available"), std::string::npos) << console;
 }
@@ -195,7 +196,7 @@ TEST_F(PatchApply, HiddenAndReadOnlyFileIsFoundAndGetsOrdinaryAttributes) {
     spit(file("PROG.EXE"), kTwenty);
     ASSERT_EQ(host::set_attributes("C:\\PROG.EXE", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_ARCHIVE), host::E_OK);
     spit(file("PROG.PAT"), header() + record(10, "xyz", 12));
-    EXPECT_EQ(apply_patch("C:\\PROG.PAT"), 1) << console;
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 1) << console;
     EXPECT_EQ(slurp(file("PROG.EXE")), "ABCDEFGHIJxyzMNOPQRST");
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\PROG.EXE", attr), host::E_OK);
@@ -207,7 +208,7 @@ TEST_F(PatchApply, ReadOnlyOldVersionKeepsItsAttributesWhenThePatchFails) {
     spit(file("PROG.EXE"), kTwenty);
     ASSERT_EQ(host::set_attributes("C:\\PROG.EXE", host::ATTR_READONLY | host::ATTR_ARCHIVE), host::E_OK);
     spit(file("PROG.PAT"), header() + record(10, "", 21));
-    EXPECT_EQ(apply_patch("C:\\PROG.PAT"), 0);
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 0);
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\PROG.EXE", attr), host::E_OK);
     EXPECT_EQ(attr, host::ATTR_READONLY | host::ATTR_ARCHIVE);
@@ -257,7 +258,7 @@ TEST_F(PatchApply, NoAnswerEndsTheInstallation) {
     set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'N'; });
     spit(file("PROG.EXE"), kTwenty);
     spit(file("PROG.PAT"), header() + record(10, "", 99));
-    EXPECT_THROW(apply_patch("C:\\PROG.PAT"), test_support::Ended);
+    EXPECT_THROW(apply_patch(session, "C:\\PROG.PAT"), test_support::Ended);
     EXPECT_EQ(slurp(file("PROG.EXE")), kTwenty);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});
 }

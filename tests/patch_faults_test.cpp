@@ -37,6 +37,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class PatchFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
+    test_support::TestSession session;   // the run the test works in
     TempDir tmp;
     std::string console, old_version, new_version, patch;
 
@@ -88,7 +89,7 @@ TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
         {
             FaultySystem system;
             system.fail_from(c.call, n, EIO, c.on_old_version ? tmp / "C/PROG.EXE" : "");
-            applied = apply_patch("C:\\PROG.PAT");
+            applied = apply_patch(session, "C:\\PROG.PAT");
             fired = system.fired();
         }
         EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});   // no temporary, backup or patch file

@@ -53,6 +53,7 @@ std::string pair_name(const ::testing::TestParamInfo<Pair>& info) {
 
 class PatchRoundTrip : public ::testing::TestWithParam<Pair> {
 protected:
+    test_support::TestSession session;   // the run the test works in
     TempDir tmp;
     std::string console;
     void SetUp() override {
@@ -78,7 +79,7 @@ TEST_P(PatchRoundTrip, EngineGivesTheNewFile) {
     RunResult r = pack({"patch", "--name", "prog.exe", tmp / "old.bin", tmp / "new.bin", tmp / "C/PROG.PAT"}, tmp.path);
     ASSERT_EQ(r.code, 0) << r.err;
     spit(tmp / "C/PROG.EXE", old_version);
-    EXPECT_EQ(apply_patch("C:\\PROG.PAT"), 1) << console;
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 1) << console;
     std::string result = slurp(tmp / "C/PROG.EXE");
     EXPECT_EQ(result.size(), new_version.size());
     EXPECT_TRUE(result == new_version);

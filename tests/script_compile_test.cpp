@@ -36,7 +36,7 @@ protected:
                 n->text = static_cast<char*>(allocate_zeroed(l.size() + 1));
                 std::memcpy(n->text, l.data(), l.size());
                 n->owns_block = 1;
-                register_line_variables(n->text, number);
+                register_line_variables(session, n->text, number);
             }
         }
         return head;
@@ -57,7 +57,7 @@ protected:
     int compile(const std::vector<std::string>& lines) {
         build(lines);
         found = CompileResult{};
-        return exit_code_of([&] { found = compile_script(head); });
+        return exit_code_of([&] { found = compile_script(session, head); });
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(CompileTest, InCaseCases) {
 
 TEST_F(CompileTest, CaseLabelValues) {
     build({"[Number1] := 1"});
-    define_variables(head, false);
+    define_variables(session, head, false);
     struct Case {
         const char* text;
         int value;
@@ -283,7 +283,7 @@ TEST_F(CompileTest, ReadAndCompileTogether) {
     head = g_reader.head;
     g_reader.head = nullptr;
     g_script_table[0].head = nullptr;
-    ASSERT_EQ(exit_code_of([&] { compile_script(head); }), -1);
+    ASSERT_EQ(exit_code_of([&] { compile_script(session, head); }), -1);
     EXPECT_EQ(tokens(), (std::vector<int>{TK_Beep, TK_If, TK_EndIf, TK_QueFiles, TK_DataLine, TK_EndQueFiles,
                                           TK_SoLong}));
     EXPECT_STREQ(list()[1]->text, "If [YesOrNo1] = Y");
@@ -302,8 +302,8 @@ TEST_F(CompileTest, TimeGrowsLinearlyWithTheScript) {
         reset_compile_state();
         reset_variable_store();
         auto t0 = std::chrono::steady_clock::now();
-        read_script_memory(text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
-        EXPECT_EQ(exit_code_of([&] { compile_loaded_script(g_reader.head); }), -1);
+        read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
+        EXPECT_EQ(exit_code_of([&] { compile_loaded_script(session, g_reader.head); }), -1);
         auto t1 = std::chrono::steady_clock::now();
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(g_reader.line_counter, lines);
@@ -337,7 +337,7 @@ TEST_F(CompileTest, ProgressDisplayThroughThePass) {
         reset_variable_store();
         testing::internal::CaptureStdout();
         read(text);
-        int code = exit_code_of([&] { compile_script(g_reader.head); });
+        int code = exit_code_of([&] { compile_script(session, g_reader.head); });
         host::console_flush();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, -1);
@@ -350,7 +350,7 @@ TEST_F(CompileTest, ProgressDisplayThroughThePass) {
     reset_variable_store();
     testing::internal::CaptureStdout();
     read(bad);
-    int code = exit_code_of([&] { compile_script(g_reader.head); });
+    int code = exit_code_of([&] { compile_script(session, g_reader.head); });
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 31);

@@ -195,12 +195,12 @@ TEST_F(ReaderTest, ScrambledScriptReadsLikePlainText) {
 
 TEST_F(ReaderTest, ReadsOnlyTheGivenExtent) {
     std::string data = "garbage\r\nBeep\r\nSoLong\r\ntrailer";
-    read_script_memory(data.data(), data.size(), 9, 14, false);
+    read_script_memory(session, data.data(), data.size(), 9, 14, false);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Beep", "SoLong"}));
     release_script_list(g_reader.head);
     // A length past the end of the data reads what is there.
     testing::internal::CaptureStdout();
-    read_script_memory(data.data(), data.size(), 9, 100000, false);
+    read_script_memory(session, data.data(), data.size(), 9, 100000, false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(texts().back(), "trailer");
 }
@@ -273,7 +273,7 @@ TEST_F(ReaderTest, ProgressDisplayForLongScripts) {
 
     // A script read for LoadScript shows nothing.
     testing::internal::CaptureStdout();
-    read_script_memory(big.data(), big.size(), 0, (uint32_t)big.size(), false, false);
+    read_script_memory(session, big.data(), big.size(), 0, (uint32_t)big.size(), false, false);
     host::console_flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -288,7 +288,7 @@ TEST_F(ReaderTest, ReadsIntoTheCurrentSlotAndRegistersVariables) {
 
     reset_variable_store();
     std::string text = crlf({"[Number4] := 1"});
-    read_script_memory(text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
+    read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
     EXPECT_EQ(g_numbered_register.total, 0);
     g_script_table[3].head = nullptr;
 }

@@ -23,6 +23,7 @@ class ScriptTest : public ::testing::Test {
 protected:
     using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, int>> reports;  // (number, 1-based line)
+    test_support::TestSession session;   // the run the reader and the compile pass report in
 
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text="});
@@ -48,8 +49,8 @@ protected:
     }
 
     // Reads `text` as a whole script file; returns the nodes in order.
-    static std::vector<LineNode*> read(const std::string& text, bool scrambled = false, uint32_t start = 0) {
-        read_script_memory(text.data(), text.size(), start, static_cast<uint32_t>(text.size() - start), scrambled);
+    std::vector<LineNode*> read(const std::string& text, bool scrambled = false, uint32_t start = 0) {
+        read_script_memory(session, text.data(), text.size(), start, static_cast<uint32_t>(text.size() - start), scrambled);
         return nodes();
     }
     static std::vector<LineNode*> nodes() {

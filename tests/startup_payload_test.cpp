@@ -231,6 +231,7 @@ using test_support::Ended;
 
 class StartupPayloadDecisions : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     TempDir tmp;
     std::string dir = tmp / "prod";
     std::string module = slurp(bin("ENGLISH.LRM"));
@@ -251,7 +252,7 @@ protected:
         reset_startup_for_tests();
         g_startup.installer_path = rest[0];
         try {
-            open_installer_payload(read_script);
+            open_installer_payload(session, read_script);
         } catch (const Ended& e) {
             return e.code;
         }

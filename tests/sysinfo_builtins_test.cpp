@@ -24,14 +24,14 @@ protected:
         g_vars_error_hook = nullptr;
         SysinfoTest::TearDown();
     }
-    static std::string expanded(std::string text) {
-        expand_text(text);
+    std::string expanded(std::string text) {
+        expand_text(session, text);
         return text;
     }
-    static int error_of(const std::string& condition) {
+    int error_of(const std::string& condition) {
         errors.clear();
         try {
-            evaluate_condition(condition);
+            evaluate_condition(session, condition);
         } catch (const Ended&) {
         }
         return errors.empty() ? 0 : errors.back();
@@ -42,7 +42,7 @@ TEST_F(BuiltinTest, ValuesAboutDrivesAndMemory) {
     start({"--drive=D:" + dir("d"), "--free=D:4000000", "--label=D:DATA.DISK", "--machine=doublespace=D:H",
            "--machine=conventional=512", "--machine=ems=1024", "--machine=xms=2048", "--machine=extended=3072",
            "--machine=dos=6.22"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(expanded("FREESPACEONDRIVE D"), "4000000");
     EXPECT_EQ(expanded("FREESPACEONDRIVE Q"), "0");
     EXPECT_EQ(std::stoull(expanded("TOTALSPACEONDRIVE d")) >= 4000000ull, true);
@@ -60,7 +60,7 @@ TEST_F(BuiltinTest, ValuesAboutDrivesAndMemory) {
 TEST_F(BuiltinTest, MachineBooleans) {
     start({"--machine=cpu=386", "--machine=fpu=no", "--machine=video=EGA", "--machine=mouse=yes", "--machine=com=1",
            "--machine=lpt=2", "--env=windir=C:\\WINDOWS", "--machine=share=yes"});
-    survey_machine();
+    survey_machine(session);
     struct C {
         const char* text;
         bool value;
@@ -71,13 +71,13 @@ TEST_F(BuiltinTest, MachineBooleans) {
                        {"PRINTERPORTPRESENT 2", true}, {"PRINTERPORTPRESENT 5", false}, {"WINDOWSDOSBOX", true},
                        {"SHARELOADED .AND. .NOT. APPENDLOADED", true}, {"NOVELLLOADED", false}, {"MICROCHANNEL", false},
                        {"ANSILOADED", false},  {"Pentium", false},         {"NETWORK", false}};
-    for (const C& c : cases) EXPECT_EQ(evaluate_condition(c.text + std::string(" = Y")), c.value) << c.text;
+    for (const C& c : cases) EXPECT_EQ(evaluate_condition(session, c.text + std::string(" = Y")), c.value) << c.text;
 }
 
 TEST_F(BuiltinTest, DriveBooleansAndClasses) {
     start({"--floppy=B:", "--network=N:" + dir("n"), "--ramdrive=R:" + dir("r"), "--cdrom=S:" + dir("s"),
            "--machine=cmos-floppy=43", "--machine=floppies=2"});
-    survey_machine();
+    survey_machine(session);
     struct C {
         const char* text;
         bool value;
@@ -97,7 +97,7 @@ TEST_F(BuiltinTest, DriveBooleansAndClasses) {
         {"MEDIACLASSOF C = FIXED", true},    {"MEDIACLASSOF Q = UNKNOWN", true},
         {"MEDIACLASSOF Q = FLOPPY360", false},
     };
-    for (const C& c : cases) EXPECT_EQ(evaluate_condition("(" + std::string(c.text) + ") = Y"), c.value) << c.text;
+    for (const C& c : cases) EXPECT_EQ(evaluate_condition(session, "(" + std::string(c.text) + ") = Y"), c.value) << c.text;
     EXPECT_EQ(g_critical.box_allowed, 1);
     EXPECT_EQ(error_of("DRIVEISREADY Q = Y"), 105);  // not present
     EXPECT_EQ(error_of("MEDIAISWRITEPROTECTED 1 = Y"), 116);
@@ -108,16 +108,16 @@ TEST_F(BuiltinTest, DirectoryBooleansOnMountedDrives) {
     fs::create_directories(c + "/APP/SUB");
     fs::create_directories(c + "/EMPTY");
     start({"--floppy=B:", "--readonly=C"});
-    survey_machine();
-    EXPECT_TRUE(evaluate_condition("DIRECTORYEXISTS C:\\APP = Y"));
-    EXPECT_FALSE(evaluate_condition("DIRECTORYEXISTS C:\\NONE = Y"));
-    EXPECT_FALSE(evaluate_condition("DIRECTORYEXISTS Q:\\APP = Y"));
-    EXPECT_TRUE(evaluate_condition("DIRECTORYISEMPTY C:\\EMPTY = Y"));
-    EXPECT_FALSE(evaluate_condition("DIRECTORYISEMPTY C:\\APP = Y"));
-    EXPECT_TRUE(evaluate_condition("DIRECTORYALLOWABLE C:\\APP = Y"));     // exists
-    EXPECT_FALSE(evaluate_condition("DIRECTORYALLOWABLE C:\\NEW\\DIR = Y"));  // read-only medium
+    survey_machine(session);
+    EXPECT_TRUE(evaluate_condition(session, "DIRECTORYEXISTS C:\\APP = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "DIRECTORYEXISTS C:\\NONE = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "DIRECTORYEXISTS Q:\\APP = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DIRECTORYISEMPTY C:\\EMPTY = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "DIRECTORYISEMPTY C:\\APP = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DIRECTORYALLOWABLE C:\\APP = Y"));     // exists
+    EXPECT_FALSE(evaluate_condition(session, "DIRECTORYALLOWABLE C:\\NEW\\DIR = Y"));  // read-only medium
     EXPECT_FALSE(fs::exists(c + "/NEW"));
-    EXPECT_FALSE(evaluate_condition("DIRECTORYALLOWABLE B:\\NEW = Y"));    // no medium, no prompt
+    EXPECT_FALSE(evaluate_condition(session, "DIRECTORYALLOWABLE B:\\NEW = Y"));    // no medium, no prompt
     EXPECT_EQ(g_critical.box_allowed, 1);
 }
 
@@ -147,7 +147,7 @@ class MediaClassTest : public BuiltinTest {};
 
 TEST_F(MediaClassTest, TotalSpaceDecidesTheClass) {
     start();
-    survey_machine();
+    survey_machine(session);
     Diskette a;
     sysinfo::set_answers_for_tests(&a);
     struct C {
@@ -162,7 +162,7 @@ TEST_F(MediaClassTest, TotalSpaceDecidesTheClass) {
     for (const C& c : cases) {
         a.total = c.total;
         std::string text = std::string("(MEDIACLASSOF A = ") + c.cls + ") = Y";
-        EXPECT_EQ(evaluate_condition(text), c.value) << c.total << " " << c.cls;
+        EXPECT_EQ(evaluate_condition(session, text), c.value) << c.total << " " << c.cls;
     }
 }
 

@@ -178,10 +178,10 @@ TEST_F(SysinfoTest, ProbeTraceWithQ) {
 TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
     start();
     build_drive_map();
-    auto define = [](const char* line) {
-        std::strcpy(g_work_line, line);
-        record_arguments();
-        cmd_DefineDrive();
+    auto define = [this](const char* text) {
+        std::strcpy(session.line.text, text);
+        record_arguments(session.line);
+        cmd_DefineDrive(session, session.line);
     };
     define("DefineDrive Q remote fixed");
     EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
@@ -212,15 +212,15 @@ TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
 
 TEST_F(SysinfoTest, MapChangesLastTheRun) {
     start({"--drive=D:" + dir("d")});
-    survey_machine();
-    std::strcpy(g_work_line, "DefineDrive Q remote fixed");
-    record_arguments();
-    cmd_DefineDrive();
+    survey_machine(session);
+    std::strcpy(session.line.text, "DefineDrive Q remote fixed");
+    record_arguments(session.line);
+    cmd_DefineDrive(session, session.line);
     set_forced_drive_entry('T', 1);
     host::set_current_drive(3);  // a script changes to D:
-    EXPECT_TRUE(evaluate_condition("DRIVEISREMOTE Q = Y"));
-    EXPECT_TRUE(evaluate_condition("DRIVEISREMOVABLE T = Y"));
-    EXPECT_TRUE(evaluate_condition("DRIVEISPRESENT D = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOTE Q = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOVABLE T = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DRIVEISPRESENT D = Y"));
 }
 
 TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {

@@ -20,7 +20,7 @@ TEST_F(SysinfoTest, ProcessorAndCoprocessor) {
                              {"386", "no", 3},  {"486", "yes", 4}};
     for (const CpuCase& c : cases) {
         start({std::string("--machine=cpu=") + c.cpu, std::string("--machine=fpu=") + c.fpu});
-        survey_machine();
+        survey_machine(session);
         const MachineFacts& m = g_machine;
         bool flags[5] = {m.cpu_8086, m.cpu_80186, m.cpu_80286, m.cpu_80386, m.cpu_80486};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(flags[i], i == c.which) << c.cpu << " flag " << i;
@@ -42,7 +42,7 @@ TEST_F(SysinfoTest, VideoAdapters) {
                        {"MCGA", &MachineFacts::mcga, true}};
     for (const V& c : cases) {
         start({std::string("--machine=video=") + c.video});
-        survey_machine();
+        survey_machine(session);
         EXPECT_TRUE(g_machine.*c.flag) << c.video;
         int set = g_machine.mda + g_machine.hgc + g_machine.hgcplus + g_machine.incolor + g_machine.cga + g_machine.ega +
                   g_machine.pga + g_machine.vga + g_machine.mcga;
@@ -81,7 +81,7 @@ TEST_F(SysinfoTest, DisplayCombinationCodes) {
     for (const C& c : cases) {
         a.code = c.code;
         a.ega_bh = c.bh;
-        survey_machine();
+        survey_machine(session);
         EXPECT_TRUE(g_machine.*c.flag) << c.code << " " << c.bh;
         EXPECT_TRUE(g_machine.colour_display);
     }
@@ -89,7 +89,7 @@ TEST_F(SysinfoTest, DisplayCombinationCodes) {
 
 TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
     start({"--machine=keyboard=standard", "--machine=ansi=yes", "--machine=dos=6.22"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_FALSE(g_machine.enhanced_keyboard);
     EXPECT_TRUE(g_machine.ansi);
     EXPECT_EQ(g_startup.dos_minor, 20);
@@ -97,7 +97,7 @@ TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
     EXPECT_FALSE(g_startup.dos_below_310);
 
     start({"--machine=dos=3.05"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_TRUE(g_machine.enhanced_keyboard);
     EXPECT_FALSE(g_machine.ansi);
     EXPECT_EQ(dos_version_figure(), 300);
@@ -107,30 +107,30 @@ TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
 TEST_F(SysinfoTest, WindowsDirectoryFromThePath) {
     spit(tmp + "/c/WIN31/WIN.INI", "[windows]\r\n");
     start({"--env=PATH=C:\\DOS;C:\\WIN31"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.windows_directory, "C:\\WIN31\\");
 
     start();  // PATH=C:\ holds no WIN.INI
     g_predefined.windows_directory = "stale";
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.windows_directory, "");
 
     // An empty floppy on the PATH is passed without a prompt.
     start({"--floppy=B:", "--env=PATH=B:\\;C:\\WIN31"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.windows_directory, "C:\\WIN31\\");
     EXPECT_EQ(g_critical.box_allowed, 1);
 }
 
 TEST_F(SysinfoTest, BootDrive) {
     start({"--machine=boot-drive=D"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.boot_drive, 'D');
     start({"--machine=dos=3.30", "--env=COMSPEC=e:\\command.com"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.boot_drive, 'E');
     start();
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(g_predefined.boot_drive, 'C');
 }
 
@@ -138,7 +138,7 @@ TEST_F(SysinfoTest, SurveyProgressTexts) {
     start();
     g_startup.debug_flags = 1;
     testing::internal::CaptureStdout();
-    survey_machine();
+    survey_machine(session);
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
@@ -235,10 +235,10 @@ TEST_F(SysinfoTest, PortsMouseNetworkShellAndBus) {
 
 TEST_F(SysinfoTest, CmosFloppyTypesNeedAnAtClassProcessor) {
     start({"--machine=cmos-floppy=43"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(cmos_floppy_types(), 0x43);
     start({"--machine=cmos-floppy=43", "--machine=cpu=8086"});
-    survey_machine();
+    survey_machine(session);
     EXPECT_EQ(cmos_floppy_types(), 0);
 }
 

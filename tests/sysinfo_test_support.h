@@ -28,6 +28,7 @@ using platform_test::spit;
 
 class SysinfoTest : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     std::string tmp;
 
     void SetUp() override {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 
@@ -23,6 +24,11 @@ inline constexpr bool kSanitized = false;
 #else
 inline constexpr bool kSanitized = false;
 #endif
+
+// A session as engine_main makes one: every subsystem's state record in it.
+struct TestSession : Session {
+    TestSession() { create_session_states(*this); }
+};
 
 // What the exit interceptor throws: the program ended with `code`.
 struct Ended : std::runtime_error {

@@ -33,6 +33,7 @@ using test_support::Ended;
 
 class UiBoxes : public ui_test::ScreenTest {
 protected:
+    test_support::TestSession session;   // the run the test works in
     UiBoxes() : ScreenTest("boxes") {}
 
     void TearDown() override {
@@ -78,14 +79,14 @@ protected:
 
 TEST_F(UiBoxes, NextKeyCodes) {
     start("a{Enter}{F1}{Esc}{Ctrl-X}");
-    EXPECT_EQ(next_key(), 'a');
+    EXPECT_EQ(next_key(session), 'a');
     g_abort_dialog_mark = true;
-    EXPECT_EQ(next_key(), host::key::Enter);  // without reading
+    EXPECT_EQ(next_key(session), host::key::Enter);  // without reading
     EXPECT_FALSE(g_abort_dialog_mark);
-    EXPECT_EQ(next_key(), host::key::Enter);
-    EXPECT_EQ(next_key(), host::key::F1);
-    EXPECT_EQ(next_key(), host::key::Esc);
-    EXPECT_EQ(next_key(), host::key::CtrlX);
+    EXPECT_EQ(next_key(session), host::key::Enter);
+    EXPECT_EQ(next_key(session), host::key::F1);
+    EXPECT_EQ(next_key(session), host::key::Esc);
+    EXPECT_EQ(next_key(session), host::key::CtrlX);
     EXPECT_EQ(reduce_key('y'), 'Y');
     EXPECT_EQ(reduce_key(host::key::CtrlX), 0x18);
     EXPECT_EQ(reduce_key(host::key::F1), 0);
@@ -109,7 +110,7 @@ TEST_F(UiBoxes, YesNoAnswers) {
         start(c.keys);
         g_prompts.allow_escape = c.allow_escape;
         auto before = all_cells();
-        EXPECT_EQ(yes_no_box(-1, -1, "NONE", {"Install now?"}), c.answer) << c.keys;
+        EXPECT_EQ(yes_no_box(session, -1, -1, "NONE", {"Install now?"}), c.answer) << c.keys;
         EXPECT_EQ(g_escaped, c.escaped) << c.keys;
         EXPECT_EQ(all_cells(), before) << c.keys;
         EXPECT_EQ(window_count(), 0);
@@ -129,7 +130,7 @@ TEST_F(UiBoxes, YesNoPromptNamesCtrlXOnlyWhenItCanQuit) {
         std::string without = shown(fetch_message_line(74));
         ASSERT_FALSE(without.empty());
         g_prompts.allow_exit = c.allow_exit;
-        yes_no_box(-1, -1, c.name, {"Question"});
+        yes_no_box(session, -1, -1, c.name, {"Question"});
         auto shots = snapshots();
         ASSERT_EQ(shots.size(), 1u);
         EXPECT_EQ(contains(shots[0], with_exit), c.names_key) << c.name << c.allow_exit;
@@ -139,7 +140,7 @@ TEST_F(UiBoxes, YesNoPromptNamesCtrlXOnlyWhenItCanQuit) {
 
 TEST_F(UiBoxes, YesNoWithCtrlXPromptNamesTheKey) {
     start(yes());
-    yes_no_box(-1, -1, "NONE", {"Question"});
+    yes_no_box(session, -1, -1, "NONE", {"Question"});
     auto shots = snapshots();
     ASSERT_FALSE(shots.empty());
     std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
@@ -151,7 +152,7 @@ TEST_F(UiBoxes, YesNoWithCtrlXPromptNamesTheKey) {
 
 TEST_F(UiBoxes, CtrlXAsksTheExitConfirmationAndTheBoxGoesOn) {
     start("{Ctrl-X}" + no() + yes());
-    EXPECT_EQ(yes_no_box(2, -1, "NONE", {"Question"}), 1);
+    EXPECT_EQ(yes_no_box(session, 2, -1, "NONE", {"Question"}), 1);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 3u);
     std::string confirm = shown(fetch_message_line(26));
@@ -163,32 +164,32 @@ TEST_F(UiBoxes, CtrlXAsksTheExitConfirmationAndTheBoxGoesOn) {
 
     // The same on an "ATTN" box, whose prompt does not name the key.
     start("{Ctrl-X}" + no() + no());
-    EXPECT_EQ(yes_no_box(-1, -1, "ATTN", {"Question"}), 0);
+    EXPECT_EQ(yes_no_box(session, -1, -1, "ATTN", {"Question"}), 0);
     EXPECT_TRUE(contains(snapshots()[1], confirm));
 }
 
 TEST_F(UiBoxes, CtrlXIgnoredWithoutAllowExit) {
     start("{Ctrl-X}a");
     g_prompts.allow_exit = false;
-    press_a_key_box(-1, -1, "NONE", {"Read this"});
+    press_a_key_box(session, -1, -1, "NONE", {"Read this"});
     EXPECT_EQ(snapshots().size(), 2u);
     expect_keys_used_up();
     start("{Ctrl-X}" + yes());
     g_prompts.allow_exit = false;
-    EXPECT_EQ(yes_no_box(-1, -1, "NONE", {"Q"}), 1);
+    EXPECT_EQ(yes_no_box(session, -1, -1, "NONE", {"Q"}), 1);
     EXPECT_EQ(snapshots().size(), 2u);
 }
 
 TEST_F(UiBoxes, ExitConfirmationYesQuits) {
     start("{Ctrl-X}" + yes() + "          ");
     g_exit_code = 31;
-    EXPECT_THROW(yes_no_box(-1, -1, "NONE", {"Q"}), Ended);
+    EXPECT_THROW(yes_no_box(session, -1, -1, "NONE", {"Q"}), Ended);
 }
 
 TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
     start("{Ctrl-X}          ");
     g_prompts.exit_confirmation_prompt = false;
-    EXPECT_THROW(press_a_key_box(-1, -1, "NONE", {"Q"}), Ended);
+    EXPECT_THROW(press_a_key_box(session, -1, -1, "NONE", {"Q"}), Ended);
     std::string confirm = shown(fetch_message_line(26));
     for (auto& shot : snapshots()) EXPECT_FALSE(contains(shot, confirm));
 }
@@ -196,10 +197,10 @@ TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
 TEST_F(UiBoxes, ExitConfirmationEscWithAllowEscape) {
     start("{Esc}");
     g_prompts.allow_escape = true;
-    confirm_exit();  // returns
+    confirm_exit(session);  // returns
     EXPECT_EQ(window_count(), 0);
     start("{Esc}" + no());
-    confirm_exit();  // Esc ignored without allow escape, then No
+    confirm_exit(session);  // Esc ignored without allow escape, then No
     expect_keys_used_up();
 }
 
@@ -210,7 +211,7 @@ TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
     LineList lines;
     for (int i = 1; i <= 30; ++i) lines.push_back("Line " + std::to_string(100 + i));
     auto before = all_cells();
-    press_a_key_box(-1, -1, "NONE", lines);
+    press_a_key_box(session, -1, -1, "NONE", lines);
     EXPECT_EQ(all_cells(), before);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 1u);
@@ -224,18 +225,18 @@ TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
 
 TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
     start("{Esc}");
-    press_a_key_box(-1, -1, "NONE", {"x"});
+    press_a_key_box(session, -1, -1, "NONE", {"x"});
     EXPECT_FALSE(g_escaped);
     start("{Esc}");
     g_prompts.allow_escape = true;
-    press_a_key_box(-1, -1, "NONE", {"x"});
+    press_a_key_box(session, -1, -1, "NONE", {"x"});
     EXPECT_TRUE(g_escaped);
 }
 
 // What the key filter saw while a box waited: the popup attribute and the box's own.
 uint16_t g_popup_while_waiting = 0, g_box_attr_while_waiting = 0;
 
-uint16_t note_attributes(uint16_t key) {
+uint16_t note_attributes(Session&, uint16_t key) {
     g_popup_while_waiting = g_attrs.popup;
     g_box_attr_while_waiting = top_window() ? top_window()->attr : 0;
     return key;
@@ -253,9 +254,9 @@ TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
         const uint16_t popup = g_attrs.popup;
         ASSERT_NE(popup, g_attrs.attention);
         if (yes_no) {
-            EXPECT_EQ(attention_yes_no_box({"Go on?"}), 1);
+            EXPECT_EQ(attention_yes_no_box(session, {"Go on?"}), 1);
         } else {
-            attention_press_a_key_box({"Read this"});
+            attention_press_a_key_box(session, {"Read this"});
         }
         EXPECT_EQ(g_box_attr_while_waiting, g_attrs.attention) << yes_no;
         EXPECT_EQ(g_popup_while_waiting, popup) << yes_no;
@@ -269,7 +270,7 @@ TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
 TEST_F(UiBoxes, PendingTitleIsDrawnOnTheBox) {
     start("a");
     g_windows.pending_title = "My Title";
-    press_a_key_box(-1, -1, "NONE", {"Body text of the box"});
+    press_a_key_box(session, -1, -1, "NONE", {"Body text of the box"});
     EXPECT_TRUE(g_windows.pending_title.empty());
     EXPECT_TRUE(contains(snapshots()[0], "My Title"));
 }
@@ -277,7 +278,7 @@ TEST_F(UiBoxes, PendingTitleIsDrawnOnTheBox) {
 TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
     start("a");
     g_windows.pending_title = "A title much longer than the notice text itself";
-    notice_box("Notice");
+    notice_box(session, "Notice");
     EXPECT_EQ(g_windows.pending_title, "A title much longer than the notice text itself");
     auto s = snapshots()[0];
     EXPECT_FALSE(contains(s, "A title"));
@@ -289,9 +290,9 @@ TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
 TEST_F(UiBoxes, TimedBoxWaitsOnTheClockAndLeavesKeys) {
     start("k");
     uint64_t t0 = host::ticks_ms();
-    timed_box(-1, -1, "NONE", {"Just a moment"}, 1500);
+    timed_box(session, -1, -1, "NONE", {"Just a moment"}, 1500);
     EXPECT_GE(host::ticks_ms() - t0, 1500u);
-    EXPECT_EQ(next_key(), 'k');  // the key stayed for the next reader
+    EXPECT_EQ(next_key(session), 'k');  // the key stayed for the next reader
     EXPECT_EQ(window_count(), 0);
 }
 
@@ -299,21 +300,21 @@ TEST_F(UiBoxes, OneMomentBox) {
     start("");
     auto before = all_cells();
     g_startup_flag = true;
-    one_moment_box(1);
+    one_moment_box(session, 1);
     EXPECT_EQ(window_count(), 0);
     g_startup_flag = false;
     uint64_t t0 = host::ticks_ms();
-    one_moment_box(1);
+    one_moment_box(session, 1);
     EXPECT_EQ(window_count(), 1);
     EXPECT_GE(host::ticks_ms() - t0, 750u);
     EXPECT_EQ(top_window()->attr, g_attrs.popup);
-    one_moment_box(0);
+    one_moment_box(session, 0);
     EXPECT_EQ(window_count(), 0);
     EXPECT_EQ(all_cells(), before);
     g_prompts.one_moment = false;
-    open_window(2, 2, {"keep"}, 0x3F00);
-    one_moment_box(1);
-    one_moment_box(0);
+    open_window(session, 2, 2, {"keep"}, 0x3F00);
+    one_moment_box(session, 1);
+    one_moment_box(session, 0);
     EXPECT_EQ(window_count(), 1);
     close_window();
 }
@@ -325,7 +326,7 @@ TEST_F(UiBoxes, ScrollingViewerPaging) {
     start("{End}{Up}{Up}{Up}{Up}{Up}{Up}{PgDn}{Esc}");
     g_viewer_height_limit = 10;
     auto before = all_cells();
-    scrolling_viewer(-1, -1, "NONE", lines, 0);
+    scrolling_viewer(session, -1, -1, "NONE", lines, 0);
     EXPECT_EQ(all_cells(), before);
     EXPECT_FALSE(g_escaped);
     auto shots = snapshots();
@@ -353,7 +354,7 @@ TEST_F(UiBoxes, ScrollingViewerPaging) {
 
 TEST_F(UiBoxes, ScrollingViewerHeights) {
     start("{PgDn}{Esc}");
-    scrolling_viewer(2, 2, "NONE", {"one", "two", "three"}, 0);
+    scrolling_viewer(session, 2, 2, "NONE", {"one", "two", "three"}, 0);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0], shots[1]);  // PgDn does nothing
@@ -365,7 +366,7 @@ TEST_F(UiBoxes, ScrollingViewerHeights) {
     for (int i = 1; i <= 100; ++i) lines.push_back("row " + std::to_string(1000 + i));
     start("{Ctrl-X}" + no() + "{Esc}");
     ASSERT_EQ(cmd_set_main_border("single"), 0);
-    scrolling_viewer(-1, -1, "NONE", lines, 0);
+    scrolling_viewer(session, -1, -1, "NONE", lines, 0);
     shots = snapshots();
     ASSERT_EQ(shots.size(), 3u);
     EXPECT_TRUE(contains(shots[0], "row 1021"));
@@ -415,7 +416,7 @@ TEST_F(UiBoxes, PopUpWrapsAndCentres) {
     text += "end";
     start("a");
     uint16_t popup = g_attrs.popup;
-    EXPECT_EQ(cmd_pop_up(text), 0);
+    EXPECT_EQ(cmd_pop_up(session, text), 0);
     EXPECT_EQ(g_attrs.popup, popup);
     auto s = snapshots()[0];
     // W = 78: the first piece is cut at the blank at index 69 (searching left from 72)
@@ -426,7 +427,7 @@ TEST_F(UiBoxes, PopUpWrapsAndCentres) {
 
 TEST_F(UiBoxes, PopUpLayout) {
     start("a");
-    cmd_pop_up("Attention please");
+    cmd_pop_up(session, "Attention please");
     auto s = snapshots()[0];
     int r = row_of(s, "Attention please");
     ASSERT_GE(r, 0);
@@ -435,7 +436,7 @@ TEST_F(UiBoxes, PopUpLayout) {
 
 TEST_F(UiBoxes, PopUpWithoutTextShowsAnEmptyLine) {
     start("a");
-    cmd_pop_up("");
+    cmd_pop_up(session, "");
     auto s = snapshots()[0];
     int p = row_of(s, shown(fetch_message_line(73)));
     ASSERT_GE(p, 3);
@@ -447,7 +448,7 @@ TEST_F(UiBoxes, PressAnyKeyWritesThePromptAndAsksOnCtrlX) {
     start("{Ctrl-X}" + no());
     g_prompts.allow_exit = false;  // asked all the same
     set_cursor_position(5, 3);
-    EXPECT_EQ(cmd_press_any_key(""), 0);
+    EXPECT_EQ(cmd_press_any_key(session, ""), 0);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
     std::string prompt = fetch_message_line(73);
@@ -466,7 +467,7 @@ TEST_F(UiBoxes, CopyWindow) {
     for (const Case& c : cases) {
         start("");
         auto before = all_cells();
-        EXPECT_EQ(cmd_open_copy_window(c.arg), 0);
+        EXPECT_EQ(cmd_open_copy_window(session, c.arg), 0);
         WindowRecord* w = top_window();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->attr, c.attr) << c.arg;
@@ -490,9 +491,9 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
     g_startup.script_viewer = 1;
     g_startup.debug_flags = 2;  // -DG2
     g_startup.debug_trace_file = "C:\\TRACE.TXT";
-    trace_line("Beep", 6);
+    trace_line(session, "Beep", 6);
     g_startup.script_viewer = 0;
-    trace_line("SoLong", 6);
+    trace_line(session, "SoLong", 6);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_TRUE(contains(shots[0], " ScriptView "));
@@ -511,7 +512,7 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
 TEST_F(UiBoxes, SearchStatusLineLeavesTheScreenAsItWas) {
     start("");
     auto before = all_cells();
-    full_path_search_status("C:\\SOME\\DIR");
+    full_path_search_status(session, "C:\\SOME\\DIR");
     EXPECT_EQ(window_count(), 0);
     EXPECT_EQ(all_cells(), before);
 }

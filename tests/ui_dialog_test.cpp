@@ -39,6 +39,7 @@ using ui_test::block;
 
 class UiDialog : public ui_test::ScreenTest {
 protected:
+    test_support::TestSession session;   // the run the test works in
     Block vars;
 
     UiDialog() : ScreenTest("dialog") {}
@@ -54,17 +55,17 @@ protected:
         reset_variable_store();
         g_control.call_level = 0;
         vars = block({"[Number1] [Dir1] [Dir2] [String1] [YesOrNo1]", "x"}, TK_Nothing, TK_Nothing);
-        register_line_variables(vars.head()->text, 1);
-        define_variables(vars.head(), false);
+        register_line_variables(session, vars.head()->text, 1);
+        define_variables(session, vars.head(), false);
     }
     void run_block(Block& b) {
-        g_current_node = b.head();
-        prepare_line(b.head());
+        session.node = b.head();
+        prepare_line(session, session.line, b.head());
         dispatch();
     }
     virtual void dispatch() {
-        if (g_current_node->token == TK_TextBox) cmd_TextBox();
-        else cmd_Dialog();
+        if (session.node->token == TK_TextBox) cmd_TextBox(session, session.line);
+        else cmd_Dialog(session, session.line);
     }
     static std::string value_of(const std::string& name) {
         std::string v = name;
@@ -97,7 +98,7 @@ TEST_F(UiDialog, LineEditorKeys) {
     for (const Case& c : cases) {
         start(c.keys);
         std::string buffer = c.start;
-        EXPECT_TRUE(input_line(-1, -1, "NONE", {"Your name?"}, buffer, 5, c.upper)) << c.keys;
+        EXPECT_TRUE(input_line(session, -1, -1, "NONE", {"Your name?"}, buffer, 5, c.upper)) << c.keys;
         EXPECT_EQ(buffer, c.result) << c.keys;
         EXPECT_EQ(window_count(), 0);
     }
@@ -106,14 +107,14 @@ TEST_F(UiDialog, LineEditorKeys) {
 TEST_F(UiDialog, LineEditorFieldAndEscape) {
     start("ab{Esc}{Enter}");
     std::string buffer = "x";
-    EXPECT_TRUE(input_line(-1, -1, "NONE", {"Prompt"}, buffer, 8, false));  // Esc ignored
+    EXPECT_TRUE(input_line(session, -1, -1, "NONE", {"Prompt"}, buffer, 8, false));  // Esc ignored
     EXPECT_EQ(buffer, "xab");  // typing starts after the text
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "[x       ]"));
     start("ab{Esc}");
     g_prompts.allow_escape = true;
     buffer = "x";
-    EXPECT_FALSE(input_line(-1, -1, "NONE", {"Prompt"}, buffer, 8, false));
+    EXPECT_FALSE(input_line(session, -1, -1, "NONE", {"Prompt"}, buffer, 8, false));
     EXPECT_EQ(buffer, "");
     EXPECT_TRUE(g_escaped);
 }
@@ -121,7 +122,7 @@ TEST_F(UiDialog, LineEditorFieldAndEscape) {
 TEST_F(UiDialog, PasswordModeShowsDots) {
     start("pw{Enter}");
     std::string buffer;
-    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false, true);
+    input_line(session, -1, -1, "NONE", {"Password"}, buffer, 6, false, true);
     EXPECT_EQ(buffer, "pw");
     EXPECT_TRUE(contains(snapshots()[2], "[\u2219\u2219    ]"));
 }
@@ -157,7 +158,7 @@ TEST_F(UiDialog, LineEditorStepsOverDoubleByteCharacters) {
         g_startup.dbcs_mode = c.dbcs ? 1 : 0;
         g_startup.dos_major = c.dos_major;
         std::string buffer = c.start;
-        EXPECT_TRUE(input_line(-1, -1, "NONE", {"Name?"}, buffer, c.width, false));
+        EXPECT_TRUE(input_line(session, -1, -1, "NONE", {"Name?"}, buffer, c.width, false));
         EXPECT_EQ(buffer, c.result) << c.keys << " dbcs " << c.dbcs << " dos " << c.dos_major << " " << c.option;
     }
 }
@@ -183,22 +184,22 @@ TEST_F(UiDialog, PasswordModeIgnoredInDoubleByteMode) {
     start("pw{Enter}");
     g_startup.dbcs_mode = 1;
     std::string buffer;
-    input_line(-1, -1, "NONE", {"Password"}, buffer, 6, false, true);
+    input_line(session, -1, -1, "NONE", {"Password"}, buffer, 6, false, true);
     EXPECT_EQ(buffer, "pw");
     EXPECT_TRUE(contains(snapshots()[2], "[pw    ]"));
 }
 
 TEST_F(UiDialog, DriveLetterInput) {
     start("c{Enter}");
-    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'A'), 'C');
+    EXPECT_EQ(input_drive_letter(session, -1, -1, "NONE", {"Drive?"}, 'A'), 'C');
     start("{Backspace}q{Enter} {Backspace}C{Enter}");  // Q is absent: message 17, then C
-    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'A'), 'C');
+    EXPECT_EQ(input_drive_letter(session, -1, -1, "NONE", {"Drive?"}, 'A'), 'C');
     bool told = false;
     for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(17, {"Q"}).substr(0, 12));
     EXPECT_TRUE(told);
     start("{Esc}");
     g_prompts.allow_escape = true;
-    EXPECT_EQ(input_drive_letter(-1, -1, "NONE", {"Drive?"}, 'D'), 'D');
+    EXPECT_EQ(input_drive_letter(session, -1, -1, "NONE", {"Drive?"}, 'D'), 'D');
 }
 
 TEST_F(UiDialog, LongLinesWrap) {
@@ -219,7 +220,7 @@ TEST_F(UiDialog, TimedDialog) {
     uint64_t t0 = host::ticks_ms();
     run_block(b);
     EXPECT_GE(host::ticks_ms() - t0, 3000u);
-    EXPECT_EQ(g_current_node, b.last());
+    EXPECT_EQ(session.node, b.last());
     EXPECT_EQ(window_count(), 0);
 }
 
@@ -250,7 +251,7 @@ TEST_F(UiDialog, OptionErrors) {
 TEST_F(UiDialog, NumberInputRefusesNonDigits) {
     start("12a{Enter} {Backspace}{Enter}");
     Block b = block({"Dialog [Number1]", "How many?", "EndDialog"}, TK_Dialog, TK_EndDialog);
-    set_variable_from_text("[Number1]", "7");
+    set_variable_from_text(session, "[Number1]", "7");
     run_block(b);
     // "712a" (pre-filled 7, then 12a) is refused with message 48; the second try leaves "712".
     bool told = false;
@@ -273,7 +274,7 @@ TEST_F(UiDialog, InstallationDirectoryInput) {
 TEST_F(UiDialog, TextAndLogicalInputs) {
     start("{Esc}");
     g_prompts.allow_escape = true;
-    set_variable_from_text("[String1]", "old");
+    set_variable_from_text(session, "[String1]", "old");
     Block b = block({"Dialog [String1]", "Name?", "EndDialog"}, TK_Dialog, TK_EndDialog);
     run_block(b);
     EXPECT_EQ(value_of("[String1]"), "");  // Esc empties it
@@ -324,7 +325,7 @@ TEST_F(UiDialog, FormWithOneFieldEndsOnEnter) {
                     TK_EndDialog);
     run_block(b);
     EXPECT_EQ(value_of("[String1]"), "abc");
-    EXPECT_EQ(g_current_node, b.last());
+    EXPECT_EQ(session.node, b.last());
     EXPECT_EQ(window_count(), 0);
 }
 
@@ -333,7 +334,7 @@ TEST_F(UiDialog, FormWithTwoFieldsMovesOnEnterAndEndsOnCtrlEnter) {
     Block b = block({"Dialog Multiple UseHeader \"Form\"", "First:", "Second:",
                      "InputVariable [String1] @xy(10,1) 8", "InputVariable [Dir1] @xy(10,2) 20", "EndDialog"},
                     TK_Dialog, TK_EndDialog);
-    set_variable_from_text("[Dir1]", "C:\\");
+    set_variable_from_text(session, "[Dir1]", "C:\\");
     run_block(b);
     EXPECT_EQ(value_of("[String1]"), "ab");
     // Insert mode: "cd" goes in front of nothing (the edit column starts after the text).
@@ -343,8 +344,8 @@ TEST_F(UiDialog, FormWithTwoFieldsMovesOnEnterAndEndsOnCtrlEnter) {
 TEST_F(UiDialog, FormSynchronizesDirectories) {
     // Change the first field to D:\NEW: the second becomes D:\NEW\DATA.
     start("{Home}{Del}{Del}{Del}{Del}{Del}{Del}D:\\NEW{Tab}{Ctrl-Enter}");
-    set_variable_from_text("[Dir1]", "C:\\APP");
-    set_variable_from_text("[Dir2]", "C:\\APP\\DATA");
+    set_variable_from_text(session, "[Dir1]", "C:\\APP");
+    set_variable_from_text(session, "[Dir2]", "C:\\APP\\DATA");
     Block b = block({"Dialog Multiple SynchronizeInputs", "Main:", "Data:", "InputVariable [Dir1] @xy(8,1) 30",
                      "InputVariable [Dir2] @xy(8,2) 30", "EndDialog"},
                     TK_Dialog, TK_EndDialog);
@@ -355,7 +356,7 @@ TEST_F(UiDialog, FormSynchronizesDirectories) {
 
 TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
     start(" {Tab}{Tab}{Enter}");
-    set_variable_from_text("[YesOrNo1]", std::string(1, no_char()));
+    set_variable_from_text(session, "[YesOrNo1]", std::string(1, no_char()));
     Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
                      "PushButton \" OK \" @xy(2,3) Shadow", "PushButton \" Cancel \" @xy(RIGHT,3)", "EndDialog"},
                     TK_Dialog, TK_EndDialog);
@@ -371,7 +372,7 @@ TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
 TEST_F(UiDialog, FormDoubleByteMarks) {
     start("{Tab}{Enter}");
     g_startup.dbcs_mode = 1;
-    set_variable_from_text("[YesOrNo1]", std::string(1, yes_char()));
+    set_variable_from_text(session, "[YesOrNo1]", std::string(1, yes_char()));
     Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
                      "PushButton \" OK \" @xy(2,3) Shadow", "EndDialog"},
                     TK_Dialog, TK_EndDialog);
@@ -401,8 +402,8 @@ TEST_F(UiDialog, FormOverstrikeBlock) {
     for (const Case& c : cases) {
         start("{Home}{Enter}", c.machine);
         g_startup.dbcs_mode = c.dbcs ? 1 : 0;
-        set_variable_from_text("[String1]", "abc");
-        set_variable_from_text("[YesOrNo1]", no());
+        set_variable_from_text(session, "[String1]", "abc");
+        set_variable_from_text(session, "[YesOrNo1]", no());
         Block b = block({std::string("Dialog Multiple ") + c.options, "Your name:",
                          std::string("InputVariable ") + c.field, "EndDialog"},
                         TK_Dialog, TK_EndDialog);
@@ -439,7 +440,7 @@ TEST_F(UiDialog, FormTextRunsPastTheFieldInOrder) {
     };
     for (const Case& c : cases) {
         start(c.keys);
-        set_variable_from_text("[String1]", "");
+        set_variable_from_text(session, "[String1]", "");
         Block b = block({std::string("Dialog Multiple ") + c.mode, "Your name:", "InputVariable [String1] @xy(12,1) 4",
                          "EndDialog"},
                         TK_Dialog, TK_EndDialog);
@@ -473,7 +474,7 @@ TEST_F(UiDialog, TextBoxStays) {
                     TK_EndTextBox);
     run_block(b);
     EXPECT_EQ(window_count(), 0);
-    EXPECT_EQ(g_current_node, b.last());
+    EXPECT_EQ(session.node, b.last());
     std::string text = host::screen_text();
     EXPECT_NE(text.find("Installing files"), std::string::npos);
     EXPECT_NE(text.find("Note"), std::string::npos);

@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 
 class UiDrives : public ui_test::ScreenTest {
 protected:
+    test_support::TestSession session;   // the run the test works in
     UiDrives() : ScreenTest("drives") {}
 
     std::string root;
@@ -111,21 +112,21 @@ TEST_F(UiDrives, RequireFixedWithOneFixedDriveAsksNothing) {
     start("");
     g_drive_options = DO_REQUIRE_FIXED;
     g_predefined.installation_directory = "D:\\APP";
-    determine_installation_drive(0, -1, 3);
+    determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(g_predefined.installation_drive, 'C');
     EXPECT_EQ(g_predefined.installation_directory, "C:\\APP");
     EXPECT_EQ(g_drive_options, DO_REQUIRE_FIXED);  // kept for the next command
 
     start("");
     g_drive_options = DO_REQUIRE_FIXED;
-    determine_installation_drive(0, -1, 3);
+    determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(g_predefined.installation_directory, "C:\\");
 }
 
 TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
     start("{Enter}");
     g_drive_options = DO_REQUIRE_FIXED | DO_ALLOW_SINGLE;
-    determine_installation_drive(0, -1, 3);
+    determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(g_predefined.installation_drive, 'C');
     EXPECT_EQ(g_drive_options, 0);
     std::string s = screens();
@@ -136,7 +137,7 @@ TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
 
 TEST_F(UiDrives, MenuWithTwoDrivesAndTypeAhead) {
     start("c{Enter}");
-    determine_installation_drive(0, -1, 3);
+    determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(g_predefined.installation_drive, 'C');
     std::string s = screens();
     EXPECT_NE(s.find("A:  " + fetch_message_line(104)), std::string::npos);
@@ -146,7 +147,7 @@ TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
     // C:\MY DIR (blank) and C:\SUPERPROG (nine characters) are refused; C:\APP\DATA.1 is taken.
     std::string clear = "{Home}" + std::string() + "{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}";
     start("C:\\MY DIR{Enter} " + clear + "C:\\SUPERPROG{Enter} " + clear + "C:\\APP\\DATA.1{Enter}");
-    determine_installation_directory("", 0, -1, 8);
+    determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\DATA.1");
     EXPECT_EQ(g_predefined.installation_drive, 'C');
     EXPECT_TRUE(g_predefined.installation_directory_set);
@@ -159,7 +160,7 @@ TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
 TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
     start("A:\\APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}{Del}C:\\OK{Enter}");
     g_drive_options = DO_REQUIRE_FIXED | DO_NO_CREATE;
-    determine_installation_directory("", 0, -1, 8);
+    determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "C:\\OK");
     EXPECT_FALSE(fs::exists(root + "/c/OK"));  // NoCreate
     EXPECT_NE(screens().find(fetch_message_line(13)), std::string::npos);
@@ -167,7 +168,7 @@ TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
 
 TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
     start("N:\\NET{Enter}" + std::string(1, yes_char()), {"--network=N:" + root + "/n", "--free=N:9000000"});
-    determine_installation_directory("", 1000, -1, 8);
+    determine_installation_directory(session, "", 1000, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "N:\\NET");
     EXPECT_NE(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
     EXPECT_FALSE(fs::exists(root + "/n/NET/AMMAGATL.EDZ"));
@@ -175,14 +176,14 @@ TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
 
     start("N:\\NET2{Enter}", {"--network=N:" + root + "/n", "--free=N:9000000"});
     g_drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
-    determine_installation_directory("", 1000, -1, 8);
+    determine_installation_directory(session, "", 1000, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "N:\\NET2");
     EXPECT_EQ(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
 }
 
 TEST_F(UiDrives, InsufficientSpaceAsksToContinue) {
     start("C:\\BIG{Enter}" + std::string(1, yes_char()));
-    determine_installation_directory("", 5000000, -1, 8);
+    determine_installation_directory(session, "", 5000000, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "C:\\BIG");
     EXPECT_NE(screens().find(fetch_message_line(18, {"C"})), std::string::npos);
 }
@@ -191,7 +192,7 @@ TEST_F(UiDrives, EscapeLeavesTheDirectory) {
     start("{Esc}");
     g_prompts.allow_escape = true;
     g_predefined.installation_directory = "C:\\KEEP";
-    determine_installation_directory("", 0, -1, 8);
+    determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(g_predefined.installation_directory, "C:\\KEEP");
     EXPECT_FALSE(g_predefined.installation_directory_set);
 }

@@ -222,6 +222,7 @@ namespace {
 
 class DriveMenuItems : public sysinfo_test::SysinfoTest {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void TearDown() override {
         g_drive_options = 0;
         SysinfoTest::TearDown();
@@ -231,7 +232,7 @@ protected:
 TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {
     start({"--free=C:4000000", "--drive=D:" + dir("d"), "--free=D:9000000", "--network=N:" + dir("n"),
            "--cdrom=S:" + dir("s")});
-    survey_machine();
+    survey_machine(session);
     DriveFacts c = drive_facts('C');
     EXPECT_TRUE(c.present);
     EXPECT_EQ(c.type, DT_FIXED);

@@ -36,6 +36,7 @@ namespace {
 
 class UiMenu : public ui_test::ScreenTest {
 protected:
+    test_support::TestSession session;   // the run the test works in
     UiMenu() : ScreenTest("menu") {}
 
     void TearDown() override {
@@ -68,13 +69,13 @@ protected:
 
 TEST_F(UiMenu, RowsAndIndicator) {
     start("{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(8), 1), 1);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(8), 1), 1);
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Item 108"));
     EXPECT_FALSE(contains(s, "\u2193"));
 
     start("{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(9), 1), 1);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(9), 1), 1);
     s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Item 108"));
     EXPECT_FALSE(contains(s, "Item 109"));
@@ -84,7 +85,7 @@ TEST_F(UiMenu, RowsAndIndicator) {
 TEST_F(UiMenu, EndPutsTheLastPageOnTop) {
     start("{End}{Enter}");
     auto before = std::vector<uint16_t>(host::screen_cells(), host::screen_cells() + 2000);
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(12), 1), 5);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(12), 1), 5);
     auto s = snapshots()[1];
     EXPECT_TRUE(contains(s, "Item 105"));
     EXPECT_FALSE(contains(s, "Item 104"));
@@ -105,7 +106,7 @@ TEST_F(UiMenu, MovingKeys) {
     };
     for (const Case& c : cases) {
         start(c.keys);
-        EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(12), 1), c.chosen) << c.keys;
+        EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(12), 1), c.chosen) << c.keys;
     }
 }
 
@@ -117,29 +118,29 @@ TEST_F(UiMenu, TypeAheadStepsThroughMatches) {
                  {"z{Enter}", 1}, {"bB{Down}{Up}b{Enter}", 3}};
     for (const Case& c : cases) {
         start(c.keys);
-        EXPECT_EQ(show_menu(-1, -1, "NONE", items({"Apple", "Blue", "Brown"}), 1), c.chosen) << c.keys;
+        EXPECT_EQ(show_menu(session, -1, -1, "NONE", items({"Apple", "Blue", "Brown"}), 1), c.chosen) << c.keys;
     }
     // The offset is the highlighted item's leading blanks.
     start("c{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", items({"  a", "  b", "  c"}), 1), 3);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", items({"  a", "  b", "  c"}), 1), 3);
     // A match below the view scrolls it.
     start("{End}{Home}x{Enter}");
     auto list = numbered(12);
     list[10].text = "xylophone";
-    EXPECT_EQ(show_menu(-1, -1, "NONE", list, 1), 11);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", list, 1), 11);
 }
 
 TEST_F(UiMenu, EscapeAndCtrlX) {
     start("{Esc}{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 2), 2);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 2);
     EXPECT_FALSE(g_escaped);
     start("{Esc}");
     g_prompts.allow_escape = true;
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 2), 255);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 255);
     EXPECT_TRUE(g_escaped);
     EXPECT_EQ(g_builtin_state.choice_text, "");
     start("{Ctrl-X}" + no() + "{Down}{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", numbered(3), 1), 2);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 1), 2);
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(26).substr(3)));
 }
 
@@ -149,7 +150,7 @@ TEST_F(UiMenu, HighlightOptionLimits) {
     ASSERT_EQ(parse_menu_options("highlight 99", o, title), 0);
     start("{Enter}");
     o.script = true;
-    EXPECT_EQ(run_menu(numbered(5), o, selection), 5);
+    EXPECT_EQ(run_menu(session, numbered(5), o, selection), 5);
     EXPECT_EQ(selection[5], 1);
     MenuOptions p;
     ASSERT_EQ(parse_menu_options("highlight seven", p, title), 0);
@@ -158,7 +159,7 @@ TEST_F(UiMenu, HighlightOptionLimits) {
 
 TEST_F(UiMenu, SingleChoiceShowsTheCheckMark) {
     start("{Down}{Enter}");
-    EXPECT_EQ(run_menu(items({"One", "Two"}), script_options(), selection), 2);
+    EXPECT_EQ(run_menu(session, items({"One", "Two"}), script_options(), selection), 2);
     auto s = snapshots();
     EXPECT_TRUE(contains(s[0], "\u221a One"));  // 0xFB in the first inner column
     EXPECT_TRUE(contains(s[1], "\u221a Two"));
@@ -171,7 +172,7 @@ TEST_F(UiMenu, MultipleSelection) {
     MenuOptions o = script_options();
     o.allow_multiple = true;
     start(" {Down}{Down} {Enter}");
-    EXPECT_EQ(run_menu(numbered(4), o, selection), 3);
+    EXPECT_EQ(run_menu(session, numbered(4), o, selection), 3);
     EXPECT_EQ(selection[1], 1);
     EXPECT_EQ(selection[2], 0);
     EXPECT_EQ(selection[3], 1);
@@ -180,19 +181,19 @@ TEST_F(UiMenu, MultipleSelection) {
     // Nothing marked: message 36; Yes gives 0 and an empty text.
     start("{Enter}" + yes());
     std::memset(selection, 0, sizeof selection);
-    EXPECT_EQ(run_menu(numbered(4), o, selection), 0);
+    EXPECT_EQ(run_menu(session, numbered(4), o, selection), 0);
     EXPECT_EQ(g_builtin_state.choice_text, "");
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(36)));
     // No returns to the menu; the marks then end it.
     start("{Enter}" + no() + " {Enter}");
     std::memset(selection, 0, sizeof selection);
-    EXPECT_EQ(run_menu(numbered(4), o, selection), 1);
+    EXPECT_EQ(run_menu(session, numbered(4), o, selection), 1);
 
     // DisallowIfNone: message 35, Yes returns to the menu, No ends with 0.
     o.disallow_if_none = true;
     start("{Enter}" + yes() + "{Enter}" + no());
     std::memset(selection, 0, sizeof selection);
-    EXPECT_EQ(run_menu(numbered(4), o, selection), 0);
+    EXPECT_EQ(run_menu(session, numbered(4), o, selection), 0);
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(35).substr(0, 30)));
 
     // AllowIfNone: no question.
@@ -201,19 +202,19 @@ TEST_F(UiMenu, MultipleSelection) {
     ASSERT_EQ(parse_menu_options("AllowMultiple AllowIfNone", a, title), 0);
     start("{Down}{Enter}");
     std::memset(selection, 0, sizeof selection);
-    EXPECT_EQ(run_menu(numbered(4), a, selection), 2);
+    EXPECT_EQ(run_menu(session, numbered(4), a, selection), 2);
 }
 
 TEST_F(UiMenu, F10MarksFromTheTopOfTheView) {
     MenuOptions o = script_options();
     o.allow_multiple = true;
     start("{PgDn}{F10}{Enter}");
-    EXPECT_EQ(run_menu(numbered(12), o, selection), 5);
+    EXPECT_EQ(run_menu(session, numbered(12), o, selection), 5);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(selection[i], 0) << i;
     for (int i = 5; i <= 12; ++i) EXPECT_EQ(selection[i], 1) << i;
     start("{F10}{F10} {Enter}");
     std::memset(selection, 0, sizeof selection);
-    EXPECT_EQ(run_menu(numbered(3), o, selection), 1);
+    EXPECT_EQ(run_menu(session, numbered(3), o, selection), 1);
     EXPECT_EQ(selection[1], 1);
     EXPECT_EQ(selection[2], 0);
 }
@@ -223,7 +224,7 @@ TEST_F(UiMenu, CuaMarksInsideBrackets) {
     o.allow_multiple = true;
     start(" {Enter}");
     g_settings.display_mode = 1;
-    run_menu(items({"One", "Two"}), o, selection);
+    run_menu(session, items({"One", "Two"}), o, selection);
     auto s = snapshots();
     EXPECT_TRUE(contains(s[0], "[ ] One"));
     EXPECT_TRUE(contains(s[1], "[\u25a0] One"));
@@ -234,7 +235,7 @@ TEST_F(UiMenu, DescriptionBoxes) {
     list[0].descriptions = {"About the first"};
     list[2].descriptions = {"About the third", "More"};
     start("{Down}{Down}{Enter}");
-    EXPECT_EQ(show_menu(-1, -1, "NONE", list, 1), 3);
+    EXPECT_EQ(show_menu(session, -1, -1, "NONE", list, 1), 3);
     auto s = snapshots();
     std::string title = fetch_message_line(121);
     EXPECT_TRUE(contains(s[0], "About the first"));
@@ -245,13 +246,13 @@ TEST_F(UiMenu, DescriptionBoxes) {
 
     list[0].descriptions.clear();  // the first item decides
     start("{Down}{Down}{Enter}");
-    show_menu(-1, -1, "NONE", list, 1);
+    show_menu(session, -1, -1, "NONE", list, 1);
     EXPECT_FALSE(contains(snapshots()[2], "About the third"));
 }
 
 TEST_F(UiMenu, ChosenTextLosesBoxCharacters) {
     start("{Enter}");
-    show_menu(-1, -1, "NONE", items({"\xC4\xC4 Drive C: \xB3 fixed"}), 1);
+    show_menu(session, -1, -1, "NONE", items({"\xC4\xC4 Drive C: \xB3 fixed"}), 1);
     EXPECT_EQ(g_builtin_state.choice_text, " Drive C:  fixed");
 }
 
@@ -299,11 +300,11 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
                                       "Minimal", "!hidden", "Custom", "EndGetMenuChoice"};
     ui_test::Block b = ui_test::block(texts, TK_GetMenuChoice, TK_EndGetMenuChoice);
     start("{Down}{Enter}");
-    g_current_node = b.head();
-    prepare_line(b.head());
+    session.node = b.head();
+    prepare_line(session, session.line, b.head());
     g_control.choice_table[7] = 1;
-    cmd_GetMenuChoice();
-    EXPECT_EQ(g_current_node, b.last());
+    cmd_GetMenuChoice(session, session.line);
+    EXPECT_EQ(session.node, b.last());
     EXPECT_EQ(g_menu_chosen, 2);
     EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
     EXPECT_EQ(g_control.choice_table[2], 1);

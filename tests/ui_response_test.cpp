@@ -82,6 +82,7 @@ LineList numbered_lines(int n) {
 
 class UiResponse : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void TearDown() override {
         reset_ui_for_tests();
         g_display.windows_open = false;
@@ -127,7 +128,7 @@ TEST_F(UiResponse, LongMenuAnswersEveryKey) {
     for (const Case& c : cases) {
         start(c.keys + "{Enter}");
         auto t0 = std::chrono::steady_clock::now();
-        int chosen = show_menu(-1, -1, "NONE", items, 1);
+        int chosen = show_menu(session, -1, -1, "NONE", items, 1);
         double s = seconds_since(t0);
         EXPECT_EQ(chosen, c.chosen) << c.what;
         EXPECT_LT(s, 1.0 * kSlowdown) << c.what;
@@ -155,7 +156,7 @@ TEST_F(UiResponse, LongViewerAnswersEveryKey) {
         auto t0 = std::chrono::steady_clock::now();
         int code = -1;
         try {
-            scrolling_viewer(-1, -1, "NONE", lines, 0);
+            scrolling_viewer(session, -1, -1, "NONE", lines, 0);
         } catch (const Ended& e) {
             code = e.code;
         }

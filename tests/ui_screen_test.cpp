@@ -26,6 +26,7 @@ using test_support::Ended;
 
 class UiScreen : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void SetUp() override { start({}); }
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
@@ -116,17 +117,17 @@ TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     EXPECT_EQ(g_attrs.bottom_line, 0x0F00);
     EXPECT_EQ(g_attrs.top_line, 0x0700);
     g_attrs.mono_menu = 0x7000;
-    EXPECT_EQ(attribute_for_name("attn"), 0x7000);
-    EXPECT_EQ(attribute_for_name("WhiteOnRed"), 0x7000);
+    EXPECT_EQ(attribute_for_name(session, "attn"), 0x7000);
+    EXPECT_EQ(attribute_for_name(session, "WhiteOnRed"), 0x7000);
     EXPECT_EQ(cmd_set_popup_attr("WhiteOnRed"), 0);
     EXPECT_EQ(g_attrs.popup, 0x0700);
 }
 
 TEST_F(UiScreen, AttributeNamesAndHighlight) {
-    EXPECT_EQ(attribute_for_name("none"), g_attrs.popup);
-    EXPECT_EQ(attribute_for_name("NONE"), g_attrs.popup);
-    EXPECT_EQ(attribute_for_name("Attn"), g_attrs.attention);
-    EXPECT_EQ(attribute_for_name("RedOnGreen"), 0x2400);
+    EXPECT_EQ(attribute_for_name(session, "none"), g_attrs.popup);
+    EXPECT_EQ(attribute_for_name(session, "NONE"), g_attrs.popup);
+    EXPECT_EQ(attribute_for_name(session, "Attn"), g_attrs.attention);
+    EXPECT_EQ(attribute_for_name(session, "RedOnGreen"), 0x2400);
     EXPECT_EQ(highlight(0x1F00), 0xF100);
     EXPECT_EQ(highlight(0x3F00), 0xF300);
     g_display.colour = false;
@@ -329,7 +330,7 @@ TEST_F(UiScreen, TextLineCommands) {
 
 TEST_F(UiScreen, OneLineWindowGeometryByFrameStyle) {
     set_popup_style(FRAME_NONE);
-    open_window(5, 10, {"Hello"}, 0x3F00);
+    open_window(session, 5, 10, {"Hello"}, 0x3F00);
     WindowRecord* w = top_window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->height, 1);
@@ -341,7 +342,7 @@ TEST_F(UiScreen, OneLineWindowGeometryByFrameStyle) {
     close_window();
 
     set_popup_style(FRAME_SINGLE);
-    open_window(5, 10, {"Hello"}, 0x3F00);
+    open_window(session, 5, 10, {"Hello"}, 0x3F00);
     w = top_window();
     EXPECT_EQ(w->height, 3);
     EXPECT_EQ(w->width, 9);
@@ -352,7 +353,7 @@ TEST_F(UiScreen, OneLineWindowGeometryByFrameStyle) {
 }
 
 TEST_F(UiScreen, CentredWindowAndAlignmentPrefixes) {
-    open_window(-1, -1, {"0123456789", ".cmid", ".Rright", ".lleft", ".Iind", ".xdot"}, 0x3F00);
+    open_window(session, -1, -1, {"0123456789", ".cmid", ".Rright", ".lleft", ".Iind", ".xdot"}, 0x3F00);
     WindowRecord* w = top_window();
     // widest text 10, frame adds 4
     EXPECT_EQ(w->width, 14);
@@ -371,7 +372,7 @@ TEST_F(UiScreen, CentredWindowAndAlignmentPrefixes) {
 
 TEST_F(UiScreen, ShadowsBesideAndBelow) {
     uint16_t sh = g_attrs.shadow;
-    open_window(3, 5, {"abc"}, 0x3F00);  // 3 rows x 7 columns at (2,4)
+    open_window(session, 3, 5, {"abc"}, 0x3F00);  // 3 rows x 7 columns at (2,4)
     EXPECT_EQ(attr(2, 11), 0x1700);      // first row: no shadow to the right
     EXPECT_EQ(attr(3, 11), sh);
     EXPECT_EQ(attr(4, 11), sh);
@@ -386,7 +387,7 @@ TEST_F(UiScreen, ShadowsBesideAndBelow) {
 TEST_F(UiScreen, ShadowsAtTheScreenEdge) {
     auto before = all_cells();
     // Width 80: no right shadow column, bottom shadow on columns 1..79.
-    open_window(2, 1, {std::string(76, 'w')}, 0x3F00);
+    open_window(session, 2, 1, {std::string(76, 'w')}, 0x3F00);
     EXPECT_EQ(top_window()->width, 80);
     EXPECT_EQ(attr(4, 0), 0x1700);
     EXPECT_EQ(attr(4, 1), g_attrs.shadow);
@@ -395,11 +396,11 @@ TEST_F(UiScreen, ShadowsAtTheScreenEdge) {
     EXPECT_EQ(all_cells(), before);
 
     // Bottom row on screen row 24: nothing drawn or saved below; right column at 79.
-    open_window(23, 70, {"edge"}, 0x3F00);  // rows 22..24, columns 69..76
+    open_window(session, 23, 70, {"edge"}, 0x3F00);  // rows 22..24, columns 69..76
     EXPECT_EQ(attr(24, 77), g_attrs.shadow);
     close_window();
     EXPECT_EQ(all_cells(), before);
-    open_window(23, 73, {"edge"}, 0x3F00);  // columns 72..79: shadow column off the screen
+    open_window(session, 23, 73, {"edge"}, 0x3F00);  // columns 72..79: shadow column off the screen
     EXPECT_EQ(attr(22, 79), 0x3F00);
     close_window();
     EXPECT_EQ(all_cells(), before);
@@ -407,7 +408,7 @@ TEST_F(UiScreen, ShadowsAtTheScreenEdge) {
 
 TEST_F(UiScreen, ShadowsOff) {
     g_frames.shadows = false;
-    open_window(3, 5, {"abc"}, 0x3F00);
+    open_window(session, 3, 5, {"abc"}, 0x3F00);
     EXPECT_EQ(attr(3, 11), 0x1700);
     EXPECT_EQ(attr(5, 5), 0x1700);
     close_window();
@@ -416,10 +417,10 @@ TEST_F(UiScreen, ShadowsOff) {
 TEST_F(UiScreen, WindowStackRestoresCellsAndCursor) {
     auto before = all_cells();
     set_cursor_position(3, 4);
-    open_window(2, 2, {"outer window", "line two"}, 0x3F00);
+    open_window(session, 2, 2, {"outer window", "line two"}, 0x3F00);
     auto with_outer = all_cells();
     set_cursor_position(20, 10);
-    open_window(3, 5, {"inner"}, 0x4F00);
+    open_window(session, 3, 5, {"inner"}, 0x4F00);
     EXPECT_EQ(window_count(), 2);
     close_window();
     EXPECT_EQ(all_cells(), with_outer);
@@ -438,19 +439,19 @@ TEST_F(UiScreen, WindowStackRestoresCellsAndCursor) {
 
 TEST_F(UiScreen, CursorRowPlacement) {
     set_cursor_position(1, 6);
-    open_window(-2, 1, {"x"}, 0x3F00);
+    open_window(session, -2, 1, {"x"}, 0x3F00);
     EXPECT_EQ(top_window()->top, 5);
     close_window();
 }
 
 TEST_F(UiScreen, LongDotLinesAreCut) {
     std::string line = ".c" + std::string(100, 'a');
-    open_window(1, 1, {line}, 0x3F00);
+    open_window(session, 1, 1, {line}, 0x3F00);
     // cut at 79 characters, "..." at 76..78; the displayed length 77 is limited to 80 with the frame
     EXPECT_EQ(top_window()->width, 80);
     close_window();
     std::string plain(100, 'b');
-    open_window(1, 1, {plain}, 0x3F00);
+    open_window(session, 1, 1, {plain}, 0x3F00);
     EXPECT_EQ(top_window()->width, 80);
     EXPECT_EQ(row_bytes(1).substr(0, 3), "\xB3 b");
     EXPECT_EQ(ch(1, 79), 0xB3);
@@ -459,18 +460,18 @@ TEST_F(UiScreen, LongDotLinesAreCut) {
 
 TEST_F(UiScreen, WindowThatDoesNotFitEndsTheEngine) {
     start({"--keys-text=  "});
-    EXPECT_THROW(open_window(24, 1, {"a", "b"}, 0x3F00), Ended);
+    EXPECT_THROW(open_window(session, 24, 1, {"a", "b"}, 0x3F00), Ended);
     EXPECT_EQ(window_count(), 0);
     start({"--keys-text=  "});
-    EXPECT_THROW(open_window(1, 79, {"abc"}, 0x3F00), Ended);
+    EXPECT_THROW(open_window(session, 1, 79, {"abc"}, 0x3F00), Ended);
     EXPECT_EQ(window_count(), 0);
 }
 
 TEST_F(UiScreen, TwentySixthWindowEndsTheEngine) {
-    for (int i = 0; i < 25; ++i) open_window(1, 1, {"w"}, 0x3F00);
+    for (int i = 0; i < 25; ++i) open_window(session, 1, 1, {"w"}, 0x3F00);
     EXPECT_EQ(window_count(), 25);
     g_out_of_memory[1] = 0;
-    EXPECT_THROW(open_window(1, 1, {"w"}, 0x3F00), Ended);
+    EXPECT_THROW(open_window(session, 1, 1, {"w"}, 0x3F00), Ended);
     EXPECT_EQ(g_out_of_memory[1], 1);
     g_out_of_memory[1] = 0;
     for (int i = 0; i < 25; ++i) close_window();
@@ -491,14 +492,14 @@ TEST_F(UiScreen, TitlesAndIndicators) {
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, "ABCDEFGHIJKLMNOPQR..."},
     };
     for (const Case& c : cases) {
-        open_window(3, 1, {std::string(20, ' ')}, 0x3F00);
+        open_window(session, 3, 1, {std::string(20, ' ')}, 0x3F00);
         draw_title(c.title);
         std::string shown = c.shown;
         EXPECT_EQ(row_bytes(2).substr(static_cast<size_t>(c.start), shown.size()), shown) << c.title;
         EXPECT_TRUE(g_windows.pending_title.empty());
         close_window();
     }
-    open_window(3, 1, {std::string(20, ' ')}, 0x3F00);
+    open_window(session, 3, 1, {std::string(20, ' ')}, 0x3F00);
     draw_indicator("1/2");
     EXPECT_EQ(row_bytes(4).substr(18, 3), "1/2");  // ends three columns before the right edge
     draw_indicator(std::string(21, 'z'));           // wider than width - 4: nothing
@@ -508,7 +509,7 @@ TEST_F(UiScreen, TitlesAndIndicators) {
 
 TEST_F(UiScreen, PendingTitleWidensTheWindow) {
     g_windows.pending_title = "A rather long title";
-    open_window(-1, -1, {"x"}, 0x3F00);
+    open_window(session, -1, -1, {"x"}, 0x3F00);
     EXPECT_EQ(top_window()->width, 19 + 4);
     draw_pending_title();
     EXPECT_TRUE(g_windows.pending_title.empty());
@@ -526,7 +527,7 @@ TEST_F(UiScreen, DimmedMarker) {
 }
 
 TEST_F(UiScreen, InputAnchor) {
-    open_window(5, 1, {".c[      ]"}, 0x3F00);
+    open_window(session, 5, 1, {".c[      ]"}, 0x3F00);
     WindowRecord* w = top_window();
     // column 0 + (width - 10) / 2 + 3, row 5 (screen row 5, logical without main frame)
     EXPECT_EQ(g_windows.input_anchor_col, (w->width - 10) / 2 + 3);
@@ -536,7 +537,7 @@ TEST_F(UiScreen, InputAnchor) {
 
 TEST_F(UiScreen, PermanentBoxStaysAndPops) {
     auto before = all_cells();
-    draw_permanent_box(2, 2, {"stays"}, "NONE");
+    draw_permanent_box(session, 2, 2, {"stays"}, "NONE");
     EXPECT_EQ(window_count(), 0);
     EXPECT_NE(all_cells(), before);
     EXPECT_FALSE(host::cursor_visible());
@@ -545,7 +546,7 @@ TEST_F(UiScreen, PermanentBoxStaysAndPops) {
 }
 
 TEST_F(UiScreen, TeletypeWrapsAndScrollsInsideAWindow) {
-    open_window(2, 2, {"          ", "          ", "          "}, 0x3F00);  // inside 12 x 3
+    open_window(session, 2, 2, {"          ", "          ", "          "}, 0x3F00);  // inside 12 x 3
     WindowRecord* w = top_window();
     int r0 = w->top + 1, c0 = w->left + 1;
     teletype_write("first\n");
@@ -567,9 +568,9 @@ TEST_F(UiScreen, TeletypeWrapsAndScrollsInsideAWindow) {
 // Writing into a window below the top one: its own area scrolls and keeps its text cursor; the
 // window above and the screen cursor stay as they were.
 TEST_F(UiScreen, TeletypeIntoALowerWindowLeavesTheTopOneAlone) {
-    open_window(2, 2, {"      ", "      "}, 0x3F00);  // inside 8 x 2
+    open_window(session, 2, 2, {"      ", "      "}, 0x3F00);  // inside 8 x 2
     const int lower = g_windows.top;
-    open_window(10, 2, {"above"}, 0x1F00);
+    open_window(session, 10, 2, {"above"}, 0x1F00);
     auto top_cells = [] { return row_bytes(g_windows[g_windows.top].top + 1); };
     const std::string above = top_cells();
     set_cursor_position(40, 20);
@@ -645,7 +646,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
 
 TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
     g_startup.clear_screen_on_exit = 1;
-    open_window(3, 3, {"x"}, 0x3F00);
+    open_window(session, 3, 3, {"x"}, 0x3F00);
     restore_screen_at_exit();
     for (int p : {0, 250, 1999}) EXPECT_EQ(host::screen_cells()[p], 0x0720);
     int row, col;
@@ -663,7 +664,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     EXPECT_FALSE(g_display.direct_video);
     EXPECT_EQ(cmd_set_direct_video("ON"), 0);
     EXPECT_FALSE(g_display.direct_video);
-    open_window(2, 2, {"ab"}, 0x3F00);
+    open_window(session, 2, 2, {"ab"}, 0x3F00);
     EXPECT_EQ(row_bytes(1).substr(1, 6), "|----|");
     close_window();
     ASSERT_EQ(cmd_set_main_border("single"), 0);

@@ -40,6 +40,7 @@ std::vector<std::string> table_names(const std::string& page, const std::string&
 
 class BuiltinRows : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void SetUp() override { test_support::start_host({"quillset", "--keys-text="}); }
     void TearDown() override {
         register_subsystems();
@@ -59,8 +60,8 @@ TEST_F(BuiltinRows, TheReferencePageNamesEveryRegisteredWordInSearchOrder) {
     EXPECT_EQ(registered.size(), documented.size());
 }
 
-void no_value(const std::string&, std::string&) {}
-bool no_test(const std::string&, int&) { return false; }
+void no_value(Session&, const std::string&, std::string&) {}
+bool no_test(Session&, const std::string&, int&) { return false; }
 
 // `register_one(row)` ends the program with 255 for every row.
 template <class Row, size_t N, class Register> void expect_refused(const Row (&rows)[N], Register register_one) {
@@ -96,14 +97,14 @@ TEST_F(BuiltinRows, FaultyRowsEndTheProgram) {
 TEST_F(BuiltinRows, PlacesWithoutARowAreNamed) {
     reset_builtin_rows();
     static const BuiltinValueRow kRows[] = {
-        {"THIRD", 2, ValueOperand::None, 0, [](const std::string&, std::string& v) { v = "3"; }},
-        {"FIRST", 0, ValueOperand::None, 0, [](const std::string&, std::string& v) { v = "1"; }},
+        {"THIRD", 2, ValueOperand::None, 0, [](Session&, const std::string&, std::string& v) { v = "3"; }},
+        {"FIRST", 0, ValueOperand::None, 0, [](Session&, const std::string&, std::string& v) { v = "1"; }},
     };
     register_builtin_values(kRows);
     EXPECT_EQ(unfilled_builtin_places(), std::vector<int>{1});
     EXPECT_EQ(builtin_value_names(), (std::vector<std::string>{"FIRST", "THIRD"}));
     std::string text = "THIRD FIRST DOSVERSION";
-    expand_builtin_values(text);
+    expand_builtin_values(session, text);
     EXPECT_EQ(text, "3 1 DOSVERSION");
 }
 

@@ -99,9 +99,9 @@ protected:
         VarsTest::SetUp();
         s = script({"[Number1] [String1] [String2] [YesOrNo1] [YesOrNo2]"});
         define(s);
-        assign_line("[Number1] := 4");
-        assign_line("[String2] := abc");
-        assign_line("[YesOrNo1] := Y");
+        assign_line(session, "[Number1] := 4");
+        assign_line(session, "[String2] := abc");
+        assign_line(session, "[YesOrNo1] := Y");
         ASSERT_EQ(last_error(), 0);
     }
     Script s;
@@ -109,7 +109,7 @@ protected:
 
 TEST_P(ConditionTable, Evaluates) {
     const ConditionCase& c = GetParam();
-    bool v = evaluate_condition(c.text);
+    bool v = evaluate_condition(session, c.text);
     EXPECT_EQ(last_error(), c.error) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
 }
@@ -120,49 +120,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConditionTable, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(VarsTest, EngineStateBooleans) {
-    EXPECT_FALSE(evaluate_condition("ESCAPED = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "ESCAPED = Y"));
     g_builtin_state.escaped = true;
-    EXPECT_TRUE(evaluate_condition("ESCAPED = Y"));
-    EXPECT_FALSE(evaluate_condition("BOOTFILESMODIFIED = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "ESCAPED = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "BOOTFILESMODIFIED = Y"));
     g_builtin_state.boot_file_record = 2;
-    EXPECT_TRUE(evaluate_condition("BOOTFILESMODIFIED .AND. CONFIGSYSMODIFIED = Y"));
-    EXPECT_FALSE(evaluate_condition("AUTOEXECBATMODIFIED = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "BOOTFILESMODIFIED .AND. CONFIGSYSMODIFIED = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "AUTOEXECBATMODIFIED = Y"));
     g_predefined.installation_drive = 'C';
-    EXPECT_FALSE(evaluate_condition("DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
+    EXPECT_FALSE(evaluate_condition(session, "DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
     g_builtin_state.determine_drive_in_progress = true;
-    EXPECT_TRUE(evaluate_condition("DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
     g_builtin_state.get_qued_files_in_progress = true;
-    EXPECT_TRUE(evaluate_condition("GETQUEDFILESINPROGRESS = Y"));
+    EXPECT_TRUE(evaluate_condition(session, "GETQUEDFILESINPROGRESS = Y"));
     EXPECT_EQ(last_error(), 0);
 }
 
 TEST_F(VarsTest, OverlongTextOperandIsRefused) {
     std::string c = std::string(300, 'A') + " = B";
-    EXPECT_FALSE(evaluate_condition(c));
+    EXPECT_FALSE(evaluate_condition(session, c));
     EXPECT_EQ(last_error(), 199);
 }
 
 TEST_F(VarsTest, LogicalAssignmentStoresTheTruthOfItsCondition) {
     Script s = script({"[Number1] [YesOrNo1] [YesOrNo2]"});
     define(s);
-    assign_line("[Number1] := 5");
-    assign_line("[YesOrNo1] := [Number1] > 3");
+    assign_line(session, "[Number1] := 5");
+    assign_line(session, "[YesOrNo1] := [Number1] > 3");
     EXPECT_EQ(value_of("[YesOrNo1]"), "Y");
-    assign_line("[YesOrNo2] := [Number1] < 3");
+    assign_line(session, "[YesOrNo2] := [Number1] < 3");
     EXPECT_EQ(value_of("[YesOrNo2]"), "N");
-    assign_line("[YesOrNo2] := [YesOrNo1]");
+    assign_line(session, "[YesOrNo2] := [YesOrNo1]");
     EXPECT_EQ(value_of("[YesOrNo2]"), "Y");
     EXPECT_EQ(last_error(), 0);
 }
 
 TEST_F(VarsTest, SimpleAndFlatFormsWorkAlone) {
-    EXPECT_TRUE(evaluate_simple_condition("  Y  "));
-    EXPECT_FALSE(evaluate_simple_condition("DriveClassOf"));
+    EXPECT_TRUE(evaluate_simple_condition(session, "  Y  "));
+    EXPECT_FALSE(evaluate_simple_condition(session, "DriveClassOf"));
     std::string t = "Y .AND. N .OR. Y";
-    evaluate_flat_condition(t);
+    evaluate_flat_condition(session, t);
     EXPECT_EQ(t, "Y");
     std::string b = "X VGA Y";
-    replace_boolean_builtins(b);
+    replace_boolean_builtins(session, b);
     EXPECT_EQ(b, "X Y Y");
 }
 

@@ -24,8 +24,8 @@ protected:
 };
 
 TEST_F(Expansion, ReferencesAndTheirValues) {
-    assign_line("[Number1] := 3");
-    set_variable_from_text("[String1]", "[Number1]");
+    assign_line(session, "[Number1] := 3");
+    set_variable_from_text(session, "[String1]", "[Number1]");
     struct { const char* in; const char* out; } cases[] = {
         {"[NoSuchName] stays", "[NoSuchName] stays"},
         {"n=[Number1]", "n=3"},
@@ -55,7 +55,7 @@ TEST_F(Expansion, PredefinedVariables) {
 }
 
 TEST_F(Expansion, Bars) {
-    assign_line("[Number1] := 3");
+    assign_line(session, "[Number1] := 3");
     g_expansion_override = false;
     EXPECT_EQ(expanded("A|B [Number1]|C"), "A|B 3|C");
     g_expansion_override = true;
@@ -65,29 +65,29 @@ TEST_F(Expansion, Bars) {
 }
 
 TEST_F(Expansion, EndlessOrOverlongReplacementIsStopped) {
-    set_variable_from_text("[String1]", "[String1]");
+    set_variable_from_text(session, "[String1]", "[String1]");
     std::string t = "[String1]";
-    expand_text(t);
+    expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
     errors.clear();
-    set_variable_from_text("[String1]", "[String1]x");
+    set_variable_from_text(session, "[String1]", "[String1]x");
     t = "[String1]";
-    expand_text(t);
+    expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
     errors.clear();
     g_builtin_state.choice_text = "CHOICETEXT";
     t = "CHOICETEXT";
-    expand_text(t);
+    expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
     errors.clear();
-    set_variable_from_text("[String2]", std::string(300, 'a'));
+    set_variable_from_text(session, "[String2]", std::string(300, 'a'));
     t = "[String2] [String2]";
-    expand_text(t);
+    expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
 }
 
 TEST_F(Expansion, NumberRightHandSides) {
-    assign_line("[Number1] := 5");
+    assign_line(session, "[Number1] := 5");
     struct { const char* rhs; int32_t value; } cases[] = {
         {"[Number1] + 2", 7},
         {"2 + 3 * 4", 14},
@@ -104,14 +104,14 @@ TEST_F(Expansion, NumberRightHandSides) {
     };
     for (const auto& c : cases) {
         std::string line = std::string("[Number2] := ") + c.rhs;
-        assign_line(line.c_str());
+        assign_line(session, line.c_str());
         EXPECT_EQ(value_of("[Number2]"), std::to_string(c.value)) << c.rhs;
     }
     EXPECT_EQ(last_error(), 0);
-    assign_line("[Number2] := PositionOf \"ab in abc");
+    assign_line(session, "[Number2] := PositionOf \"ab in abc");
     EXPECT_EQ(last_error(), 116);
     errors.clear();
-    assign_line("[Number2] := PositionOf ab abc");
+    assign_line(session, "[Number2] := PositionOf ab abc");
     EXPECT_EQ(last_error(), 116);
 }
 
@@ -132,9 +132,9 @@ TEST_F(Expansion, SubStringOf) {
     };
     for (const auto& c : cases) {
         errors.clear();
-        set_variable_from_text("[String1]", "unchanged");
+        set_variable_from_text(session, "[String1]", "unchanged");
         std::string line = std::string("[String1] := ") + c.rhs;
-        assign_line(line.c_str());
+        assign_line(session, line.c_str());
         EXPECT_EQ(last_error(), c.error) << c.rhs;
         if (!c.error) {
             EXPECT_EQ(value_of("[String1]"), c.out) << c.rhs;
@@ -143,29 +143,29 @@ TEST_F(Expansion, SubStringOf) {
 }
 
 TEST_F(Expansion, TextRightHandSides) {
-    assign_line("[String1] := LowerCaseOf [Name]");
+    assign_line(session, "[String1] := LowerCaseOf [Name]");
     EXPECT_EQ(value_of("[String1]"), "quill");
-    assign_line("[String1] := UpperCaseOf [Name]");
+    assign_line(session, "[String1] := UpperCaseOf [Name]");
     EXPECT_EQ(value_of("[String1]"), "QUILL");
-    assign_line("[String1] := \"quoted  text \"");
+    assign_line(session, "[String1] := \"quoted  text \"");
     EXPECT_EQ(value_of("[String1]"), "quoted  text ");
-    assign_line(("[String1] := " + std::string(300, 'x')).c_str());
+    assign_line(session, ("[String1] := " + std::string(300, 'x')).c_str());
     EXPECT_EQ(value_of("[String1]").size(), 254u);
-    assign_line("[Dir1] := C:\\\\GAMES\\\\\\DOOM");
+    assign_line(session, "[Dir1] := C:\\\\GAMES\\\\\\DOOM");
     EXPECT_EQ(value_of("[Dir1]"), "C:\\GAMES\\DOOM");
-    assign_line("[String2] := AddressOf [Name]");
+    assign_line(session, "[String2] := AddressOf [Name]");
     std::string address = value_of("[String2]");
     ASSERT_EQ(address.size(), 9u);
     EXPECT_EQ(address[4], ':');
     EXPECT_EQ(last_error(), 0);
-    assign_line("[String2] := AddressOf [Number1]");
+    assign_line(session, "[String2] := AddressOf [Number1]");
     EXPECT_EQ(last_error(), 99);
 }
 
 TEST_F(Expansion, TextArrays) {
-    assign_line("[List][1] := first");
-    assign_line("[List][2] := \"second one\"");
-    assign_line("[Number1] := 2");
+    assign_line(session, "[List][1] := first");
+    assign_line(session, "[List][2] := \"second one\"");
+    assign_line(session, "[Number1] := 2");
     int slot = find_text_array("[list]");
     ASSERT_GE(slot, 0);
     EXPECT_EQ(text_array_count(slot), 2);
@@ -182,20 +182,20 @@ TEST_F(Expansion, TextArrays) {
     expanded("GetMenuChoice [List]");
     EXPECT_EQ(last_error(), 90);
     errors.clear();
-    assign_line("[List][5] := fifth");
+    assign_line(session, "[List][5] := fifth");
     EXPECT_EQ(text_array_count(slot), 2);                // element 3 is missing
     EXPECT_EQ(text_array_element(slot, 5), "fifth");
-    assign_line("[List][0] := zero");
+    assign_line(session, "[List][0] := zero");
     EXPECT_EQ(last_error(), 90);
     errors.clear();
-    assign_line("[List] := SomethingElse");
+    assign_line(session, "[List] := SomethingElse");
     EXPECT_EQ(last_error(), 239);
     errors.clear();
     std::string t = "[List][x]";
-    text_array_element_text(t);
+    text_array_element_text(session, t);
     EXPECT_EQ(last_error(), 90);
     errors.clear();
-    assign_line("[List] := GetFileNames C:\\NOTHING\\*.*");
+    assign_line(session, "[List] := GetFileNames C:\\NOTHING\\*.*");
     EXPECT_EQ(text_array_count(slot), 0);
     EXPECT_EQ(last_error(), 0);
 }
@@ -256,15 +256,15 @@ TEST_F(Expansion, BuiltInValues) {
 
 TEST_F(Expansion, ArithmeticFlag) {
     std::string t = "2 + 3";
-    expand_segment(t, false);
+    expand_segment(session, t, false);
     EXPECT_EQ(t, "2 + 3");
-    expand_segment(t, true);
+    expand_segment(session, t, true);
     EXPECT_EQ(t, "5");
     t = "2 + x";
-    expand_segment(t, true);
+    expand_segment(session, t, true);
     EXPECT_EQ(t, "2 + x");
     char buffer[16] = "[Count]+1";
-    expand_segment(buffer, sizeof buffer, true);
+    expand_segment(session, buffer, sizeof buffer, true);
     EXPECT_STREQ(buffer, "1");
 }
 

@@ -55,7 +55,7 @@ class ExpressionTable : public VarsTest, public ::testing::WithParamInterface<Ex
 
 TEST_P(ExpressionTable, Evaluates) {
     const ExpressionCase& c = GetParam();
-    int32_t v = evaluate_expression(c.text);
+    int32_t v = evaluate_expression(session, c.text);
     EXPECT_EQ(last_error(), c.error) << c.text;
     if (!c.error) {
         EXPECT_EQ(v, c.value) << c.text;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpressionTable, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(VarsTest, FlatExpressionDropsEverythingButDigitsAndOperators) {
-    EXPECT_EQ(evaluate_flat_expression("a1b+c2"), 3);
+    EXPECT_EQ(evaluate_flat_expression(session, "a1b+c2"), 3);
     EXPECT_EQ(last_error(), 0);
 }
 

@@ -97,26 +97,26 @@ TEST_F(FileBuiltins, ConditionsAboutFiles) {
     };
     for (const auto& c : cases) {
         std::string text = std::string(c.text) + " = Y";
-        EXPECT_EQ(evaluate_condition(text), c.value) << c.text;
+        EXPECT_EQ(evaluate_condition(session, text), c.value) << c.text;
     }
     EXPECT_EQ(last_error(), 0);
     EXPECT_FALSE(fs::exists(root / "NEW"));              // the probe leaves nothing behind
 }
 
 TEST_F(FileBuiltins, FileListsAndFullPaths) {
-    assign_line("[Files] := GetFileNames C:\\DOS\\*.*");
+    assign_line(session, "[Files] := GetFileNames C:\\DOS\\*.*");
     int slot = find_text_array("[Files]");
     ASSERT_EQ(text_array_count(slot), 1);
     EXPECT_EQ(text_array_element(slot, 1).rfind("EDIT.COM         9", 0), 0u) << text_array_element(slot, 1);
-    assign_line("[String1] := FullPathTo edit.com");
+    assign_line(session, "[String1] := FullPathTo edit.com");
     EXPECT_EQ(value_of("[String1]"), "C:\\DOS\\EDIT.COM");            // found on the PATH
-    assign_line("[String1] := FullPathTo FIND.ME");
+    assign_line(session, "[String1] := FullPathTo FIND.ME");
     EXPECT_EQ(value_of("[String1]"), "");
-    assign_line("[String1] := FullPathTo FIND.ME SEARCH ALLFIXED Quietly");
+    assign_line(session, "[String1] := FullPathTo FIND.ME SEARCH ALLFIXED Quietly");
     EXPECT_EQ(value_of("[String1]"), "C:\\DEEP\\LOWER\\FIND.ME");
-    assign_line("[String1] := FullPathTo FIND.ME ORIGIN= C:\\DEEP");
+    assign_line(session, "[String1] := FullPathTo FIND.ME ORIGIN= C:\\DEEP");
     EXPECT_EQ(value_of("[String1]"), "C:\\DEEP\\LOWER\\FIND.ME");
-    assign_line("[String1] := FullPathTo FIND.ME PathOnly SEARCH ALLFIXED");
+    assign_line(session, "[String1] := FullPathTo FIND.ME PathOnly SEARCH ALLFIXED");
     EXPECT_EQ(value_of("[String1]"), "");
     EXPECT_EQ(last_error(), 0);
 }
@@ -130,9 +130,9 @@ TEST_F(FileBuiltins, FullPathSearchDoesNotFollowLinks) {
     fs::create_symlink("..", root / "B" / "UP");
     fs::create_symlink("../DEEP", root / "A" / "TODEEP");
     auto start = std::chrono::steady_clock::now();
-    assign_line("[String1] := FullPathTo MISSING.ME SEARCH ALLFIXED Quietly");
+    assign_line(session, "[String1] := FullPathTo MISSING.ME SEARCH ALLFIXED Quietly");
     EXPECT_EQ(value_of("[String1]"), "");
-    assign_line("[String1] := FullPathTo FIND.ME SEARCH ALLFIXED Quietly");
+    assign_line(session, "[String1] := FullPathTo FIND.ME SEARCH ALLFIXED Quietly");
     EXPECT_EQ(value_of("[String1]"), "C:\\DEEP\\LOWER\\FIND.ME");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_EQ(last_error(), 0);

@@ -29,7 +29,7 @@ TEST_F(VarsTest, MalformedNumberedReferencesAreCountedWhileReading) {
     };
     for (const auto& c : cases) {
         errors.clear();
-        register_line_variables(c.line, 7);
+        register_line_variables(session, c.line, 7);
         EXPECT_EQ(!errors.empty(), c.bad) << c.line;
         if (c.bad) {
             EXPECT_EQ(errors[0].first, 90);
@@ -155,7 +155,7 @@ TEST_F(VarsTest, NoSyntaxCheckLetsAnyNameThrough) {
     EXPECT_EQ(last_error(), 0);
     EXPECT_TRUE(g_no_syntax_check);
     EXPECT_EQ(kind_of_reference("Plain"), VK_Number);
-    check_name_collision(96, "Plain", 3);   // skipped while the check is off
+    check_name_collision(session, 96, "Plain", 3);   // skipped while the check is off
     EXPECT_EQ(last_error(), 0);
 }
 
@@ -172,13 +172,13 @@ TEST_F(VarsTest, EleventhTextArrayIsRefused) {
 TEST_F(VarsTest, NameCollisions) {
     Script s = script({"DefineVariables", "Number [Count]", "EndDefineVariables", "[Number1]"});
     define(s);
-    check_name_collision(96, "[Other]", 4);
-    check_name_collision(97, "Install", 5);
+    check_name_collision(session, 96, "[Other]", 4);
+    check_name_collision(session, 97, "Install", 5);
     EXPECT_EQ(last_error(), 0);
-    check_name_collision(96, "[Count] rest", 6);
+    check_name_collision(session, 96, "[Count] rest", 6);
     EXPECT_EQ(last_error(), 96);
     EXPECT_EQ(errors.back().second, "[Count]");
-    check_name_collision(97, "[Num", 7);               // a prefix of a variable name clashes
+    check_name_collision(session, 97, "[Num", 7);               // a prefix of a variable name clashes
     EXPECT_EQ(last_error(), 97);
 }
 
@@ -186,25 +186,25 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     Script main_script = script({"DefineVariables", "Number [Top]", "EndDefineVariables"});
     define(main_script);
     // The same block reached again at the level defined last is skipped.
-    EXPECT_EQ(define_variables(main_script.head(), true), main_script.at(2));
+    EXPECT_EQ(define_variables(session, main_script.head(), true), main_script.at(2));
     EXPECT_EQ(g_level_tables[0].numbers.size(), 1u);
 
     Script nested = script({"DefineVariables", "Number [Inner] := 5", "EndDefineVariables"}, false);
     g_control.call_level = 1;
-    EXPECT_EQ(define_variables(nested.head(), true), nested.at(2));
+    EXPECT_EQ(define_variables(session, nested.head(), true), nested.at(2));
     EXPECT_EQ(value_of("[Inner]"), "5");
     EXPECT_EQ(value_of("[Top]"), "0");
-    assign_line("[Inner] := 9");
+    assign_line(session, "[Inner] := 9");
     g_control.call_level = 0;
     EXPECT_EQ(kind_of_reference("[Inner]"), VK_None);   // not seen from the main script
-    assign_line("[Inner] := 1");
+    assign_line(session, "[Inner] := 1");
     EXPECT_EQ(last_error(), 99);
     errors.clear();
     // Back at level 1 the variables are found again with their last values.
     g_control.call_level = 1;
     EXPECT_EQ(value_of("[Inner]"), "9");
     g_control.call_level = 2;
-    EXPECT_THROW(define_variables(nested.head(), true), Ended);   // a block run again elsewhere
+    EXPECT_THROW(define_variables(session, nested.head(), true), Ended);   // a block run again elsewhere
     EXPECT_EQ(last_error(), 100);
     g_control.call_level = 0;
 }
@@ -212,14 +212,14 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
 TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
     Script main_script = script({"DefineVariables", "Number [Top] := 3", "EndDefineVariables", "[Number1]"});
     define(main_script);
-    assign_line("[Number1] := 8");
+    assign_line(session, "[Number1] := 8");
     Script executed = script({"DefineVariables", "Number [Nested]", "EndDefineVariables"}, false);
-    EXPECT_EQ(define_variables(executed.head(), false), executed.head());
+    EXPECT_EQ(define_variables(session, executed.head(), false), executed.head());
     EXPECT_EQ(value_of("[Number1]"), "8");
     EXPECT_EQ(value_of("[Top]"), "3");
     EXPECT_EQ(kind_of_reference("[Nested]"), VK_None);
     g_control.call_level = 1;                                     // its block runs at the raised level
-    define_variables(executed.head(), true);
+    define_variables(session, executed.head(), true);
     EXPECT_EQ(kind_of_reference("[Nested]"), VK_Number);
     g_control.call_level = 0;
 }
@@ -243,7 +243,7 @@ TEST_F(VarsTest, SettingFromText) {
     };
     for (const auto& c : cases) {
         errors.clear();
-        set_variable_from_text(c.name, c.text);
+        set_variable_from_text(session, c.name, c.text);
         EXPECT_EQ(last_error(), c.error) << c.name << " " << c.text;
         EXPECT_EQ(value_of(c.name), c.value) << c.name << " " << c.text;
     }
@@ -256,9 +256,9 @@ TEST_F(VarsTest, SettingFromText) {
 TEST_F(VarsTest, AssignmentLines) {
     Script s = script({"[Number1] [String1] [Dir1]"});
     define(s);
-    assign_line("=3: [Number1] := 6");                 // a case label in front
+    assign_line(session, "=3: [Number1] := 6");                 // a case label in front
     EXPECT_EQ(value_of("[Number1]"), "6");
-    assign_line("   [String1]   :=   value here");
+    assign_line(session, "   [String1]   :=   value here");
     EXPECT_EQ(value_of("[String1]"), "value here");
     struct { const char* line; int error; } failing[] = {
         {"", 86}, {"   ", 86}, {"[String1] :=", 86}, {"[String1] = x", 86},
@@ -266,7 +266,7 @@ TEST_F(VarsTest, AssignmentLines) {
     };
     for (const auto& c : failing) {
         errors.clear();
-        assign_line(c.line);
+        assign_line(session, c.line);
         EXPECT_EQ(last_error(), c.error) << c.line;
     }
 }
@@ -286,13 +286,13 @@ TEST_F(VarsTest, DirectoryChecking) {
         EXPECT_EQ(directory_check(c.value), c.ok) << c.value;
         errors.clear();
         std::string line = std::string("[Dir1] := ") + (c.value[0] ? c.value : "BlankString");
-        assign_line(line.c_str());
+        assign_line(session, line.c_str());
         EXPECT_EQ(last_error(), c.ok ? 0 : 87) << c.value;
     }
     // Assignment lines collapse runs of backslashes before the check.
     errors.clear();
     EXPECT_FALSE(directory_check("C:\\GAMES\\\\DOOM"));
-    assign_line("[Dir1] := C:\\GAMES\\\\DOOM");
+    assign_line(session, "[Dir1] := C:\\GAMES\\\\DOOM");
     EXPECT_EQ(last_error(), 0);
     g_directory_checking = false;
 }
@@ -301,7 +301,7 @@ TEST_F(VarsTest, Listing) {
     Script s = script({"DefineVariables", "Text [Name] := Quill", "Logical [Ok] := Y", "EndDefineVariables",
                        "[Number1]"});
     define(s);
-    assign_line("[Number1] := -5");
+    assign_line(session, "[Number1] := -5");
     g_predefined.boot_drive = 'C';
     std::vector<std::string> lines = list_variables();
     ASSERT_GE(lines.size(), 10u);

@@ -23,6 +23,7 @@ class VarsTest : public ::testing::Test {
 protected:
     using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, std::string>> errors;
+    test_support::TestSession session;   // the run the store's entry points report in
 
     // A fresh host: headless, fixed clock, the host's current directory as drive C:, plus `options`.
     static void start_host(const std::vector<std::string>& options = {}) {
@@ -55,7 +56,7 @@ protected:
         LineNode* head() { return nodes.empty() ? nullptr : nodes.front().get(); }
         LineNode* at(size_t i) { return nodes[i].get(); }
     };
-    static Script script(const std::vector<std::string>& lines, bool register_lines = true) {
+    Script script(const std::vector<std::string>& lines, bool register_lines = true) {
         Script s;
         for (size_t i = 0; i < lines.size(); ++i) {
             auto node = std::make_unique<LineNode>();
@@ -65,7 +66,7 @@ protected:
                 std::memcpy(text.get(), lines[i].c_str(), lines[i].size() + 1);
                 node->text = text.get();
                 s.texts.push_back(std::move(text));
-                if (register_lines) register_line_variables(node->text, (int)i + 1);
+                if (register_lines) register_line_variables(session, node->text, (int)i + 1);
             }
             if (!s.nodes.empty()) s.nodes.back()->next = node.get();
             s.nodes.push_back(std::move(node));
@@ -73,15 +74,15 @@ protected:
         return s;
     }
     // Compiles the DefineVariables block of `lines`; returns the first node to interpret.
-    LineNode* define(Script& s) { return define_variables(s.head(), false); }
+    LineNode* define(Script& s) { return define_variables(session, s.head(), false); }
 
     static std::string value_of(const std::string& name) {
         std::string buffer = name;
         variable_value_text(buffer);
         return buffer;
     }
-    static std::string expanded(std::string text) {
-        expand_text(text);
+    std::string expanded(std::string text) {
+        expand_text(session, text);
         return text;
     }
 };

@@ -4,32 +4,40 @@
 
 #include <string>
 
+#include "core/session.h"
 #include "startup/startup.h"
 #include "vars/register.h"
 #include "vars/vars.h"
 
 namespace {
 
+// The session the expansions run in.
+Session& bench_session() {
+    static Session session;
+    return session;
+}
+
 void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
     register_subsystems();   // the rows of built-in values and condition words
-    register_line_variables("[Number1] [String1] [Dir1] [YesOrNo1]", 1);
+    Session& session = bench_session();
+    register_line_variables(session, "[Number1] [String1] [Dir1] [YesOrNo1]", 1);
     static char l0[] = "DefineVariables", l1[] = "Text [Title] := Quill Product", l2[] = "EndDefineVariables";
     static LineNode n2{l2}, n1{l1}, n0{l0};
     n0.next = &n1;
     n1.next = &n2;
-    define_variables(&n0, false);
-    set_variable_from_text("[Number1]", "42");
-    set_variable_from_text("[String1]", "C:\\QUILL");
+    define_variables(session, &n0, false);
+    set_variable_from_text(session, "[Number1]", "42");
+    set_variable_from_text(session, "[String1]", "C:\\QUILL");
 }
 
 void run(benchmark::State& state, const char* line) {
     set_up();
     for (auto _ : state) {
         std::string t = line;
-        expand_text(t);
+        expand_text(bench_session(), t);
         benchmark::DoNotOptimize(t);
     }
 }
@@ -41,7 +49,7 @@ void BM_References(benchmark::State& s) { run(s, "CopyFiles [String1]\\*.* [Dir1
 void BM_BuiltIns(benchmark::State& s) { run(s, "Text DOSVERSION YESWORD TEXTFORNUMBER 342 INSTALLMODE"); }
 void BM_Condition(benchmark::State& s) {
     set_up();
-    for (auto _ : s) benchmark::DoNotOptimize(evaluate_condition("([Number1] + 1 > 40 .AND. VGA) .OR. [Title] contains quill"));
+    for (auto _ : s) benchmark::DoNotOptimize(evaluate_condition(bench_session(), "([Number1] + 1 > 40 .AND. VGA) .OR. [Title] contains quill"));
 }
 
 BENCHMARK(BM_PlainLine);

@@ -25,6 +25,7 @@ using fuzz_support::Ended;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_support::FuzzSession session;
     // Parts separated by 0x01: option text, items (0x02 between them), key script, line text.
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\x01');
     while (parts.size() < 4) parts.emplace_back();
@@ -48,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     try {
         uint8_t selection[kMenuChoices] = {};
-        if (items.size() <= 255) run_menu(items, options, selection);
+        if (items.size() <= 255) run_menu(session, items, options, selection);
         std::string buffer = parts[3].substr(0, 100);
         LineList lines;
         wrap_dialog_line(parts[3], lines);
         if (lines.size() > 20) lines.resize(20);
-        input_line(-1, -1, "NONE", lines, buffer, 1 + static_cast<int>(size % 70), size & 2);
+        input_line(session, -1, -1, "NONE", lines, buffer, 1 + static_cast<int>(size % 70), size & 2);
     } catch (const Ended&) {
     }
     close_all_windows();

@@ -35,10 +35,6 @@ std::unique_ptr<Session> g_run_session;
 // start-up needs the memory it always needed.
 constexpr size_t kKeyTableSize = 6096;     // twelve global key records of 508 bytes
 constexpr size_t kReadBufferSize = 4096;   // the script read buffer
-uint8_t* g_key_table_block = nullptr;
-uint8_t* g_read_buffer_block = nullptr;
-uint8_t* g_library_name_block = nullptr;   // the 80-byte library name buffer
-uint8_t* g_command_line_block = nullptr;   // the ten command-line values, 2560 bytes
 bool g_install_drive_from_library = false;
 bool g_installer_is_program = false;
 
@@ -312,8 +308,8 @@ int engine_main(const std::vector<std::string>& args) {
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;
     s.invalid_drive_char = 0;
-    g_key_table_block = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
-    g_read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
+    uint8_t* key_table_block = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
+    uint8_t* read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
 
     // 2. DOS version.
     read_dos_version();
@@ -322,7 +318,7 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("Registering atexit function\n");
 
     // 4. Library name buffer.
-    g_library_name_block = static_cast<uint8_t*>(allocate_zeroed(kPathLimit));
+    uint8_t* library_name_block = static_cast<uint8_t*>(allocate_zeroed(kPathLimit));   // the 80-byte library name buffer
 
     // 5. A screen with fewer than 25 rows: blank frames, BIOS output, plain frames, DBCS mode.
     if (host::screen_rows() < 25) {
@@ -374,7 +370,7 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("Parsing command line arguments\n");
 
     // 13. The ten command-line values.
-    g_command_line_block = static_cast<uint8_t*>(allocate_zeroed(10 * 256));
+    uint8_t* command_line_block = static_cast<uint8_t*>(allocate_zeroed(10 * 256));   // the ten values, 2560 bytes
     s.command_line[0] = cut(s.installer_path, kCommandValueLimit);
     for (int i = 1; i < 10; ++i)
         s.command_line[i] = i < static_cast<int>(args.size()) ? cut(args[i], kCommandValueLimit) : std::string();
@@ -458,10 +454,10 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 28. Release and clean up.
     release_library_buffers();
-    release(g_key_table_block);
-    release(g_read_buffer_block);
-    release(g_library_name_block);
-    release(g_command_line_block);
+    release(key_table_block);
+    release(read_buffer_block);
+    release(library_name_block);
+    release(command_line_block);
     release_language_module();
     g_payload.out_of_memory_text.clear();
     g_payload.out_of_memory_text_fetched = false;

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "core/report.h"
-#include "core/session.h"
 #include "platform/host.h"
 #include "core/node.h"
 #include "ui/screen.h"
 #include "vars/vars.h"
 #include "startup/startup.h"
+#include "core/session.h"
 
 namespace fuzz_support {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/session.h"
 #include "platform/host.h"
 #include "startup/startup.h"
+#include "core/session.h"
 
 namespace test_support {
 

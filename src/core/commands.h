@@ -15,7 +15,7 @@ struct Line;
 using Handler = void (*)(Session& session, Line& line);
 
 enum CommandFlag : uint8_t {
-    CMD_EXPANDS_ITSELF = 0x01,   // the work line is not expanded before the handler runs
+    CMD_EXPANDS_ITSELF = 0x01,   // the line is not expanded before the handler runs
     CMD_CLEARS_ESCAPED = 0x02,   // the escaped flag is cleared before the handler runs
 };
 

@@ -3,7 +3,6 @@
 // program search, the start of a child with or without swapping the engine out, the DOS shell
 // and the restart. See README.md in this folder.
 
-#include "core/session.h"
 #include <cstdint>
 #include <string>
 #include <vector>

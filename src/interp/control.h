@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/node.h"
-#include "core/session.h"
 #include "ui/screen.h"
+#include "core/session.h"
 
 // ---- While stack -----------------------------------------------------------------------------
 constexpr int kWhileEntries = 49;            // entries 1..49 usable

@@ -1,6 +1,6 @@
 #pragma once
-// The interpreter's command handlers (its rows are in command_table.cpp). Handlers read the
-// prepared work line and the argument vector (core/line.h).
+// The interpreter's command handlers (its rows are in command_table.cpp). Each gets the session
+// it runs in and its prepared line with the argument positions (core/session.h, core/line.h).
 #include <cstdint>
 
 #include "core/keywords.h"

@@ -1,4 +1,4 @@
-// Line preparation: the work line and the argument vector for the node about to run.
+// Line preparation: the prepared line and its argument positions for the node about to run.
 #include <cstring>
 #include <string>
 

@@ -2,10 +2,11 @@
 // Path routines shared by the settings commands, the file queue and the extraction engine.
 // Paths are DOS paths and already expanded. Failures are reported at the current line.
 
-#include "core/session.h"
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/session.h"
 
 // Creates every missing directory of `path` (a bare drive or root does nothing). Error 47 for
 // an empty path or one longer than 65 characters. Returns false after a report.

@@ -3,10 +3,11 @@
 // the old version and inserted bytes. apply_patch turns the installed patch file into the new
 // version of the file it names, in the same directory.
 
-#include "core/session.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/session.h"
 
 // ---- the patch file ----------------------------------------------------------------------------
 // Header (46 bytes): a signature of 17 characters and a zero byte; four 32-bit values (the old

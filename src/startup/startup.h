@@ -12,7 +12,6 @@
 // The exit clean-up; registered as the exit hook, runs once (guarded).
 void run_exit_cleanup();
 
-
 // ---- entry points ----------------------------------------------------------------------------
 // Registers every subsystem's commands, providers and hooks, in a fixed order (engine_main does it
 // first; in-process tests do it after starting the host).

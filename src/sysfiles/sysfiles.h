@@ -81,9 +81,9 @@ std::vector<bool> active_drivers(std::string_view config, const std::vector<std:
 
 // ---- what the other files of this folder share ------------------------------------------------
 // Runs the editing engine's block from `start` (the block's first line, already prepared in the
-// work line) to `end`, on `path` with the kind given. Leaves the current node on `end`.
+// session's line) to `end`, on `path` with the kind given. Leaves the session's node on `end`.
 void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end);
-// Parses the block options at the end of the work line's arguments; `keep_first`: argument 1
+// Parses the block options at the end of the line's arguments; `keep_first`: argument 1
 // is the file name and never an option.
 uint8_t parse_block_options(const Line& line, bool keep_first);
 // The boot-file block of boot file `which`, ending at `end` (ModifyAutoexecBat, ModifyConfigSys,
@@ -99,4 +99,3 @@ FileKind boot_kind(BootFile which);
 std::string boot_file_path(BootFile which);
 
 }  // namespace sysfiles
-

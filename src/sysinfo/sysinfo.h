@@ -1,9 +1,10 @@
 #pragma once
 // Machine survey, on-demand machine queries and the drive map.
 
-#include "core/session.h"
 #include <cstdint>
 #include <string>
+
+#include "core/session.h"
 
 // ---- machine facts recorded by the survey ------------------------------------------------------
 struct MachineFacts {

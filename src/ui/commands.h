@@ -1,11 +1,12 @@
 #pragma once
 // The screen and prompt commands of the script. Each takes the (expanded) argument text: the
-// work line from argument 1 on, "" when the line has none. Each returns 0, or the error number
+// prepared line from argument 1 on, "" when the line has none. Each returns 0, or the error number
 // for the caller to report (fatal, current line plus 1). A missing argument 1 where the command
 // needs one (error 163) is the caller's check, except where noted.
 
-#include "core/session.h"
 #include <string_view>
+
+#include "core/session.h"
 
 int cmd_set_screen_attr(std::string_view text);       // 107; then clears the screen
 int cmd_set_text_color(std::string_view text);        // 107

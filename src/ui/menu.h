@@ -1,12 +1,13 @@
 #pragma once
 // Menus: the GetMenuChoice block and the engine's own single-choice menus.
 
-#include "core/session.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/session.h"
 
 struct MenuItem {
     std::string text;

@@ -5,4 +5,5 @@
 // `line_no` is the node's 0-based line (shown plus 1).
 
 #include "core/session.h"
+
 void trace_line(Session& session, const char* text, int line_no);

@@ -2,11 +2,12 @@
 // The window stack: opening windows on line lists, closing them with the covered cells put back,
 // titles, indicators, permanent boxes and the teletype writer.
 
-#include "core/session.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/session.h"
 
 // A line list. A line may begin with ".C" (centred), ".L" (left), ".R" (right) or ".I"
 // (indented by two), either case; the prefix is not shown.

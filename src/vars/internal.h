@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/line.h"
-#include "core/session.h"
 #include "vars/vars.h"
+#include "core/session.h"
 
 namespace vars {
 

@@ -101,7 +101,7 @@ struct BuiltinState {
 };
 extern BuiltinState g_builtin_state;
 
-// Errors are reported at session.report_line() (core/cursor.h).
+// Errors are reported at the line the session is running (Session::report_line).
 
 // Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
 // for the counted compile errors, which go on; any other error is then treated as fatal).

@@ -225,14 +225,15 @@ TEST(ModemRecord, MenuLineIsAlways55Characters) {
 }
 
 TEST(ModemRecord, FlowControlFlagFromAnyByteOfFc) {
+    ModemState modem;
     for (int k = 0; k < 3; ++k) {
-        reset_modem_settings();
+        reset_modem_settings(modem);
         std::string r(kModemRecordSize, '\0');
         r[293 + k] = '\x80';
-        apply_modem_record(reinterpret_cast<const uint8_t*>(r.data()));
+        apply_modem_record(modem, reinterpret_cast<const uint8_t*>(r.data()));
         EXPECT_TRUE(g_builtin_state.modem_use_flow_control) << k;
     }
-    reset_modem_settings();
+    reset_modem_settings(modem);
 }
 
 // ---- the builder ---------------------------------------------------------------------------------

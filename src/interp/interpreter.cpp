@@ -191,7 +191,7 @@ void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script
 
 void compile_run_script(Session& session, LineNode* head) {
     CompileResult found = compile_script(session, head);
-    sysfiles::note_system_files(found.system_files);
+    sysfiles::note_system_files(session.state<sysfiles::SysFileState>(), found.system_files);
 }
 
 void run_interpreter(Session& session, LineNode* head) {

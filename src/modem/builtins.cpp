@@ -12,10 +12,10 @@ using Out = std::string&;
 
 // Nothing selects a type, reports a status or dials: those values stay fixed.
 constexpr BuiltinValueRow kValues[] = {
-    {"MODEMINITSTRING", 35, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = g_modem.init_text; }},
+    {"MODEMINITSTRING", 35, ValueOperand::None, 0, [](Session& s, Operand, Out v) { v = s.has_state<ModemState>() ? s.state<ModemState>().init_text : ""; }},
     {"MODEMTYPE", 36, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = "0"; }},
     {"MODEMSTAT", 37, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = "0"; }},
-    {"MODEMMAXBAUD", 38, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(g_modem.max_rate); }},
+    {"MODEMMAXBAUD", 38, ValueOperand::None, 0, [](Session& s, Operand, Out v) { v = std::to_string(s.has_state<ModemState>() ? s.state<ModemState>().max_rate : 0); }},
     {"MODEMDIALPREFIX", 39, ValueOperand::None, 0, [](Session&, Operand, Out v) { v.clear(); }},
     {"MODEMDIALSUFFIX", 40, ValueOperand::None, 0, [](Session&, Operand, Out v) { v.clear(); }},
     {"MODEMLASTNUMBER", 41, ValueOperand::None, 0, [](Session&, Operand, Out v) { v.clear(); }},

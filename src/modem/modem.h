@@ -3,10 +3,12 @@
 // values read, and the readable source form the builder turns into MODEM.DAT and back.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/session.h"
 #include "vars/vars.h"
 
 // ---- MODEM.DAT -------------------------------------------------------------------------------
@@ -25,7 +27,7 @@ struct ModemField {
     ModemFieldKind kind;
 };
 // Every field of a record in record order (byte 0 is no field).
-const std::vector<ModemField>& modem_fields();
+std::span<const ModemField> modem_fields();
 const ModemField* find_modem_field(std::string_view key);   // ignoring case; null when none
 
 // The field's value as MODEMSEL.LOG writes it (a byte field as a signed decimal number).
@@ -36,16 +38,19 @@ std::string modem_menu_line(const uint8_t* record);
 std::string modem_log_text(const uint8_t* record);
 
 // ---- the chosen modem ----------------------------------------------------------------------
-struct ModemSettings {
+// This folder's record in the session (created by create_modem_state, gone with the session):
+// the chosen modem's settings.
+struct ModemState : ModuleState {
+    static constexpr int kModuleSlot = 11;   // modem's place in the layer order
     std::string init_text;   // SInit of the chosen record (MODEMINITSTRING)
     int32_t max_rate = 0;    // MaxDTE as a number (MODEMMAXBAUD)
 };
-extern ModemSettings g_modem;
+void create_modem_state(Session& session);
 // Takes SInit, MaxDTE and the FC flag (which only ever gets set) from the record.
-void apply_modem_record(const uint8_t* record);
+void apply_modem_record(ModemState& modem, const uint8_t* record);
 // Leading blanks skipped, an optional sign, digits up to the first other character; 0 without digits.
 int32_t modem_rate_number(std::string_view text);
-void reset_modem_settings();
+void reset_modem_settings(ModemState& modem);
 
 // ---- the source form -------------------------------------------------------------------------
 // One record per block of "Key=value" lines; blocks are separated by blank lines, lines starting

@@ -1,59 +1,68 @@
 // The MODEM.DAT record layout, the values taken from a chosen record, and the source form.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/ascii.h"
 #include "modem/modem.h"
 
-ModemSettings g_modem;
-
 namespace {
 
-std::vector<ModemField> make_fields() {
-    std::vector<ModemField> f = {
-        {"Manufacturer", 1, 25, MFK_Text},       {"Model", 26, 25, MFK_Text},
-        {"Alt1", 51, 25, MFK_Text},              {"Alt2", 76, 25, MFK_Text},
-        {"Alt3", 101, 25, MFK_Text},             {"Reset", 126, 21, MFK_Text},
-        {"Prefix", 147, 11, MFK_Text},           {"SInit", 158, 41, MFK_Text},
-        {"PInit", 199, 41, MFK_Text},            {"FInit", 240, 41, MFK_Text},
-        {"Protocol", 281, 9, MFK_Text},          {"DC", 290, 3, MFK_Text},
-        {"FC", 293, 3, MFK_Text},                {"EnableDC", 296, 11, MFK_Text},
-        {"Fax", 307, 3, MFK_Text},               {"DisableDC", 310, 11, MFK_Text},
-        {"Security", 321, 3, MFK_Text},          {"EnableFC", 324, 11, MFK_Text},
-        {"MaxDTE", 335, 7, MFK_Text},            {"DisableFC", 342, 11, MFK_Text},
-        {"MaxDCE", 353, 7, MFK_Text},            {"S1Name", 360, 21, MFK_Text},
-        {"S1Enable", 381, 11, MFK_Text},         {"S1Disable", 392, 11, MFK_Text},
-        {"S2Name", 403, 21, MFK_Text},           {"S2Enable", 424, 11, MFK_Text},
-        {"S2Disable", 435, 11, MFK_Text},        {"Description", 446, 40, MFK_Text},
-        {"ModemPort", 486, 2, MFK_Text},         {"UARTAddress", 488, 6, MFK_Exact},
-        {"UARTInterrupt", 494, 2, MFK_Exact},    {"IRQ", 496, 2, MFK_Text},
-        {"BaudRate", 498, 7, MFK_Text},          {"ResetWait", 505, 5, MFK_Exact},
-        {"CommandTerminator", 510, 2, MFK_Exact}, {"ResultCodeTerminator", 512, 21, MFK_Text},
-        {"Match", 533, 16, MFK_Text},            {"Termval", 549, 5, MFK_Text},
-        {"RecordPadding1", 554, 2, MFK_Text},    {"SpeakerOn", 556, 15, MFK_Text},
-        {"SpeakerOff", 571, 15, MFK_Text},       {"ModemInitilization", 586, 50, MFK_Text},
-        {"ModemReset", 636, 15, MFK_Text},       {"AnswerPhone", 651, 15, MFK_Text},
-        {"DialString", 666, 25, MFK_Text},       {"RecordPadding2", 691, 2, MFK_Exact},
-        {"ResultCodesCount", 693, 2, MFK_Exact},
-    };
-    static const char* const kResultCodes[12] = {"ResultCode1", "ResultCode2", "ResultCode3", "ResultCode4",
-                                                 "ResultCode5", "ResultCode6", "ResultCode7", "ResultCode8",
-                                                 "ResultCode9", "ResultCode10", "ResultCode11", "ResultCode12"};
-    static const char* const kInternal[12] = {
-        "InternalValue1", "InternalValue2", "InternalValue3",  "InternalValue4",  "InternalValue5",  "InternalValue6",
-        "InternalValue7", "InternalValue8", "InternalValue9", "InternalValue10", "InternalValue11", "InternalValue12"};
-    for (int k = 0; k < 12; ++k) f.push_back({kResultCodes[k], static_cast<uint16_t>(695 + 16 * k), 16, MFK_Text});
-    for (int k = 0; k < 12; ++k) f.push_back({kInternal[k], static_cast<uint16_t>(887 + k), 1, MFK_Byte});
-    std::vector<ModemField> tail = {
-        {"Parity", 899, 7, MFK_Text},   {"StopBits", 906, 1, MFK_Byte}, {"DataBits", 907, 1, MFK_Byte},
-        {"UseCTS", 908, 1, MFK_Byte},   {"XON_XOFF", 909, 1, MFK_Byte}, {"DirectConnect", 910, 6, MFK_Text},
-        {"Reserved", 916, 8, MFK_Text}, {"Notes1", 924, 60, MFK_Text},  {"Notes2", 984, 60, MFK_Text},
-        {"Notes3", 1044, 60, MFK_Text}, {"Notes4", 1104, 60, MFK_Text},
-    };
-    f.insert(f.end(), tail.begin(), tail.end());
+// The fields before the result codes, the result codes and internal values, the fields after.
+constexpr ModemField kHeadFields[] = {
+    {"Manufacturer", 1, 25, MFK_Text},       {"Model", 26, 25, MFK_Text},
+    {"Alt1", 51, 25, MFK_Text},              {"Alt2", 76, 25, MFK_Text},
+    {"Alt3", 101, 25, MFK_Text},             {"Reset", 126, 21, MFK_Text},
+    {"Prefix", 147, 11, MFK_Text},           {"SInit", 158, 41, MFK_Text},
+    {"PInit", 199, 41, MFK_Text},            {"FInit", 240, 41, MFK_Text},
+    {"Protocol", 281, 9, MFK_Text},          {"DC", 290, 3, MFK_Text},
+    {"FC", 293, 3, MFK_Text},                {"EnableDC", 296, 11, MFK_Text},
+    {"Fax", 307, 3, MFK_Text},               {"DisableDC", 310, 11, MFK_Text},
+    {"Security", 321, 3, MFK_Text},          {"EnableFC", 324, 11, MFK_Text},
+    {"MaxDTE", 335, 7, MFK_Text},            {"DisableFC", 342, 11, MFK_Text},
+    {"MaxDCE", 353, 7, MFK_Text},            {"S1Name", 360, 21, MFK_Text},
+    {"S1Enable", 381, 11, MFK_Text},         {"S1Disable", 392, 11, MFK_Text},
+    {"S2Name", 403, 21, MFK_Text},           {"S2Enable", 424, 11, MFK_Text},
+    {"S2Disable", 435, 11, MFK_Text},        {"Description", 446, 40, MFK_Text},
+    {"ModemPort", 486, 2, MFK_Text},         {"UARTAddress", 488, 6, MFK_Exact},
+    {"UARTInterrupt", 494, 2, MFK_Exact},    {"IRQ", 496, 2, MFK_Text},
+    {"BaudRate", 498, 7, MFK_Text},          {"ResetWait", 505, 5, MFK_Exact},
+    {"CommandTerminator", 510, 2, MFK_Exact}, {"ResultCodeTerminator", 512, 21, MFK_Text},
+    {"Match", 533, 16, MFK_Text},            {"Termval", 549, 5, MFK_Text},
+    {"RecordPadding1", 554, 2, MFK_Text},    {"SpeakerOn", 556, 15, MFK_Text},
+    {"SpeakerOff", 571, 15, MFK_Text},       {"ModemInitilization", 586, 50, MFK_Text},
+    {"ModemReset", 636, 15, MFK_Text},       {"AnswerPhone", 651, 15, MFK_Text},
+    {"DialString", 666, 25, MFK_Text},       {"RecordPadding2", 691, 2, MFK_Exact},
+    {"ResultCodesCount", 693, 2, MFK_Exact},
+};
+constexpr const char* kResultCodes[12] = {"ResultCode1", "ResultCode2", "ResultCode3", "ResultCode4",
+                                          "ResultCode5", "ResultCode6", "ResultCode7", "ResultCode8",
+                                          "ResultCode9", "ResultCode10", "ResultCode11", "ResultCode12"};
+constexpr const char* kInternal[12] = {
+    "InternalValue1", "InternalValue2", "InternalValue3",  "InternalValue4",  "InternalValue5",  "InternalValue6",
+    "InternalValue7", "InternalValue8", "InternalValue9", "InternalValue10", "InternalValue11", "InternalValue12"};
+constexpr ModemField kTailFields[] = {
+    {"Parity", 899, 7, MFK_Text},   {"StopBits", 906, 1, MFK_Byte}, {"DataBits", 907, 1, MFK_Byte},
+    {"UseCTS", 908, 1, MFK_Byte},   {"XON_XOFF", 909, 1, MFK_Byte}, {"DirectConnect", 910, 6, MFK_Text},
+    {"Reserved", 916, 8, MFK_Text}, {"Notes1", 924, 60, MFK_Text},  {"Notes2", 984, 60, MFK_Text},
+    {"Notes3", 1044, 60, MFK_Text}, {"Notes4", 1104, 60, MFK_Text},
+};
+
+constexpr size_t kFieldCount = std::size(kHeadFields) + 24 + std::size(kTailFields);
+
+constexpr std::array<ModemField, kFieldCount> make_fields() {
+    std::array<ModemField, kFieldCount> f{};
+    size_t n = 0;
+    for (const ModemField& h : kHeadFields) f[n++] = h;
+    for (int k = 0; k < 12; ++k) f[n++] = {kResultCodes[k], static_cast<uint16_t>(695 + 16 * k), 16, MFK_Text};
+    for (int k = 0; k < 12; ++k) f[n++] = {kInternal[k], static_cast<uint16_t>(887 + k), 1, MFK_Byte};
+    for (const ModemField& t : kTailFields) f[n++] = t;
     return f;
 }
+
+constexpr std::array<ModemField, kFieldCount> kFields = make_fields();
 
 // The characters of a text or exact field: up to its first 0 byte, at most its width.
 std::string field_chars(const uint8_t* record, const ModemField& field) {
@@ -122,10 +131,7 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-const std::vector<ModemField>& modem_fields() {
-    static const std::vector<ModemField> fields = make_fields();
-    return fields;
-}
+std::span<const ModemField> modem_fields() { return kFields; }
 
 const ModemField* find_modem_field(std::string_view key) {
     for (const ModemField& f : modem_fields())
@@ -167,16 +173,19 @@ int32_t modem_rate_number(std::string_view text) {
     return static_cast<int32_t>(negative ? -v : v);
 }
 
-void apply_modem_record(const uint8_t* record) {
-    g_modem.init_text = field_chars(record, field_named("SInit"));
-    g_modem.max_rate = modem_rate_number(field_chars(record, field_named("MaxDTE")));
+void create_modem_state(Session& session) { session.create_state<ModemState>(); }
+
+void apply_modem_record(ModemState& modem, const uint8_t* record) {
+    modem.init_text = field_chars(record, field_named("SInit"));
+    modem.max_rate = modem_rate_number(field_chars(record, field_named("MaxDTE")));
     const ModemField& fc = field_named("FC");
     for (int k = 0; k < fc.width; ++k)
         if (record[fc.offset + k] != 0) g_builtin_state.modem_use_flow_control = true;
 }
 
-void reset_modem_settings() {
-    g_modem = ModemSettings();
+void reset_modem_settings(ModemState& modem) {
+    modem.init_text.clear();
+    modem.max_rate = 0;
     g_builtin_state.modem_use_flow_control = false;
     g_builtin_state.modem_use_dtr_disc = false;
 }

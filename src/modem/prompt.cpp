@@ -71,7 +71,7 @@ void cmd_PromptForModemType(Session& session, Line&) {
     if (chosen < 1 || !db.read_record(static_cast<uint32_t>(chosen - 1) * static_cast<uint32_t>(kModemRecordSize),
                                       record.data()))
         fail(session, db, "Error reading modem definition");
-    apply_modem_record(record.data());
+    apply_modem_record(session.state<ModemState>(), record.data());
     db.close();
 
     host::Handle log = -1;

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "library/library.h"
 #include "modem/command_table.h"
+#include "modem/modem.h"
 #include "patch/command_table.h"
 #include "script/compile.h"
 #include "sysfiles/command_table.h"
@@ -89,7 +90,9 @@ void register_providers() {
 
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
+    sysfiles::create_sysfiles_state(session);
     create_exec_state(session);
+    create_modem_state(session);
 }
 
 void register_subsystems() {

@@ -40,14 +40,14 @@ std::string example_name(const std::string& path) {
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ".EXM";
 }
 
-void paths_from_boot_drive() {
+void paths_from_boot_drive(SysFileState& st) {
     for (int i = 0; i < kBootFiles; ++i) {
         std::string p = kTemplates[i];
         p[0] = boot_letter();
-        g_sysfiles.path[i] = p;
-        if (g_sysfiles.example_prepared[i]) g_sysfiles.path[i] = example_name(p);
+        st.path[i] = p;
+        if (st.example_prepared[i]) st.path[i] = example_name(p);
     }
-    publish_state();
+    publish_state(st);
 }
 
 bool exists(const std::string& path) {
@@ -56,8 +56,9 @@ bool exists(const std::string& path) {
 }
 
 void ask_boot_drive(Session& session) {
-    if (g_sysfiles.boot_drive_asked) return;
-    g_sysfiles.boot_drive_asked = true;
+    SysFileState& st = session.state<SysFileState>();
+    if (st.boot_drive_asked) return;
+    st.boot_drive_asked = true;
     char def = g_predefined.boot_drive;
     bool forced = false;
     if (!is_letter(static_cast<unsigned char>(def))) {
@@ -85,11 +86,12 @@ void ask_boot_drive(Session& session) {
 
 // One file-location question; the answer (drive present, a full path) becomes the file's path.
 void confirm_path(Session& session, int which) {
+    SysFileState& st = session.state<SysFileState>();
     for (;;) {
-        std::string buffer = g_sysfiles.path[which];
-        if (!input_line(session, -1, -1, "NONE", fetch_message(21, {g_sysfiles.path[which]}), buffer, 53, true) ||
+        std::string buffer = st.path[which];
+        if (!input_line(session, -1, -1, "NONE", fetch_message(21, {st.path[which]}), buffer, 53, true) ||
             buffer.empty())
-            buffer = g_sysfiles.path[which];
+            buffer = st.path[which];
         upper_case_text(buffer);
         collapse_blanks(buffer);
         char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
@@ -103,30 +105,31 @@ void confirm_path(Session& session, int which) {
         }
         g_predefined.boot_drive = letter;
         for (int i = 0; i < kBootFiles; ++i)
-            if (i != which && !g_sysfiles.path[i].empty()) g_sysfiles.path[i][0] = letter;
-        g_sysfiles.path[which] = buffer;
-        g_sysfiles.confirmed[which] = buffer;
-        publish_state();
+            if (i != which && !st.path[i].empty()) st.path[i][0] = letter;
+        st.path[which] = buffer;
+        st.confirmed[which] = buffer;
+        publish_state(st);
         return;
     }
 }
 
 void prepare_example_copy(Session& session, int which, uint8_t options) {
-    if (g_sysfiles.example_prepared[which]) return;
-    g_sysfiles.example_prepared[which] = true;
-    const std::string original = boot_file_path(static_cast<BootFile>(which));
+    SysFileState& st = session.state<SysFileState>();
+    if (st.example_prepared[which]) return;
+    st.example_prepared[which] = true;
+    const std::string original = boot_file_path(st, static_cast<BootFile>(which));
     std::string exm = example_name(original);
     if (exists(exm)) {
         host::set_attributes(exm, 0);
         host::delete_file(exm);
     }
     FileKind kind = boot_kind(static_cast<BootFile>(which));
-    if (!(options & OPT_NO_BACKUP) && exists(original) && !(g_sysfiles.backed_up & kind)) {
-        if (host::duplicate_file(original, exm) == host::E_OK) g_sysfiles.backed_up |= kind;
+    if (!(options & OPT_NO_BACKUP) && exists(original) && !(st.backed_up & kind)) {
+        if (host::duplicate_file(original, exm) == host::E_OK) st.backed_up |= kind;
         else ask_continue(session, fetch_message_line(93), session.report_line());
     }
-    g_sysfiles.path[which] = exm;
-    publish_state();
+    st.path[which] = exm;
+    publish_state(st);
 }
 
 void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
@@ -135,20 +138,21 @@ void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
 }
 
 void decide_mode(Session& session, uint8_t options) {
-    if (g_sysfiles.no_inquiry || !g_settings.sys_file_confirmation) {
-        paths_from_boot_drive();
-        if (g_sysfiles.mode == MODE_EXAMPLE)
-            for (auto& p : g_sysfiles.path) p = example_name(p);
-        publish_state();
+    SysFileState& st = session.state<SysFileState>();
+    if (st.no_inquiry || !g_settings.sys_file_confirmation) {
+        paths_from_boot_drive(st);
+        if (st.mode == MODE_EXAMPLE)
+            for (auto& p : st.path) p = example_name(p);
+        publish_state(st);
     }
-    if (g_sysfiles.mode_decided) return;
-    g_sysfiles.mode_decided = true;
+    if (st.mode_decided) return;
+    st.mode_decided = true;
     // NoInquiry asks nothing, the menu included: the mode stays as the script set it.
-    if (g_sysfiles.mode == MODE_UNDECIDED && !g_sysfiles.no_inquiry) {
+    if (st.mode == MODE_UNDECIDED && !st.no_inquiry) {
         std::string shown[kBootFiles];
         for (int i = 0; i < kBootFiles; ++i) {
-            if (!(g_sysfiles.system_files & (1 << i))) continue;
-            shown[i] = g_sysfiles.path[i];
+            if (!(st.system_files & (1 << i))) continue;
+            shown[i] = st.path[i];
             if (shown[i].empty()) {
                 shown[i] = kTemplates[i];
                 shown[i][0] = boot_letter();
@@ -159,16 +163,16 @@ void decide_mode(Session& session, uint8_t options) {
         for (const std::string& line : fetch_message(116)) items.push_back(MenuItem{line, {}, {}});
         int chosen = show_menu(session, -1, 19, "NONE", items, 1);
         close_window();
-        if (chosen == 1) g_sysfiles.mode = MODE_MODIFY;
-        else if (chosen == 2) g_sysfiles.mode = MODE_EXAMPLE;
-        else if (chosen == 3) g_sysfiles.mode = MODE_BYPASS;
+        if (chosen == 1) st.mode = MODE_MODIFY;
+        else if (chosen == 2) st.mode = MODE_EXAMPLE;
+        else if (chosen == 3) st.mode = MODE_BYPASS;
     }
     if (g_install_mode == 2) {
-        if (g_sysfiles.mode != MODE_BYPASS) locate_boot_files(session, 0, true, options);
-        g_sysfiles.mode = MODE_BYPASS;
+        if (st.mode != MODE_BYPASS) locate_boot_files(session, 0, true, options);
+        st.mode = MODE_BYPASS;
     }
-    if (g_sysfiles.mode == MODE_EXAMPLE) g_sysfiles.example = true;
-    if (g_sysfiles.mode != MODE_BYPASS && !g_sysfiles.no_inquiry) locate_boot_files(session, 0, true, options);
+    if (st.mode == MODE_EXAMPLE) st.example = true;
+    if (st.mode != MODE_BYPASS && !st.no_inquiry) locate_boot_files(session, 0, true, options);
 }
 
 }  // namespace
@@ -177,34 +181,36 @@ FileKind boot_kind(BootFile which) {
     return which == BOOT_AUTOEXEC ? KIND_AUTOEXEC : which == BOOT_CONFIG ? KIND_CONFIG : KIND_STARTUP;
 }
 
-std::string boot_file_path(BootFile which) {
-    if (!g_sysfiles.confirmed[which].empty()) return g_sysfiles.confirmed[which];
+std::string boot_file_path(const SysFileState& st, BootFile which) {
+    if (!st.confirmed[which].empty()) return st.confirmed[which];
     std::string p = kTemplates[which];
     p[0] = boot_letter();
     return p;
 }
 
 void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options) {
-    if (g_sysfiles.located) return;
+    SysFileState& st = session.state<SysFileState>();
+    if (st.located) return;
     ask_boot_drive(session);
-    paths_from_boot_drive();
-    uint8_t mask = static_cast<uint8_t>((g_sysfiles.system_files | mask_extra) & 0x07);
+    paths_from_boot_drive(st);
+    uint8_t mask = static_cast<uint8_t>((st.system_files | mask_extra) & 0x07);
     if (g_settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
             if (mask & (1 << i)) confirm_path(session, i);
-    if (mark && g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copies(session, mask, options);
-    if (mark) g_sysfiles.located = true;
+    if (mark && st.mode == MODE_EXAMPLE) prepare_example_copies(session, mask, options);
+    if (mark) st.located = true;
 }
 
 void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode* start, LineNode* end) {
+    SysFileState& st = session.state<SysFileState>();
     decide_mode(session, options);
-    if (g_sysfiles.mode == MODE_BYPASS) {
+    if (st.mode == MODE_BYPASS) {
         if (end) session.node = end;
         return;
     }
-    if (g_sysfiles.mode == MODE_EXAMPLE) prepare_example_copy(session, which, options);
-    if (g_sysfiles.path[which].empty()) paths_from_boot_drive();
-    modify_text_file(session, g_sysfiles.path[which], boot_kind(which), options, start, end);
+    if (st.mode == MODE_EXAMPLE) prepare_example_copy(session, which, options);
+    if (st.path[which].empty()) paths_from_boot_drive(st);
+    modify_text_file(session, st.path[which], boot_kind(which), options, start, end);
 }
 
 std::vector<bool> active_drivers(std::string_view config, const std::vector<std::string>& names) {
@@ -233,7 +239,7 @@ namespace {
 void boot_command(Session& session, const Line& line, BootFile which, int end_token) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, end_token);
-    boot_file_block(session, which, parse_block_options(line, false), start, end);
+    boot_file_block(session, which, parse_block_options(session.state<SysFileState>(), line, false), start, end);
 }
 }  // namespace
 
@@ -242,14 +248,15 @@ void cmd_ModifyConfigSys(Session& session, Line& line) { boot_command(session, l
 void cmd_ModifyStartupCmd(Session& session, Line& line) { boot_command(session, line, BOOT_STARTUP, TK_EndModifyStartupCmd); }
 
 void cmd_SetModifyModeTo(Session& session, Line& line) {
+    SysFileState& st = session.state<SysFileState>();
     std::string word = argument_word(line, 1);
     if (equal_nocase(word, "UNDECIDED")) {
-        g_sysfiles.mode = MODE_UNDECIDED;
-        g_sysfiles.mode_decided = false;
+        st.mode = MODE_UNDECIDED;
+        st.mode_decided = false;
     } else if (equal_nocase(word, "EXAMPLE")) {
-        g_sysfiles.mode = MODE_EXAMPLE;
+        st.mode = MODE_EXAMPLE;
     } else if (equal_nocase(word, "MODIFY")) {
-        g_sysfiles.mode = MODE_MODIFY;
+        st.mode = MODE_MODIFY;
     } else {
         report_error(session, 116, session.report_line(), true);
     }

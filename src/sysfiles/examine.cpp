@@ -207,7 +207,9 @@ std::string examine_bytes(ExamineForm form, const std::string& operand, bool inc
 }
 
 bool text_file_value(Session& session, std::string& text) {
-    if (!g_sysfiles.examining) return false;
+    if (!session.has_state<SysFileState>()) return false;
+    SysFileState& st = session.state<SysFileState>();
+    if (!st.examining) return false;
     ArgumentList args = split_arguments(session, text.c_str(), true);
     static const struct {
         const char* word;
@@ -249,8 +251,8 @@ bool text_file_value(Session& session, std::string& text) {
         return true;
     }
     FileSource source{};
-    bool open = host::open_file(g_sysfiles.examined, host::OPEN_READ, source.h) == host::E_OK;
-    if (!open) ask_continue(session, fetch_message_line(92, {g_sysfiles.examined}), session.report_line());
+    bool open = host::open_file(st.examined, host::OPEN_READ, source.h) == host::E_OK;
+    if (!open) ask_continue(session, fetch_message_line(92, {st.examined}), session.report_line());
     text = examine_source(form, operand, include_disabled, open ? read_handle : nullptr, &source);
     if (open) host::close_file(source.h);
     return true;
@@ -261,8 +263,9 @@ bool text_file_value(Session& session, std::string& text) {
 using namespace sysfiles;
 
 void cmd_ExamineTextFile(Session& session, Line& line) {
-    g_sysfiles.examining = false;
-    g_sysfiles.examined.clear();
+    SysFileState& st = session.state<SysFileState>();
+    st.examining = false;
+    st.examined.clear();
     if (!has_argument(line, 1)) {
         report_error(session, 11, session.report_line(), true);
         return;
@@ -278,15 +281,16 @@ void cmd_ExamineTextFile(Session& session, Line& line) {
     for (const auto& b : kBoot) {
         if (name.rfind(b.name, 0) != 0) continue;
         locate_boot_files(session, static_cast<uint8_t>(1 << b.which), false, 0);
-        name = boot_file_path(b.which);
+        name = boot_file_path(st, b.which);
         break;
     }
     if (name.size() > kExaminedNameLimit) name.resize(kExaminedNameLimit);
-    g_sysfiles.examined = name;
-    g_sysfiles.examining = true;
+    st.examined = name;
+    st.examining = true;
 }
 
-void cmd_ForgetTextFile(Session&, Line&) {
-    g_sysfiles.examining = false;
-    g_sysfiles.examined.clear();
+void cmd_ForgetTextFile(Session& session, Line&) {
+    SysFileState& st = session.state<SysFileState>();
+    st.examining = false;
+    st.examined.clear();
 }

@@ -23,27 +23,22 @@
 
 namespace sysfiles {
 
-SysFileState g_sysfiles;
+void create_sysfiles_state(Session& session) { session.create_state<SysFileState>(); }
 
-void reset_sysfiles_state() {
-    g_sysfiles = SysFileState{};
-    publish_state();
+void note_system_files(SysFileState& st, uint8_t system_files) {
+    st.system_files = static_cast<uint8_t>(st.system_files | (system_files & 0x07));
 }
 
-void note_system_files(uint8_t system_files) {
-    g_sysfiles.system_files = static_cast<uint8_t>(g_sysfiles.system_files | (system_files & 0x07));
+void publish_state(const SysFileState& st) {
+    g_builtin_state.boot_file_record = static_cast<uint8_t>((st.modified & 0x0F) | (st.backed_up << 4));
+    g_builtin_state.text_file_modified = st.text_file_modified;
+    if (!st.path[BOOT_AUTOEXEC].empty()) g_builtin_state.autoexec_name = st.path[BOOT_AUTOEXEC];
+    if (!st.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = st.path[BOOT_CONFIG];
+    if (!st.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = st.path[BOOT_STARTUP];
+    if (st.modified) g_reboot_needed = true;
 }
 
-void publish_state() {
-    g_builtin_state.boot_file_record = static_cast<uint8_t>((g_sysfiles.modified & 0x0F) | (g_sysfiles.backed_up << 4));
-    g_builtin_state.text_file_modified = g_sysfiles.text_file_modified;
-    if (!g_sysfiles.path[BOOT_AUTOEXEC].empty()) g_builtin_state.autoexec_name = g_sysfiles.path[BOOT_AUTOEXEC];
-    if (!g_sysfiles.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = g_sysfiles.path[BOOT_CONFIG];
-    if (!g_sysfiles.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = g_sysfiles.path[BOOT_STARTUP];
-    if (g_sysfiles.modified) g_reboot_needed = true;
-}
-
-uint8_t parse_block_options(const Line& line, bool keep_first) {
+uint8_t parse_block_options(SysFileState& st, const Line& line, bool keep_first) {
     static const struct {
         const char* word;
         uint8_t bit;
@@ -76,7 +71,7 @@ uint8_t parse_block_options(const Line& line, bool keep_first) {
         if (!found) break;
         words.pop_back();
     }
-    if (options & OPT_NO_INQUIRY) g_sysfiles.no_inquiry = true;
+    if (options & OPT_NO_INQUIRY) st.no_inquiry = true;
     return options;
 }
 
@@ -102,8 +97,9 @@ bool full_path(const std::string& p) {
 
 // Keeps the old version under the backup name. True when one was made.
 bool make_backup(Session& session, const std::string& path, const std::string& backup, FileKind kind, uint8_t options) {
+    SysFileState& st = session.state<SysFileState>();
     if (backup.empty() || (options & OPT_NO_BACKUP) || !exists(path)) return false;
-    if (has_marks(kind) && (g_sysfiles.backed_up & kind)) return false;
+    if (has_marks(kind) && (st.backed_up & kind)) return false;
     // In .BAK mode the backup of an earlier run makes way (only now that a new one is made).
     if (g_builtin_state.bak_backup_mode && exists(backup)) {
         host::set_attributes(backup, 0);
@@ -117,17 +113,17 @@ bool make_backup(Session& session, const std::string& path, const std::string& b
         if (!made) ask_continue(session, fetch_message_line(93), session.report_line());
     }
     if (made && has_marks(kind)) {
-        g_sysfiles.backed_up |= kind;
-        publish_state();
+        st.backed_up |= kind;
+        publish_state(st);
     }
     return made;
 }
 
-void drop_backup(const std::string& backup, FileKind kind) {
+void drop_backup(SysFileState& st, const std::string& backup, FileKind kind) {
     host::delete_file(backup);
     if (has_marks(kind)) {
-        g_sysfiles.backed_up &= static_cast<uint8_t>(~kind);
-        publish_state();
+        st.backed_up &= static_cast<uint8_t>(~kind);
+        publish_state(st);
     }
 }
 
@@ -218,6 +214,7 @@ void show_notices(Session& session, const std::string& path, const std::string& 
 void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end) {
     bool text_file_block = start && start->token == TK_ModifyTextFile;
     set_in_progress(kind, text_file_block, true);
+    SysFileState& st = session.state<SysFileState>();
     auto finish = [&]() {
         set_in_progress(kind, text_file_block, false);
         session.line_number = start ? start->line : session.line_number;
@@ -228,13 +225,13 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         one_moment_box(session, 0);
     }
     std::string backup = backup_name(path, kind);
-    bool backed_up_before = has_marks(kind) && (g_sysfiles.backed_up & kind);
+    bool backed_up_before = has_marks(kind) && (st.backed_up & kind);
     bool made = make_backup(session, path, backup, kind, options);
 
     TextDocument doc;
     uint32_t old_crc = 0;
     Load load = Load::Missing;
-    bool example_copy = g_sysfiles.mode == MODE_EXAMPLE && kind != KIND_OTHER && kind != KIND_WININI;
+    bool example_copy = st.mode == MODE_EXAMPLE && kind != KIND_OTHER && kind != KIND_WININI;
     if ((options & OPT_NO_CLONE) && example_copy) {
         start_new_document(doc);  // the example file holds the block's own lines alone
     } else {
@@ -242,7 +239,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
     }
     if (load == Load::Failed) {
         // A file that cannot be read is never replaced: the block changes nothing.
-        if (made) drop_backup(backup, kind);
+        if (made) drop_backup(st, backup, kind);
         ask_continue(session, fetch_message_line(92, {path}), session.report_line());
         return finish();
     }
@@ -254,20 +251,20 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         trace_line(session, node->text, node->line);
         int error = editor.run(node->text);
         if (error) {
-            if (made) drop_backup(backup, kind);
+            if (made) drop_backup(st, backup, kind);
             report_error(session, error, session.report_line(), true);
             return finish();
         }
     }
     if (start) session.line_number = start->line;
-    if (editor.path_too_long()) g_sysfiles.path_too_long = true;
+    if (editor.path_too_long()) st.path_too_long = true;
 
     bool changed = editor.changed();
     if (changed) {
         Write w = write_file(path, doc, load == Load::Read, old_crc);
         if (w == Write::Failed) {
             changed = false;
-            if (made) drop_backup(backup, kind);
+            if (made) drop_backup(st, backup, kind);
             made = false;
             ask_continue(session, fetch_message_line(91) + " " + path, session.report_line());
         } else if (w == Write::Same) {
@@ -275,18 +272,18 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         }
     }
     if (changed && !(options & OPT_QUIETLY)) {
-        bool first = kind == KIND_OTHER || !(g_sysfiles.modified & kind);
+        bool first = kind == KIND_OTHER || !(st.modified & kind);
         if (first) {
             bool backup_exists = load == Load::Read && !(options & OPT_NO_BACKUP) && !backup.empty() &&
                                  (made || backed_up_before);
             show_notices(session, path, backup, backup_exists);
         }
     }
-    if (!changed && made) drop_backup(backup, kind);
+    if (!changed && made) drop_backup(st, backup, kind);
     if (changed) {
-        if (kind == KIND_OTHER) g_sysfiles.text_file_modified = true;
-        else if (g_sysfiles.mode == MODE_MODIFY) g_sysfiles.modified |= kind;
-        publish_state();
+        if (kind == KIND_OTHER) st.text_file_modified = true;
+        else if (st.mode == MODE_MODIFY) st.modified |= kind;
+        publish_state(st);
     }
     finish();
 }
@@ -298,7 +295,7 @@ using namespace sysfiles;
 void cmd_ModifyTextFile(Session& session, Line& line) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndModifyTextFile);
-    uint8_t options = parse_block_options(line, true);
+    uint8_t options = parse_block_options(session.state<SysFileState>(), line, true);
     std::string name = argument_word(line, 1);
     if (name.empty()) {
         report_error(session, 11, session.report_line(), true);

@@ -2,7 +2,7 @@
 // System files: the modification blocks of text files and boot files, the boot-file questions
 // and the modify mode, and the examination of text files. The run-wide state is one record;
 // the built-in values read it through g_builtin_state (mirrored on every change) and the
-// text-file value forms through text_file_value.
+// text-file value forms through text_file_value. The record lives in the session.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +24,9 @@ enum BlockOption : uint8_t {
     OPT_NO_CLONE = 0x10,
 };
 
-struct SysFileState {
+// This folder's record in the session (created by create_sysfiles_state, gone with the session).
+struct SysFileState : ModuleState {
+    static constexpr int kModuleSlot = 9;   // sysfiles' place in the layer order
     // Flags by file kind (KIND_AUTOEXEC, KIND_CONFIG, KIND_STARTUP, KIND_WININI).
     uint8_t modified = 0;          // changed while the mode was MODIFY
     uint8_t backed_up = 0;         // a backup was made in this run
@@ -47,16 +49,14 @@ struct SysFileState {
     bool examining = false;
     std::string examined;          // at most 79 characters
 };
-extern SysFileState g_sysfiles;
 
 constexpr size_t kExaminedNameLimit = 79;
 constexpr size_t kResultLimit = 499;
 
-// The state at the start of a run (tests).
-void reset_sysfiles_state();
+void create_sysfiles_state(Session& session);
 // Adds the boot files a compile pass found blocks of (CompileResult::system_files, the bits of
 // SysFileState::system_files): the mode menu lists them and the file questions ask for them.
-void note_system_files(uint8_t system_files);
+void note_system_files(SysFileState& state, uint8_t system_files);
 
 // The text-file value forms (Line, LineWith, LineNumberWith, PathLineNumber, SettingFor,
 // TextLineCount) of an assignment's right-hand side: true and `text` replaced by the result when
@@ -84,18 +84,18 @@ std::vector<bool> active_drivers(std::string_view config, const std::vector<std:
 // session's line) to `end`, on `path` with the kind given. Leaves the session's node on `end`.
 void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end);
 // Parses the block options at the end of the line's arguments; `keep_first`: argument 1
-// is the file name and never an option.
-uint8_t parse_block_options(const Line& line, bool keep_first);
+// is the file name and never an option. NoInquiry is kept in the record for the run.
+uint8_t parse_block_options(SysFileState& state, const Line& line, bool keep_first);
 // The boot-file block of boot file `which`, ending at `end` (ModifyAutoexecBat, ModifyConfigSys,
 // ModifyStartupCmd, and ModifyTextFile naming a boot file).
 void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode* start, LineNode* end);
 // Locates the boot files (boot drive question, file questions); `mask_extra` adds boot files to
 // the ones the script changes for this call, `mark` records that they are located.
 void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options);
-// g_builtin_state and the reboot reminder brought up to date with g_sysfiles.
-void publish_state();
+// g_builtin_state and the reboot reminder brought up to date with the record.
+void publish_state(const SysFileState& state);
 FileKind boot_kind(BootFile which);
 // The boot file itself (never its example copy): as confirmed, or in the boot drive's root.
-std::string boot_file_path(BootFile which);
+std::string boot_file_path(const SysFileState& state, BootFile which);
 
 }  // namespace sysfiles

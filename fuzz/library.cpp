@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host::write_file(h, data, size, put);
         host::close_file(h);
     }
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\LIB.PVL";
     g_startup.engine_directory = "C:\\";
     g_install_mode = 0;
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const Ended&) {
     }
-    reset_library_state();
+    reset_library_state(session);
     return 0;
 }

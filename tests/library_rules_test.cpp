@@ -43,6 +43,7 @@ TEST(LibraryRules, FieldsAndMethods) {
 class LibraryQueueRules : public ::testing::Test {
 protected:
     library_test::Product product;
+    test_support::TestSession session;   // the session whose library record the fixture resets
 
     void SetUp() override {
         for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) product.source(n, "x");
@@ -58,11 +59,11 @@ protected:
                   0);
         start_headless_host({"--drive=C:" + product.c});
         reset_interpreter_state();
-        reset_library_state();
+        reset_library_state(session);
         g_startup.library_name = "C:\\LIB.PVL";
         g_install_mode = 0;
     }
-    void TearDown() override { reset_library_state(); }
+    void TearDown() override { reset_library_state(session); }
     uint8_t queue_byte(int i) { return member_byte(i, MF_Queue); }
 };
 
@@ -106,7 +107,7 @@ TEST_F(LibraryQueueRules, BlockAfterQueAllFilesChangesNothing) {
 
 TEST_F(LibraryQueueRules, FaultyArgumentsAreErrors) {
     for (const char* line : {"QueFileGroup", "QueFileGroup x", "QueFileGroup 0", "QueAllFiles to"}) {
-        reset_library_state();
+        reset_library_state(session);
         Script s{line};
         try {
             s.run();
@@ -131,7 +132,7 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     }
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\PROD.001";
     load_library(session);
     ASSERT_EQ(member_count(), 2);
@@ -157,7 +158,7 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     EXPECT_TRUE(switch_to_disk(session, 3));   // the current disk: nothing to do
     EXPECT_FALSE(switch_to_disk(session, 4));  // beyond the disk table
     EXPECT_FALSE(switch_to_disk(session, 0));
-    reset_library_state();
+    reset_library_state(session);
 }
 
 // A directory longer than the member window: names taken out of library order read their entries
@@ -176,7 +177,7 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     ASSERT_EQ(p.library(manifest, "C/LIB.PVL").code, 0);
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\LIB.PVL";
     load_library(session);
     ASSERT_EQ(member_count(), kMembers);
@@ -212,5 +213,5 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     for (int i = 0; i < kMembers; ++i) set_member_byte(i, MF_Queue, 0);
     for (int k = kMembers - 1; k >= 0; --k) EXPECT_EQ(member_byte(shuffled[k], MF_Queue), 0) << shuffled[k];
     EXPECT_EQ(g_library.window.size(), static_cast<size_t>(kWindowEntries) * g_library.entry_size);
-    reset_library_state();
+    reset_library_state(session);
 }

@@ -63,7 +63,7 @@ constexpr BuiltinValueRow kValues[] = {
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
 // current member).
 bool file_is_in_library(Session& session, Operand pattern, int&) {
-    if (!g_library.available && !find_library_file()) return false;
+    if (!g_library.available && !find_library_file(session)) return false;
     if (!g_library.loaded) load_library(session);
     if (!g_library.loaded || g_library.count == 0) return false;
     NamePattern p = parse_name_pattern(pattern);

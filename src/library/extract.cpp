@@ -489,13 +489,13 @@ bool decide_replacement(Session& session, QueueRun& run, int i) {
 
 // ---- installing one member ---------------------------------------------------------------------
 
-void log_date_line(int i) {
+void log_date_line(Session& session, int i) {
     uint16_t d = member_word(i, MF_Date), t = member_word(i, MF_Time);
     char line[96];
     std::snprintf(line, sizeof line, "  %2.0u/%2.0u/%2.0u  %2.0u:%2.0u:%2.0u  %ld\n", (d >> 5) & 15u, d & 31u,
                   80u + ((d >> 9) & 0x7Fu), t >> 11, (t >> 5) & 63u, (t & 31u) * 2,
                   static_cast<long>(member_long(i, MF_Size)));
-    log_write(line);
+    log_write(session, line);
 }
 
 // False when the run stops.
@@ -526,13 +526,13 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text + ": " + run.target_path, session.report_line());
         return true;
     }
     if (method == PM_None) {
         std::string text = fetch_message_line(85);
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
         return true;
     }
@@ -568,12 +568,12 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         if (host::create_file(run.target_path, 0, run.target, true) != host::E_OK) {
             run.target = -1;
             std::string text = fetch_message_line(97);
-            if (log_is_open()) log_error_line(text + "\n");
+            if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text + ": " + run.target_path, session.report_line());
             return true;
         }
     }
-    if (log_is_open()) log_write(run.target_path + "\n");
+    if (log_is_open(session)) log_write(session, run.target_path + "\n");
     show_file_name(run);
     MemberUnpack unpack(session, run, member_long(i, MF_PackedSize), size, member_long(i, MF_Crc) != 0);
     int result = 0;
@@ -591,19 +591,19 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     }
     if (run.user_abort) {
         discard_target(run);
-        if (log_is_open()) log_error_line("User Aborted");
+        if (log_is_open(session)) log_error_line(session, "User Aborted");
         return false;
     }
     if (result == -1) {
         std::string text = fetch_message_line(61, {run.target_path});
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
         advance_queue_bar(run);
         return true;
     }
     bool crc_bad = !preview && unpack.crc_flag && unpack.unpacked_size != 0 && ~unpack.crc != member_long(i, MF_Crc);
     if (crc_bad) {
-        if (log_is_open()) log_error_line("CRC Error\n");
+        if (log_is_open(session)) log_error_line(session, "CRC Error\n");
         if (unpack.packed_size != 0) {
             LineList lines = fetch_message(75);
             for (const auto& l : fetch_message(62, {run.target_path})) lines.push_back(l);
@@ -621,7 +621,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
             return true;
         }
         host::set_file_datetime(run.target, member_word(i, MF_Date), member_word(i, MF_Time));
-        if (log_is_open()) log_date_line(i);
+        if (log_is_open(session)) log_date_line(session, i);
         // The backup is a second name of the old file (cleared attributes, as a renamed file gets
         // them), so the target's own name never goes missing.
         std::string backup;
@@ -638,7 +638,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
             ++g_queue.queued;
             g_queue.quesize += round_up_2048(size);
             std::string text = fetch_message_line(61, {run.target_path});
-            if (log_is_open()) log_error_line(text + "\n");
+            if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text, session.report_line());
             return true;
         }
@@ -646,8 +646,8 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         uint8_t attributes = member_byte(i, MF_Attributes);
         if (patch) apply_patch_member(session, run.target_path);
         else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(run.target_path, attributes);
-    } else if (log_is_open()) {
-        log_date_line(i);
+    } else if (log_is_open(session)) {
+        log_date_line(session, i);
     }
     return true;
 }
@@ -692,15 +692,13 @@ bool read_options(Session& session, const Line& line, uint8_t& options) {
     return true;
 }
 
-// The log stays open from command to command (the file commands write to it too) until a run or a
-// report closes it.
-host::Handle g_log = -1;
-
 }  // namespace
 
 // ---- log -------------------------------------------------------------------------------------
 
-bool log_is_open() { return g_log >= 0; }
+void create_library_state(Session& session) { session.create_state<LibraryState>(); }
+
+bool log_is_open(Session& session) { return session.state<LibraryState>().log >= 0; }
 
 void open_log(Session& session) {
     if (g_settings.log_file.empty()) {
@@ -727,28 +725,30 @@ void open_log(Session& session) {
         ask_continue(session, fetch_message_line(89, {name}), session.report_line());
         end_program();
     }
-    g_log = h;
+    session.state<LibraryState>().log = h;
 }
 
-void log_write(const std::string& text) {
-    if (g_log < 0) return;
+void log_write(Session& session, const std::string& text) {
+    host::Handle log = session.state<LibraryState>().log;
+    if (log < 0) return;
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
     size_t put = 0;
-    host::write_file(g_log, out.data(), out.size(), put);
+    host::write_file(log, out.data(), out.size(), put);
 }
 
-void log_error_line(const std::string& text) {
-    log_write("     " + text + (text.empty() || text.back() != '\n' ? "\n" : ""));
-    close_log();
+void log_error_line(Session& session, const std::string& text) {
+    log_write(session, "     " + text + (text.empty() || text.back() != '\n' ? "\n" : ""));
+    close_log(session);
 }
 
-void close_log() {
-    if (g_log >= 0) host::close_file(g_log);
-    g_log = -1;
+void close_log(Session& session) {
+    host::Handle& log = session.state<LibraryState>().log;
+    if (log >= 0) host::close_file(log);
+    log = -1;
 }
 
 // ---- runs ------------------------------------------------------------------------------------
@@ -771,8 +771,8 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     if (shown) open_progress_windows(session, run);
     if (g_settings.logging && install) {
         open_log(session);
-        log_write("==========\n");
-        log_write("Extracting Files:\n");
+        log_write(session, "==========\n");
+        log_write(session, "Extracting Files:\n");
     }
     if (install) {
         run.work.assign(kExplodeWorkSize, 0);
@@ -785,7 +785,7 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
         if (install) g_critical.happened = 0;
     }
     if (install) empty_queue();
-    close_log();
+    close_log(session);
     if (shown) close_progress_windows(run);
     return run.needed;
 }
@@ -827,18 +827,17 @@ void uninstall_queue(Session& session) {
     if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(session, dir);
 }
 
-namespace {
-PatchApplier g_patch_applier = nullptr;
-}  // namespace
-
-void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
+void set_patch_applier(Session& session, PatchApplier applier) {
+    session.state<LibraryState>().patch_applier = applier;
+}
 
 void apply_patch_member(Session& session, const std::string& target) {
-    if (!g_patch_applier) {
+    PatchApplier applier = session.state<LibraryState>().patch_applier;
+    if (!applier) {
         report_error(session, 134, session.report_line(), true);
         return;
     }
-    g_patch_applier(session, target);
+    applier(session, target);
 }
 
 void cmd_GetQuedFiles(Session& session, Line& line) {
@@ -865,12 +864,12 @@ void quit_installation(Session& session, bool quiet) {
     }
     // A half-written target goes on the way out (the host drops every file still being written,
     // the old version stays under its name); the log has its lines on disk already.
-    close_log();
+    close_log(session);
     end_program();
 }
 
-void reset_library_state() {
-    close_log();
+void reset_library_state(Session& session) {
+    close_log(session);
     close_library();
     close_swap_file();
     g_library = LibraryContext();

@@ -63,7 +63,7 @@ struct LibraryContext {
 extern LibraryContext g_library;
 
 // ---- reader ----------------------------------------------------------------------------------
-bool find_library_file();
+bool find_library_file(Session& session);
 void load_library(Session& session);
 // Loads when a library can be found; false when there is none (nothing reported).
 bool ensure_library_loaded(Session& session);
@@ -124,14 +124,14 @@ void install_queue(Session& session);
 uint32_t required_space(Session& session);
 void uninstall_queue(Session& session);
 // Reset of every piece of library state (tests, InstallSeries keeps the queue alone).
-void reset_library_state();
+void reset_library_state(Session& session);
 
 // ---- log -------------------------------------------------------------------------------------
-bool log_is_open();
+bool log_is_open(Session& session);
 void open_log(Session& session);
-void log_write(const std::string& text);
-void log_error_line(const std::string& text);
-void close_log();
+void log_write(Session& session, const std::string& text);
+void log_error_line(Session& session, const std::string& text);
+void close_log(Session& session);
 
 // ---- the queue's answers to the interpreter, the reporter and FileListFromLibrary -----------
 bool files_still_queued();
@@ -147,7 +147,7 @@ std::vector<std::string> queue_file_list(Session& session);
 // Applies the patch member just written to `target` to the installed file it names. The patcher
 // registers itself; without one a patch member reports error 134.
 using PatchApplier = void (*)(Session& session, const std::string& target);
-void set_patch_applier(PatchApplier applier);
+void set_patch_applier(Session& session, PatchApplier applier);
 void apply_patch_member(Session& session, const std::string& target);
 
 // ---- the library inside the installer file ---------------------------------------------------
@@ -158,7 +158,18 @@ struct PayloadLibrary {
     uint32_t position = 0;            // the "[PVL]" tag
     uint32_t directory_position = 0;  // the "[PVM]" tag
 };
-extern PayloadLibrary g_payload_library;
+
+// ---- this folder's record in the session ------------------------------------------------------
+// Created by create_library_state (start-up), gone with the session.
+struct LibraryState : ModuleState {
+    static constexpr int kModuleSlot = 7;   // library's place in the layer order
+    // The log stays open from command to command (the file commands write to it too) until a run
+    // or a report closes it.
+    host::Handle log = -1;
+    PatchApplier patch_applier = nullptr;   // filled in by the patcher
+    PayloadLibrary payload;                 // the library inside the installer file
+};
+void create_library_state(Session& session);
 
 // ---- start-up and exit steps -------------------------------------------------------------------
 void list_library_map(Session& session);         // map mode listing of the named library

@@ -19,8 +19,6 @@
 
 LibraryContext g_library;
 
-PayloadLibrary g_payload_library;
-
 namespace {
 
 // A counted text as the engine holds it: ended at its first NUL, if any.
@@ -250,7 +248,7 @@ void read_trailer_block(Session& session, host::Handle h) {
 
 // ---- finding and loading -----------------------------------------------------------------------
 
-bool find_library_file() {
+bool find_library_file(Session& session) {
     LibraryContext& L = g_library;
     std::string path;
     if (!g_startup.library_name.empty()) {
@@ -264,7 +262,7 @@ bool find_library_file() {
             host::close_file(h);
     } else if (L.named && !L.path.empty()) {
         path = L.path;
-    } else if (g_payload_library.present) {
+    } else if (session.state<LibraryState>().payload.present) {
         path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
         L.embedded = true;
     } else {
@@ -288,7 +286,7 @@ bool find_library_file() {
 
 bool ensure_library_loaded(Session& session) {
     if (g_library.loaded) return g_library.count > 0;
-    if (!g_library.available && !find_library_file()) return false;
+    if (!g_library.available && !find_library_file(session)) return false;
     load_library(session);
     return g_library.loaded && g_library.count > 0;
 }
@@ -300,7 +298,7 @@ void load_library(Session& session) {
     bool notice = L.first_load_done;
     L.first_load_done = true;
     if (notice) one_moment_box(session, 1);
-    if (!L.available) find_library_file();
+    if (!L.available) find_library_file(session);
 
     host::Handle h = -1;
     if (open_library_path(h) != host::E_OK) {
@@ -323,9 +321,10 @@ void load_library(Session& session) {
     }
 
     if (L.embedded) {
-        L.trailer = g_payload_library.trailer_position;
-        L.base = g_payload_library.position;
-        L.directory = g_payload_library.directory_position;
+        const PayloadLibrary& payload = session.state<LibraryState>().payload;
+        L.trailer = payload.trailer_position;
+        L.base = payload.position;
+        L.directory = payload.directory_position;
     } else {
         uint32_t length = 0;
         uint8_t tail[kLibraryTailSize];
@@ -409,7 +408,7 @@ void release_library_buffers() {
 }
 
 void preload_library_directory(Session& session) {
-    if (g_library.available || find_library_file()) load_library(session);
+    if (g_library.available || find_library_file(session)) load_library(session);
 }
 
 // ---- volumes and reading -------------------------------------------------------------------------
@@ -502,7 +501,7 @@ void use_series_library(Session& session, const std::string& path) {
     L.count = 0;
     L.path = path;
     L.available = false;
-    find_library_file();
+    find_library_file(session);
     load_library(session);
     L.current_disk = 1;
 }
@@ -587,7 +586,7 @@ std::string listed_name(int i) {
 
 void list_library(Session& session) {
     LibraryContext& L = g_library;
-    if (!L.available) find_library_file();
+    if (!L.available) find_library_file(session);
     load_library(session);  // no library at all: message 98 ends the run
     if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
@@ -621,7 +620,7 @@ void list_library(Session& session) {
 }
 
 void list_library_map(Session& session) {
-    if (!g_library.available) find_library_file();
+    if (!g_library.available) find_library_file(session);
     list_library(session);
 }
 

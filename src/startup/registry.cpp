@@ -38,7 +38,6 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
-    register_patch_commands();
     register_sysfiles_commands();
     register_exec_commands();
     register_modem_commands();
@@ -89,7 +88,10 @@ void register_providers() {
 
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
+    create_library_state(session);
     create_exec_state(session);
+    // The patcher fills in the library's patch applier in its record.
+    register_patch_commands(session);
 }
 
 void register_subsystems() {

@@ -59,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         load_library(session);
         uint32_t sum = 0;
-        for (int i = 0; i < member_count(); ++i) {
-            for (int f = 0; f <= 18; ++f) sum += member_long(i, f);
-            sum += static_cast<uint32_t>(member_name(i).size());
+        for (int i = 0; i < member_count(session); ++i) {
+            for (int f = 0; f <= 18; ++f) sum += member_long(session, i, f);
+            sum += static_cast<uint32_t>(member_name(session, i).size());
         }
         (void)sum;
-        if (member_count() > 0 && member_count() <= 64) {
-            for (int i = 0; i < member_count(); ++i) {
-                set_member_byte(i, MF_Queue, 0xFF);
-                if (member_word(i, MF_DirIndex) >= 0x8000) set_member_word(i, MF_DirIndex, 0);
+        if (member_count(session) > 0 && member_count(session) <= 64) {
+            for (int i = 0; i < member_count(session); ++i) {
+                set_member_byte(session, i, MF_Queue, 0xFF);
+                if (member_word(session, i, MF_DirIndex) >= 0x8000) set_member_word(session, i, MF_DirIndex, 0);
             }
-            g_queue.queued = member_count();
+            queue_of(session).queued = member_count(session);
             install_queue(session);
         }
     } catch (const Ended&) {

@@ -30,7 +30,7 @@ namespace {
 
 void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
-std::string library_default_directory_name() { return g_library.default_directory; }
+std::string library_default_directory_name(Session& session) { return library_of(session).default_directory; }
 
 void register_commands_in_order() {
     reset_command_registry();

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host::write_file(h, data, size, put);
         host::close_file(h);
     }
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\LIB.PVL";
     g_startup.engine_directory = "C:\\";
     g_install_mode = 0;
@@ -59,21 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         load_library(session);
         uint32_t sum = 0;
-        for (int i = 0; i < member_count(); ++i) {
-            for (int f = 0; f <= 18; ++f) sum += member_long(i, f);
-            sum += static_cast<uint32_t>(member_name(i).size());
+        for (int i = 0; i < member_count(session); ++i) {
+            for (int f = 0; f <= 18; ++f) sum += member_long(session, i, f);
+            sum += static_cast<uint32_t>(member_name(session, i).size());
         }
         (void)sum;
-        if (member_count() > 0 && member_count() <= 64) {
-            for (int i = 0; i < member_count(); ++i) {
-                set_member_byte(i, MF_Queue, 0xFF);
-                if (member_word(i, MF_DirIndex) >= 0x8000) set_member_word(i, MF_DirIndex, 0);
+        if (member_count(session) > 0 && member_count(session) <= 64) {
+            for (int i = 0; i < member_count(session); ++i) {
+                set_member_byte(session, i, MF_Queue, 0xFF);
+                if (member_word(session, i, MF_DirIndex) >= 0x8000) set_member_word(session, i, MF_DirIndex, 0);
             }
-            g_queue.queued = member_count();
+            queue_of(session).queued = member_count(session);
             install_queue(session);
         }
     } catch (const Ended&) {
     }
-    reset_library_state();
+    reset_library_state(session);
     return 0;
 }

@@ -81,11 +81,13 @@ public:
         for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].next = &nodes_[i + 1];
     }
     LineNode* head() { return nodes_.empty() ? nullptr : &nodes_.front(); }
-    void run() {
-        define_variables(session, head(), false);  // the compile pass names the numbered variables
+    void run() { run(session); }
+    // Runs the lines in the given session (one whose subsystem records outlive the script).
+    void run(Session& in) {
+        define_variables(in, head(), false);  // the compile pass names the numbered variables
         g_main_list_head = head();
-        session.node = head();
-        run_lines(session);
+        in.node = head();
+        run_lines(in);
     }
 
     test_support::TestSession session;   // the run the script's lines are read and walked in

@@ -43,6 +43,7 @@ TEST(LibraryRules, FieldsAndMethods) {
 class LibraryQueueRules : public ::testing::Test {
 protected:
     library_test::Product product;
+    test_support::TestSession session;   // the session whose library record the fixture resets
 
     void SetUp() override {
         for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) product.source(n, "x");
@@ -58,58 +59,58 @@ protected:
                   0);
         start_headless_host({"--drive=C:" + product.c});
         reset_interpreter_state();
-        reset_library_state();
+        reset_library_state(session);
         g_startup.library_name = "C:\\LIB.PVL";
         g_install_mode = 0;
     }
-    void TearDown() override { reset_library_state(); }
-    uint8_t queue_byte(int i) { return member_byte(i, MF_Queue); }
+    void TearDown() override { reset_library_state(session); }
+    uint8_t queue_byte(int i) { return member_byte(session, i, MF_Queue); }
 };
 
 TEST_F(LibraryQueueRules, ModeBytes) {
     Script s{"QueFiles ifnewer", "C.TXT", "EndQueFiles"};
-    s.run();
+    s.run(session);
     EXPECT_EQ(queue_byte(2), 0x81);
-    EXPECT_EQ(g_queue.queued, 1);
+    EXPECT_EQ(queue_of(session).queued, 1);
 
     // Without mode words every member keeps its own default; the group rule adds 0x02 to a word.
     Script t{"QueFileGroup 5", "QueFileGroup 6 always", "QueFiles", "A.TXT", "EndQueFiles"};
-    t.run();
+    t.run(session);
     EXPECT_EQ(queue_byte(4), 0x80);   // E's default
     EXPECT_EQ(queue_byte(5), 0x02);   // group "always": 0x02 cleared, then added
     EXPECT_EQ(queue_byte(0), 0x01);   // A's default
     // A's dependent group 2 brings B, whose dependent group 3 brings C (queued once).
     EXPECT_EQ(queue_byte(1), 0x04);
     EXPECT_EQ(queue_byte(2), 0x81);   // C was queued already: the chain neither counts nor changes it
-    EXPECT_EQ(g_queue.queued, 5);
+    EXPECT_EQ(queue_of(session).queued, 5);
     EXPECT_EQ(queue_byte(3), 0);      // D is in no queued group
     // QUESIZE: four single units and BIG's two.
-    EXPECT_EQ(g_queue.quesize, 4u * 2048 + 4096);
+    EXPECT_EQ(queue_of(session).quesize, 4u * 2048 + 4096);
 }
 
 TEST_F(LibraryQueueRules, GroupUnqueueUsesThreeDigits) {
     Script s{"QueAllFiles", "UnQueFileGroup 1234"};
-    s.run();
+    s.run(session);
     // 1234 is read as 123: D goes, E (group 1234) stays.
     EXPECT_EQ(queue_byte(3), 0);
     EXPECT_NE(queue_byte(4), 0);
-    EXPECT_EQ(g_queue.queued, 5);
-    EXPECT_FALSE(g_queue.all_queued);
+    EXPECT_EQ(queue_of(session).queued, 5);
+    EXPECT_FALSE(queue_of(session).all_queued);
 }
 
 TEST_F(LibraryQueueRules, BlockAfterQueAllFilesChangesNothing) {
     Script s{"QueAllFiles noreplace", "QueFiles always", "A.TXT", "EndQueFiles"};
-    s.run();
+    s.run(session);
     EXPECT_EQ(queue_byte(0), 0x84);
-    EXPECT_EQ(g_queue.queued, 6);
+    EXPECT_EQ(queue_of(session).queued, 6);
 }
 
 TEST_F(LibraryQueueRules, FaultyArgumentsAreErrors) {
     for (const char* line : {"QueFileGroup", "QueFileGroup x", "QueFileGroup 0", "QueAllFiles to"}) {
-        reset_library_state();
+        reset_library_state(session);
         Script s{line};
         try {
-            s.run();
+            s.run(session);
             ADD_FAILURE() << line << " ran without an error";
         } catch (const Ended&) {
             // The fatal report waits for a key, which the empty key script does not give.
@@ -131,33 +132,33 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     }
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\PROD.001";
     load_library(session);
-    ASSERT_EQ(member_count(), 2);
-    ASSERT_EQ(g_library.disks.size(), 3u);
-    EXPECT_EQ(member_byte(1, MF_Disk), 2);
-    EXPECT_EQ(member_long(1, MF_Offset), 0u);
+    ASSERT_EQ(member_count(session), 2);
+    ASSERT_EQ(library_of(session).disks.size(), 3u);
+    EXPECT_EQ(member_byte(session, 1, MF_Disk), 2);
+    EXPECT_EQ(member_long(session, 1, MF_Offset), 0u);
 
     ASSERT_TRUE(switch_to_disk(session, 1));
-    ASSERT_TRUE(seek_library(0));
+    ASSERT_TRUE(seek_library(session, 0));
     std::string buf(1024, '\0');
     EXPECT_EQ(read_library_data(session, buf.data(), 1024), 1024u);
-    EXPECT_EQ(g_library.current_disk, 1);  // exactly at the limit: no switch
+    EXPECT_EQ(library_of(session).current_disk, 1);  // exactly at the limit: no switch
     EXPECT_TRUE(buf == library_test::pattern_bytes(1024, 1));
     char one = 0;
     EXPECT_EQ(read_library_data(session, &one, 1), 1u);
-    EXPECT_EQ(g_library.current_disk, 2);  // one byte more: the next volume, from its start
+    EXPECT_EQ(library_of(session).current_disk, 2);  // one byte more: the next volume, from its start
     EXPECT_EQ(one, library_test::pattern_bytes(1536, 2)[0]);
     // The rest of TWO.BIN runs on into volume 3.
     std::string rest(1535, '\0');
     EXPECT_EQ(read_library_data(session, rest.data(), 1535), 1535u);
-    EXPECT_EQ(g_library.current_disk, 3);
+    EXPECT_EQ(library_of(session).current_disk, 3);
     EXPECT_TRUE(one + rest == library_test::pattern_bytes(1536, 2));
     EXPECT_TRUE(switch_to_disk(session, 3));   // the current disk: nothing to do
     EXPECT_FALSE(switch_to_disk(session, 4));  // beyond the disk table
     EXPECT_FALSE(switch_to_disk(session, 0));
-    reset_library_state();
+    reset_library_state(session);
 }
 
 // A directory longer than the member window: names taken out of library order read their entries
@@ -176,11 +177,11 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     ASSERT_EQ(p.library(manifest, "C/LIB.PVL").code, 0);
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
-    reset_library_state();
+    reset_library_state(session);
     g_startup.library_name = "C:\\LIB.PVL";
     load_library(session);
-    ASSERT_EQ(member_count(), kMembers);
-    ASSERT_TRUE(g_library.swapped);
+    ASSERT_EQ(member_count(session), kMembers);
+    ASSERT_TRUE(library_of(session).swapped);
 
     std::vector<int> shuffled(kMembers);
     for (int i = 0; i < kMembers; ++i) shuffled[i] = i;
@@ -191,26 +192,26 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     }
     auto expected_byte = [](int i) { return static_cast<uint8_t>(i % 251 + 1); };
     // Queued as a block of names out of order would queue them: read, then two fields written.
-    uint64_t before = g_library.pages_read;
+    uint64_t before = library_of(session).pages_read;
     for (int i : shuffled) {
-        ASSERT_EQ(member_byte(i, MF_Queue), 0) << i;
-        set_member_byte(i, MF_Queue, expected_byte(i));
-        set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + i));
+        ASSERT_EQ(member_byte(session, i, MF_Queue), 0) << i;
+        set_member_byte(session, i, MF_Queue, expected_byte(i));
+        set_member_word(session, i, MF_DirIndex, static_cast<uint16_t>(0x8000 + i));
     }
-    uint64_t shuffled_pages = g_library.pages_read - before;
+    uint64_t shuffled_pages = library_of(session).pages_read - before;
     EXPECT_LE(shuffled_pages, 40u) << "the window moved for names out of order";
     // A pass in order sees every change and moves the window once per stretch (ten stretches).
-    before = g_library.pages_read;
+    before = library_of(session).pages_read;
     for (int i = 0; i < kMembers; ++i) {
-        EXPECT_EQ(member_byte(i, MF_Queue), expected_byte(i)) << i;
-        EXPECT_EQ(member_word(i, MF_DirIndex), 0x8000 + i) << i;
-        EXPECT_EQ(member_name(i), "M" + std::to_string(i) + ".DAT");
+        EXPECT_EQ(member_byte(session, i, MF_Queue), expected_byte(i)) << i;
+        EXPECT_EQ(member_word(session, i, MF_DirIndex), 0x8000 + i) << i;
+        EXPECT_EQ(member_name(session, i), "M" + std::to_string(i) + ".DAT");
     }
-    EXPECT_LE(g_library.pages_read - before, 12u);
-    EXPECT_GE(g_library.pages_read - before, 9u);
+    EXPECT_LE(library_of(session).pages_read - before, 12u);
+    EXPECT_GE(library_of(session).pages_read - before, 9u);
     // Changes made in order are seen out of order, and the reverse, with the same memory bound.
-    for (int i = 0; i < kMembers; ++i) set_member_byte(i, MF_Queue, 0);
-    for (int k = kMembers - 1; k >= 0; --k) EXPECT_EQ(member_byte(shuffled[k], MF_Queue), 0) << shuffled[k];
-    EXPECT_EQ(g_library.window.size(), static_cast<size_t>(kWindowEntries) * g_library.entry_size);
-    reset_library_state();
+    for (int i = 0; i < kMembers; ++i) set_member_byte(session, i, MF_Queue, 0);
+    for (int k = kMembers - 1; k >= 0; --k) EXPECT_EQ(member_byte(session, shuffled[k], MF_Queue), 0) << shuffled[k];
+    EXPECT_EQ(library_of(session).window.size(), static_cast<size_t>(kWindowEntries) * library_of(session).entry_size);
+    reset_library_state(session);
 }

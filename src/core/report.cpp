@@ -37,7 +37,7 @@ void show_status_message(Session& session, std::string_view text) {
 void end_nested_run(Session& session) {
     if (g_sink.end_nested_run) g_sink.end_nested_run(session);
 }
-bool files_still_queued() { return g_sink.files_still_queued && g_sink.files_still_queued(); }
+bool files_still_queued(Session& session) { return g_sink.files_still_queued && g_sink.files_still_queued(session); }
 bool in_nested_run() { return g_sink.in_nested_run && g_sink.in_nested_run(); }
 
 void console_out(std::string_view text) { report_console_write(text); }
@@ -138,7 +138,7 @@ void report_error(Session& session, int number, int line, bool fatal) {
     std::vector<std::string> lines = error_report_lines(number, line);
     if (report_windows_open()) {
         show_error_window(session, lines);
-        if (files_still_queued()) show_status_message(session, fetch_message_line(28));
+        if (files_still_queued(session)) show_status_message(session, fetch_message_line(28));
         show_support_information(session);
     } else {
         print_lines(lines);

@@ -47,7 +47,7 @@ struct ReportSink {
     bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
     void (*end_nested_run)(Session& session) = nullptr;
     void (*closing_messages)(Session& session) = nullptr;
-    bool (*files_still_queued)() = nullptr;
+    bool (*files_still_queued)(Session& session) = nullptr;
 };
 void set_report_sink(const ReportSink& sink);
 // The width fetched messages wrap to, as the sink gives it (80 without one).

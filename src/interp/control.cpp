@@ -224,7 +224,7 @@ void show_closing_messages(Session& session) {
     int numbers[3];
     int count = 0;
     if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
-    if (files_still_queued()) numbers[count++] = 28;
+    if (files_still_queued(session)) numbers[count++] = 28;
     if (reboot_needed()) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);

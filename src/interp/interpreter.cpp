@@ -82,7 +82,7 @@ void assign_predefined(Session& session, Line& line) {
             int32_t v = text_to_number(value);
             int32_t delta = v - g_predefined.additional_space_required;
             g_predefined.additional_space_required = v;
-            adjust_queue_size(delta);
+            adjust_queue_size(session, delta);
             return;
         }
         case TK_PvBootDrive:

@@ -32,7 +32,7 @@ void disk_count(Session& session, Operand, Out v) {
         v = "0";
         return;
     }
-    v = std::to_string(g_library.disks.empty() ? 1 : g_library.disks.size());
+    v = std::to_string(library_of(session).disks.empty() ? 1 : library_of(session).disks.size());
 }
 
 // SIZEOFGROUP: an unknown group is reported (and the value is 0).
@@ -55,7 +55,7 @@ constexpr BuiltinValueRow kValues[] = {
     {"CRCOFLIBRARYFILE", 8, ValueOperand::Word, 116, crc_of_library_file},
     {"DISKCOUNT", 13, ValueOperand::None, 0, disk_count},
     {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::to_string(required_space(session)); }},
-    {"QUESIZE", 46, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::to_string(g_queue.quesize); }},
+    {"QUESIZE", 46, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::to_string(queue_of(session).quesize); }},
     {"SIZEOFGROUP", 49, ValueOperand::Word, 0, size_of_group},
     {"TEMPDIRECTORY", 52, ValueOperand::Digits, 0, temp_directory},
 };
@@ -63,13 +63,13 @@ constexpr BuiltinValueRow kValues[] = {
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
 // current member).
 bool file_is_in_library(Session& session, Operand pattern, int&) {
-    if (!g_library.available && !find_library_file()) return false;
-    if (!g_library.loaded) load_library(session);
-    if (!g_library.loaded || g_library.count == 0) return false;
+    if (!library_of(session).available && !find_library_file(session)) return false;
+    if (!library_of(session).loaded) load_library(session);
+    if (!library_of(session).loaded || library_of(session).count == 0) return false;
     NamePattern p = parse_name_pattern(pattern);
-    for (int i = 0; i < g_library.count; ++i)
-        if (name_matches(p, member_name(i))) {
-            g_queue.current_member = i;
+    for (int i = 0; i < library_of(session).count; ++i)
+        if (name_matches(p, member_name(session, i))) {
+            queue_of(session).current_member = i;
             return true;
         }
     return false;

@@ -166,9 +166,9 @@ void complete_file_bar(const QueueRun& run) {
     blank_long_bar(19, file_bar_column());
 }
 
-void advance_queue_bar(const QueueRun& run) {
+void advance_queue_bar(Session& session, const QueueRun& run) {
     if (!display_on(run) || run.second_window < 0 || run.initial_quesize == 0) return;
-    int32_t done = static_cast<int32_t>(run.initial_quesize - std::min(run.initial_quesize, g_queue.quesize));
+    int32_t done = static_cast<int32_t>(run.initial_quesize - std::min(run.initial_quesize, queue_of(session).quesize));
     if (run.has(kOptShowJustOne)) {
         // On the window's row of 40 cells, under the "Current Queue" line.
         const WindowRecord& w = g_windows[run.second_window];
@@ -355,14 +355,14 @@ int unpack_member(Session& session, QueueRun& run, MemberUnpack& m, PackMethod m
 void choose_installation_place(Session& session, QueuePass pass) {
     if (g_predefined.installation_directory_set) return;
     const bool sizing = pass == QueuePass::Sizing;
-    for (int i = 0; i < g_library.count && !g_predefined.installation_directory_set; ++i) {
-        if (!member_byte(i, MF_Queue) || member_word(i, MF_DirIndex) != 0) continue;
-        uint32_t bytes = sizing ? 0 : g_queue.quesize;
+    for (int i = 0; i < library_of(session).count && !g_predefined.installation_directory_set; ++i) {
+        if (!member_byte(session, i, MF_Queue) || member_word(session, i, MF_DirIndex) != 0) continue;
+        uint32_t bytes = sizing ? 0 : queue_of(session).quesize;
         g_builtin_state.determine_drive_in_progress = true;
-        choose_installation_drive(session, bytes, 3, g_library.drive_choice == 3);
+        choose_installation_drive(session, bytes, 3, library_of(session).drive_choice == 3);
         std::string dir = g_predefined.installation_directory;
         if (!dir.empty() && dir.back() != '\\') dir += '\\';
-        dir += g_library.default_directory;
+        dir += library_of(session).default_directory;
         if (dir.size() > 79) dir.resize(79);
         g_predefined.installation_directory = dir;
         g_builtin_state.determine_drive_in_progress = false;
@@ -381,7 +381,7 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
     std::string install = g_predefined.installation_directory;
     if (index >= 0x8000) {
         int slot = index - 0x8000;
-        std::string text = slot >= 1 && slot <= static_cast<int>(g_queue.targets.size()) ? g_queue.targets[slot - 1] : "";
+        std::string text = slot >= 1 && slot <= static_cast<int>(queue_of(session).targets.size()) ? queue_of(session).targets[slot - 1] : "";
         collapse_blanks(text);
         size_t blank = text.find(' ');
         if (blank != std::string::npos) text.resize(blank);
@@ -394,16 +394,16 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
             dir = text;
         } else {
             if (!g_predefined.installation_directory_set) {
-                choose_installation_drive(session, sizing ? 0 : g_queue.quesize, 3, g_library.drive_choice == 3);
-                choose_installation_directory(session, sizing ? 0 : g_queue.quesize, sizing ? 3 : 8);
+                choose_installation_drive(session, sizing ? 0 : queue_of(session).quesize, 3, library_of(session).drive_choice == 3);
+                choose_installation_directory(session, sizing ? 0 : queue_of(session).quesize, sizing ? 3 : 8);
                 g_predefined.installation_directory_set = true;
                 install = g_predefined.installation_directory;
             }
             dir = install + "\\" + text;
             collapse_bs(dir);
         }
-    } else if (index >= 1 && index <= g_library.directories.size()) {
-        std::string text = g_library.directories[index - 1];
+    } else if (index >= 1 && index <= library_of(session).directories.size()) {
+        std::string text = library_of(session).directories[index - 1];
         expand_text(session, text);
         if (text.size() >= 2 && text[1] == ':') dir = text;
         else if (!text.empty() && text[0] == '\\') dir = std::string(1, g_predefined.installation_drive ? g_predefined.installation_drive : 'C') + ":" + text;
@@ -443,14 +443,14 @@ bool replacement_question(Session& session, const QueueRun& run, bool& asked_yes
     return yes;
 }
 
-void count_skip(int i) {
-    if (g_queue.queued) --g_queue.queued;
-    g_queue.quesize -= std::min(g_queue.quesize, round_up_2048(member_long(i, MF_Size)));
+void count_skip(Session& session, int i) {
+    if (queue_of(session).queued) --queue_of(session).queued;
+    queue_of(session).quesize -= std::min(queue_of(session).quesize, round_up_2048(member_long(session, i, MF_Size)));
 }
 
 // True: write the member.
 bool decide_replacement(Session& session, QueueRun& run, int i) {
-    uint8_t q = member_byte(i, MF_Queue);
+    uint8_t q = member_byte(session, i, MF_Queue);
     uint8_t attr = 0;
     run.target_absent = false;
     if (q == 0xFF) return true;
@@ -475,7 +475,7 @@ bool decide_replacement(Session& session, QueueRun& run, int i) {
         uint16_t d = 0, t = 0;
         host::get_file_datetime(h, d, t);
         host::close_file(h);
-        uint16_t md = member_word(i, MF_Date), mt = member_word(i, MF_Time);
+        uint16_t md = member_word(session, i, MF_Date), mt = member_word(session, i, MF_Time);
         if (md < d || (md == d && mt <= t)) return false;
     } else {
         host::close_file(h);
@@ -489,64 +489,64 @@ bool decide_replacement(Session& session, QueueRun& run, int i) {
 
 // ---- installing one member ---------------------------------------------------------------------
 
-void log_date_line(int i) {
-    uint16_t d = member_word(i, MF_Date), t = member_word(i, MF_Time);
+void log_date_line(Session& session, int i) {
+    uint16_t d = member_word(session, i, MF_Date), t = member_word(session, i, MF_Time);
     char line[96];
     std::snprintf(line, sizeof line, "  %2.0u/%2.0u/%2.0u  %2.0u:%2.0u:%2.0u  %ld\n", (d >> 5) & 15u, d & 31u,
                   80u + ((d >> 9) & 0x7Fu), t >> 11, (t >> 5) & 63u, (t & 31u) * 2,
-                  static_cast<long>(member_long(i, MF_Size)));
-    log_write(line);
+                  static_cast<long>(member_long(session, i, MF_Size)));
+    log_write(session, line);
 }
 
 // False when the run stops.
 bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
-    g_queue.current_member = i;
-    if (member_byte(i, MF_Mark) != kEntryMark) {
+    queue_of(session).current_member = i;
+    if (member_byte(session, i, MF_Mark) != kEntryMark) {
         report_error(session, 82, session.report_line(), true);
         return false;
     }
-    if (!sizing && !switch_to_disk(session, member_byte(i, MF_Disk))) {
+    if (!sizing && !switch_to_disk(session, member_byte(session, i, MF_Disk))) {
         // A disk beyond the library's disks: the member cannot be read.
-        ask_continue(session, fetch_message_line(61, {member_name(i)}), session.report_line());
+        ask_continue(session, fetch_message_line(61, {member_name(session, i)}), session.report_line());
         return true;
     }
-    if (!sizing) seek_library(member_long(i, MF_Offset));
-    uint8_t flags = member_byte(i, MF_Packing);
+    if (!sizing) seek_library(session, member_long(session, i, MF_Offset));
+    uint8_t flags = member_byte(session, i, MF_Packing);
     const PackMethod method = packing_method(flags);
     bool patch = (flags & kPackPatch) != 0;
-    uint16_t index = member_word(i, MF_DirIndex);
+    uint16_t index = member_word(session, i, MF_DirIndex);
     if (static_cast<int32_t>(index) != run.target_dir_index) {
         if (!compute_target_directory(session, run, index, pass)) return true;
         run.target_dir_index = index;
     }
-    std::string name = member_name(i);
+    std::string name = member_name(session, i);
     char joined[600];
     std::snprintf(joined, sizeof joined, "%s%c%s", run.target_dir.c_str(), '\\', name.c_str());
     run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
         std::string text = fetch_message_line(97);
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text + ": " + run.target_path, session.report_line());
         return true;
     }
     if (method == PM_None) {
         std::string text = fetch_message_line(85);
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
         return true;
     }
     if (!decide_replacement(session, run, i)) {
-        if (sizing) set_member_byte(i, MF_Queue, 4);
-        else count_skip(i);
+        if (sizing) set_member_byte(session, i, MF_Queue, 4);
+        else count_skip(session, i);
         return true;
     }
-    uint32_t size = member_long(i, MF_Size);
+    uint32_t size = member_long(session, i, MF_Size);
     if (sizing) {
         run.needed += round_up_2048(size);
         if (exists(run.target_path)) {
             run.needed -= std::min(run.needed, round_up_2048(file_size(run.target_path)));
-            set_member_byte(i, MF_Queue, 0xFF);
+            set_member_byte(session, i, MF_Queue, 0xFF);
         }
         return true;
     }
@@ -568,42 +568,42 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         if (host::create_file(run.target_path, 0, run.target, true) != host::E_OK) {
             run.target = -1;
             std::string text = fetch_message_line(97);
-            if (log_is_open()) log_error_line(text + "\n");
+            if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text + ": " + run.target_path, session.report_line());
             return true;
         }
     }
-    if (log_is_open()) log_write(run.target_path + "\n");
+    if (log_is_open(session)) log_write(session, run.target_path + "\n");
     show_file_name(run);
-    MemberUnpack unpack(session, run, member_long(i, MF_PackedSize), size, member_long(i, MF_Crc) != 0);
+    MemberUnpack unpack(session, run, member_long(session, i, MF_PackedSize), size, member_long(session, i, MF_Crc) != 0);
     int result = 0;
     if (!preview) {
-        switch_to_disk(session, g_library.current_disk);
+        switch_to_disk(session, library_of(session).current_disk);
         result = unpack_member(session, run, unpack, method);
     } else {
         host::delay_ms(250);
     }
     if (result != -1) {
-        if (g_queue.queued) --g_queue.queued;
-        g_queue.quesize -= std::min(g_queue.quesize, round_up_2048(size));
+        if (queue_of(session).queued) --queue_of(session).queued;
+        queue_of(session).quesize -= std::min(queue_of(session).quesize, round_up_2048(size));
     } else {
         discard_target(run);
     }
     if (run.user_abort) {
         discard_target(run);
-        if (log_is_open()) log_error_line("User Aborted");
+        if (log_is_open(session)) log_error_line(session, "User Aborted");
         return false;
     }
     if (result == -1) {
         std::string text = fetch_message_line(61, {run.target_path});
-        if (log_is_open()) log_error_line(text + "\n");
+        if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
-        advance_queue_bar(run);
+        advance_queue_bar(session, run);
         return true;
     }
-    bool crc_bad = !preview && unpack.crc_flag && unpack.unpacked_size != 0 && ~unpack.crc != member_long(i, MF_Crc);
+    bool crc_bad = !preview && unpack.crc_flag && unpack.unpacked_size != 0 && ~unpack.crc != member_long(session, i, MF_Crc);
     if (crc_bad) {
-        if (log_is_open()) log_error_line("CRC Error\n");
+        if (log_is_open(session)) log_error_line(session, "CRC Error\n");
         if (unpack.packed_size != 0) {
             LineList lines = fetch_message(75);
             for (const auto& l : fetch_message(62, {run.target_path})) lines.push_back(l);
@@ -613,15 +613,15 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
             }
         }
     }
-    advance_queue_bar(run);
+    advance_queue_bar(session, run);
     if (!preview) {
         if (crc_bad) {
             // A file whose contents are known to be wrong is not put in place.
             discard_target(run);
             return true;
         }
-        host::set_file_datetime(run.target, member_word(i, MF_Date), member_word(i, MF_Time));
-        if (log_is_open()) log_date_line(i);
+        host::set_file_datetime(run.target, member_word(session, i, MF_Date), member_word(session, i, MF_Time));
+        if (log_is_open(session)) log_date_line(session, i);
         // The backup is a second name of the old file (cleared attributes, as a renamed file gets
         // them), so the target's own name never goes missing.
         std::string backup;
@@ -635,32 +635,32 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         if (closed != host::E_OK) {
             // Not in place after all (the disk refused the last of it): the old file is still there.
             if (!backup.empty()) host::delete_file(backup);
-            ++g_queue.queued;
-            g_queue.quesize += round_up_2048(size);
+            ++queue_of(session).queued;
+            queue_of(session).quesize += round_up_2048(size);
             std::string text = fetch_message_line(61, {run.target_path});
-            if (log_is_open()) log_error_line(text + "\n");
+            if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text, session.report_line());
             return true;
         }
         // A made file already carries the archive bit alone, so that case needs no second write.
-        uint8_t attributes = member_byte(i, MF_Attributes);
+        uint8_t attributes = member_byte(session, i, MF_Attributes);
         if (patch) apply_patch_member(session, run.target_path);
         else if (attributes != host::ATTR_ARCHIVE) host::set_attributes(run.target_path, attributes);
-    } else if (log_is_open()) {
-        log_date_line(i);
+    } else if (log_is_open(session)) {
+        log_date_line(session, i);
     }
     return true;
 }
 
-void empty_queue() {
-    g_queue.all_queued = false;
-    g_queue.target_slot = 1;
-    for (int i = 0; i < g_library.count; ++i) {
-        set_member_byte(i, MF_Queue, 0);
-        if (i < static_cast<int>(g_library.saved_index.size())) set_member_word(i, MF_DirIndex, g_library.saved_index[i]);
+void empty_queue(Session& session) {
+    queue_of(session).all_queued = false;
+    queue_of(session).target_slot = 1;
+    for (int i = 0; i < library_of(session).count; ++i) {
+        set_member_byte(session, i, MF_Queue, 0);
+        if (i < static_cast<int>(library_of(session).saved_index.size())) set_member_word(session, i, MF_DirIndex, library_of(session).saved_index[i]);
     }
-    g_queue.queued = 0;
-    close_library();
+    queue_of(session).queued = 0;
+    close_library(session);
 }
 
 // False when the line is refused (a report was made).
@@ -692,15 +692,13 @@ bool read_options(Session& session, const Line& line, uint8_t& options) {
     return true;
 }
 
-// The log stays open from command to command (the file commands write to it too) until a run or a
-// report closes it.
-host::Handle g_log = -1;
-
 }  // namespace
 
 // ---- log -------------------------------------------------------------------------------------
 
-bool log_is_open() { return g_log >= 0; }
+void create_library_state(Session& session) { session.create_state<LibraryState>(); }
+
+bool log_is_open(Session& session) { return session.state<LibraryState>().log >= 0; }
 
 void open_log(Session& session) {
     if (g_settings.log_file.empty()) {
@@ -727,28 +725,30 @@ void open_log(Session& session) {
         ask_continue(session, fetch_message_line(89, {name}), session.report_line());
         end_program();
     }
-    g_log = h;
+    session.state<LibraryState>().log = h;
 }
 
-void log_write(const std::string& text) {
-    if (g_log < 0) return;
+void log_write(Session& session, const std::string& text) {
+    host::Handle log = session.state<LibraryState>().log;
+    if (log < 0) return;
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
     size_t put = 0;
-    host::write_file(g_log, out.data(), out.size(), put);
+    host::write_file(log, out.data(), out.size(), put);
 }
 
-void log_error_line(const std::string& text) {
-    log_write("     " + text + (text.empty() || text.back() != '\n' ? "\n" : ""));
-    close_log();
+void log_error_line(Session& session, const std::string& text) {
+    log_write(session, "     " + text + (text.empty() || text.back() != '\n' ? "\n" : ""));
+    close_log(session);
 }
 
-void close_log() {
-    if (g_log >= 0) host::close_file(g_log);
-    g_log = -1;
+void close_log(Session& session) {
+    host::Handle& log = session.state<LibraryState>().log;
+    if (log >= 0) host::close_file(log);
+    log = -1;
 }
 
 // ---- runs ------------------------------------------------------------------------------------
@@ -757,7 +757,7 @@ namespace {
 
 // The sizing pass's sum (0 for the other passes).
 uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
-    if (g_queue.queued == 0) return 0;
+    if (queue_of(session).queued == 0) return 0;
     const bool install = pass == QueuePass::Install;
     QueueRun run;
     run.options = options;
@@ -766,26 +766,26 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     // when none of this run's files lands there (other directories are swept with their first file).
     if (install && g_install_mode == 0 && !g_predefined.installation_directory.empty())
         host::remove_stale_temporaries(g_predefined.installation_directory);
-    run.initial_quesize = g_queue.quesize;
+    run.initial_quesize = queue_of(session).quesize;
     const bool shown = install && display_on(run);
     if (shown) open_progress_windows(session, run);
     if (g_settings.logging && install) {
         open_log(session);
-        log_write("==========\n");
-        log_write("Extracting Files:\n");
+        log_write(session, "==========\n");
+        log_write(session, "Extracting Files:\n");
     }
     if (install) {
         run.work.assign(kExplodeWorkSize, 0);
         run.inflate_work.assign(kInflateFastWorkSize, 0);
         run.pending.assign(32768, 0);
     }
-    for (int i = 0; i < g_library.count && !run.user_abort; ++i) {
-        if (member_byte(i, MF_Queue) == 0) continue;
+    for (int i = 0; i < library_of(session).count && !run.user_abort; ++i) {
+        if (member_byte(session, i, MF_Queue) == 0) continue;
         if (!install_member(session, run, i, pass)) break;
         if (install) g_critical.happened = 0;
     }
-    if (install) empty_queue();
-    close_log();
+    if (install) empty_queue(session);
+    close_log(session);
     if (shown) close_progress_windows(run);
     return run.needed;
 }
@@ -797,23 +797,23 @@ void install_queue(Session& session) { run_queue(session, QueuePass::Install, 0)
 uint32_t required_space(Session& session) { return run_queue(session, QueuePass::Sizing, 0); }
 
 void uninstall_queue(Session& session) {
-    if (g_queue.queued == 0) return;
+    if (queue_of(session).queued == 0) return;
     QueueRun run;
     std::string& dir = g_predefined.installation_directory;
     if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(session, QueuePass::Uninstall);
-    for (int i = 0; i < g_library.count; ++i) {
-        if (member_byte(i, MF_Queue) == 0) continue;
-        if (member_byte(i, MF_Mark) != kEntryMark) {
+    for (int i = 0; i < library_of(session).count; ++i) {
+        if (member_byte(session, i, MF_Queue) == 0) continue;
+        if (member_byte(session, i, MF_Mark) != kEntryMark) {
             report_error(session, 82, session.report_line(), true);
             return;
         }
-        if (member_byte(i, MF_Packing) & kPackPatch) continue;
-        uint16_t index = member_word(i, MF_DirIndex);
+        if (member_byte(session, i, MF_Packing) & kPackPatch) continue;
+        uint16_t index = member_word(session, i, MF_DirIndex);
         if (static_cast<int32_t>(index) != run.target_dir_index) {
             if (!compute_target_directory(session, run, index, QueuePass::Uninstall)) continue;
             run.target_dir_index = index;
         }
-        std::string name = member_name(i);
+        std::string name = member_name(session, i);
         if (!safe_member_name(name)) continue;
         run.target_path = ascii_upper(run.target_dir + "\\" + name);
         uint8_t attr = 0;
@@ -827,18 +827,17 @@ void uninstall_queue(Session& session) {
     if (dir.size() > 1 && dir[1] == ':' && is_directory(dir)) remove_directory_tree(session, dir);
 }
 
-namespace {
-PatchApplier g_patch_applier = nullptr;
-}  // namespace
-
-void set_patch_applier(PatchApplier applier) { g_patch_applier = applier; }
+void set_patch_applier(Session& session, PatchApplier applier) {
+    session.state<LibraryState>().patch_applier = applier;
+}
 
 void apply_patch_member(Session& session, const std::string& target) {
-    if (!g_patch_applier) {
+    PatchApplier applier = session.state<LibraryState>().patch_applier;
+    if (!applier) {
         report_error(session, 134, session.report_line(), true);
         return;
     }
-    g_patch_applier(session, target);
+    applier(session, target);
 }
 
 void cmd_GetQuedFiles(Session& session, Line& line) {
@@ -856,7 +855,7 @@ void quit_installation(Session& session, bool quiet) {
         int numbers[3];
         int count = 0;
         if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
-        if (g_queue.queued != 0) numbers[count++] = 28;
+        if (queue_of(session).queued != 0) numbers[count++] = 28;
         if (reboot_needed()) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
             if (g_display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
@@ -865,14 +864,14 @@ void quit_installation(Session& session, bool quiet) {
     }
     // A half-written target goes on the way out (the host drops every file still being written,
     // the old version stays under its name); the log has its lines on disk already.
-    close_log();
+    close_log(session);
     end_program();
 }
 
-void reset_library_state() {
-    close_log();
-    close_library();
-    close_swap_file();
-    g_library = LibraryContext();
-    g_queue = QueueState();
+void reset_library_state(Session& session) {
+    close_log(session);
+    close_library(session);
+    close_swap_file(session);
+    library_of(session) = LibraryContext();
+    queue_of(session) = QueueState();
 }

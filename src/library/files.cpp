@@ -46,7 +46,7 @@ void show(const std::string& text, bool quiet) {
 // A message of the continue-or-quit box; while the log is open it is written there as an error
 // line first (which closes the log).
 void report_message(Session& session, const std::string& text) {
-    if (log_is_open()) log_error_line(text + "\n");
+    if (log_is_open(session)) log_error_line(session, text + "\n");
     ask_continue(session, text, session.report_line());
 }
 
@@ -358,7 +358,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
         return;
     }
     show("  " + name + "\n", quiet);
-    if (log_is_open()) log_write("  " + name + "\n");
+    if (log_is_open(session)) log_write(session, "  " + name + "\n");
     // The drive's free space, as the medium reports it, bounds what the copy may write.
     BoundedOutput target_out(out, drive_of(target), 0, space);
     // The file goes over in pieces of a few blocks each, file to file (no buffer of its size);
@@ -427,7 +427,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
             if (!announced && confirm) {
                 announced = true;
                 std::string text = fetch_message_line(45, {dir});
-                if (log_is_open()) log_write(text + "\n");
+                if (log_is_open(session)) log_write(session, text + "\n");
                 show("\n", quiet);
                 show(text + "\n", quiet);
             }
@@ -441,7 +441,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
             }
             // A link goes as the link; what it leads to keeps its attributes.
             if (!e.link) host::set_attributes(path, 0);
-            if (host::delete_file(path) == host::E_OK && log_is_open()) log_write(path + "\n");
+            if (host::delete_file(path) == host::E_OK && log_is_open(session)) log_write(session, path + "\n");
         }
     }
 }
@@ -499,7 +499,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
     collapse_backslashes(to);
     std::string text = fetch_message_line(120, {from, to});
     show(text + "\n", quiet);
-    if (log_is_open()) log_write(text + "\n");
+    if (log_is_open(session)) log_write(session, text + "\n");
     SpaceEstimate space;
     FileBatch batch;
     for (const BlockLine& l : lines) {
@@ -525,7 +525,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
     }
     session.line_number = start_line;
     show("\n", quiet);
-    if (log_is_open()) log_write("\n");
+    if (log_is_open(session)) log_write(session, "\n");
 }
 
 // ---- CopyTree ----------------------------------------------------------------------------------
@@ -594,7 +594,7 @@ void cmd_CopyFiles(Session& session, Line& line) {
     bool logging = g_settings.logging;
     if (logging) {
         open_log(session);
-        log_write("==========\n");
+        log_write(session, "==========\n");
     }
     g_builtin_state.copy_files_in_progress = true;
     CopyFilesArgs a = parse_copy_files_args(argument_rest(line, 1));
@@ -618,7 +618,7 @@ void cmd_CopyFiles(Session& session, Line& line) {
     session.node = start;
     finish_block(session, end);
     g_builtin_state.copy_files_in_progress = false;
-    if (logging) close_log();
+    if (logging) close_log(session);
 }
 
 void cmd_CopyTree(Session& session, Line& line) {

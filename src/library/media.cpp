@@ -174,5 +174,5 @@ void cmd_SetCurrentMediaTo(Session& session, Line& line) {
     std::string w = argument_word(line, 1);
     int32_t n = text_to_number(w);
     if (n <= 0 || n > 255) return fatal(session, 11);
-    set_current_disk(n);
+    set_current_disk(session, n);
 }

@@ -19,32 +19,31 @@
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
-QueueState g_queue;
 
 // ---- member fields ---------------------------------------------------------------------------
 
 namespace {
 
-bool swap_io(bool write, uint32_t first, uint8_t* data, size_t size) {
-    LibraryContext& L = g_library;
+bool swap_io(Session& session, bool write, uint32_t first, uint8_t* data, size_t size) {
+    LibraryContext& L = library_of(session);
     uint32_t at = first * static_cast<uint32_t>(L.entry_size);
     size_t done = 0;
     return (write ? host::write_at(L.swap, at, data, size, done) : host::read_at(L.swap, at, data, size, done)) == host::E_OK &&
            done == size;
 }
 
-void write_window_back() {
-    LibraryContext& L = g_library;
+void write_window_back(Session& session) {
+    LibraryContext& L = library_of(session);
     if (!L.window_dirty || !L.swapped || L.swap < 0) return;
-    swap_io(true, L.window_start, L.window.data(), L.window.size());
+    swap_io(session, true, L.window_start, L.window.data(), L.window.size());
     L.window_dirty = false;
 }
 
 // Puts the lone entry back into the swap file (when changed) and lets it go.
-void drop_lone_entry() {
-    LibraryContext& L = g_library;
+void drop_lone_entry(Session& session) {
+    LibraryContext& L = library_of(session);
     if (L.lone_index >= 0 && L.lone_dirty && L.swapped && L.swap >= 0)
-        swap_io(true, static_cast<uint32_t>(L.lone_index), L.lone.data(), L.lone.size());
+        swap_io(session, true, static_cast<uint32_t>(L.lone_index), L.lone.data(), L.lone.size());
     L.lone_index = -1;
     L.lone_dirty = false;
 }
@@ -52,8 +51,8 @@ void drop_lone_entry() {
 // The entry bytes of member i, or null when there is no such member. An entry outside the window
 // is read on its own, so names queued out of library order cost one entry each; a jump that lands
 // a few entries after the previous one (a pass over the directory) moves the window there.
-uint8_t* entry_of(int i) {
-    LibraryContext& L = g_library;
+uint8_t* entry_of(Session& session, int i) {
+    LibraryContext& L = library_of(session);
     if (i < 0 || i >= L.count || L.window.empty()) return nullptr;
     uint32_t ui = static_cast<uint32_t>(i);
     if (ui >= L.window_start && ui < L.window_start + kWindowEntries)
@@ -62,63 +61,63 @@ uint8_t* entry_of(int i) {
     if (L.lone_index == i) return L.lone.data();
     constexpr int kPassReach = 16;
     bool pass = L.last_jump >= 0 && i > L.last_jump && i - L.last_jump <= kPassReach;
-    drop_lone_entry();
+    drop_lone_entry(session);
     if (!pass) {
         L.last_jump = i;
         L.lone.assign(static_cast<size_t>(L.entry_size), 0);
-        swap_io(false, ui, L.lone.data(), L.lone.size());
+        swap_io(session, false, ui, L.lone.data(), L.lone.size());
         L.lone_index = i;
         return L.lone.data();
     }
     L.last_jump = -1;
-    write_window_back();
+    write_window_back(session);
     L.window_start = ui / kWindowEntries * kWindowEntries;
     std::fill(L.window.begin(), L.window.end(), 0);
-    swap_io(false, L.window_start, L.window.data(), L.window.size());
+    swap_io(session, false, L.window_start, L.window.data(), L.window.size());
     ++L.pages_read;
     return L.window.data() + static_cast<size_t>(ui - L.window_start) * L.entry_size;
 }
 
-uint32_t read_field(int i, int field) {
-    uint8_t* e = entry_of(i);
+uint32_t read_field(Session& session, int i, int field) {
+    uint8_t* e = entry_of(session, i);
     return e ? entry_field(e, field) : 0;
 }
 
-void write_field(int i, int field, uint32_t value, int size) {
-    uint8_t* e = entry_of(i);
+void write_field(Session& session, int i, int field, uint32_t value, int size) {
+    uint8_t* e = entry_of(session, i);
     if (!e || !set_entry_field(e, field, value, size)) return;
-    if (e == g_library.lone.data()) g_library.lone_dirty = true;
-    else g_library.window_dirty = true;
+    if (e == library_of(session).lone.data()) library_of(session).lone_dirty = true;
+    else library_of(session).window_dirty = true;
 }
 
 }  // namespace
 
-uint16_t member_count() { return g_library.count; }
-uint8_t member_byte(int i, int field) { return static_cast<uint8_t>(read_field(i, field)); }
-uint16_t member_word(int i, int field) { return static_cast<uint16_t>(read_field(i, field)); }
-uint32_t member_long(int i, int field) { return read_field(i, field); }
-std::string member_name(int i) {
-    uint8_t* e = entry_of(i);
+uint16_t member_count(Session& session) { return library_of(session).count; }
+uint8_t member_byte(Session& session, int i, int field) { return static_cast<uint8_t>(read_field(session, i, field)); }
+uint16_t member_word(Session& session, int i, int field) { return static_cast<uint16_t>(read_field(session, i, field)); }
+uint32_t member_long(Session& session, int i, int field) { return read_field(session, i, field); }
+std::string member_name(Session& session, int i) {
+    uint8_t* e = entry_of(session, i);
     return e ? entry_name(e) : "";
 }
-void member_groups(int i, int field, uint16_t out[3]) {
+void member_groups(Session& session, int i, int field, uint16_t out[3]) {
     out[0] = out[1] = out[2] = 0;
     if (field != MF_Groups && field != MF_DependentGroups) return;
-    uint8_t* e = entry_of(i);
+    uint8_t* e = entry_of(session, i);
     if (e) entry_groups(e, field, out);
 }
-void set_member_byte(int i, int field, uint8_t value) { write_field(i, field, value, 1); }
-void set_member_word(int i, int field, uint16_t value) { write_field(i, field, value, 2); }
+void set_member_byte(Session& session, int i, int field, uint8_t value) { write_field(session, i, field, value, 1); }
+void set_member_word(Session& session, int i, int field, uint16_t value) { write_field(session, i, field, value, 2); }
 
-void close_swap_file() {
-    LibraryContext& L = g_library;
+void close_swap_file(Session& session) {
+    LibraryContext& L = library_of(session);
     L.lone_index = -1;
     L.lone_dirty = false;
     L.last_jump = -1;
     if (L.swap >= 0) {
         host::close_file(L.swap);
         L.swap = -1;
-        std::string swap = g_queue.work_directory + "\\SWAPFILE.HDR";
+        std::string swap = queue_of(session).work_directory + "\\SWAPFILE.HDR";
         host::delete_file(swap);
     }
     L.swapped = false;
@@ -168,18 +167,18 @@ bool name_matches(const NamePattern& p, const std::string& member) {
 
 // ---- queue sizes -----------------------------------------------------------------------------
 
-void recompute_quesize() {
+void recompute_quesize(Session& session) {
     uint32_t sum = 0;
-    for (int i = 0; i < g_library.count; ++i)
-        if (member_byte(i, MF_Queue)) sum += round_up_2048(member_long(i, MF_Size));
+    for (int i = 0; i < library_of(session).count; ++i)
+        if (member_byte(session, i, MF_Queue)) sum += round_up_2048(member_long(session, i, MF_Size));
     if (sum != 0) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
-    g_queue.quesize = sum;
+    queue_of(session).quesize = sum;
 }
 
-void additional_space_changed(int32_t delta) { g_queue.quesize += static_cast<uint32_t>(delta); }
-void adjust_queue_size(int32_t delta) { additional_space_changed(delta); }
+void additional_space_changed(Session& session, int32_t delta) { queue_of(session).quesize += static_cast<uint32_t>(delta); }
+void adjust_queue_size(Session& session, int32_t delta) { additional_space_changed(session, delta); }
 
-bool files_still_queued() { return g_queue.queued != 0; }
+bool files_still_queued(Session& session) { return queue_of(session).queued != 0; }
 
 uint32_t size_of_groups(Session& session, const std::string& list, int* error) {
     std::vector<uint32_t> groups;
@@ -201,12 +200,12 @@ uint32_t size_of_groups(Session& session, const std::string& list, int* error) {
     }
     if (!ensure_library_loaded(session)) return 0;
     uint32_t sum = 0;
-    for (int i = 0; i < g_library.count; ++i) {
+    for (int i = 0; i < library_of(session).count; ++i) {
         uint16_t g[3];
-        member_groups(i, MF_Groups, g);
+        member_groups(session, i, MF_Groups, g);
         for (uint16_t own : g)
             for (uint32_t want : groups)
-                if (own && own == want) sum += round_up_2048(member_long(i, MF_Size));
+                if (own && own == want) sum += round_up_2048(member_long(session, i, MF_Size));
     }
     return sum;
 }
@@ -269,19 +268,19 @@ ModeWords read_mode_words(Session& session, const Line& line, int first, bool gr
 void fatal(Session& session, int n) { report_error(session, n, session.report_line(), true); }
 
 bool store_target(Session& session, const ModeWords& m) {
-    if (g_queue.target_slot > 512) {
+    if (queue_of(session).target_slot > 512) {
         fatal(session, 201);
         return false;
     }
-    if (static_cast<int>(g_queue.targets.size()) < g_queue.target_slot) g_queue.targets.resize(g_queue.target_slot);
-    g_queue.targets[g_queue.target_slot - 1] = m.has_target ? m.target : std::string();
+    if (static_cast<int>(queue_of(session).targets.size()) < queue_of(session).target_slot) queue_of(session).targets.resize(queue_of(session).target_slot);
+    queue_of(session).targets[queue_of(session).target_slot - 1] = m.has_target ? m.target : std::string();
     return true;
 }
 
-void queue_member(int i, const ModeWords& m) {
-    if (member_byte(i, MF_Queue) == 0) ++g_queue.queued;
-    set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
-    if (m.has_target) set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + g_queue.target_slot));
+void queue_member(Session& session, int i, const ModeWords& m) {
+    if (member_byte(session, i, MF_Queue) == 0) ++queue_of(session).queued;
+    set_member_byte(session, i, MF_Queue, m.given ? m.byte : member_byte(session, i, MF_DefaultMode));
+    if (m.has_target) set_member_word(session, i, MF_DirIndex, static_cast<uint16_t>(0x8000 + queue_of(session).target_slot));
 }
 
 using GroupSet = std::bitset<65536>;
@@ -290,6 +289,7 @@ using GroupSet = std::bitset<65536>;
 // line naming one file finds it without a pass over the whole directory. Built for one block.
 class NameIndex {
   public:
+    explicit NameIndex(Session& session) : session_(session) {}
     bool literal(const NamePattern& p) const {
         return p.name.find_first_of("*?") == std::string::npos && p.ext.find_first_of("*?") == std::string::npos;
     }
@@ -308,73 +308,75 @@ class NameIndex {
         int index;
     };
     void build() {
+        Session& session = session_;
         built_ = true;
-        entries_.reserve(g_library.count);
-        for (int i = 0; i < g_library.count; ++i) {
+        entries_.reserve(library_of(session).count);
+        for (int i = 0; i < library_of(session).count; ++i) {
             std::string name, ext;
-            split_name(ascii_upper(member_name(i)), name, ext);
+            split_name(ascii_upper(member_name(session, i)), name, ext);
             entries_.push_back({name + ext, i});
         }
         std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
             return a.key != b.key ? a.key < b.key : a.index < b.index;
         });
     }
+    Session& session_;
     bool built_ = false;
     std::vector<Entry> entries_;
 };
 
-void add_dependents(int i, GroupSet& set) {
+void add_dependents(Session& session, int i, GroupSet& set) {
     uint16_t d[3];
-    member_groups(i, MF_DependentGroups, d);
+    member_groups(session, i, MF_DependentGroups, d);
     for (uint16_t g : d)
         if (g) set.set(g);
 }
 
 // Queues every member of a group in the set, until nothing changes.
-void close_group(GroupSet& set, const ModeWords& m) {
+void close_group(Session& session, GroupSet& set, const ModeWords& m) {
     bool changed = true;
     while (changed) {
         changed = false;
-        for (int i = 0; i < g_library.count; ++i) {
+        for (int i = 0; i < library_of(session).count; ++i) {
             uint16_t g[3];
-            member_groups(i, MF_Groups, g);
+            member_groups(session, i, MF_Groups, g);
             if (!((g[0] && set.test(g[0])) || (g[1] && set.test(g[1])) || (g[2] && set.test(g[2])))) continue;
             uint16_t d[3];
-            member_groups(i, MF_DependentGroups, d);
+            member_groups(session, i, MF_DependentGroups, d);
             for (uint16_t x : d)
                 if (x && !set.test(x)) {
                     set.set(x);
                     changed = true;
                 }
-            if (m.has_target) set_member_word(i, MF_DirIndex, static_cast<uint16_t>(0x8000 + g_queue.target_slot));
-            if (member_byte(i, MF_Queue) == 0) {
-                ++g_queue.queued;
-                set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
+            if (m.has_target) set_member_word(session, i, MF_DirIndex, static_cast<uint16_t>(0x8000 + queue_of(session).target_slot));
+            if (member_byte(session, i, MF_Queue) == 0) {
+                ++queue_of(session).queued;
+                set_member_byte(session, i, MF_Queue, m.given ? m.byte : member_byte(session, i, MF_DefaultMode));
                 changed = true;
             }
         }
     }
 }
 
-void unqueue_member(int i) {
-    if (member_byte(i, MF_Queue)) {
-        set_member_byte(i, MF_Queue, 0);
-        if (g_queue.queued) --g_queue.queued;
+void unqueue_member(Session& session, int i) {
+    if (member_byte(session, i, MF_Queue)) {
+        set_member_byte(session, i, MF_Queue, 0);
+        if (queue_of(session).queued) --queue_of(session).queued;
     }
-    g_queue.all_queued = false;
+    queue_of(session).all_queued = false;
 }
 
-void unqueue_groups(const std::vector<uint16_t>& list) {
-    for (int i = 0; i < g_library.count; ++i) {
+void unqueue_groups(Session& session, const std::vector<uint16_t>& list) {
+    for (int i = 0; i < library_of(session).count; ++i) {
         uint16_t g[3];
-        member_groups(i, MF_Groups, g);
+        member_groups(session, i, MF_Groups, g);
         for (uint16_t own : g)
             if (own && std::find(list.begin(), list.end(), own) != list.end()) {
-                unqueue_member(i);
+                unqueue_member(session, i);
                 break;
             }
     }
-    recompute_quesize();
+    recompute_quesize(session);
 }
 
 void add_to_list(std::vector<uint16_t>& list, uint16_t g) {
@@ -382,9 +384,9 @@ void add_to_list(std::vector<uint16_t>& list, uint16_t g) {
 }
 
 bool library_ready(Session& session) {
-    if (g_library.loaded && g_library.count > 0) return true;
+    if (library_of(session).loaded && library_of(session).count > 0) return true;
     load_library(session);
-    return g_library.loaded && g_library.count > 0;
+    return library_of(session).loaded && library_of(session).count > 0;
 }
 
 }  // namespace
@@ -396,34 +398,34 @@ void cmd_QueAllFiles(Session& session, Line& line) {
     ModeWords m = read_mode_words(session, line, 1, false);
     if (m.error) return fatal(session, m.error);
     if (!library_ready(session)) return;
-    g_queue.targets.assign(1, m.has_target ? m.target : std::string());
-    g_queue.target_slot = 1;
-    for (int i = 0; i < g_library.count; ++i) {
-        if (member_byte(i, MF_Queue) == 0) ++g_queue.queued;
-        set_member_byte(i, MF_Queue, m.given ? m.byte : member_byte(i, MF_DefaultMode));
-        if (m.has_target) set_member_word(i, MF_DirIndex, 0x8001);
+    queue_of(session).targets.assign(1, m.has_target ? m.target : std::string());
+    queue_of(session).target_slot = 1;
+    for (int i = 0; i < library_of(session).count; ++i) {
+        if (member_byte(session, i, MF_Queue) == 0) ++queue_of(session).queued;
+        set_member_byte(session, i, MF_Queue, m.given ? m.byte : member_byte(session, i, MF_DefaultMode));
+        if (m.has_target) set_member_word(session, i, MF_DirIndex, 0x8001);
     }
-    g_queue.all_queued = true;
+    queue_of(session).all_queued = true;
     uint32_t sum = 0;
-    for (int i = 0; i < g_library.count; ++i) sum += round_up_2048(member_long(i, MF_Size));
+    for (int i = 0; i < library_of(session).count; ++i) sum += round_up_2048(member_long(session, i, MF_Size));
     if (sum) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
-    g_queue.quesize = sum;
+    queue_of(session).quesize = sum;
 }
 
 void cmd_QueFiles(Session& session, Line& line) {
     LineNode* end = block_end(session.node, TK_EndQueFiles);
     LineNode* start = session.node;
-    if (g_queue.all_queued) return finish_block(session, end);
+    if (queue_of(session).all_queued) return finish_block(session, end);
     ModeWords m = read_mode_words(session, line, 1, false);
     if (m.error) {
         fatal(session, m.error);
         return finish_block(session, end);
     }
-    if (g_queue.queued == 0 && !library_ready(session)) return finish_block(session, end);
-    if (!g_library.loaded || g_library.count == 0) return finish_block(session, end);
+    if (queue_of(session).queued == 0 && !library_ready(session)) return finish_block(session, end);
+    if (!library_of(session).loaded || library_of(session).count == 0) return finish_block(session, end);
     if (!store_target(session, m)) return finish_block(session, end);
     auto set = std::make_unique<GroupSet>();
-    NameIndex index;
+    NameIndex index(session);
     // Members named one by one are queued in library order, so the member window passes over the
     // directory once however the names are ordered; every line of a block has the same mode words,
     // so the order changes nothing else. They are queued before any question is asked.
@@ -432,8 +434,8 @@ void cmd_QueFiles(Session& session, Line& line) {
         std::sort(named.begin(), named.end());
         named.erase(std::unique(named.begin(), named.end()), named.end());
         for (int i : named) {
-            queue_member(i, m);
-            add_dependents(i, *set);
+            queue_member(session, i, m);
+            add_dependents(session, i, *set);
         }
         named.clear();
     };
@@ -449,8 +451,8 @@ void cmd_QueFiles(Session& session, Line& line) {
         bool any = false;
         auto take = [&](int i) {
             any = true;
-            queue_member(i, m);
-            add_dependents(i, *set);
+            queue_member(session, i, m);
+            add_dependents(session, i, *set);
         };
         if (index.literal(p)) {
             index.each_match(p, [&](int i) {
@@ -458,8 +460,8 @@ void cmd_QueFiles(Session& session, Line& line) {
                 named.push_back(i);
             });
         } else {
-            for (int i = 0; i < g_library.count; ++i)
-                if (name_matches(p, member_name(i))) take(i);
+            for (int i = 0; i < library_of(session).count; ++i)
+                if (name_matches(p, member_name(session, i))) take(i);
         }
         if (!any) {
             queue_named();
@@ -469,14 +471,14 @@ void cmd_QueFiles(Session& session, Line& line) {
     }
     queue_named();
     session.line_number = start->line;
-    close_group(*set, m);
-    if (m.has_target) ++g_queue.target_slot;
-    recompute_quesize();
+    close_group(session, *set, m);
+    if (m.has_target) ++queue_of(session).target_slot;
+    recompute_quesize(session);
     finish_block(session, end);
 }
 
 void cmd_QueFileGroup(Session& session, Line& line) {
-    if (g_queue.all_queued) return;
+    if (queue_of(session).all_queued) return;
     if (!has_argument(line, 1)) return fatal(session, 11);
     std::vector<uint16_t> groups;
     int n = 1;
@@ -491,26 +493,26 @@ void cmd_QueFileGroup(Session& session, Line& line) {
     if (groups.empty()) return fatal(session, 11);
     ModeWords m = read_mode_words(session, line, n, true);
     if (m.error) return fatal(session, m.error);
-    if (g_queue.queued == 0 && !library_ready(session)) return;
-    if (!g_library.loaded || g_library.count == 0) return;
+    if (queue_of(session).queued == 0 && !library_ready(session)) return;
+    if (!library_of(session).loaded || library_of(session).count == 0) return;
     if (!store_target(session, m)) return;
     auto set = std::make_unique<GroupSet>();
     for (uint16_t g : groups) set->set(g);
-    close_group(*set, m);
-    recompute_quesize();
-    if (m.has_target) ++g_queue.target_slot;
+    close_group(session, *set, m);
+    recompute_quesize(session);
+    if (m.has_target) ++queue_of(session).target_slot;
 }
 
-void cmd_UnQueAllFiles(Session&, Line&) {
-    if (g_queue.queued == 0) return;
-    for (int i = 0; i < g_library.count; ++i) set_member_byte(i, MF_Queue, 0);
-    g_queue.all_queued = false;
-    g_queue.queued = 0;
-    g_queue.quesize = 0;
+void cmd_UnQueAllFiles(Session& session, Line&) {
+    if (queue_of(session).queued == 0) return;
+    for (int i = 0; i < library_of(session).count; ++i) set_member_byte(session, i, MF_Queue, 0);
+    queue_of(session).all_queued = false;
+    queue_of(session).queued = 0;
+    queue_of(session).quesize = 0;
 }
 
 void cmd_UnQueFileGroup(Session& session, Line& line) {
-    if (g_queue.queued == 0) return;
+    if (queue_of(session).queued == 0) return;
     if (!has_argument(line, 1)) return fatal(session, 11);
     std::string w = argument_word(line, 1);
     expand_text(session, w);
@@ -520,22 +522,22 @@ void cmd_UnQueFileGroup(Session& session, Line& line) {
     unsigned long v = std::strtoul(three.c_str(), nullptr, 10);
     if (v == 0) return fatal(session, 11);
     std::vector<uint16_t> list{static_cast<uint16_t>(v)};
-    for (int i = 0; i < g_library.count; ++i) {
+    for (int i = 0; i < library_of(session).count; ++i) {
         uint16_t g[3];
-        member_groups(i, MF_Groups, g);
+        member_groups(session, i, MF_Groups, g);
         if (g[0] == v || g[1] == v || g[2] == v) {
             uint16_t d[3];
-            member_groups(i, MF_DependentGroups, d);
+            member_groups(session, i, MF_DependentGroups, d);
             for (uint16_t x : d) add_to_list(list, x);
         }
     }
-    unqueue_groups(list);
+    unqueue_groups(session, list);
 }
 
 void cmd_UnQueFiles(Session& session, Line&) {
     LineNode* end = block_end(session.node, TK_EndUnQueFiles);
     LineNode* start = session.node;
-    if (g_queue.queued == 0) return finish_block(session, end);
+    if (queue_of(session).queued == 0) return finish_block(session, end);
     std::vector<uint16_t> list;
     for (LineNode* node = start->next; node && node != end; node = node->next) {
         if (!node->text || !*node->text) continue;
@@ -545,15 +547,15 @@ void cmd_UnQueFiles(Session& session, Line&) {
         if (line.empty()) continue;
         expand_text(session, line);
         NamePattern p = parse_name_pattern(line);
-        for (int i = 0; i < g_library.count; ++i) {
-            if (!name_matches(p, member_name(i))) continue;
-            unqueue_member(i);
+        for (int i = 0; i < library_of(session).count; ++i) {
+            if (!name_matches(p, member_name(session, i))) continue;
+            unqueue_member(session, i);
             uint16_t d[3];
-            member_groups(i, MF_DependentGroups, d);
+            member_groups(session, i, MF_DependentGroups, d);
             for (uint16_t x : d) add_to_list(list, x);
         }
     }
-    unqueue_groups(list);
+    unqueue_groups(session, list);
     finish_block(session, end);
 }
 
@@ -599,7 +601,7 @@ bool removable(char c) {
 }
 
 std::string make_work_directory(Session& session, uint32_t bytes) {
-    QueueState& q = g_queue;
+    QueueState& q = queue_of(session);
     if (q.work_directory_made) return q.work_directory;
     std::string dir;
     q.work_directory_own_name = !(g_startup.swap_dir_given && !g_startup.swap_dir.empty());
@@ -645,9 +647,9 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
     return dir;
 }
 
-void remove_work_directory() {
-    close_swap_file();
-    QueueState& q = g_queue;
+void remove_work_directory(Session& session) {
+    close_swap_file(session);
+    QueueState& q = queue_of(session);
     if (!q.work_directory_made) return;
     if (q.work_directory_created) {
         std::vector<host::FindEntry> found;
@@ -679,8 +681,8 @@ void remove_work_directory() {
 std::vector<std::string> queue_file_list(Session& session) {
     std::vector<std::string> out;
     if (!ensure_library_loaded(session)) return out;
-    for (int i = 0; i < g_library.count; ++i)
-        out.push_back(file_list_entry(member_name(i), member_long(i, MF_Size), member_word(i, MF_Date),
-                                      member_word(i, MF_Time)));
+    for (int i = 0; i < library_of(session).count; ++i)
+        out.push_back(file_list_entry(member_name(session, i), member_long(session, i, MF_Size), member_word(session, i, MF_Date),
+                                      member_word(session, i, MF_Time)));
     return out;
 }

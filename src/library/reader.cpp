@@ -17,9 +17,6 @@
 #include "ui/boxes.h"
 #include "vars/vars.h"
 
-LibraryContext g_library;
-
-PayloadLibrary g_payload_library;
 
 namespace {
 
@@ -40,24 +37,24 @@ bool seek_to(host::Handle h, uint32_t at) {
     return host::seek_file(h, at, host::SEEK_FROM_START, pos) == host::E_OK && pos == at;
 }
 
-int open_library_path(host::Handle& h) {
-    if (g_library.embedded) {
-        int rc = host::open_file(g_library.path, host::OPEN_READ, h);
+int open_library_path(Session& session, host::Handle& h) {
+    if (library_of(session).embedded) {
+        int rc = host::open_file(library_of(session).path, host::OPEN_READ, h);
         if (rc == host::E_OK) return rc;
         return host::open_installer(h);
     }
-    return host::open_file(g_library.path, host::OPEN_READ, h);
+    return host::open_file(library_of(session).path, host::OPEN_READ, h);
 }
 
 [[noreturn]] void no_library_and_end(Session& session) {
-    std::string text = fetch_message_line(98) + ": " + g_library.path;
+    std::string text = fetch_message_line(98) + ": " + library_of(session).path;
     ask_continue(session, text, session.report_line());
     end_program();
 }
 
 void fatal(Session& session, int number) {
-    g_library.count = 0;
-    g_library.available = false;
+    library_of(session).count = 0;
+    library_of(session).available = false;
     report_error(session, number, session.report_line(), true);
 }
 
@@ -70,8 +67,8 @@ void collapse_repeated_backslashes(std::string& s) {
     s = out;
 }
 
-char library_drive_letter() {
-    const std::string& p = g_library.path;
+char library_drive_letter(Session& session) {
+    const std::string& p = library_of(session).path;
     if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) return ascii_upper(p[0]);
     return g_predefined.install_from_drive ? g_predefined.install_from_drive : 'A';
 }
@@ -106,20 +103,20 @@ std::vector<std::string> identity_lines(const std::string& data) {
 }
 
 void insert_disk_prompt(Session& session, int n, char drive) {
-    const DiskRecord& d = g_library.disks[n - 1];
+    const DiskRecord& d = library_of(session).disks[n - 1];
     LineList lines = fetch_message(67, {d.name, std::string(1, drive)});
     press_a_key_box(session, -1, -1, "NONE", lines);
 }
 
 // Steps c to e of a disk switch: true when the right disk is in the drive.
-bool right_disk_inserted(int n, char drive) {
+bool right_disk_inserted(Session& session, int n, char drive) {
     std::string id_path = std::string(1, drive) + ":DISK.ID";
-    if (g_library.disk_id_mode) {
+    if (library_of(session).disk_id_mode) {
         host::Handle h = -1;
         if (host::open_file(id_path, host::OPEN_READ, h) != host::E_OK) return false;
         host::close_file(h);
     } else {
-        std::string volume = g_library.path;
+        std::string volume = library_of(session).path;
         set_volume_number(volume, n);
         std::vector<host::FindEntry> found;
         host::find_files(volume, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found);
@@ -127,12 +124,12 @@ bool right_disk_inserted(int n, char drive) {
     }
     // The label as a search for volume labels reports it (a dot after the eighth character).
     std::string label = volume_label(drive);
-    std::string expected = g_library.expect_label.size() > 2 ? g_library.expect_label.substr(2) : "";
+    std::string expected = library_of(session).expect_label.size() > 2 ? library_of(session).expect_label.substr(2) : "";
     if (!label.empty() && !expected.empty()) {
         if (!starts_with_nocase(label, expected))
             return false;
     }
-    if (g_library.disk_id_mode) {
+    if (library_of(session).disk_id_mode) {
         host::Handle h = -1;
         if (host::open_file(id_path, host::OPEN_READ, h) != host::E_OK) return false;
         char buf[246];
@@ -140,15 +137,15 @@ bool right_disk_inserted(int n, char drive) {
         host::read_file(h, buf, sizeof buf, got);
         host::close_file(h);
         std::vector<std::string> lines = identity_lines(std::string(buf, got));
-        if (lines[0] != g_library.expect_product || lines[1] != g_library.expect_version ||
-            lines[2] != g_library.expect_disk)
+        if (lines[0] != library_of(session).expect_product || lines[1] != library_of(session).expect_version ||
+            lines[2] != library_of(session).expect_disk)
             return false;
     }
     return true;
 }
 
 void read_entries_into_window(Session& session, host::Handle h) {
-    LibraryContext& L = g_library;
+    LibraryContext& L = library_of(session);
     size_t in_window = std::min<size_t>(L.count, kWindowEntries);
     L.window.assign(in_window * static_cast<size_t>(L.entry_size), 0);
     L.window_start = 0;
@@ -164,11 +161,11 @@ void read_entries_into_window(Session& session, host::Handle h) {
     std::string dir = make_work_directory(session, (L.directory_length / 32768 + 2) * 32768);
     std::string swap = dir + "\\SWAPFILE.HDR";
     collapse_repeated_backslashes(swap);
-    close_swap_file();  // this run's own goes
+    close_swap_file(session);  // this run's own goes
     // An older file of that name is a killed run's only in the engine's own work directory. In a
     // SwapDir= directory that was there before the run it is the user's: it stays, and the swap
     // file cannot be made (error 104).
-    if (g_queue.work_directory_own_name) host::delete_file(swap);
+    if (queue_of(session).work_directory_own_name) host::delete_file(swap);
     host::Handle s = -1;
     if (host::create_new_file(swap, 0, s) != host::E_OK) {
         host::close_file(h);
@@ -204,7 +201,7 @@ failed:
 }
 
 void read_trailer_block(Session& session, host::Handle h) {
-    LibraryContext& L = g_library;
+    LibraryContext& L = library_of(session);
     uint8_t fixed[kTrailerFixedSize];
     bool ok = seek_to(h, L.trailer) && read_exact(h, fixed, sizeof fixed);
     if (ok) {
@@ -250,8 +247,8 @@ void read_trailer_block(Session& session, host::Handle h) {
 
 // ---- finding and loading -----------------------------------------------------------------------
 
-bool find_library_file() {
-    LibraryContext& L = g_library;
+bool find_library_file(Session& session) {
+    LibraryContext& L = library_of(session);
     std::string path;
     if (!g_startup.library_name.empty()) {
         path = g_startup.library_name;
@@ -264,7 +261,7 @@ bool find_library_file() {
             host::close_file(h);
     } else if (L.named && !L.path.empty()) {
         path = L.path;
-    } else if (g_payload_library.present) {
+    } else if (session.state<LibraryState>().payload.present) {
         path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
         L.embedded = true;
     } else {
@@ -287,23 +284,23 @@ bool find_library_file() {
 }
 
 bool ensure_library_loaded(Session& session) {
-    if (g_library.loaded) return g_library.count > 0;
-    if (!g_library.available && !find_library_file()) return false;
+    if (library_of(session).loaded) return library_of(session).count > 0;
+    if (!library_of(session).available && !find_library_file(session)) return false;
     load_library(session);
-    return g_library.loaded && g_library.count > 0;
+    return library_of(session).loaded && library_of(session).count > 0;
 }
 
 void load_library(Session& session) {
-    LibraryContext& L = g_library;
+    LibraryContext& L = library_of(session);
     if (L.loaded) return;
     L.loaded = true;
     bool notice = L.first_load_done;
     L.first_load_done = true;
     if (notice) one_moment_box(session, 1);
-    if (!L.available) find_library_file();
+    if (!L.available) find_library_file(session);
 
     host::Handle h = -1;
-    if (open_library_path(h) != host::E_OK) {
+    if (open_library_path(session, h) != host::E_OK) {
         if (notice) one_moment_box(session, 0);
         if (g_install_mode != 2) no_library_and_end(session);
         if (!L.preview_notice_shown) {
@@ -323,9 +320,10 @@ void load_library(Session& session) {
     }
 
     if (L.embedded) {
-        L.trailer = g_payload_library.trailer_position;
-        L.base = g_payload_library.position;
-        L.directory = g_payload_library.directory_position;
+        const PayloadLibrary& payload = session.state<LibraryState>().payload;
+        L.trailer = payload.trailer_position;
+        L.base = payload.position;
+        L.directory = payload.directory_position;
     } else {
         uint32_t length = 0;
         uint8_t tail[kLibraryTailSize];
@@ -372,12 +370,12 @@ void load_library(Session& session) {
         fatal(session, count == 0 ? 49 : 247);
         return;
     }
-    release_library_tables();
+    release_library_tables(session);
     L.count = static_cast<uint16_t>(count);
     read_entries_into_window(session, h);
     if (L.count == 0) return;
     L.saved_index.resize(L.count);
-    for (int i = 0; i < L.count; ++i) L.saved_index[i] = member_word(i, MF_DirIndex);
+    for (int i = 0; i < L.count; ++i) L.saved_index[i] = member_word(session, i, MF_DirIndex);
     read_trailer_block(session, h);
     host::close_file(h);
     L.handle = -1;
@@ -388,8 +386,8 @@ void load_library(Session& session) {
     if (debug_flag(5)) dump_library_header(session);
 }
 
-void release_library_tables() {
-    LibraryContext& L = g_library;
+void release_library_tables(Session& session) {
+    LibraryContext& L = library_of(session);
     L.window.clear();
     L.window.shrink_to_fit();
     L.ahead.clear();
@@ -402,14 +400,14 @@ void release_library_tables() {
     L.window_dirty = false;
 }
 
-void release_library_buffers() {
-    close_library();
-    close_swap_file();
-    release_library_tables();
+void release_library_buffers(Session& session) {
+    close_library(session);
+    close_swap_file(session);
+    release_library_tables(session);
 }
 
 void preload_library_directory(Session& session) {
-    if (g_library.available || find_library_file()) load_library(session);
+    if (library_of(session).available || find_library_file(session)) load_library(session);
 }
 
 // ---- volumes and reading -------------------------------------------------------------------------
@@ -417,31 +415,31 @@ void preload_library_directory(Session& session) {
 namespace {
 constexpr size_t kLibraryReadAhead = 64 * 1024;
 
-void drop_read_ahead() { g_library.ahead_at = g_library.ahead_end = 0; }
+void drop_read_ahead(Session& session) { library_of(session).ahead_at = library_of(session).ahead_end = 0; }
 }  // namespace
 
-void close_library() {
-    if (g_library.handle >= 0) host::close_file(g_library.handle);
-    g_library.handle = -1;
-    drop_read_ahead();
+void close_library(Session& session) {
+    if (library_of(session).handle >= 0) host::close_file(library_of(session).handle);
+    library_of(session).handle = -1;
+    drop_read_ahead(session);
 }
 
 bool switch_to_disk(Session& session, int n) {
-    LibraryContext& L = g_library;
+    LibraryContext& L = library_of(session);
     if (L.embedded && L.switched) return true;
     if (L.embedded) n = L.current_disk;
     if (L.handle < 0 && n == L.current_disk) {
-        if (open_library_path(L.handle) != host::E_OK) {
+        if (open_library_path(session, L.handle) != host::E_OK) {
             L.handle = -1;
             no_library_and_end(session);
         }
         L.position = 0;
-        drop_read_ahead();
+        drop_read_ahead(session);
     }
     if (n == L.current_disk) return true;
     if (n <= 0 || n > static_cast<int>(L.disks.size())) return false;
-    close_library();
-    char drive = library_drive_letter();
+    close_library(session);
+    char drive = library_drive_letter(session);
     bool is_removable = g_drive_map.present_count > 0 ? drive_removable(drive)
                                                       : host::drive_info(drive - 'A').kind == host::DRV_REMOVABLE;
     if (is_removable) {
@@ -454,26 +452,26 @@ bool switch_to_disk(Session& session, int n) {
         L.expect_disk = ascii_upper(collapse(d.name));
         do {
             insert_disk_prompt(session, n, drive);
-        } while (!right_disk_inserted(n, drive));
+        } while (!right_disk_inserted(session, n, drive));
     }
     L.current_disk = n;
     L.volume_limit = n == static_cast<int>(L.disks.size()) ? 0x7FFFFFFFu : L.disks[n].start - L.disks[n - 1].start;
     if (!L.embedded) set_volume_number(L.path, n);
-    if (open_library_path(L.handle) != host::E_OK) {
+    if (open_library_path(session, L.handle) != host::E_OK) {
         L.handle = -1;
         no_library_and_end(session);
     }
     L.position = 0;
-    drop_read_ahead();
+    drop_read_ahead(session);
     L.switched = true;
     return true;
 }
 
-void set_current_disk(int n) {
-    LibraryContext& L = g_library;
+void set_current_disk(Session& session, int n) {
+    LibraryContext& L = library_of(session);
     if (n == L.current_disk) return;
     // The open volume is the old disk's: the next read opens the one named here.
-    close_library();
+    close_library(session);
     L.current_disk = n;
     int disks = static_cast<int>(L.disks.size());
     if (n >= 1 && n <= disks) {
@@ -485,15 +483,15 @@ void set_current_disk(int n) {
 }
 
 void use_series_library(Session& session, const std::string& path) {
-    LibraryContext& L = g_library;
-    close_library();
-    close_swap_file();
-    release_library_tables();
-    g_queue.queued = 0;
-    g_queue.all_queued = false;
-    g_queue.quesize = 0;
-    g_queue.target_slot = 1;
-    g_queue.targets.clear();
+    LibraryContext& L = library_of(session);
+    close_library(session);
+    close_swap_file(session);
+    release_library_tables(session);
+    queue_of(session).queued = 0;
+    queue_of(session).all_queued = false;
+    queue_of(session).quesize = 0;
+    queue_of(session).target_slot = 1;
+    queue_of(session).targets.clear();
     g_startup.library_name = path;
     L.loaded = false;
     L.named = true;
@@ -502,13 +500,13 @@ void use_series_library(Session& session, const std::string& path) {
     L.count = 0;
     L.path = path;
     L.available = false;
-    find_library_file();
+    find_library_file(session);
     load_library(session);
     L.current_disk = 1;
 }
 
-bool seek_library(uint32_t offset) {
-    LibraryContext& L = g_library;
+bool seek_library(Session& session, uint32_t offset) {
+    LibraryContext& L = library_of(session);
     if (L.handle < 0) return false;
     uint32_t at = L.embedded ? L.base + static_cast<uint32_t>(kTagSize) + offset : offset;
     if (L.ahead_end > 0 && at >= L.ahead_base && at - L.ahead_base <= L.ahead_end) {
@@ -517,7 +515,7 @@ bool seek_library(uint32_t offset) {
         return true;
     }
     if (!seek_to(L.handle, at)) return false;
-    drop_read_ahead();
+    drop_read_ahead(session);
     L.position = at;
     return true;
 }
@@ -525,7 +523,7 @@ bool seek_library(uint32_t offset) {
 // Reads through the read-ahead buffer: the file position is the buffer's end while it holds
 // bytes not used yet, the library position once they are all used.
 size_t read_library_data(Session& session, void* buffer, size_t count) {
-    LibraryContext& L = g_library;
+    LibraryContext& L = library_of(session);
     if (L.handle < 0) return 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t total = 0;
@@ -541,7 +539,7 @@ size_t read_library_data(Session& session, void* buffer, size_t count) {
             continue;
         }
         if (room > 0) {
-            drop_read_ahead();
+            drop_read_ahead(session);
             size_t got = 0;
             if (count >= kLibraryReadAhead) {  // large reads need no copy
                 size_t want = std::min(count, room);
@@ -562,7 +560,7 @@ size_t read_library_data(Session& session, void* buffer, size_t count) {
         if (L.embedded || !switch_to_disk(session, L.current_disk + 1)) return total;
         if (!seek_to(L.handle, 0)) return total;
         L.position = 0;
-        drop_read_ahead();
+        drop_read_ahead(session);
     }
     return total;
 }
@@ -570,11 +568,11 @@ size_t read_library_data(Session& session, void* buffer, size_t count) {
 // ---- listing, dump, CRC lookup ---------------------------------------------------------------------
 
 namespace {
-std::string listed_name(int i) {
-    std::string name = member_name(i);
-    uint16_t index = member_word(i, MF_DirIndex);
-    if (index == 0 || index > g_library.directories.size()) return name;
-    std::string dir = g_library.directories[index - 1];
+std::string listed_name(Session& session, int i) {
+    std::string name = member_name(session, i);
+    uint16_t index = member_word(session, i, MF_DirIndex);
+    if (index == 0 || index > library_of(session).directories.size()) return name;
+    std::string dir = library_of(session).directories[index - 1];
     collapse_blanks(dir);
     size_t blank = dir.find(' ');
     if (blank != std::string::npos) dir.resize(blank);
@@ -586,8 +584,8 @@ std::string listed_name(int i) {
 }  // namespace
 
 void list_library(Session& session) {
-    LibraryContext& L = g_library;
-    if (!L.available) find_library_file();
+    LibraryContext& L = library_of(session);
+    if (!L.available) find_library_file(session);
     load_library(session);  // no library at all: message 98 ends the run
     if (!L.loaded || L.count == 0) return;
     std::string rule(77, '=');
@@ -601,17 +599,17 @@ void list_library(Session& session) {
     host::console_printf("\n%s", rule.c_str());
     unsigned long total_size = 0, total_packed = 0;
     for (int i = 0; i < L.count; ++i) {
-        uint8_t a = member_byte(i, MF_Attributes);
-        uint32_t size = member_long(i, MF_Size), packed = member_long(i, MF_PackedSize);
-        uint16_t date = member_word(i, MF_Date), time = member_word(i, MF_Time);
+        uint8_t a = member_byte(session, i, MF_Attributes);
+        uint32_t size = member_long(session, i, MF_Size), packed = member_long(session, i, MF_PackedSize);
+        uint16_t date = member_word(session, i, MF_Date), time = member_word(session, i, MF_Time);
         total_size += size;
         total_packed += packed;
         host::console_printf("\n%c%c%c%c %9lu %9lu %02u-%02u-%02u %02u:%02u:%02u %08lx %-s",
                              (a & kMemberArchive) ? 'A' : '-', (a & kMemberReadOnly) ? 'R' : '-',
                              (a & kMemberHidden) ? 'H' : '-', (a & kMemberSystem) ? 'S' : '-', static_cast<unsigned long>(size),
                              static_cast<unsigned long>(packed), (date >> 5) & 15u, date & 31u, 80u + (date >> 9),
-                             time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(i, MF_Crc)),
-                             printable_text(listed_name(i)).c_str());
+                             time >> 11, (time >> 5) & 63u, (time & 31u) * 2, static_cast<unsigned long>(member_long(session, i, MF_Crc)),
+                             printable_text(listed_name(session, i)).c_str());
     }
     host::console_printf("\n%s", rule.c_str());
     host::console_printf("\n     %9lu %9lu  %d Files", total_size & 0xFFFFFFFFul, total_packed & 0xFFFFFFFFul,
@@ -621,7 +619,7 @@ void list_library(Session& session) {
 }
 
 void list_library_map(Session& session) {
-    if (!g_library.available) find_library_file();
+    if (!library_of(session).available) find_library_file(session);
     list_library(session);
 }
 
@@ -643,11 +641,11 @@ void dump_library_header(Session& session) {
     std::snprintf(buf, sizeof buf, "\r\n%4d  %s", session.report_line(), text);
     out += buf;
     out += "\r\n" + std::string(30, '=');
-    for (int i = 0; i < g_library.count; ++i) {
-        out += "\r\n" + member_name(i) + " ";
+    for (int i = 0; i < library_of(session).count; ++i) {
+        out += "\r\n" + member_name(session, i) + " ";
         out += "\r\nGroups: ";
         uint16_t g[3];
-        member_groups(i, MF_Groups, g);
+        member_groups(session, i, MF_Groups, g);
         for (uint16_t v : g)
             if (v) {
                 std::snprintf(buf, sizeof buf, "%3d ", v);
@@ -662,8 +660,8 @@ void dump_library_header(Session& session) {
 
 uint32_t crc_of_library_member(Session& session, const std::string& name) {
     if (!ensure_library_loaded(session)) return 0;
-    for (int i = 0; i < g_library.count; ++i)
-        if (equal_nocase(member_name(i), name)) return member_long(i, MF_Crc);
+    for (int i = 0; i < library_of(session).count; ++i)
+        if (equal_nocase(member_name(session, i), name)) return member_long(session, i, MF_Crc);
     return 0;
 }
 
@@ -723,8 +721,8 @@ void write_test_library(Session& session) {
 
 // Exit clean-up in preview mode: the simulated library goes, and the installation directory
 // with it when the preview left it empty (a directory that holds anything is never touched).
-void preview_exit_cleanup() {
-    const std::string& p = g_library.path;
+void preview_exit_cleanup(Session& session) {
+    const std::string& p = library_of(session).path;
     if (ends_with_nocase(p, "ADFETSDF.MRI")) host::delete_file(p);
     const std::string& dir = g_predefined.installation_directory;
     if (dir.size() > 3) host::remove_directory(dir);

@@ -12,4 +12,4 @@ void apply_patch_member_file(Session& session, const std::string& path) { apply_
 
 }  // namespace
 
-void register_patch_commands() { set_patch_applier(apply_patch_member_file); }
+void register_patch_commands(Session& session) { set_patch_applier(session, apply_patch_member_file); }

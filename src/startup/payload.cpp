@@ -239,10 +239,11 @@ void open_installer_payload(Session& session, bool read_script) {
     p.out_of_memory_text_fetched = true;
 
     // The library reader takes the library's positions from here.
-    g_payload_library.present = p.library_in_payload;
-    g_payload_library.trailer_position = p.trailer.library_trailer_position;
-    g_payload_library.position = p.trailer.library_position;
-    g_payload_library.directory_position = p.trailer.library_directory_position;
+    PayloadLibrary& payload = session.state<LibraryState>().payload;
+    payload.present = p.library_in_payload;
+    payload.trailer_position = p.trailer.library_trailer_position;
+    payload.position = p.trailer.library_position;
+    payload.directory_position = p.trailer.library_directory_position;
 
     // 11. Where a payload script ends.
     uint32_t script_end = 0;

@@ -31,7 +31,7 @@ namespace {
 
 void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
-std::string library_default_directory_name() { return g_library.default_directory; }
+std::string library_default_directory_name(Session& session) { return library_of(session).default_directory; }
 
 void register_commands_in_order() {
     reset_command_registry();
@@ -39,7 +39,6 @@ void register_commands_in_order() {
     register_sysinfo_commands();
     register_ui_commands();
     register_library_commands();
-    register_patch_commands();
     register_sysfiles_commands();
     register_exec_commands();
     register_modem_commands();
@@ -90,6 +89,9 @@ void register_providers() {
 
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
+    create_library_state(session);
+    // The patcher fills in the library's patch applier in its record.
+    register_patch_commands(session);
     sysfiles::create_sysfiles_state(session);
     create_exec_state(session);
     create_modem_state(session);

@@ -72,7 +72,7 @@ std::string collapse_double_backslashes(std::string text) {
 
 void run_exit_cleanup() {
     // 1. The preview's simulated library and installation directory go on every way out.
-    if (g_install_mode == 2) preview_exit_cleanup();
+    if (g_install_mode == 2 && g_run_session) preview_exit_cleanup(*g_run_session);
     // 2. Once only.
     if (g_cleanup_guard) return;
     g_cleanup_guard = 1;
@@ -100,7 +100,7 @@ void run_exit_cleanup() {
     host::console_write("\n");
     // 9. Ctrl-Break needs nothing: the host keeps Ctrl-C and Ctrl-Break ordinary keys.
     // 10. Work directory and swap file.
-    remove_work_directory();
+    if (g_run_session) remove_work_directory(*g_run_session);
     if (g_run_session) remove_exec_swap_file(*g_run_session);
     // 11. The saved screen is released with the window system (restore_screen_at_exit).
     host::console_flush();
@@ -453,7 +453,7 @@ int engine_main(const std::vector<std::string>& args) {
     }
 
     // 28. Release and clean up.
-    release_library_buffers();
+    release_library_buffers(session);
     release(key_table_block);
     release(read_buffer_block);
     release(library_name_block);

@@ -174,7 +174,7 @@ void determine_installation_directory(Session& session, const std::string& defau
     std::string text = default_path;
     if (text.empty()) {
         const std::string& dir = g_predefined.installation_directory;
-        std::string name = library_default_directory();
+        std::string name = library_default_directory(session);
         bool root = dir.size() == 3 && dir[1] == ':' && dir[2] == '\\';
         text = !name.empty() && root ? dir + name : dir;
     }
@@ -318,7 +318,9 @@ DefaultDirectoryProvider g_default_directory = nullptr;
 
 void set_default_directory_provider(DefaultDirectoryProvider provider) { g_default_directory = provider; }
 
-std::string library_default_directory() { return g_default_directory ? g_default_directory() : std::string(); }
+std::string library_default_directory(Session& session) {
+    return g_default_directory ? g_default_directory(session) : std::string();
+}
 
 namespace {
 // The levels of "X:\A\B" that did not exist and were made, in order.

@@ -83,7 +83,7 @@ public:
     LineNode* head() { return nodes_.empty() ? nullptr : &nodes_.front(); }
     void run() {
         define_variables(session, head(), false);  // the compile pass names the numbered variables
-        g_main_list_head = head();
+        session.state<InterpState>().main_list_head = head();
         session.node = head();
         run_lines(session);
     }

@@ -27,14 +27,6 @@ GlobalKey g_key_table[kGlobalKeys];
 
 namespace {
 
-// The script slots and the nested runs in progress.
-struct NestedRuns {
-    bool slot_used[kScriptSlots] = {};
-    int count = 0;                                  // nested runs in progress
-    LineNode* running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
-};
-NestedRuns g_nested;
-
 inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
 LineNode* last_node_of(LineNode* n) {
@@ -61,19 +53,13 @@ void pop_return_entry(Session& session) {
     g_control.call_flag = false;
 }
 
-// A reused buffer for conditions, so the loop commands allocate nothing per line.
-std::string& condition_buffer() {
-    static std::string buffer;
-    return buffer;
-}
-
 // Finds the Procedure node named `name` (upper-cased) as Do does, preparing each Procedure line
 // into the session's line. Reports 164 for a nameless Procedure line and returns null after a
 // report (165 is left to the caller).
 LineNode* find_procedure(Session& session, const std::string& name, bool* reported) {
     *reported = false;
     Line& line = session.line;
-    for (LineNode* n = g_main_list_head; n && n->next; n = n->next) {
+    for (LineNode* n = session.state<InterpState>().main_list_head; n && n->next; n = n->next) {
         if (n->token != TK_Procedure) continue;
         prepare_line(session, line, n);
         if (!has_argument(line, 1)) {
@@ -116,10 +102,10 @@ bool slot_matches(int slot, const std::string& name) {
            equal_nocase(name_part(path).c_str(), name.c_str());
 }
 
-bool list_is_running(LineNode* head) {
-    if (head == g_main_list_head) return true;
-    for (int i = 0; i < g_nested.count && i <= kScriptSlots; ++i)
-        if (g_nested.running_lists[i] == head) return true;
+bool list_is_running(const InterpState& interp, LineNode* head) {
+    if (head == interp.main_list_head) return true;
+    for (int i = 0; i < interp.nested.count && i <= kScriptSlots; ++i)
+        if (interp.nested.running_lists[i] == head) return true;
     return false;
 }
 
@@ -215,7 +201,7 @@ bool in_nested_run() { return g_control.call_level > 0; }
 int call_level() { return g_control.call_level; }
 
 void end_nested_run(Session& session) {
-    if (g_nested.count <= 0 && !g_control.in_callback) return;
+    if (session.state<InterpState>().nested.count <= 0 && !g_control.in_callback) return;
     g_control.nested_end = true;
     session.node = last_node_of(session.node);
 }
@@ -245,9 +231,7 @@ void reset_control_state() {
     g_control.call_flag = false;
     g_control.in_callback = false;
     g_control.nested_end = false;
-    g_nested.count = 0;
     g_control.slots_in_use = 0;
-    for (bool& b : g_nested.slot_used) b = false;
     init_key_table();
 }
 
@@ -257,7 +241,7 @@ void cmd_If(Session& session, Line& line) {
     LineNode* node = session.node;
     uint8_t k = node->if_level;
     g_control.if_results[k] = 1;
-    std::string& cond = condition_buffer();
+    std::string& cond = session.state<InterpState>().condition;
     cond.assign(argument_rest(line, 1));
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
         cond.find_first_of("=<>") == std::string::npos) {
@@ -285,7 +269,7 @@ void cmd_Else(Session& session, Line&) {
 // ---- While -----------------------------------------------------------------------------------
 
 static bool while_condition_true(Session& session, const char* condition) {
-    std::string& cond = condition_buffer();
+    std::string& cond = session.state<InterpState>().condition;
     cond.assign(condition);
     return evaluate_condition(session, cond);
 }
@@ -326,7 +310,7 @@ void cmd_EndWhile(Session& session, Line&) {
 void cmd_GoTo(Session& session, Line& line) {
     if (!has_argument(line, 1)) return fatal(session, 157);
     const char* target = argument_rest(line, 1);
-    for (LineNode* n = g_main_list_head; n; n = n->next) {
+    for (LineNode* n = session.state<InterpState>().main_list_head; n; n = n->next) {
         const char* t = n->text;
         if (!t) continue;
         if ((t[0] == ':' && equal_nocase(t + 1, target)) ||
@@ -385,7 +369,7 @@ void cmd_LetButton(Session& session, Line& line) {
         return;
     }
     bool found = false;
-    for (LineNode* n = g_main_list_head; n && !found; n = n->next)
+    for (LineNode* n = session.state<InterpState>().main_list_head; n && !found; n = n->next)
         if (n->token == TK_Procedure && n->text &&
             ascii_upper(n->text).find(name) != std::string::npos)
             found = true;
@@ -487,11 +471,11 @@ void cmd_LoadScript(Session& session, Line& line) {
     if (!is_full_file_path(path) || path.size() > 80) return fatal(session, 116);
     std::string name = name_part(path);
     for (int i = 0; i < kScriptSlots; ++i)
-        if (g_nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
+        if (session.state<InterpState>().nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
             return;
     int slot = -1;
     for (int i = 0; i < kScriptSlots && slot < 0; ++i)
-        if (!g_nested.slot_used[i]) slot = i;
+        if (!session.state<InterpState>().nested.slot_used[i]) slot = i;
     if (slot < 0) return fatal(session, 116);  // every slot holds a script
 
     host::Handle h;
@@ -526,7 +510,7 @@ void cmd_LoadScript(Session& session, Line& line) {
     read_script_text(session, h, start, length, scrambled, false);
     g_current_script_slot = saved_slot;
     host::close_file(h);
-    g_nested.slot_used[slot] = true;
+    session.state<InterpState>().nested.slot_used[slot] = true;
     ++g_control.slots_in_use;
 }
 
@@ -534,22 +518,22 @@ void cmd_ExecuteScript(Session& session, Line& line) {
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     LineNode* saved_node = session.node;
-    LineNode* saved_head = g_main_list_head;
+    LineNode* saved_head = session.state<InterpState>().main_list_head;
     int saved_line = session.line_number;
     uint16_t saved_while = g_control.while_depth, saved_return = g_control.return_depth;
     bool saved_call_flag = g_control.call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
-        if (!head || g_nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
-        g_main_list_head = head;
+        if (!head || session.state<InterpState>().nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
+        session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
         ++g_control.call_level;
         save_level_settings(g_control.call_level);
-        g_nested.running_lists[g_nested.count++] = head;
+        session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
-        --g_nested.count;
+        --session.state<InterpState>().nested.count;
         g_control.nested_end = false;
         // Loops and procedure calls the script left open point into its own list: dropped.
         g_control.while_depth = saved_while;
@@ -557,24 +541,24 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         g_control.call_flag = saved_call_flag;
         restore_level_settings(g_control.call_level);
         --g_control.call_level;
-        g_main_list_head = saved_head;
+        session.state<InterpState>().main_list_head = saved_head;
     }
     session.node = saved_node;
-    g_main_list_head = saved_head;
+    session.state<InterpState>().main_list_head = saved_head;
     session.line_number = saved_line;
 }
 
-void cmd_UnloadScript(Session&, Line& line) {
+void cmd_UnloadScript(Session& session, Line& line) {
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
         std::memset(g_script_table[i].path, 0, sizeof g_script_table[i].path);
         g_script_table[i].head = nullptr;
         // A list that is being run stays in memory until the end.
-        if (!list_is_running(head)) free_list(head);
-        g_nested.slot_used[i] = false;
+        if (!list_is_running(session.state<InterpState>(), head)) free_list(head);
+        session.state<InterpState>().nested.slot_used[i] = false;
         --g_control.slots_in_use;
         return;
     }

@@ -4,5 +4,6 @@
 #include "core/report.h"
 #include "vars/vars.h"
 
-LineNode* g_main_list_head = nullptr;
 bool& g_escaped = g_builtin_state.escaped;
+
+void create_interp_state(Session& session) { session.create_state<InterpState>(); }

@@ -10,6 +10,7 @@
 #include "exec/exec.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
+#include "interp/interpreter.h"
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
@@ -90,6 +91,7 @@ void register_providers() {
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
     create_exec_state(session);
+    create_interp_state(session);
 }
 
 void register_subsystems() {

@@ -23,7 +23,6 @@
 #include "vars/vars.h"
 
 ControlState g_control;
-GlobalKey g_key_table[kGlobalKeys];
 
 namespace {
 
@@ -143,16 +142,18 @@ bool call_procedure(Session& session, LineNode* return_node) {
     return true;
 }
 
-void init_key_table() {
+void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
     static const uint16_t codes[kGlobalKeys] = {host::key::F1, host::key::F2, host::key::F3,
                                                 host::key::F4, host::key::F5, host::key::F6,
                                                 host::key::F7, host::key::F8, host::key::F9,
                                                 host::key::F10, host::key::Esc, host::key::CtrlX};
     for (int i = 0; i < kGlobalKeys; ++i) {
-        g_key_table[i] = GlobalKey{};
-        g_key_table[i].code = codes[i];
+        table[i] = GlobalKey{};
+        table[i].code = codes[i];
     }
 }
+
+void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
 void save_level_settings(int level) {
     if (level < 0 || level >= 10) return;
@@ -232,7 +233,6 @@ void reset_control_state() {
     g_control.in_callback = false;
     g_control.nested_end = false;
     g_control.slots_in_use = 0;
-    init_key_table();
 }
 
 // ---- If / Else -------------------------------------------------------------------------------
@@ -365,7 +365,7 @@ void cmd_LetButton(Session& session, Line& line) {
     if (slot < 0) return fatal(session, 119);
     std::string name = ascii_upper(argument_word(line, 3));
     if (name == "NOTHING") {
-        g_key_table[slot].procedure.clear();
+        session.state<InterpState>().key_table[slot].procedure.clear();
         return;
     }
     bool found = false;
@@ -374,14 +374,16 @@ void cmd_LetButton(Session& session, Line& line) {
             ascii_upper(n->text).find(name) != std::string::npos)
             found = true;
     if (!found) return fatal(session, 120);
-    if (!g_key_table[slot].procedure.empty()) return fatal(session, 121);
+    if (!session.state<InterpState>().key_table[slot].procedure.empty()) return fatal(session, 121);
     if (name.size() > 500) name.resize(500);
-    g_key_table[slot].procedure = name;
+    session.state<InterpState>().key_table[slot].procedure = name;
 }
 
 uint16_t run_key_procedure(Session& session, uint16_t key) {
+    // The session of a report made outside any run holds no key table: no key of its is a run's.
+    if (!session.has_state<InterpState>()) return key;
     GlobalKey* k = nullptr;
-    for (auto& entry : g_key_table)
+    for (auto& entry : session.state<InterpState>().key_table)
         if (entry.code == key) k = &entry;
     if (!k) return key;
     if (k->jump) {

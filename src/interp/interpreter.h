@@ -5,6 +5,7 @@
 #include "core/cursor.h"
 #include "core/node.h"
 #include "core/session.h"
+#include "interp/control.h"
 
 // Runs the compiled script from `head` until it ends.
 void run_interpreter(Session& session, LineNode* head);
@@ -33,6 +34,8 @@ struct InterpState : ModuleState {
     void* run_buffers[kRunBufferCount] = {}; // work texts of other commands, held for the run
     NestedRuns nested;
     std::string condition;                   // reused by If and While, so a loop allocates nothing per line
+    GlobalKey key_table[kGlobalKeys];        // LetButton's keys
+    InterpState() { reset_key_table(key_table); }
 };
 void create_interp_state(Session& session);
 

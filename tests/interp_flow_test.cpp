@@ -429,9 +429,9 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     prepare_line(session, line, n);
     EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
-    g_escaped = true;
+    g_builtin_state.escaped = true;
     prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
-    EXPECT_FALSE(g_escaped);
+    EXPECT_FALSE(g_builtin_state.escaped);
     EXPECT_FALSE(g_builtin_state.escaped);
 }
 

@@ -14,8 +14,6 @@ void run_interpreter(Session& session, LineNode* head);
 void compile_run_script(Session& session, LineNode* head);
 
 // ---- interpreter state ------------------------------------------------------------------------
-extern bool& g_escaped;               // the user left a prompt with Esc (g_builtin_state.escaped)
-
 // The script slots and the nested runs in progress.
 struct NestedRuns {
     bool slot_used[kScriptSlots] = {};

@@ -181,11 +181,9 @@ void run_lines(Session& session) {
     }
 }
 
-namespace {
-ExtractScriptBuilder g_extract_script_builder = nullptr;
-}  // namespace
-
-void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script_builder = builder; }
+void set_extract_script_builder(Session& session, ExtractScriptBuilder builder) {
+    session.state<InterpState>().extract_script_builder = builder;
+}
 
 void compile_run_script(Session& session, LineNode* head) {
     CompileResult found = compile_script(session, head);
@@ -205,8 +203,8 @@ void run_interpreter(Session& session, LineNode* head) {
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
         preload_library_directory(session);
 
-    if (g_startup.extract_mode && g_extract_script_builder) {
-        if (LineNode* extract = g_extract_script_builder()) {
+    if (g_startup.extract_mode && interp.extract_script_builder) {
+        if (LineNode* extract = interp.extract_script_builder()) {
             head = extract;
             compile_run_script(session, head);
         }

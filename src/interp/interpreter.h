@@ -21,6 +21,9 @@ struct NestedRuns {
     LineNode* running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
 };
 
+// Builds the extract-mode script that replaces the read one (interp/handlers.h).
+using ExtractScriptBuilder = LineNode* (*)();
+
 // The number of work buffers the interpreter holds for its run.
 constexpr int kRunBufferCount = 7;
 
@@ -33,6 +36,7 @@ struct InterpState : ModuleState {
     NestedRuns nested;
     std::string condition;                   // reused by If and While, so a loop allocates nothing per line
     GlobalKey key_table[kGlobalKeys];        // LetButton's keys
+    ExtractScriptBuilder extract_script_builder = nullptr;  // extract mode's script; none: the read one
     InterpState() { reset_key_table(key_table); }
 };
 void create_interp_state(Session& session);

@@ -82,7 +82,6 @@ void register_providers() {
     set_box_hooks(boxes);
 
     set_default_directory_provider(library_default_directory_name);
-    set_extract_script_builder(extract_mode_script);
     set_main_pass_hook(init_key_table);
 }
 
@@ -92,6 +91,7 @@ void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
     create_exec_state(session);
     create_interp_state(session);
+    set_extract_script_builder(session, extract_mode_script);
 }
 
 void register_subsystems() {

@@ -55,12 +55,13 @@ void BM_EngineWhileLoop(benchmark::State& state) {
     }
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
     Session session;
+    create_interp_state(session);
     reset_variable_store();
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
     define_variables(session, &nodes.front(), false);
     for (auto _ : state) {
         reset_control_state();
-        g_main_list_head = &nodes.front();
+        session.state<InterpState>().main_list_head = &nodes.front();
         session.node = &nodes.front();
         run_lines(session);
     }

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "library/library.h"
 #include "sysinfo/sysinfo.h"
+#include "vars/vars.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
 #include "ui/boxes.h"
@@ -34,7 +35,7 @@ void start(const std::string& keys) {
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     reset_ui_for_tests();
-    g_escaped = false;
+    g_builtin_state.escaped = false;
     g_windows.pending_title.clear();
     start_windowing();
 }

@@ -377,8 +377,8 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
         "EndProcedure",
     };
     s.run();
-    EXPECT_EQ(g_key_table[1].procedure, "HELP");
-    EXPECT_TRUE(g_key_table[11].procedure.empty());
+    EXPECT_EQ(s.session.state<InterpState>().key_table[1].procedure, "HELP");
+    EXPECT_TRUE(s.session.state<InterpState>().key_table[11].procedure.empty());
 
     // The key reader hands the key over while a line waits: the procedure runs, the
     // interrupted line's state comes back, and the key counts as no key.
@@ -429,9 +429,9 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     prepare_line(session, line, n);
     EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
-    g_escaped = true;
+    g_builtin_state.escaped = true;
     prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
-    EXPECT_FALSE(g_escaped);
+    EXPECT_FALSE(g_builtin_state.escaped);
     EXPECT_FALSE(g_builtin_state.escaped);
 }
 

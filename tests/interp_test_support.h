@@ -85,7 +85,7 @@ public:
     // Runs the lines in the given session (one whose subsystem records outlive the script).
     void run(Session& in) {
         define_variables(in, head(), false);  // the compile pass names the numbered variables
-        g_main_list_head = head();
+        in.state<InterpState>().main_list_head = head();
         in.node = head();
         run_lines(in);
     }

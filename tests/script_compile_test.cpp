@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interp/control.h"
+#include "interp/interpreter.h"
 #include "script/sample.h"
 #include "script_test_support.h"
 #include "ui/screen.h"
@@ -155,19 +156,19 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
 }
 
 TEST_F(CompileTest, MainPassSetsUpTheKeyTable) {
-    g_key_table[0].code = 0;
-    g_key_table[3].procedure = "OLD";
+    session.state<InterpState>().key_table[0].code = 0;
+    session.state<InterpState>().key_table[3].procedure = "OLD";
     ASSERT_EQ(compile({"Beep"}), -1);
     const uint16_t codes[12] = {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00, 0x4000,
                                 0x4100, 0x4200, 0x4300, 0x4400, 0x011B, 0x2D18};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(g_key_table[i].code, codes[i]);
-    EXPECT_TRUE(g_key_table[3].procedure.empty());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(session.state<InterpState>().key_table[i].code, codes[i]);
+    EXPECT_TRUE(session.state<InterpState>().key_table[3].procedure.empty());
 
     // A loaded script's pass leaves the key table alone.
-    g_key_table[3].procedure = "HELP";
+    session.state<InterpState>().key_table[3].procedure = "HELP";
     ASSERT_EQ(compile({"Beep"}), -1);
-    EXPECT_EQ(g_key_table[3].procedure, "HELP");
-    g_key_table[3].procedure.clear();
+    EXPECT_EQ(session.state<InterpState>().key_table[3].procedure, "HELP");
+    session.state<InterpState>().key_table[3].procedure.clear();
 }
 
 TEST_F(CompileTest, BlockKeywordWarningOnce) {

@@ -116,7 +116,7 @@ TEST_F(UiDialog, LineEditorFieldAndEscape) {
     buffer = "x";
     EXPECT_FALSE(input_line(session, -1, -1, "NONE", {"Prompt"}, buffer, 8, false));
     EXPECT_EQ(buffer, "");
-    EXPECT_TRUE(g_escaped);
+    EXPECT_TRUE(g_builtin_state.escaped);
 }
 
 TEST_F(UiDialog, PasswordModeShowsDots) {

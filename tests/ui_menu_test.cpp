@@ -133,11 +133,11 @@ TEST_F(UiMenu, TypeAheadStepsThroughMatches) {
 TEST_F(UiMenu, EscapeAndCtrlX) {
     start("{Esc}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 2);
-    EXPECT_FALSE(g_escaped);
+    EXPECT_FALSE(g_builtin_state.escaped);
     start("{Esc}");
     g_prompts.allow_escape = true;
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 255);
-    EXPECT_TRUE(g_escaped);
+    EXPECT_TRUE(g_builtin_state.escaped);
     EXPECT_EQ(g_builtin_state.choice_text, "");
     start("{Ctrl-X}" + no() + "{Down}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 1), 2);

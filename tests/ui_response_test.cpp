@@ -96,7 +96,7 @@ protected:
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
-        g_escaped = false;
+        g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing();
     }

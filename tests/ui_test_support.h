@@ -118,7 +118,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_prompts = PromptSettings{};
-        g_escaped = false;
+        g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing();
         g_startup_flag = false;

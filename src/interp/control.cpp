@@ -23,17 +23,8 @@
 #include "vars/vars.h"
 
 ControlState g_control;
-GlobalKey g_key_table[kGlobalKeys];
 
 namespace {
-
-// The script slots and the nested runs in progress.
-struct NestedRuns {
-    bool slot_used[kScriptSlots] = {};
-    int count = 0;                                  // nested runs in progress
-    LineNode* running_lists[kScriptSlots + 1] = {};  // heads of the lists being run (nested)
-};
-NestedRuns g_nested;
 
 inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
@@ -61,19 +52,13 @@ void pop_return_entry(Session& session) {
     g_control.call_flag = false;
 }
 
-// A reused buffer for conditions, so the loop commands allocate nothing per line.
-std::string& condition_buffer() {
-    static std::string buffer;
-    return buffer;
-}
-
 // Finds the Procedure node named `name` (upper-cased) as Do does, preparing each Procedure line
 // into the session's line. Reports 164 for a nameless Procedure line and returns null after a
 // report (165 is left to the caller).
 LineNode* find_procedure(Session& session, const std::string& name, bool* reported) {
     *reported = false;
     Line& line = session.line;
-    for (LineNode* n = g_main_list_head; n && n->next; n = n->next) {
+    for (LineNode* n = session.state<InterpState>().main_list_head; n && n->next; n = n->next) {
         if (n->token != TK_Procedure) continue;
         prepare_line(session, line, n);
         if (!has_argument(line, 1)) {
@@ -116,10 +101,10 @@ bool slot_matches(int slot, const std::string& name) {
            equal_nocase(name_part(path).c_str(), name.c_str());
 }
 
-bool list_is_running(LineNode* head) {
-    if (head == g_main_list_head) return true;
-    for (int i = 0; i < g_nested.count && i <= kScriptSlots; ++i)
-        if (g_nested.running_lists[i] == head) return true;
+bool list_is_running(const InterpState& interp, LineNode* head) {
+    if (head == interp.main_list_head) return true;
+    for (int i = 0; i < interp.nested.count && i <= kScriptSlots; ++i)
+        if (interp.nested.running_lists[i] == head) return true;
     return false;
 }
 
@@ -157,16 +142,18 @@ bool call_procedure(Session& session, LineNode* return_node) {
     return true;
 }
 
-void init_key_table() {
+void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
     static const uint16_t codes[kGlobalKeys] = {host::key::F1, host::key::F2, host::key::F3,
                                                 host::key::F4, host::key::F5, host::key::F6,
                                                 host::key::F7, host::key::F8, host::key::F9,
                                                 host::key::F10, host::key::Esc, host::key::CtrlX};
     for (int i = 0; i < kGlobalKeys; ++i) {
-        g_key_table[i] = GlobalKey{};
-        g_key_table[i].code = codes[i];
+        table[i] = GlobalKey{};
+        table[i].code = codes[i];
     }
 }
+
+void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
 void save_level_settings(int level) {
     if (level < 0 || level >= 10) return;
@@ -215,7 +202,7 @@ bool in_nested_run() { return g_control.call_level > 0; }
 int call_level() { return g_control.call_level; }
 
 void end_nested_run(Session& session) {
-    if (g_nested.count <= 0 && !g_control.in_callback) return;
+    if (session.state<InterpState>().nested.count <= 0 && !g_control.in_callback) return;
     g_control.nested_end = true;
     session.node = last_node_of(session.node);
 }
@@ -245,10 +232,7 @@ void reset_control_state() {
     g_control.call_flag = false;
     g_control.in_callback = false;
     g_control.nested_end = false;
-    g_nested.count = 0;
     g_control.slots_in_use = 0;
-    for (bool& b : g_nested.slot_used) b = false;
-    init_key_table();
 }
 
 // ---- If / Else -------------------------------------------------------------------------------
@@ -257,7 +241,7 @@ void cmd_If(Session& session, Line& line) {
     LineNode* node = session.node;
     uint8_t k = node->if_level;
     g_control.if_results[k] = 1;
-    std::string& cond = condition_buffer();
+    std::string& cond = session.state<InterpState>().condition;
     cond.assign(argument_rest(line, 1));
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
         cond.find_first_of("=<>") == std::string::npos) {
@@ -285,7 +269,7 @@ void cmd_Else(Session& session, Line&) {
 // ---- While -----------------------------------------------------------------------------------
 
 static bool while_condition_true(Session& session, const char* condition) {
-    std::string& cond = condition_buffer();
+    std::string& cond = session.state<InterpState>().condition;
     cond.assign(condition);
     return evaluate_condition(session, cond);
 }
@@ -326,7 +310,7 @@ void cmd_EndWhile(Session& session, Line&) {
 void cmd_GoTo(Session& session, Line& line) {
     if (!has_argument(line, 1)) return fatal(session, 157);
     const char* target = argument_rest(line, 1);
-    for (LineNode* n = g_main_list_head; n; n = n->next) {
+    for (LineNode* n = session.state<InterpState>().main_list_head; n; n = n->next) {
         const char* t = n->text;
         if (!t) continue;
         if ((t[0] == ':' && equal_nocase(t + 1, target)) ||
@@ -381,23 +365,25 @@ void cmd_LetButton(Session& session, Line& line) {
     if (slot < 0) return fatal(session, 119);
     std::string name = ascii_upper(argument_word(line, 3));
     if (name == "NOTHING") {
-        g_key_table[slot].procedure.clear();
+        session.state<InterpState>().key_table[slot].procedure.clear();
         return;
     }
     bool found = false;
-    for (LineNode* n = g_main_list_head; n && !found; n = n->next)
+    for (LineNode* n = session.state<InterpState>().main_list_head; n && !found; n = n->next)
         if (n->token == TK_Procedure && n->text &&
             ascii_upper(n->text).find(name) != std::string::npos)
             found = true;
     if (!found) return fatal(session, 120);
-    if (!g_key_table[slot].procedure.empty()) return fatal(session, 121);
+    if (!session.state<InterpState>().key_table[slot].procedure.empty()) return fatal(session, 121);
     if (name.size() > 500) name.resize(500);
-    g_key_table[slot].procedure = name;
+    session.state<InterpState>().key_table[slot].procedure = name;
 }
 
 uint16_t run_key_procedure(Session& session, uint16_t key) {
+    // The session of a report made outside any run holds no key table: no key of its is a run's.
+    if (!session.has_state<InterpState>()) return key;
     GlobalKey* k = nullptr;
-    for (auto& entry : g_key_table)
+    for (auto& entry : session.state<InterpState>().key_table)
         if (entry.code == key) k = &entry;
     if (!k) return key;
     if (k->jump) {
@@ -487,11 +473,11 @@ void cmd_LoadScript(Session& session, Line& line) {
     if (!is_full_file_path(path) || path.size() > 80) return fatal(session, 116);
     std::string name = name_part(path);
     for (int i = 0; i < kScriptSlots; ++i)
-        if (g_nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
+        if (session.state<InterpState>().nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
             return;
     int slot = -1;
     for (int i = 0; i < kScriptSlots && slot < 0; ++i)
-        if (!g_nested.slot_used[i]) slot = i;
+        if (!session.state<InterpState>().nested.slot_used[i]) slot = i;
     if (slot < 0) return fatal(session, 116);  // every slot holds a script
 
     host::Handle h;
@@ -526,7 +512,7 @@ void cmd_LoadScript(Session& session, Line& line) {
     read_script_text(session, h, start, length, scrambled, false);
     g_current_script_slot = saved_slot;
     host::close_file(h);
-    g_nested.slot_used[slot] = true;
+    session.state<InterpState>().nested.slot_used[slot] = true;
     ++g_control.slots_in_use;
 }
 
@@ -534,22 +520,22 @@ void cmd_ExecuteScript(Session& session, Line& line) {
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     LineNode* saved_node = session.node;
-    LineNode* saved_head = g_main_list_head;
+    LineNode* saved_head = session.state<InterpState>().main_list_head;
     int saved_line = session.line_number;
     uint16_t saved_while = g_control.while_depth, saved_return = g_control.return_depth;
     bool saved_call_flag = g_control.call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
-        if (!head || g_nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
-        g_main_list_head = head;
+        if (!head || session.state<InterpState>().nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
+        session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
         ++g_control.call_level;
         save_level_settings(g_control.call_level);
-        g_nested.running_lists[g_nested.count++] = head;
+        session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
-        --g_nested.count;
+        --session.state<InterpState>().nested.count;
         g_control.nested_end = false;
         // Loops and procedure calls the script left open point into its own list: dropped.
         g_control.while_depth = saved_while;
@@ -557,24 +543,24 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         g_control.call_flag = saved_call_flag;
         restore_level_settings(g_control.call_level);
         --g_control.call_level;
-        g_main_list_head = saved_head;
+        session.state<InterpState>().main_list_head = saved_head;
     }
     session.node = saved_node;
-    g_main_list_head = saved_head;
+    session.state<InterpState>().main_list_head = saved_head;
     session.line_number = saved_line;
 }
 
-void cmd_UnloadScript(Session&, Line& line) {
+void cmd_UnloadScript(Session& session, Line& line) {
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!g_nested.slot_used[i] || !slot_matches(i, name)) continue;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
         LineNode* head = g_script_table[i].head;
         std::memset(g_script_table[i].path, 0, sizeof g_script_table[i].path);
         g_script_table[i].head = nullptr;
         // A list that is being run stays in memory until the end.
-        if (!list_is_running(head)) free_list(head);
-        g_nested.slot_used[i] = false;
+        if (!list_is_running(session.state<InterpState>(), head)) free_list(head);
+        session.state<InterpState>().nested.slot_used[i] = false;
         --g_control.slots_in_use;
         return;
     }

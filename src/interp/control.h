@@ -39,9 +39,10 @@ struct GlobalKey {
     uint8_t jump = 0;
     LineNode* node = nullptr;
 };
-extern GlobalKey g_key_table[kGlobalKeys];
-// Key codes set, names and bytes cleared (the compile pass calls it before its walk).
-void init_key_table();
+// Key codes set, names and bytes cleared: the table a fresh InterpState starts with.
+void reset_key_table(GlobalKey (&table)[kGlobalKeys]);
+// Resets the session's key table (the compile pass calls it before its walk).
+void init_key_table(Session& session);
 // The key reader calls this for every key it reads. A key with a procedure runs it (when no
 // key procedure is running and the key is not busy) and is reported as no key (0); a key whose
 // jump byte is set makes its node current and is reported as Enter; any other key is returned.

@@ -8,6 +8,7 @@
 
 #include "core/commands.h"
 #include "core/session.h"
+#include "interp/interpreter.h"
 
 // Registers the interpreter's rows and the fate of the keywords nothing else carries out.
 void register_interp_commands();
@@ -90,6 +91,5 @@ void cmd_GetMenuChoice(Session& session, Line& line);
 
 // ---- hooks ----------------------------------------------------------------------------------
 // Extract mode: the extract-mode script that replaces the read one (start-up registers the
-// builder; without one the read script runs).
-using ExtractScriptBuilder = LineNode* (*)();
-void set_extract_script_builder(ExtractScriptBuilder builder);
+// builder in each session's InterpState; without one the read script runs).
+void set_extract_script_builder(Session& session, ExtractScriptBuilder builder);

@@ -22,13 +22,11 @@
 #include "ui/screen.h"
 #include "vars/vars.h"
 
-std::string g_comspec;
-
 namespace {
 
 // Buffers the interpreter holds for its run (work texts of other commands).
 constexpr size_t kRunBuffers[] = {500, 256, 1600, 1600, 4010, 500, 400};
-void* g_run_buffers[sizeof kRunBuffers / sizeof kRunBuffers[0]] = {};
+static_assert(sizeof kRunBuffers / sizeof kRunBuffers[0] == kRunBufferCount, "one size per run buffer");
 
 inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
@@ -183,11 +181,9 @@ void run_lines(Session& session) {
     }
 }
 
-namespace {
-ExtractScriptBuilder g_extract_script_builder = nullptr;
-}  // namespace
-
-void set_extract_script_builder(ExtractScriptBuilder builder) { g_extract_script_builder = builder; }
+void set_extract_script_builder(Session& session, ExtractScriptBuilder builder) {
+    session.state<InterpState>().extract_script_builder = builder;
+}
 
 void compile_run_script(Session& session, LineNode* head) {
     CompileResult found = compile_script(session, head);
@@ -195,11 +191,11 @@ void compile_run_script(Session& session, LineNode* head) {
 }
 
 void run_interpreter(Session& session, LineNode* head) {
-    for (size_t i = 0; i < sizeof kRunBuffers / sizeof kRunBuffers[0]; ++i)
-        g_run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
+    InterpState& interp = session.state<InterpState>();
+    for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
     std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
     g_startup_flag = false;  // the screen belongs to the script from now on
-    g_comspec = host::env_value("COMSPEC");
+    interp.comspec = host::env_value("COMSPEC");
 
     std::string dir = g_predefined.install_from_directory;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
@@ -207,15 +203,15 @@ void run_interpreter(Session& session, LineNode* head) {
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
         preload_library_directory(session);
 
-    if (g_startup.extract_mode && g_extract_script_builder) {
-        if (LineNode* extract = g_extract_script_builder()) {
+    if (g_startup.extract_mode && interp.extract_script_builder) {
+        if (LineNode* extract = interp.extract_script_builder()) {
             head = extract;
             compile_run_script(session, head);
         }
     }
-    g_main_list_head = head;
+    interp.main_list_head = head;
     session.node = head;
     run_lines(session);
 
-    for (void*& b : g_run_buffers) release(b);
+    for (void*& b : interp.run_buffers) release(b);
 }

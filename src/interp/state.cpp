@@ -1,8 +1,4 @@
-// Interpreter state shared by the handlers.
+// The interpreter's record in the session.
 #include "interp/interpreter.h"
 
-#include "core/report.h"
-#include "vars/vars.h"
-
-LineNode* g_main_list_head = nullptr;
-bool& g_escaped = g_builtin_state.escaped;
+void create_interp_state(Session& session) { session.create_state<InterpState>(); }

@@ -238,7 +238,7 @@ void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
 CompileResult compile_script(Session& session, LineNode* head) {
     if (g_compile.main_compiled) return compile_loaded_script(session, head);
     g_compile.main_compiled = true;
-    if (g_main_pass_hook) g_main_pass_hook();
+    if (g_main_pass_hook) g_main_pass_hook(session);
     define_variables(session, head, false);
     return compile_loaded_script(session, head);
 }

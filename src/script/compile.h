@@ -26,8 +26,8 @@ extern CompileState g_compile;
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 extern bool g_test_mode;             // a line whose first word is TestMode switches it on
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
-// screen draw flag g_delay_screen_draw (below); the global key table is g_key_table
-// (the interpreter's), set up through the main-pass hook before the main script's pass.
+// screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
+// session record), set up through the main-pass hook before the main script's pass.
 
 // The token of one node's text; sets the node's case and flags, the pending block and the
 // directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
@@ -49,5 +49,5 @@ void reset_compile_state();
 extern bool g_delay_screen_draw;
 
 // Runs before the main script's pass (the interpreter sets up its global key table there).
-using MainPassHook = void (*)();
+using MainPassHook = void (*)(Session& session);
 void set_main_pass_hook(MainPassHook hook);

@@ -10,6 +10,7 @@
 #include "exec/exec.h"
 #include "interp/control.h"
 #include "interp/handlers.h"
+#include "interp/interpreter.h"
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
@@ -81,7 +82,6 @@ void register_providers() {
     set_box_hooks(boxes);
 
     set_default_directory_provider(library_default_directory_name);
-    set_extract_script_builder(extract_mode_script);
     set_main_pass_hook(init_key_table);
 }
 
@@ -95,6 +95,8 @@ void create_session_states(Session& session) {
     sysfiles::create_sysfiles_state(session);
     create_exec_state(session);
     create_modem_state(session);
+    create_interp_state(session);
+    set_extract_script_builder(session, extract_mode_script);
 }
 
 void register_subsystems() {

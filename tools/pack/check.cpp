@@ -146,7 +146,9 @@ std::vector<size_t> logical_line_starts(const std::string& t) {
 // The check of one script text; `name` is used in the messages.
 class ScriptCheck {
   public:
-    ScriptCheck(const std::string& name, std::string text) : name_(name), text_(std::move(text)) {}
+    ScriptCheck(const std::string& name, std::string text) : name_(name), text_(std::move(text)) {
+        create_session_states(session_);
+    }
 
     CheckResult run() {
         descramble();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/session.h"
+#include "startup/startup.h"
 #include "interp/control.h"
 #include "interp/interpreter.h"
 #include "core/line.h"
@@ -54,6 +55,7 @@ void BM_EngineWhileLoop(benchmark::State& state) {
         n.line = static_cast<int16_t>(nodes.size() - 1);
     }
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+    register_subsystems();   // the command rows the loop's keywords run through
     Session session;
     create_interp_state(session);
     reset_variable_store();

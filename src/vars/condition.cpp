@@ -131,45 +131,55 @@ bool drive_test(Session& session, std::string_view name, char letter) {
     return row && row->test(session, std::string(1, letter), error);
 }
 
+namespace {
+
+// The condition word `b` found at `i` of `t` (`u` is `t` upper-cased), its name `length` long,
+// replaced with its operand by the truth character. Kept out of the scan that finds the words,
+// which runs over every character of every condition.
+[[gnu::noinline]] void replace_word(Session& session, std::string& t, std::string& u, size_t i,
+                                    const ConditionWordRow& b, size_t length) {
+    size_t end = i + length;
+    bool value = false;
+    if (b.operand == ConditionOperand::None) {
+        value = decide(session, b, "");
+    } else if (b.operand == ConditionOperand::Word) {
+        size_t p = end;
+        while (p < t.size() && blank(t[p])) ++p;
+        if (p >= t.size()) fail(session, b.missing_error);
+        std::string word = word_at(t, p);
+        end = p + word.size();
+        expand_text_in(session, word);
+        trim(word);
+        value = decide(session, b, word);
+    } else {
+        std::string rest = t.substr(end);
+        std::string trimmed = rest;
+        trim(trimmed);
+        if (trimmed.empty()) fail(session, b.missing_error);
+        size_t eq = rest.find('=');
+        if (eq == std::string::npos) fail(session, b.malformed_error);
+        // The operand ends with the word after the "=".
+        size_t p = eq + 1;
+        while (p < rest.size() && blank(rest[p])) ++p;
+        while (p < rest.size() && !blank(rest[p])) ++p;
+        char l;
+        std::string cls;
+        parse_class(session, rest, b.malformed_error, l, cls);
+        value = decide(session, b, std::string(1, l) + "=" + cls);
+        end += p;
+    }
+    t.replace(i, end - i, 1, truth(value));
+    u.replace(i, end - i, 1, truth(value));
+}
+
+}  // namespace
+
 void replace_booleans_in(Session& session, std::string& t) {
     std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
         size_t length = 0;
         const ConditionWordRow* row = condition_word_at(u, i, length);
-        if (!row) continue;
-        const ConditionWordRow& b = *row;
-        size_t end = i + length;
-        bool value = false;
-        if (b.operand == ConditionOperand::None) {
-            value = decide(session, b, "");
-        } else if (b.operand == ConditionOperand::Word) {
-            size_t p = end;
-            while (p < t.size() && blank(t[p])) ++p;
-            if (p >= t.size()) fail(session, b.missing_error);
-            std::string word = word_at(t, p);
-            end = p + word.size();
-            expand_text_in(session, word);
-            trim(word);
-            value = decide(session, b, word);
-        } else {
-            std::string rest = t.substr(end);
-            std::string trimmed = rest;
-            trim(trimmed);
-            if (trimmed.empty()) fail(session, b.missing_error);
-            size_t eq = rest.find('=');
-            if (eq == std::string::npos) fail(session, b.malformed_error);
-            // The operand ends with the word after the "=".
-            size_t p = eq + 1;
-            while (p < rest.size() && blank(rest[p])) ++p;
-            while (p < rest.size() && !blank(rest[p])) ++p;
-            char l;
-            std::string cls;
-            parse_class(session, rest, b.malformed_error, l, cls);
-            value = decide(session, b, std::string(1, l) + "=" + cls);
-            end += p;
-        }
-        t.replace(i, end - i, 1, truth(value));
-        u.replace(i, end - i, 1, truth(value));
+        if (row) replace_word(session, t, u, i, *row, length);
     }
 }
 

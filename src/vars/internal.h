@@ -57,7 +57,9 @@ void collapse(std::string& text);                   // collapse_blanks
 void collapse_bs(std::string& text);                // collapse_backslashes
 void unquote(std::string& text);                    // strip_quotes
 // Text fits the work-text limit, else fatal 199.
-void check_length(Session& session, const std::string& text);
+inline void check_length(Session& session, const std::string& text) {
+    if (text.size() > (size_t)kWorkTextMax) fail(session, 199);
+}
 std::string decimal(int64_t value);
 
 // ---- store internals -------------------------------------------------------------------------

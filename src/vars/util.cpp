@@ -45,9 +45,6 @@ void collapse(std::string& text) { collapse_blanks(text); }
 void collapse_bs(std::string& text) { collapse_backslashes(text); }
 void unquote(std::string& text) { strip_quotes(text); }
 
-void check_length(Session& session, const std::string& text) {
-    if (text.size() > (size_t)kWorkTextMax) fail(session, 199);
-}
 
 std::string decimal(int64_t value) { return std::to_string(value); }
 

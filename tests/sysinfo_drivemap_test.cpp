@@ -294,10 +294,10 @@ TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {
 TEST_F(SysinfoTest, DumpAppendsOneBlockPerHeading) {
     start({"--network=N:" + dir("n"), "--machine=netware=yes"});
     build_drive_map();
-    g_dos_error_number = 5;
-    dump_drive_map("before mkdir");
-    dump_drive_map("after mkdir");
-    EXPECT_EQ(g_dos_error_number, 5);
+    session.state<SysinfoState>().dos_error_number = 5;
+    dump_drive_map(session, "before mkdir");
+    dump_drive_map(session, "after mkdir");
+    EXPECT_EQ(session.state<SysinfoState>().dos_error_number, 5);
     std::string dump = slurp(tmp + "/c/VETCH.TMI");
     size_t count = 0;
     for (size_t at = 0; (at = dump.find("Drive: ", at)) != std::string::npos; ++at) ++count;

@@ -632,9 +632,9 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
     }
     if (dir.size() > 16) dir.resize(16);
-    if (debug_flag(4)) dump_drive_map("before mkdir");
+    if (debug_flag(4)) dump_drive_map(session, "before mkdir");
     int rc = host::make_directory(dir);
-    if (debug_flag(4)) dump_drive_map("after mkdir");
+    if (debug_flag(4)) dump_drive_map(session, "after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
         press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
         end_program();

@@ -160,11 +160,10 @@ uint16_t MachineAnswers::bios_word(uint16_t offset) {
 uint8_t MachineAnswers::port_in(uint16_t port) {
     if (port == 0x3BA) {
         // Hercules cards: bit 7 follows the vertical retrace; bits 4-6 name the card.
-        static unsigned reads = 0;
         std::string v = fact("video");
         if (v == "MDA") return 0x00;
         uint8_t id = v == "HGCPLUS" ? 0x10 : v == "INCOLOR" ? 0x50 : 0x00;
-        return static_cast<uint8_t>(id | (((++reads / 64) & 1) ? 0x80 : 0x00));
+        return static_cast<uint8_t>(id | (((++retrace_reads_ / 64) & 1) ? 0x80 : 0x00));
     }
     return 0xFF;
 }

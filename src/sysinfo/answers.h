@@ -61,6 +61,9 @@ public:
     virtual bool read_boot_sector(int drive, BootSector& out);
     // Cursor row after writing "\033[9;9H" at row 1, column 1 (0-based row).
     virtual int cursor_row_after_ansi_probe();
+
+private:
+    unsigned retrace_reads_ = 0;   // Hercules status port reads, for the retrace bit
 };
 
 // The answers in use; the default host-backed set until a test sets its own (nullptr: back to

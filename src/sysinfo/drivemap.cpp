@@ -20,7 +20,6 @@ using sysinfo::answers;
 using sysinfo::Regs;
 
 DriveMap g_drive_map;
-int g_dos_error_number = 0;
 
 namespace {
 
@@ -356,11 +355,13 @@ bool media_is_write_protected(char letter) {
     return r.carry && r.ah() == 0x03;
 }
 
-void dump_drive_map(const std::string& heading) {
+void create_sysinfo_state(Session& session) { session.create_state<SysinfoState>(); }
+
+void dump_drive_map(Session& session, const std::string& heading) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    int saved_error = g_dos_error_number;
+    int saved_error = session.has_state<SysinfoState>() ? session.state<SysinfoState>().dos_error_number : 0;
     host::Handle h;
     int rc = host::open_file("VETCH.TMI", host::OPEN_READWRITE, h);
     if (rc == host::E_FILE_NOT_FOUND) {
@@ -400,5 +401,4 @@ void dump_drive_map(const std::string& heading) {
     size_t put = 0;
     host::write_file(h, out.data(), out.size(), put);
     host::close_file(h);
-    g_dos_error_number = saved_error;
 }

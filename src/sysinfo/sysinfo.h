@@ -115,10 +115,9 @@ std::string volume_label(char letter);   // upper-cased, as DOS gives it; "" whe
 int network_rights(char letter);         // the rights byte of the root, -1 when not answered
 bool drive_is_ready(char letter);        // letter:\*.* found without a critical error
 bool media_is_write_protected(char letter);
-// The DOS error number the dump reports (and keeps unchanged); file code may record its last
-// error here.
-extern int g_dos_error_number;
-void dump_drive_map(const std::string& heading);
+// Appends the drive map under `heading` to VETCH.TMI, with the DOS error number of the
+// session's record (kept unchanged; 0 without a record).
+void dump_drive_map(Session& session, const std::string& heading);
 void reset_drive_map_for_tests();
 
 // What the drive and directory selection needs to know of a drive.
@@ -131,6 +130,15 @@ struct DriveFacts {
     bool ram = false, cdrom = false, bernoulli = false;
 };
 DriveFacts drive_facts(char letter);
+
+// ---- state -------------------------------------------------------------------------------------
+// This folder's record in the session (created by create_sysinfo_state, gone with the session).
+struct SysinfoState : ModuleState {
+    static constexpr int kModuleSlot = 5;   // sysinfo's place in the layer order
+    // The DOS error number the drive map dump reports; file code may record its last error here.
+    int dos_error_number = 0;
+};
+void create_sysinfo_state(Session& session);
 
 // ---- start-up steps ------------------------------------------------------------------------------
 void run_machine_survey(Session& session);       // machine survey and drive map

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "pack.h"
 
@@ -94,22 +96,47 @@ bool temporary_of(const char* entry, const std::string& name) {
 // process holds its lock, so a live builder's temporary (locked from before its first byte) is
 // never taken, and only when the name still leads to the file that was locked. Where the file
 // system keeps no locks nothing is removed.
+// Names in each output directory that may be a builder's temporary, read once per directory: an
+// extract writes thousands of files into one directory, and reading it again for each would make
+// the sweep grow with the square of their number. A temporary made after the first read belongs to
+// a builder at work (it holds its lock), so it could not be removed anyway.
+std::map<std::string, std::vector<std::string>>& temporary_candidates() {
+    static std::map<std::string, std::vector<std::string>> candidates;
+    return candidates;
+}
+
+const std::vector<std::string>& candidates_in(const std::string& directory) {
+    auto& all = temporary_candidates();
+    auto found = all.find(directory);
+    if (found != all.end()) return found->second;
+    std::vector<std::string>& names = all[directory];
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (struct dirent* e = readdir(dir))
+            if (e->d_name[0] == '.' && std::strstr(e->d_name, ".qsp-")) names.emplace_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
 void remove_stale_temporaries(const std::string& directory, const std::string& name) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return;
-    int dfd = dirfd(dir);
-    while (struct dirent* e = readdir(dir)) {
-        if (!temporary_of(e->d_name, name)) continue;
-        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::vector<std::string>& candidates = candidates_in(directory);
+    bool any = false;
+    for (const std::string& c : candidates) any = any || temporary_of(c.c_str(), name);
+    if (!any) return;
+    int dfd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    for (const std::string& c : candidates) {
+        if (!temporary_of(c.c_str(), name)) continue;
+        int fd = openat(dfd, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {}, named {};
         if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            fstatat(dfd, c.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
             named.st_ino == held.st_ino)
-            unlinkat(dfd, e->d_name, 0);
+            unlinkat(dfd, c.c_str(), 0);
         ::close(fd);
     }
-    closedir(dir);
+    ::close(dfd);
 }
 
 // Takes the lock of the new temporary `fd`. False when the temporary was removed before the lock

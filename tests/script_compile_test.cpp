@@ -144,13 +144,13 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     EXPECT_EQ(list()[1]->token, TK_DelayScreenDraw);
     EXPECT_TRUE(g_directory_checking);
     EXPECT_TRUE(g_delay_screen_draw);
-    EXPECT_TRUE(g_test_mode);
+    EXPECT_TRUE(session.state<ScriptState>().test_mode);
     EXPECT_EQ(found.system_files, 0x06);
 
     // TestMode as data of a block is data.
     reset_compile_state(session);
     ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
-    EXPECT_FALSE(g_test_mode);
+    EXPECT_FALSE(session.state<ScriptState>().test_mode);
     g_directory_checking = false;
     g_delay_screen_draw = false;
 }

@@ -12,7 +12,6 @@
 #include "core/runtime.h"
 #include "vars/vars.h"
 
-bool g_test_mode = false;
 void (*g_compile_report_hook)(int number, int line) = nullptr;
 
 namespace {
@@ -222,7 +221,7 @@ int keyword_of_line(Session& session, LineNode* node) {
     }
     if (!token) return std::strstr(t, ":=") ? TK_Assignment : TK_NotCompiled;
     if (opens_block(token)) c.pending_block = g_keyword_table[token].flag;
-    if (token == TK_TestMode) g_test_mode = true;  // a TestMode line, not block data
+    if (token == TK_TestMode) session.state<ScriptState>().test_mode = true;  // a TestMode line, not block data
     return token;
 }
 
@@ -250,5 +249,5 @@ CompileResult compile_loaded_script(Session& session, LineNode* head) {
 
 void reset_compile_state(Session& session) {
     session.state<ScriptState>().compile = CompileState{};
-    g_test_mode = false;
+    session.state<ScriptState>().test_mode = false;
 }

@@ -23,7 +23,7 @@ struct CompileState {
 };
 
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
-extern bool g_test_mode;             // a line whose first word is TestMode switches it on
+// TestMode lines switch on ScriptState::test_mode (reader.h).
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
 // screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
 // session record), set up through the main-pass hook before the main script's pass.

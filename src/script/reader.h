@@ -56,6 +56,7 @@ public:
     static constexpr int kModuleSlot = 4;   // script's place in the layer order
     ReaderState reader;
     CompileState compile;
+    bool test_mode = false;                 // a line whose first word is TestMode switched it on
     bool bar_shown = false;                 // the progress bar is on the console and not yet cleared
     uint8_t buffer[4096] = {};              // one block read (4095 bytes) and one byte more
 };

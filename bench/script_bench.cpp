@@ -24,14 +24,15 @@ void read_and_compile(benchmark::State& state) {
     g_compile_report_hook = [](int, int) {};
     const std::string text = sample_script(static_cast<int>(state.range(0)));
     Session session;
+    create_script_state(session);
     for (auto _ : state) {
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         read_script_memory(session, text.data(), text.size(), 0, static_cast<uint32_t>(text.size()), false, false);
-        compile_loaded_script(session, g_reader.head);
-        benchmark::DoNotOptimize(g_reader.head);
+        compile_loaded_script(session, session.state<ScriptState>().reader.head);
+        benchmark::DoNotOptimize(session.state<ScriptState>().reader.head);
         state.PauseTiming();
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

@@ -20,6 +20,7 @@ struct Exit {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session;
+    create_script_state(session);
     static bool ready = [] {
         host::set_exit_interceptor([](int code) { throw Exit{code}; });
         g_compile_report_hook = [](int, int) {};
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
 
-    reset_compile_state();
+    reset_compile_state(session);
     reset_variable_store();
     g_control.call_level = 0;
     g_compile_error_count = 0;
@@ -40,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.no_direct_video = options & 4;
     try {
         read_script_memory(session, data, size, 0, static_cast<uint32_t>(size), options & 1, true);
-        compile_script(session, g_reader.head);
+        compile_script(session, session.state<ScriptState>().reader.head);
         // A loaded script compiled after it goes through the same pass.
-        compile_loaded_script(session, g_reader.head);
+        compile_loaded_script(session, session.state<ScriptState>().reader.head);
     } catch (const Exit&) {
     }
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
     g_script_table[0].head = nullptr;
-    g_reader = ReaderState{};
+    session.state<ScriptState>().reader = ReaderState{};
     return 0;
 }

@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Ended&) {
     }
     // A read that ended early (error 2189, 2242) leaves its lines in the reader only.
-    if (g_reader.head != g_script_table[0].head) release_script_list(g_reader.head);
+    if (session.state<ScriptState>().reader.head != g_script_table[0].head) release_script_list(session.state<ScriptState>().reader.head);
     release_script_list(g_script_table[0].head);
-    g_reader = ReaderState{};
+    session.state<ScriptState>().reader = ReaderState{};
     host::set_exit_interceptor(nullptr);
     return 0;
 }

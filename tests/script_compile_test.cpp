@@ -86,7 +86,7 @@ TEST_F(CompileTest, BlockLinesAreData) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.front());
-        reset_compile_state();
+        reset_compile_state(session);
         reports.clear();
         EXPECT_EQ(compile(c.lines), -1);
         EXPECT_EQ(tokens(), c.tokens);
@@ -99,7 +99,7 @@ TEST_F(CompileTest, IfLevels) {
     std::vector<int> levels;
     for (LineNode* n : list()) levels.push_back(n->if_level);
     EXPECT_EQ(levels, (std::vector<int>{1, 1, 2, 2, 2, 1, 0}));
-    EXPECT_EQ(g_compile.if_depth, 0);
+    EXPECT_EQ(session.state<ScriptState>().compile.if_depth, 0);
 }
 
 TEST_F(CompileTest, InCaseCases) {
@@ -116,8 +116,8 @@ TEST_F(CompileTest, InCaseCases) {
     }
     EXPECT_EQ(cases, (std::vector<int>{0, 3, 3, 4, 0, 4, 255, 255, 0}));
     EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(g_compile.incase_depth, 0);
-    EXPECT_EQ(g_compile.current_case, 0);
+    EXPECT_EQ(session.state<ScriptState>().compile.incase_depth, 0);
+    EXPECT_EQ(session.state<ScriptState>().compile.current_case, 0);
 }
 
 TEST_F(CompileTest, CaseLabelValues) {
@@ -144,13 +144,13 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     EXPECT_EQ(list()[1]->token, TK_DelayScreenDraw);
     EXPECT_TRUE(g_directory_checking);
     EXPECT_TRUE(g_delay_screen_draw);
-    EXPECT_TRUE(g_test_mode);
+    EXPECT_TRUE(session.state<ScriptState>().test_mode);
     EXPECT_EQ(found.system_files, 0x06);
 
     // TestMode as data of a block is data.
-    reset_compile_state();
+    reset_compile_state(session);
     ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
-    EXPECT_FALSE(g_test_mode);
+    EXPECT_FALSE(session.state<ScriptState>().test_mode);
     g_directory_checking = false;
     g_delay_screen_draw = false;
 }
@@ -223,7 +223,7 @@ TEST_F(CompileTest, ErrorsWithTheirLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         reports.clear();
         g_exit_code = 31;
@@ -247,7 +247,7 @@ TEST_F(CompileTest, NameClashesEndAtOnce) {
          "\nError line 5: ([title]): 2097"},
     };
     for (const auto& c : cases) {
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         reports.clear();
         testing::internal::CaptureStdout();
@@ -264,7 +264,7 @@ TEST_F(CompileTest, StateIsBackAfterACleanPassAndLoadedScriptsCompileAgain) {
     ASSERT_EQ(compile({"If [YesOrNo1]", "InCase [Number1]", "=2: QueFiles", "x", "EndQueFiles", "EndInCase",
                        "EndIf", "Procedure P", "EndProcedure"}),
               -1);
-    const CompileState& c = g_compile;
+    const CompileState& c = session.state<ScriptState>().compile;
     EXPECT_EQ(c.pending_block, 0x20);
     EXPECT_EQ(c.if_depth, 0);
     EXPECT_EQ(c.procedure_depth, 0);
@@ -281,8 +281,8 @@ TEST_F(CompileTest, ReadAndCompileTogether) {
     std::string text = crlf({"  Beep  ;; hello", "If [YesOrNo1] ->", "  = Y", "EndIf", "QueFiles", "a.txt",
                              "EndQueFiles", "SoLong"});
     read(text);
-    head = g_reader.head;
-    g_reader.head = nullptr;
+    head = session.state<ScriptState>().reader.head;
+    session.state<ScriptState>().reader.head = nullptr;
     g_script_table[0].head = nullptr;
     ASSERT_EQ(exit_code_of([&] { compile_script(session, head); }), -1);
     EXPECT_EQ(tokens(), (std::vector<int>{TK_Beep, TK_If, TK_EndIf, TK_QueFiles, TK_DataLine, TK_EndQueFiles,
@@ -300,15 +300,15 @@ namespace {
 TEST_F(CompileTest, TimeGrowsLinearlyWithTheScript) {
     const std::string small_text = sample_script(10000), large_text = sample_script(100000);
     auto once = [&](const std::string& text, int lines) {
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         auto t0 = std::chrono::steady_clock::now();
         read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
-        EXPECT_EQ(exit_code_of([&] { compile_loaded_script(session, g_reader.head); }), -1);
+        EXPECT_EQ(exit_code_of([&] { compile_loaded_script(session, session.state<ScriptState>().reader.head); }), -1);
         auto t1 = std::chrono::steady_clock::now();
         EXPECT_TRUE(reports.empty());
-        EXPECT_EQ(g_reader.line_counter, lines);
-        release_script_list(g_reader.head);
+        EXPECT_EQ(session.state<ScriptState>().reader.line_counter, lines);
+        release_script_list(session.state<ScriptState>().reader.head);
         return std::chrono::duration<double>(t1 - t0).count();
     };
     double small = 1e30, large = 1e30;
@@ -334,24 +334,24 @@ TEST_F(CompileTest, ProgressDisplayThroughThePass) {
     };
     for (const char* last : {"EndScript", "SoLong"}) {
         std::string text = sample_script(1000) + last + "\r\n";
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         testing::internal::CaptureStdout();
         read(text);
-        int code = exit_code_of([&] { compile_script(session, g_reader.head); });
+        int code = exit_code_of([&] { compile_script(session, session.state<ScriptState>().reader.head); });
         host::console_flush();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, -1);
         EXPECT_EQ(count(out, clear), 1) << last;
         EXPECT_GE(count(out, std::string(20, '\b')), 20);
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
     }
     std::string bad = sample_script(1000) + "Frobnicate\r\n";
-    reset_compile_state();
+    reset_compile_state(session);
     reset_variable_store();
     testing::internal::CaptureStdout();
     read(bad);
-    int code = exit_code_of([&] { compile_script(session, g_reader.head); });
+    int code = exit_code_of([&] { compile_script(session, session.state<ScriptState>().reader.head); });
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 31);

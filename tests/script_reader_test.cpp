@@ -33,7 +33,7 @@ TEST_F(ReaderTest, SplitsTrimsAndDropsComments) {
     }
     EXPECT_EQ(n[0]->owns_block, 1);
     EXPECT_EQ(g_script_table[0].head, n[0]);
-    EXPECT_EQ(g_reader.line_counter, 7);
+    EXPECT_EQ(session.state<ScriptState>().reader.line_counter, 7);
 }
 
 TEST_F(ReaderTest, ContinuationsJoinWithOneBlank) {
@@ -53,7 +53,7 @@ TEST_F(ReaderTest, ContinuationsJoinWithOneBlank) {
         SCOPED_TRACE(c.raw);
         read(c.raw);
         EXPECT_EQ(texts(), c.lines);
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(ReaderTest, LineLengthLimit) {
     read(crlf({std::string(511, 'x')}));
     ASSERT_EQ(nodes().size(), 1u);
     EXPECT_EQ(std::string(nodes()[0]->text).size(), 511u);
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
 
     for (const std::string& line : {std::string(512, 'x'), "   " + std::string(509, 'y'), std::string(3000, 'z')}) {
         g_exit_code = 31;
@@ -94,7 +94,7 @@ TEST_F(ReaderTest, LineLengthLimit) {
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, 31);
         EXPECT_NE(out.find("\nError Code 2189\n"), std::string::npos) << out;
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
     }
 }
 
@@ -157,8 +157,8 @@ TEST_F(ReaderTest, LinesAcrossBlocksAreReadWhole) {
         ASSERT_EQ(texts(), expected);
         auto n = nodes();
         for (size_t i = 0; i < n.size(); ++i) ASSERT_EQ(n[i]->line, (int)i);
-        EXPECT_EQ(g_reader.consumed, text.size());
-        release_script_list(g_reader.head);
+        EXPECT_EQ(session.state<ScriptState>().reader.consumed, text.size());
+        release_script_list(session.state<ScriptState>().reader.head);
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ReaderTest, ScrambledScriptReadsLikePlainText) {
     std::string plain = crlf({"Beep", "  Say hello ;; comment", "SoLong"});
     read(plain);
     auto expected = texts();
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
     read(scramble("Encrypted" + plain), true, 9);
     EXPECT_EQ(texts(), expected);
 }
@@ -197,7 +197,7 @@ TEST_F(ReaderTest, ReadsOnlyTheGivenExtent) {
     std::string data = "garbage\r\nBeep\r\nSoLong\r\ntrailer";
     read_script_memory(session, data.data(), data.size(), 9, 14, false);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Beep", "SoLong"}));
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
     // A length past the end of the data reads what is there.
     testing::internal::CaptureStdout();
     read_script_memory(session, data.data(), data.size(), 9, 100000, false);
@@ -207,8 +207,8 @@ TEST_F(ReaderTest, ReadsOnlyTheGivenExtent) {
 
 TEST_F(ReaderTest, InCaseBalanceCountsLinePrefixes) {
     read(crlf({"InCase [Number1]", "=1: Beep", "incasement", "EndInCase", "endincase"}));
-    EXPECT_EQ(g_reader.incase_balance, 0);
-    release_script_list(g_reader.head);
+    EXPECT_EQ(session.state<ScriptState>().reader.incase_balance, 0);
+    release_script_list(session.state<ScriptState>().reader.head);
 
     for (const auto& lines : {std::vector<std::string>{"InCase [Number1]", "=1: Beep"},
                               std::vector<std::string>{"EndInCase"},
@@ -219,7 +219,7 @@ TEST_F(ReaderTest, InCaseBalanceCountsLinePrefixes) {
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, g_exit_code);
         EXPECT_NE(out.find("\nError Code 2242"), std::string::npos) << out;
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
     }
 }
 
@@ -241,7 +241,7 @@ TEST_F(ReaderTest, SetDirectVideoLinesApplyWhileReading) {
         g_startup.direct_video = c.before;
         read(crlf({c.line}));
         EXPECT_EQ(g_startup.direct_video, c.after);
-        release_script_list(g_reader.head);
+        release_script_list(session.state<ScriptState>().reader.head);
     }
     g_startup.no_direct_video = 1;
     g_startup.direct_video = 0;
@@ -255,7 +255,7 @@ TEST_F(ReaderTest, ProgressDisplayForLongScripts) {
     read(small);
     host::console_flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
 
     std::string big;
     while (big.size() <= 10000) big += "Say something longer than usual\r\n";
@@ -269,7 +269,7 @@ TEST_F(ReaderTest, ProgressDisplayForLongScripts) {
     std::string full;
     for (int i = 0; i < 20; ++i) full += "\xE2\x96\xA0";
     EXPECT_NE(out.find(full), std::string::npos);
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
 
     // A script read for LoadScript shows nothing.
     testing::internal::CaptureStdout();
@@ -281,10 +281,10 @@ TEST_F(ReaderTest, ProgressDisplayForLongScripts) {
 TEST_F(ReaderTest, ReadsIntoTheCurrentSlotAndRegistersVariables) {
     g_current_script_slot = 3;
     read(crlf({"[Number4] := 1", "[String7] := x"}));
-    EXPECT_EQ(g_script_table[3].head, g_reader.head);
+    EXPECT_EQ(g_script_table[3].head, session.state<ScriptState>().reader.head);
     EXPECT_EQ(g_numbered_register.total, 2);
     g_script_table[3].head = nullptr;
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
 
     reset_variable_store();
     std::string text = crlf({"[Number4] := 1"});

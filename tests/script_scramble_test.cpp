@@ -25,7 +25,7 @@ TEST_F(ScrambleTest, WritesHeaderAndTextUnderTheKey) {
     // The reader gives the same lines from the scrambled file as from the plain one.
     read(plain);
     auto expected = texts();
-    release_script_list(g_reader.head);
+    release_script_list(session.state<ScriptState>().reader.head);
     read(out, true, 9);
     EXPECT_EQ(texts(), expected);
 }

@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text="});
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         g_startup.no_direct_video = 0;
         g_startup.direct_video = 1;
@@ -40,10 +40,10 @@ protected:
     }
     void TearDown() override {
         g_compile_report_hook = nullptr;
-        release_script_list(g_reader.head);
-        g_reader = ReaderState{};
+        release_script_list(session.state<ScriptState>().reader.head);
+        session.state<ScriptState>().reader = ReaderState{};
         g_script_table[0].head = nullptr;
-        reset_compile_state();
+        reset_compile_state(session);
         reset_variable_store();
         test_support::stop_host();
     }
@@ -53,13 +53,13 @@ protected:
         read_script_memory(session, text.data(), text.size(), start, static_cast<uint32_t>(text.size() - start), scrambled);
         return nodes();
     }
-    static std::vector<LineNode*> nodes() {
+    std::vector<LineNode*> nodes() {
         std::vector<LineNode*> out;
-        for (LineNode* n = g_reader.head; n; n = n->next) out.push_back(n);
+        for (LineNode* n = session.state<ScriptState>().reader.head; n; n = n->next) out.push_back(n);
         return out;
     }
     static std::string text_of(const LineNode* n) { return n->text ? n->text : "<null>"; }
-    static std::vector<std::string> texts() {
+    std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (LineNode* n : nodes()) out.push_back(text_of(n));
         return out;

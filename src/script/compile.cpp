@@ -12,8 +12,6 @@
 #include "core/runtime.h"
 #include "vars/vars.h"
 
-CompileState g_compile;
-bool g_test_mode = false;
 void (*g_compile_report_hook)(int number, int line) = nullptr;
 
 namespace {
@@ -32,7 +30,7 @@ void report(Session& session, int number, int line) {
 }
 
 void report_pass_error(Session& session, int number, int line) {
-    g_compile.error = true;
+    session.state<ScriptState>().compile.error = true;
     report(session, number, line);
 }
 
@@ -53,9 +51,9 @@ int count_lines(const LineNode* head) {
 }
 
 CompileResult run_pass(Session& session, LineNode* head) {
-    CompileState& c = g_compile;
+    CompileState& c = session.state<ScriptState>().compile;
     CompileResult result;
-    const bool progress = g_reader.progress;
+    const bool progress = session.state<ScriptState>().reader.progress;
     const int total = progress ? count_lines(head) : 0;
     int step_size = total / 20 > 0 ? total / 20 : 1;
     int next_step = step_size;
@@ -69,7 +67,7 @@ CompileResult run_pass(Session& session, LineNode* head) {
         }
         ++non_empty;
         if (progress && !c.error && non_empty > next_step) {
-            script::progress_show(static_cast<uint32_t>(non_empty), static_cast<uint32_t>(total));
+            script::progress_show(session.state<ScriptState>(), static_cast<uint32_t>(non_empty), static_cast<uint32_t>(total));
             next_step += step_size;
         }
         const int line = node->line + 1;
@@ -95,7 +93,7 @@ CompileResult run_pass(Session& session, LineNode* head) {
             }
         }
         if (token == TK_EndScript) {
-            if (!c.error && progress) script::progress_clear();
+            if (!c.error && progress) script::progress_clear(session.state<ScriptState>());
             // Lines after EndScript are never compiled; a block left open by them must not
             // swallow the next script compiled.
             c.pending_block = 0x20;
@@ -135,7 +133,7 @@ CompileResult run_pass(Session& session, LineNode* head) {
 }
 
 void finish_pass(Session& session) {
-    CompileState& c = g_compile;
+    CompileState& c = session.state<ScriptState>().compile;
     if (c.error) {
         host::console_write("\n");
         end_program();
@@ -158,7 +156,7 @@ void finish_pass(Session& session) {
         report(session, 218, 0);
         end_program();
     }
-    if (g_reader.progress) script::progress_clear();
+    if (session.state<ScriptState>().reader.progress) script::progress_clear(session.state<ScriptState>());
 }
 
 }  // namespace
@@ -180,7 +178,7 @@ int case_label_value(const char* text) {
 }
 
 int keyword_of_line(Session& session, LineNode* node) {
-    CompileState& c = g_compile;
+    CompileState& c = session.state<ScriptState>().compile;
     const char* t = node && node->text ? skip_white(node->text) : "";
     if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
     if (starts_with_nocase(t, "EndScript")) return TK_EndScript;
@@ -223,7 +221,7 @@ int keyword_of_line(Session& session, LineNode* node) {
     }
     if (!token) return std::strstr(t, ":=") ? TK_Assignment : TK_NotCompiled;
     if (opens_block(token)) c.pending_block = g_keyword_table[token].flag;
-    if (token == TK_TestMode) g_test_mode = true;  // a TestMode line, not block data
+    if (token == TK_TestMode) session.state<ScriptState>().test_mode = true;  // a TestMode line, not block data
     return token;
 }
 
@@ -236,8 +234,8 @@ MainPassHook g_main_pass_hook = nullptr;
 void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
 
 CompileResult compile_script(Session& session, LineNode* head) {
-    if (g_compile.main_compiled) return compile_loaded_script(session, head);
-    g_compile.main_compiled = true;
+    if (session.state<ScriptState>().compile.main_compiled) return compile_loaded_script(session, head);
+    session.state<ScriptState>().compile.main_compiled = true;
     if (g_main_pass_hook) g_main_pass_hook(session);
     define_variables(session, head, false);
     return compile_loaded_script(session, head);
@@ -249,7 +247,7 @@ CompileResult compile_loaded_script(Session& session, LineNode* head) {
     return result;
 }
 
-void reset_compile_state() {
-    g_compile = CompileState{};
-    g_test_mode = false;
+void reset_compile_state(Session& session) {
+    session.state<ScriptState>().compile = CompileState{};
+    session.state<ScriptState>().test_mode = false;
 }

@@ -6,7 +6,7 @@
 #include "core/node.h"
 #include "core/session.h"
 
-// Compile state. Kept between passes (a loaded script is compiled again by ExecuteScript);
+// Compile state (in the session's ScriptState, reader.h). Kept between passes (a loaded script is compiled again by ExecuteScript);
 // after a pass without errors everything is back at its initial value.
 struct CompileState {
     uint8_t pending_block = 0x20;    // flag byte of the open block's opener, 0x20 for none
@@ -21,10 +21,9 @@ struct CompileState {
     int32_t last_line = 0;           // 0-based line of the last token other than data line
     bool main_compiled = false;      // the main script's pass (key table, DefineVariables) ran
 };
-extern CompileState g_compile;
 
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
-extern bool g_test_mode;             // a line whose first word is TestMode switches it on
+// TestMode lines switch on ScriptState::test_mode (reader.h).
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
 // screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
 // session record), set up through the main-pass hook before the main script's pass.
@@ -42,7 +41,7 @@ int case_label_value(const char* text);
 extern void (*g_compile_report_hook)(int number, int line);
 
 // Puts the compile state and directive flags back to their initial values (tests).
-void reset_compile_state();
+void reset_compile_state(Session& session);
 
 // Set by the compile pass when the script holds DelayScreenDraw: the screen start leaves the
 // screen as it is.

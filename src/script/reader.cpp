@@ -10,23 +10,19 @@
 #include "core/runtime.h"
 #include "vars/register.h"
 
-ReaderState g_reader;
+void create_script_state(Session& session) { session.create_state<ScriptState>(); }
 
 void release_block(void* block);  // startup: frees what allocate_zeroed gave
 
 namespace script {
 
-namespace {
-bool g_bar_shown = false;  // the bar is on the console and not yet cleared
-}  // namespace
-
-void progress_start() {
+void progress_start(ScriptState& state) {
     host::console_write(std::string(21, ' '));
-    g_bar_shown = true;
+    state.bar_shown = true;
 }
 
-void progress_show(uint32_t done, uint32_t total) {
-    if (!total || !g_bar_shown) return;
+void progress_show(ScriptState& state, uint32_t done, uint32_t total) {
+    if (!total || !state.bar_shown) return;
     uint64_t n = (uint64_t)done * 20 / total;
     if (n > 20) n = 20;
     std::string bar(20, '\b');
@@ -35,9 +31,9 @@ void progress_show(uint32_t done, uint32_t total) {
     host::console_write(bar);
 }
 
-void progress_clear() {
-    if (!g_bar_shown) return;
-    g_bar_shown = false;
+void progress_clear(ScriptState& state) {
+    if (!state.bar_shown) return;
+    state.bar_shown = false;
     std::string bar(20, '\b');
     bar.append(20, ' ');
     bar.append(21, '\b');
@@ -101,7 +97,7 @@ struct TextBlock {
 
 // One finished logical line: trimmed, commented out, stored and appended as a node.
 void finish_line(Session& session, std::string& raw, TextBlock& block, size_t block_bytes, bool register_variables) {
-    ReaderState& r = g_reader;
+    ReaderState& r = session.state<ScriptState>().reader;
     size_t begin = 0, end = raw.size();
     while (begin < end && is_space((unsigned char)raw[begin])) ++begin;
     size_t comment = raw.find(";;", begin);
@@ -192,13 +188,14 @@ uint32_t split_block(Session& session, Source& source, uint8_t* buffer, size_t c
 }
 
 void read_from(Session& session, Source& source, uint32_t start, uint32_t length, bool scrambled, bool register_variables) {
-    ReaderState& r = g_reader;
+    ReaderState& r = session.state<ScriptState>().reader;
     r = ReaderState{};
     r.progress = register_variables && length > 10000;
-    static uint8_t buffer[kBlockBytes + 1];
+    uint8_t* buffer = session.state<ScriptState>().buffer;
+    static_assert(sizeof(ScriptState::buffer) == kBlockBytes + 1, "the buffer holds one block and one byte");
 
     source.seek(start);
-    if (r.progress) script::progress_start();
+    if (r.progress) script::progress_start(session.state<ScriptState>());
     while (r.consumed < length) {
         size_t want = length - r.consumed;
         if (want > kBlockBytes) want = kBlockBytes;
@@ -208,7 +205,7 @@ void read_from(Session& session, Source& source, uint32_t start, uint32_t length
             for (size_t k = 0; k < got; ++k) buffer[k] ^= kScriptKey;
         bool more = got == want && r.consumed + got < length;
         r.consumed = split_block(session, source, buffer, got, start, r.consumed, more, register_variables);
-        if (r.progress) script::progress_show(r.consumed, length);
+        if (r.progress) script::progress_show(session.state<ScriptState>(), r.consumed, length);
     }
     int slot = g_current_script_slot;
     if (slot >= 0 && slot < kScriptSlots) g_script_table[slot].head = r.head;

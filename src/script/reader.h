@@ -5,6 +5,7 @@
 #include "platform/host.h"
 #include "core/node.h"
 #include "core/session.h"
+#include "script/compile.h"
 
 // Reads `length` bytes from `start` of the open file into slot g_current_script_slot's list.
 // register_variables is set for the main script, clear for LoadScript. The logical line
@@ -47,4 +48,17 @@ struct ReaderState {
     int16_t incase_balance = 0;
     bool progress = false;           // the progress display is on (main script over 10000 bytes)
 };
-extern ReaderState g_reader;
+
+// The script subsystem's record in the session: the reader's and the compile pass's state, the
+// console progress bar and the reader's block buffer.
+class ScriptState : public ModuleState {
+public:
+    static constexpr int kModuleSlot = 4;   // script's place in the layer order
+    ReaderState reader;
+    CompileState compile;
+    bool test_mode = false;                 // a line whose first word is TestMode switched it on
+    bool bar_shown = false;                 // the progress bar is on the console and not yet cleared
+    uint8_t buffer[4096] = {};              // one block read (4095 bytes) and one byte more
+};
+// Makes the record (start-up's create_session_states).
+void create_script_state(Session& session);

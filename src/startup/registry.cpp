@@ -16,6 +16,7 @@
 #include "library/library.h"
 #include "modem/command_table.h"
 #include "modem/modem.h"
+#include "script/reader.h"
 #include "patch/command_table.h"
 #include "script/compile.h"
 #include "sysfiles/command_table.h"
@@ -90,6 +91,7 @@ void register_providers() {
 
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
+    create_script_state(session);
     create_sysinfo_state(session);
     create_library_state(session);
     // The patcher fills in the library's patch applier in its record.

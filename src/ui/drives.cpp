@@ -9,7 +9,7 @@
 #include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
-#include "script/compile.h"
+#include "script/reader.h"
 #include "core/runtime.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
@@ -154,7 +154,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
             press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
             end_program();
         }
-        if (g_test_mode) notice_box(session, "Creating drive menu");
+        if (session.state<ScriptState>().test_mode) notice_box(session, "Creating drive menu");
         int chosen = show_menu(session, column, row == -1 ? -1 : row + 9, "NONE", items, 1);
         if (chosen == 255 || chosen == 0) break;
         char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);

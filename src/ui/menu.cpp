@@ -10,7 +10,7 @@
 #include "core/report.h"
 #include "core/settings.h"
 #include "platform/host.h"
-#include "script/compile.h"
+#include "script/reader.h"
 #include "core/keywords.h"
 #include "core/runtime.h"
 #include "ui/boxes.h"
@@ -125,7 +125,7 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
     m.h = std::clamp(opt.highlight, 1, m.n);
     m.T = std::min(((m.h - 1) / m.R) * m.R + 1, m.last_top());
 
-    if (g_test_mode) attention_press_a_key_box(session, LineList{".c Next place drive menu on screen "});
+    if (session.state<ScriptState>().test_mode) attention_press_a_key_box(session, LineList{".c Next place drive menu on screen "});
     open_window(session, m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
                 m.attr);
     draw_pending_title();

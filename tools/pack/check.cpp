@@ -249,10 +249,10 @@ class ScriptCheck {
         return c;
     }
 
-    int report_line_now() const { return reading_ ? g_reader.line_counter : session_.report_line(); }
+    int report_line_now() { return reading_ ? session_.state<ScriptState>().reader.line_counter : session_.report_line(); }
 
     void run_engine() {
-        reset_compile_state();
+        reset_compile_state(session_);
         reset_variable_store();
         g_control.call_level = 0;
         g_compile_error_count = 0;
@@ -280,23 +280,23 @@ class ScriptCheck {
         }
         if (engine_ok_) {
             try {
-                compile_script(session_, g_reader.head);
+                compile_script(session_, session_.state<ScriptState>().reader.head);
             } catch (const EngineEnded&) {
                 // The pass stopped where the engine would; its reports are in. After errors on
                 // lines the engine stops before its checks of the whole script: they are
                 // read from the state the pass left.
-                if (g_compile.error) unbalanced_at_end();
+                if (session_.state<ScriptState>().compile.error) unbalanced_at_end();
             } catch (...) {
                 // A definition the variable store gave up on (reported through its hook).
             }
-            for (LineNode* n = g_reader.head; n && !compiled_; n = n->next) compiled_ = n->token != TK_NotCompiled;
+            for (LineNode* n = session_.state<ScriptState>().reader.head; n && !compiled_; n = n->next) compiled_ = n->token != TK_NotCompiled;
         }
         g_compile_report_hook = nullptr;
         g_vars_error_hook = nullptr;
     }
 
     void unbalanced_at_end() {
-        const CompileState& c = g_compile;
+        const CompileState& c = session_.state<ScriptState>().compile;
         if (c.last_token == TK_DataLine || c.pending_block != 0x20) add_at_line(c.last_line + 2, 219, true, description_of(219));
         if (c.incase_depth != 0) add_at_line(c.last_incase_line, 155, true, description_of(155));
         if (c.if_depth != 0) add_at_line(0, 217, true, description_of(217));
@@ -305,28 +305,28 @@ class ScriptCheck {
 
     // The reader ended the run: a logical line too long for it, or InCase lines not balanced.
     void engine_ended_while_reading() {
-        if (g_reader.incase_balance != 0 && g_reader.consumed >= text_.size()) {
+        if (session_.state<ScriptState>().reader.incase_balance != 0 && session_.state<ScriptState>().reader.consumed >= text_.size()) {
             engine_ok_ = true;  // the whole list is there
             int last = 0;
-            for (LineNode* n = g_reader.head; n; n = n->next) {
+            for (LineNode* n = session_.state<ScriptState>().reader.head; n; n = n->next) {
                 if (!n->text) continue;
                 bool open = starts_with_nocase(n->text, "InCase"), close = starts_with_nocase(n->text, "EndInCase");
-                if ((g_reader.incase_balance > 0 && open) || (g_reader.incase_balance < 0 && close)) last = n->line + 1;
+                if ((session_.state<ScriptState>().reader.incase_balance > 0 && open) || (session_.state<ScriptState>().reader.incase_balance < 0 && close)) last = n->line + 1;
             }
             add_at_line(last, 242,
-                        true, g_reader.incase_balance > 0 ? "more InCase lines than EndInCase lines"
+                        true, session_.state<ScriptState>().reader.incase_balance > 0 ? "more InCase lines than EndInCase lines"
                                                           : "more EndInCase lines than InCase lines");
             return;
         }
-        add_at_line(g_reader.line_counter + 1, 189, true,
+        add_at_line(session_.state<ScriptState>().reader.line_counter + 1, 189, true,
                     "the logical line is too long for the reader (with its continuations)");
     }
 
     void release() {
-        release_script_list(g_reader.head);
-        g_reader = ReaderState{};
+        release_script_list(session_.state<ScriptState>().reader.head);
+        session_.state<ScriptState>().reader = ReaderState{};
         g_script_table[0].head = nullptr;
-        reset_compile_state();
+        reset_compile_state(session_);
         reset_variable_store();
         current() = nullptr;
     }
@@ -363,7 +363,7 @@ class ScriptCheck {
         std::vector<std::string> procedure_lines;
         bool in_definitions = false, ended = false;
         const LineNode* end = nullptr;  // the EndScript line: nothing after it is compiled
-        for (LineNode* n = g_reader.head; n; n = n->next) {
+        for (LineNode* n = session_.state<ScriptState>().reader.head; n; n = n->next) {
             if (!n->text) continue;
             if (n->token == TK_EndScript && !end) end = n;
             ended = end != nullptr;
@@ -381,7 +381,7 @@ class ScriptCheck {
             else if (n->token == TK_EndDefineVariables) in_definitions = false;
             else if (in_definitions) defined.insert(ascii_upper(first_word(rest_after_word(n->text).c_str())));
         }
-        for (LineNode* n = g_reader.head; n && n != end; n = n->next) {
+        for (LineNode* n = session_.state<ScriptState>().reader.head; n && n != end; n = n->next) {
             if (!n->text) continue;
             const int line = n->line + 1;
             const int token = n->token;

@@ -291,22 +291,8 @@ TEST(LibraryReplace, LogKeepsItsLinesAfterAKill) {
     const std::string lines = "==========\r\nExtracting Files:\r\nC:\\DEST\\SMALL.TXT\r\n   3/15/93  14: 5:10  7\r\n"
                               "C:\\DEST\\BIG.BIN\r\n";
     Started s = p.start_engine(script, "");
-    bool seen = false, alive = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (slurp(p.target("DEST/LOGFILE")) == lines) {
-            seen = true;
-            alive = waitpid(s.pid, &status, WNOHANG) == 0;
-            break;
-        }
-        if (waitpid(s.pid, &status, WNOHANG) != 0) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(s.pid, SIGKILL);
-    finish(s);
-    ASSERT_TRUE(seen) << "the log never showed its lines while the engine ran: " << slurp(p.target("DEST/LOGFILE"));
-    ASSERT_TRUE(alive);
+    ASSERT_TRUE(kill_once_file_holds(s, p.target("DEST/LOGFILE"), lines))
+        << "the log never showed its lines while the engine ran: " << slurp(p.target("DEST/LOGFILE"));
     EXPECT_EQ(slurp(p.target("DEST/LOGFILE")), lines);
     EXPECT_FALSE(fs::exists(p.target("DEST/BIG.BIN")));
     EXPECT_EQ(slurp(p.target("DEST/SMALL.TXT")), "small\r\n");

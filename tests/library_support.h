@@ -59,6 +59,26 @@ struct Product {
     std::string target(const std::string& rel) const { return c + "/" + rel; }
 };
 
+// Waits (at most 30 s) until the file at `path` holds exactly `expected` while the engine `s` still
+// runs, then kills it. True when it was seen so with the engine alive.
+inline bool kill_once_file_holds(Started& s, const std::string& path, const std::string& expected) {
+    bool seen = false, alive = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (slurp(path) == expected) {
+            seen = true;
+            alive = waitpid(s.pid, &status, WNOHANG) == 0;
+            break;
+        }
+        if (waitpid(s.pid, &status, WNOHANG) != 0) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(s.pid, SIGKILL);
+    finish(s);
+    return seen && alive;
+}
+
 // The host modification time of a file as local date and time parts.
 inline std::tm local_mtime(const std::string& path) {
     struct stat st {};

@@ -19,16 +19,6 @@ using namespace startup_e2e;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Bytes that no packing makes smaller.
-std::string noise(size_t n, uint32_t seed = 7) {
-    std::string s(n, '\0');
-    for (auto& c : s) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
-
 std::string text_of(size_t lines) {
     std::string s;
     for (size_t i = 0; i < lines; ++i) s += "line " + std::to_string(i) + " of a text that packs well\r\n";

@@ -20,17 +20,6 @@ namespace {
 
 using namespace startup_e2e;
 
-// Noise that implode packs slowly: the build takes a while.
-std::string noise(size_t n) {
-    std::string s(n, '\0');
-    uint32_t x = 7;
-    for (auto& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 std::vector<std::string> temporaries_in(const std::string& dir) {
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(dir)) {

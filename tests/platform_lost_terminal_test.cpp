@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "library_support.h"
+#include "platform_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -148,12 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, LostTerminalTiming, ::testing::ValuesIn(kCases),
 // Two hang-ups before the engine acts on the first: it still ends through its clean-up (a second
 // stop signal of another kind ends at once, without it).
 void two_hang_ups() {
-    host::reset_for_tests();
-    host::set_exit_interceptor(nullptr);
-    std::vector<std::string> args{"quillset", "--keys-text=a"};
-    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-    host::init(2, argv.data());
-    host::set_exit_hook([] { std::fputs("hook ran\n", stderr); });
+    platform_test::start_real_host();
     raise(SIGHUP);
     raise(SIGHUP);
     host::delay_ms(1);

@@ -93,25 +93,15 @@ const ServiceCase kServices[] = {
 INSTANTIATE_TEST_SUITE_P(Services, StopSignal, ::testing::ValuesIn(kServices),
                          [](const ::testing::TestParamInfo<ServiceCase>& i) { return std::string(i.param.name); });
 
-// A real host in a death test's child: no interceptor; the hook says it ran on stderr.
-void start_real_host() {
-    host::reset_for_tests();
-    host::set_exit_interceptor(nullptr);
-    std::vector<std::string> args{"quillset", "--keys-text=a"};
-    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-    host::init(2, argv.data());
-    host::set_exit_hook([] { std::fputs("hook ran\n", stderr); });
-}
-
 void one_signal_then_a_service() {
-    start_real_host();
+    platform_test::start_real_host();
     raise(SIGTERM);
     host::delay_ms(1);
     std::_Exit(0);
 }
 
 void two_signals() {
-    start_real_host();
+    platform_test::start_real_host();
     raise(SIGINT);
     raise(SIGINT);
     std::fputs("went on\n", stderr);

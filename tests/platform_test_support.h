@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,5 +81,15 @@ protected:
     }
     std::string last_stderr;
 };
+
+// A real host in a death test's child: no interceptor; the exit hook says it ran on stderr.
+inline void start_real_host() {
+    host::reset_for_tests();
+    host::set_exit_interceptor(nullptr);
+    std::vector<std::string> args{"quillset", "--keys-text=a"};
+    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    host::init(2, argv.data());
+    host::set_exit_hook([] { std::fputs("hook ran\n", stderr); });
+}
 
 }  // namespace platform_test

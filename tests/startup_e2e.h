@@ -42,6 +42,16 @@ inline void spit(const std::string& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
+// Bytes that no packing makes smaller (and that implode packs slowly).
+inline std::string noise(size_t n, uint32_t seed = 7) {
+    std::string s(n, '\0');
+    for (auto& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
 // A program started in the background: its process and the files that catch its output.
 struct Started {
     pid_t pid = -1;

@@ -61,7 +61,6 @@ void setup() {
     done = true;
     std::string scratch = fuzz_support::scratch_directory("sysinfo_drivemap");
     fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=B:", "--exec=off"});
-    host::set_critical_handler(critical_error_handler);
 }
 
 }  // namespace
@@ -69,14 +68,15 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::FuzzSession session;
     setup();
+    host::set_critical_handler(critical_error_handler, &session);
     Bytes in{data, size};
     Fuzzed answers;
     answers.in = &in;
-    g_startup.dos_major = 2 + in.next() % 9;
-    g_startup.dos_minor = in.next() % 100;
+    session.startup.dos_major = 2 + in.next() % 9;
+    session.startup.dos_minor = in.next() % 100;
     sysinfo::set_answers_for_tests(&answers);
     try {
-        build_drive_map();
+        build_drive_map(session.startup);
         // The rest of the input: DefineDrive lines.
         std::string rest(reinterpret_cast<const char*>(data) + in.at, size - in.at);
         size_t start = 0;
@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Ended&) {
     }
     sysinfo::set_answers_for_tests(nullptr);
+    host::set_critical_handler(nullptr);  // the session goes
     host::set_current_drive(2);
     return 0;
 }

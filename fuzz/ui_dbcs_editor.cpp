@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen();
+    initialise_screen(session.startup);
     g_startup_flag = false;
-    g_startup = StartupState{};
-    g_startup.dbcs_mode = 1;
+    session.startup = StartupState{};
+    session.startup.dbcs_mode = 1;
     g_prompts = PromptSettings{};
     g_prompts.exit_confirmation_prompt = false;
     g_prompts.allow_escape = true;

@@ -97,7 +97,7 @@ protected:
         for (auto& e : extra) args.push_back(e);
         test_support::start_host(args);
         forget_survey_for_tests();
-        ensure_survey();
+        ensure_survey(StartupState());
     }
     void file(const std::string& rel) { std::ofstream(c + "/" + rel) << "x"; }
 };

@@ -36,7 +36,7 @@ protected:
         interp_test::reset_interpreter_state();
         reset_ui_for_tests();
         ui_test::load_english();
-        initialise_screen();
+        initialise_screen(StartupState());
         g_startup_flag = false;
         uint16_t mark = static_cast<uint16_t>('Q' | 0x4E00);
         write_cells(0, 1, &mark);

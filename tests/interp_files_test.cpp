@@ -104,7 +104,7 @@ TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {
             forget_survey_for_tests();
         }
     } map_back;
-    ensure_survey();
+    ensure_survey(session.startup);
     touch("TREE/A.TXT");
     Script s{
         "DefineDrive C absent",

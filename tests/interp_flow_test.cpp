@@ -35,13 +35,15 @@ protected:
         // ends the program or waits for a key ends the test instead.
         start_headless_host();
         reset_interpreter_state();
-        for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
+        for (int i = 1; i <= 9; ++i) session.startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
         test_support::stop_host();
     }
     // How many times the counter line of [CommandLineN] ran.
-    static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
+    int runs(int n) const { return session.startup.command_line[n][0] - 'A'; }
+
+    test_support::TestSession session;   // the run the scripts walk in, with its command line
 };
 
 TEST_F(InterpFlow, GoToFindsLabelsAsWholeNames) {
@@ -59,7 +61,7 @@ TEST_F(InterpFlow, GoToFindsLabelsAsWholeNames) {
         ":other",
         "IncrementString [CommandLine5]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 1);
     EXPECT_EQ(runs(3), 0);
@@ -84,7 +86,7 @@ TEST_F(InterpFlow, ProceduresReturnAfterTheirDoLine) {
         "EndProcedure",
         "IncrementString [CommandLine6]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 1);
     EXPECT_EQ(runs(3), 1);
@@ -106,7 +108,7 @@ TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
         "EndProcedure",
     };
     g_control.if_results[2] = 1;
-    s.run();
+    s.run(session);
     EXPECT_EQ(g_control.choice_table[3], 1);  // put back by EndProcedure
     EXPECT_EQ(g_control.choice_table[5], 0);
     EXPECT_EQ(g_control.if_results[2], 1);
@@ -124,7 +126,7 @@ TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
         "EndInCase",
         "IncrementString [CommandLine4]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 2);
     EXPECT_EQ(runs(3), 0);
@@ -139,7 +141,7 @@ TEST_F(InterpFlow, InCaseChoiceKeepsTheMenuChoices) {
         "EndInCase",
     };
     g_control.choice_table[4] = 1;
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(4), 1);
 }
@@ -151,24 +153,24 @@ TEST_F(InterpFlow, ProcedureDefinitionsAreSkippedByTheWalk) {
         "EndProcedure",
         "IncrementString [CommandLine2]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 1);
 }
 
 TEST_F(InterpFlow, IncrementAndDecrementStringOnCommandLineValues) {
-    g_startup.command_line[3] = "\xFF" "x";
-    g_startup.command_line[4] = "";
+    session.startup.command_line[3] = "\xFF" "x";
+    session.startup.command_line[4] = "";
     Script s{
         "IncrementString [CommandLine3]",
         "IncrementString [CommandLine4]",
         "DecrementString [CommandLine5]",
         "DecrementString [CommandLine5]",
     };
-    s.run();
-    EXPECT_EQ(g_startup.command_line[3], "\xFF" "x");  // not raised beyond 0xFF
-    EXPECT_EQ(g_startup.command_line[4], "");          // empty stays empty
-    EXPECT_EQ(g_startup.command_line[5], "?");          // 'A' lowered twice
+    s.run(session);
+    EXPECT_EQ(session.startup.command_line[3], "\xFF" "x");  // not raised beyond 0xFF
+    EXPECT_EQ(session.startup.command_line[4], "");          // empty stays empty
+    EXPECT_EQ(session.startup.command_line[5], "?");          // 'A' lowered twice
 }
 
 TEST_F(InterpFlow, SettingsWordsAndNumbers) {
@@ -184,7 +186,7 @@ TEST_F(InterpFlow, SettingsWordsAndNumbers) {
         "NoSysFileConfirmation",
         "Beep",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(g_critical.retry_limit, 1);
     EXPECT_EQ(g_settings.max_menu_length, 22);
     EXPECT_EQ(g_settings.copy_attribute, 0x20);
@@ -196,7 +198,7 @@ TEST_F(InterpFlow, SettingsWordsAndNumbers) {
     EXPECT_FALSE(g_settings.sys_file_confirmation);
 
     Script t{"SetRetryCountTo 1000", "SetMaximumMenuLengthTo 0", "SetCopyAttrTo NoChange"};
-    t.run();
+    t.run(session);
     EXPECT_EQ(g_critical.retry_limit, 255);
     EXPECT_EQ(g_settings.max_menu_length, 8);
     EXPECT_EQ(g_settings.copy_attribute, 256);
@@ -210,7 +212,7 @@ TEST_F(InterpFlow, SupportInformationBlock) {
         "EndSetSupportInformation",
         "IncrementString [CommandLine1]",
     };
-    s.run();
+    s.run(session);
     EXPECT_TRUE(g_support_info.set);
     ASSERT_EQ(g_support_info.count, 2);
     EXPECT_EQ(g_support_info.lines[0], "Call us");
@@ -229,7 +231,7 @@ TEST_F(InterpFlow, IfElseIfElse) {
         "EndIf",
         "IncrementString [CommandLine4]",
     };
-    no.run();
+    no.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 0);  // the ElseIf part is skipped with the then-part
     EXPECT_EQ(runs(3), 1);
@@ -244,7 +246,7 @@ TEST_F(InterpFlow, IfElseIfElse) {
         "IncrementString [CommandLine7]",
         "EndIf",
     };
-    yes.run();
+    yes.run(session);
     EXPECT_EQ(runs(5), 1);
     EXPECT_EQ(runs(6), 1);  // ElseIf does nothing: its part runs with the then-part
     EXPECT_EQ(runs(7), 0);
@@ -267,7 +269,7 @@ TEST_F(InterpFlow, NestedIfSkipsInnerBlocks) {
         "EndIf",
         "EndIf",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 0);
     EXPECT_EQ(runs(3), 1);
@@ -286,7 +288,7 @@ TEST_F(InterpFlow, BareLogicalConditionTestsForYes) {
         "IncrementString [CommandLine2]",
         "EndIf",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 0);
 }
@@ -312,7 +314,7 @@ TEST_F(InterpFlow, WhileLoops) {
         "EndWhile",
         "IncrementString [CommandLine4]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 5);
     EXPECT_EQ(runs(2), 10);
     EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
@@ -331,7 +333,7 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
         "=1: IncrementString [CommandLine2]",
         "EndInCase",
     };
-    s.run();
+    s.run(session);
     int32_t* v = nullptr;
     ASSERT_TRUE(find_number_variable("[Number1]", v));
     EXPECT_EQ(*v, -1);
@@ -350,13 +352,13 @@ TEST_F(InterpFlow, PredefinedAssignments) {
         "[WindowsDirectory] := C:\\WINDOWS",
     };
     uint8_t saved = g_exit_code;
-    s.run();
+    s.run(session);
     EXPECT_EQ(g_exit_code, 44);
     g_exit_code = saved;
     EXPECT_EQ(g_predefined.boot_drive, 'D');
     EXPECT_EQ(g_predefined.install_from_drive, 'E');
     EXPECT_EQ(g_predefined.install_from_directory, "E:\\");
-    EXPECT_EQ(g_startup.command_line[2], "one two three");
+    EXPECT_EQ(session.startup.command_line[2], "one two three");
     EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\SUB");
     EXPECT_EQ(g_predefined.installation_drive, 'C');
     EXPECT_TRUE(g_predefined.installation_directory_set);
@@ -376,13 +378,12 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
         "IncrementString [CommandLine2]",
         "EndProcedure",
     };
-    s.run();
-    EXPECT_EQ(s.session.state<InterpState>().key_table[1].procedure, "HELP");
-    EXPECT_TRUE(s.session.state<InterpState>().key_table[11].procedure.empty());
+    s.run(session);
+    EXPECT_EQ(session.state<InterpState>().key_table[1].procedure, "HELP");
+    EXPECT_TRUE(session.state<InterpState>().key_table[11].procedure.empty());
 
     // The key reader hands the key over while a line waits: the procedure runs, the
     // interrupted line's state comes back, and the key counts as no key.
-    Session& session = s.session;
     LineNode* waiting = s.head();
     session.node = waiting;
     std::strcpy(session.line.text, "PressAnyKey now");
@@ -437,16 +438,16 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
 
 TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {
     Script if_without_end{"If 1 = 2", "IncrementString [CommandLine1]"};
-    if_without_end.run();
+    if_without_end.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(if_without_end.session.node, nullptr);
 
     Script while_without_end{"While 1 = 2", "IncrementString [CommandLine2]"};
-    while_without_end.run();
+    while_without_end.run(session);
     EXPECT_EQ(runs(2), 0);
 
     Script procedure_without_end{"Procedure P", "IncrementString [CommandLine3]"};
-    procedure_without_end.run();
+    procedure_without_end.run(session);
     EXPECT_EQ(runs(3), 0);
 }
 

@@ -60,8 +60,8 @@ protected:
         start_headless_host({"--drive=C:" + product.c});
         reset_interpreter_state();
         reset_library_state(session);
-        g_startup.library_name = "C:\\LIB.PVL";
-        g_install_mode = 0;
+        session.startup.library_name = "C:\\LIB.PVL";
+        session.install_mode = 0;
     }
     void TearDown() override { reset_library_state(session); }
     uint8_t queue_byte(int i) { return member_byte(session, i, MF_Queue); }
@@ -133,7 +133,7 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
     reset_library_state(session);
-    g_startup.library_name = "C:\\PROD.001";
+    session.startup.library_name = "C:\\PROD.001";
     load_library(session);
     ASSERT_EQ(member_count(session), 2);
     ASSERT_EQ(library_of(session).disks.size(), 3u);
@@ -178,7 +178,7 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     start_headless_host({"--drive=C:" + p.c});
     reset_interpreter_state();
     reset_library_state(session);
-    g_startup.library_name = "C:\\LIB.PVL";
+    session.startup.library_name = "C:\\LIB.PVL";
     load_library(session);
     ASSERT_EQ(member_count(session), kMembers);
     ASSERT_TRUE(library_of(session).swapped);

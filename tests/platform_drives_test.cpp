@@ -13,7 +13,7 @@ std::vector<CriticalCall> g_calls;
 std::vector<int> g_answers;  // answers in turn; the last repeats
 int g_insert_on_call = -1;    // insert medium 1 of the failing drive on this call number
 
-int recording_handler(int code, int drive, bool write) {
+int recording_handler(void*, int code, int drive, bool write) {
     g_calls.push_back({code, drive, write});
     if (static_cast<int>(g_calls.size()) == g_insert_on_call) host::insert_medium(drive, 1);
     size_t i = std::min(g_calls.size() - 1, g_answers.size() - 1);

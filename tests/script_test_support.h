@@ -29,9 +29,9 @@ protected:
         test_support::start_host({"quillset", "--keys-text="});
         reset_compile_state(session);
         reset_variable_store();
-        g_startup.no_direct_video = 0;
-        g_startup.direct_video = 1;
-        g_startup.block_keyword_warning = 0;
+        session.startup.no_direct_video = 0;
+        session.startup.direct_video = 1;
+        session.startup.block_keyword_warning = 0;
         g_current_script_slot = 0;
         g_control.call_level = 0;
         g_compile_error_count = 0;

@@ -20,6 +20,7 @@ using test_support::Ended;
 
 class StartupCritical : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the handler is installed for
     startup_e2e::TempDir tmp;
     std::string log = tmp / "screen.log";
 
@@ -44,12 +45,12 @@ TEST_F(StartupCritical, RetriesThenIgnoresWhileProbing) {
     start("");
     g_critical.retry_limit = 3;
     g_critical.box_allowed = 0;
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
     EXPECT_EQ(g_critical.happened, 1);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 0);   // limit reached: Ignore, silently
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 0);   // limit reached: Ignore, silently
     EXPECT_EQ(g_critical.retry_counter, 0);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);   // counting starts again
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);   // counting starts again
     EXPECT_EQ(host::screen_text().find("critical"), std::string::npos);
 }
 
@@ -58,7 +59,7 @@ TEST_F(StartupCritical, BoxAnswersRetryAndRestoresTheScreen) {
     uint16_t* cells = host::screen_cells();
     for (int i = 0; i < host::kCols * host::kRows; ++i) cells[i] = static_cast<uint16_t>('.' | 0x1700);
     g_critical.retry_limit = 1;
-    EXPECT_EQ(critical_error_handler(0, 0, true), 1);    // write protect: the fixed text
+    EXPECT_EQ(critical_error_handler(&session, 0, 0, true), 1);    // write protect: the fixed text
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("A DOS critical error has occurred"), std::string::npos) << shown;
     EXPECT_NE(shown.find("To quit trying, press <Esc>."), std::string::npos);
@@ -82,7 +83,7 @@ TEST_F(StartupCritical, EscEndsWithoutCleanup) {
     g_critical.retry_limit = 0;
     g_exit_code = 9;
     try {
-        critical_error_handler(2, 3, false);
+        critical_error_handler(&session, 2, 3, false);
         FAIL() << "Esc did not end the program";
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, 9);
@@ -101,8 +102,8 @@ TEST_F(StartupCritical, ExtendedInformationFirst) {
     start("xy");
     g_critical.retry_limit = 0;
     g_critical.extended_info = 1;
-    g_startup.dos_major = 6;
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
+    session.startup.dos_major = 6;
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
     std::string shown = startup_e2e::slurp(log);
     size_t codes = shown.find("Code: 15h  Class: 0Bh  Action: 07h  Locus: 02h");
     EXPECT_NE(codes, std::string::npos) << shown;
@@ -119,7 +120,7 @@ TEST_F(StartupCritical, DriveNotReadyNamesTheDrive) {
     load_language_module(module, 0, true);
     host::close_file(module);
     g_critical.retry_limit = 0;
-    EXPECT_EQ(critical_error_handler(2, 1, false), 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 1, false), 1);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("Please close drive B's door or check the disk."), std::string::npos) << shown;
 }
@@ -181,11 +182,11 @@ TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
 }
 
 TEST(StartupCommandLineParse, WordsAndOptions) {
-    reset_startup_for_tests();
-    parse_command_line({"ON", "drive", "e", "speak", "german", "SwapDir=  c:\\\\tmp   work ", "prod.pvl",
-                        "first.inf", "/DG2trace.txt", "-dg1", "-dpA:\\X.EXE", "-PREVIEWING", "-scriptviewer",
-                        "-j", "-l", "-m", "-c", "-f", "-x", "b:\\LAST.INF"});
-    const StartupState& s = g_startup;
+    Session first;
+    parse_command_line(first, {"ON", "drive", "e", "speak", "german", "SwapDir=  c:\\\\tmp   work ", "prod.pvl",
+                               "first.inf", "/DG2trace.txt", "-dg1", "-dpA:\\X.EXE", "-PREVIEWING", "-scriptviewer",
+                               "-j", "-l", "-m", "-c", "-f", "-x", "b:\\LAST.INF"});
+    const StartupState& s = first.startup;
     EXPECT_TRUE(s.forced_drive_given);
     EXPECT_EQ(s.forced_drive, 'E');
     EXPECT_EQ(s.module_name, "german.LRM");
@@ -198,7 +199,7 @@ TEST(StartupCommandLineParse, WordsAndOptions) {
     EXPECT_EQ(s.debug_trace_file, "trace.txt");
     EXPECT_EQ(s.installer_path, "A:\\X.EXE");
     EXPECT_EQ(s.explicit_path, 1);
-    EXPECT_EQ(g_install_mode, 2);
+    EXPECT_EQ(first.install_mode, 2);
     EXPECT_EQ(s.script_viewer, 1);
     EXPECT_EQ(s.plain_frames, 1);
     EXPECT_EQ(s.block_keyword_warning, 1);
@@ -207,24 +208,24 @@ TEST(StartupCommandLineParse, WordsAndOptions) {
     EXPECT_EQ(s.map_mode, 1);
     EXPECT_EQ(s.extract_mode, 1);
 
-    reset_startup_for_tests();
-    parse_command_line({"SPEAK", "FRENCH.lrm", "ON", "DRIVE", "3", "disk.001", "-p", "-s", "-dg"});
-    EXPECT_EQ(g_startup.module_name, "FRENCH.lrm");
-    EXPECT_FALSE(g_startup.forced_drive_given);
-    EXPECT_EQ(g_startup.invalid_drive_char, '3');
-    EXPECT_EQ(g_startup.library_name, "DISK.001");
-    EXPECT_EQ(g_install_mode, 0);
-    EXPECT_EQ(g_startup.script_viewer, 0);
-    EXPECT_EQ(g_startup.debug_flags, 0);
+    Session second;
+    parse_command_line(second, {"SPEAK", "FRENCH.lrm", "ON", "DRIVE", "3", "disk.001", "-p", "-s", "-dg"});
+    EXPECT_EQ(second.startup.module_name, "FRENCH.lrm");
+    EXPECT_FALSE(second.startup.forced_drive_given);
+    EXPECT_EQ(second.startup.invalid_drive_char, '3');
+    EXPECT_EQ(second.startup.library_name, "DISK.001");
+    EXPECT_EQ(second.install_mode, 0);
+    EXPECT_EQ(second.startup.script_viewer, 0);
+    EXPECT_EQ(second.startup.debug_flags, 0);
 
     // Limits: names keep at most 80 characters, the work directory 16.
-    reset_startup_for_tests();
-    parse_command_line({std::string(200, 'a'), "SwapDir=" + std::string(40, 'w'), "SPEAK"});
-    EXPECT_EQ(g_startup.script_name, "SPEAK");
-    EXPECT_EQ(g_startup.swap_dir.size(), 16u);
-    reset_startup_for_tests();
-    parse_command_line({std::string(200, 'a')});
-    EXPECT_EQ(g_startup.script_name, std::string(80, 'A'));
+    Session third;
+    parse_command_line(third, {std::string(200, 'a'), "SwapDir=" + std::string(40, 'w'), "SPEAK"});
+    EXPECT_EQ(third.startup.script_name, "SPEAK");
+    EXPECT_EQ(third.startup.swap_dir.size(), 16u);
+    Session fourth;
+    parse_command_line(fourth, {std::string(200, 'a')});
+    EXPECT_EQ(fourth.startup.script_name, std::string(80, 'A'));
 }
 
 TEST(StartupPayloadParts, MarkerTagsAndLabels) {

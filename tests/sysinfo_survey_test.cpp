@@ -92,16 +92,16 @@ TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
     survey_machine(session);
     EXPECT_FALSE(g_machine.enhanced_keyboard);
     EXPECT_TRUE(g_machine.ansi);
-    EXPECT_EQ(g_startup.dos_minor, 20);
-    EXPECT_EQ(dos_version_figure(), 620);
-    EXPECT_FALSE(g_startup.dos_below_310);
+    EXPECT_EQ(session.startup.dos_minor, 20);
+    EXPECT_EQ(dos_version_figure(session.startup), 620);
+    EXPECT_FALSE(session.startup.dos_below_310);
 
     start({"--machine=dos=3.05"});
     survey_machine(session);
     EXPECT_TRUE(g_machine.enhanced_keyboard);
     EXPECT_FALSE(g_machine.ansi);
-    EXPECT_EQ(dos_version_figure(), 300);
-    EXPECT_TRUE(g_startup.dos_below_310);
+    EXPECT_EQ(dos_version_figure(session.startup), 300);
+    EXPECT_TRUE(session.startup.dos_below_310);
 }
 
 TEST_F(SysinfoTest, WindowsDirectoryFromThePath) {
@@ -136,7 +136,7 @@ TEST_F(SysinfoTest, BootDrive) {
 
 TEST_F(SysinfoTest, SurveyProgressTexts) {
     start();
-    g_startup.debug_flags = 1;
+    session.startup.debug_flags = 1;
     testing::internal::CaptureStdout();
     survey_machine(session);
     host::console_flush();
@@ -156,10 +156,10 @@ TEST_F(SysinfoTest, EnvironmentBlock) {
     // Strings with their zeros, the closing zero, the word 1 and the program path.
     size_t strings = 0;
     for (const auto& e : host::environment()) strings += e.size() + 1;
-    uint32_t size = environment_size();
+    uint32_t size = environment_size(session.startup);
     EXPECT_EQ(size % 16, 0u);
     EXPECT_GE(size, strings + 1 + 2);
-    EXPECT_EQ(environment_free_bytes(), size - (strings - 1) - 2);  // the double zero starts at strings - 1
+    EXPECT_EQ(environment_free_bytes(session.startup), size - (strings - 1) - 2);  // the double zero starts at strings - 1
 
     start({"--env=WINDIR=C:\\WINDOWS"});
     EXPECT_FALSE(windows_dos_box());
@@ -174,45 +174,45 @@ TEST_F(SysinfoTest, MemoryQueries) {
     EXPECT_EQ(ems_pages_total(), 128u);
     EXPECT_EQ(ems_pages_free(), 64u);
     EXPECT_EQ(ems_version(), 320u);
-    EXPECT_EQ(xms_largest_free_kb(), 3072u);
-    EXPECT_EQ(extended_memory_bios_kb(), 4096u);
-    EXPECT_EQ(extended_memory_cmos_kb(), 4096u);
+    EXPECT_EQ(xms_largest_free_kb(session.startup), 3072u);
+    EXPECT_EQ(extended_memory_bios_kb(session.startup), 4096u);
+    EXPECT_EQ(extended_memory_cmos_kb(session.startup), 4096u);
 
     start();
     EXPECT_FALSE(ems_present());
     EXPECT_EQ(ems_pages_total(), 0u);
     EXPECT_EQ(ems_version(), 0u);
-    EXPECT_EQ(xms_largest_free_kb(), 0u);
+    EXPECT_EQ(xms_largest_free_kb(session.startup), 0u);
 }
 
 TEST_F(SysinfoTest, Os2Answers) {
     start({"--machine=dos=10.20", "--machine=xms=3072", "--machine=extended=4096"});
-    EXPECT_TRUE(under_os2());
-    EXPECT_EQ(extended_memory_bios_kb(), 0xFFFFu);
-    EXPECT_EQ(extended_memory_cmos_kb(), 0xFFFFu);
-    EXPECT_EQ(xms_largest_free_kb(), 0u);
+    EXPECT_TRUE(under_os2(session.startup));
+    EXPECT_EQ(extended_memory_bios_kb(session.startup), 0xFFFFu);
+    EXPECT_EQ(extended_memory_cmos_kb(session.startup), 0xFFFFu);
+    EXPECT_EQ(xms_largest_free_kb(session.startup), 0u);
 }
 
 TEST_F(SysinfoTest, DosQueriesAndNotAvailableAnswers) {
     start({"--machine=country=49", "--machine=codepage=850"});
-    EXPECT_EQ(country_code(), 49u);
-    EXPECT_EQ(code_page(), 437u);  // 850 reads as 437
+    EXPECT_EQ(country_code(session.startup), 49u);
+    EXPECT_EQ(code_page(session.startup), 437u);  // 850 reads as 437
     EXPECT_EQ(system_date_text(), "03/05/1995");
     EXPECT_EQ(system_time_text(), "14:05:10");
     EXPECT_EQ(current_drive_letter(), 'C');
 
     start({"--machine=dos=3.20", "--machine=country=49", "--machine=codepage=863", "--machine=append=yes",
            "--machine=share=yes"});
-    EXPECT_EQ(country_code(), 1000u);
-    EXPECT_EQ(code_page(), 437u);
-    EXPECT_FALSE(append_resident());  // needs 3.30
-    EXPECT_TRUE(share_resident());
+    EXPECT_EQ(country_code(session.startup), 1000u);
+    EXPECT_EQ(code_page(session.startup), 437u);
+    EXPECT_FALSE(append_resident(session.startup));  // needs 3.30
+    EXPECT_TRUE(share_resident(session.startup));
 
     start({"--machine=codepage=863", "--machine=append=yes", "--machine=assign=yes"});
-    EXPECT_EQ(code_page(), 863u);
-    EXPECT_TRUE(append_resident());
-    EXPECT_TRUE(assign_resident());
-    EXPECT_FALSE(share_resident());
+    EXPECT_EQ(code_page(session.startup), 863u);
+    EXPECT_TRUE(append_resident(session.startup));
+    EXPECT_TRUE(assign_resident(session.startup));
+    EXPECT_FALSE(share_resident(session.startup));
 }
 
 TEST_F(SysinfoTest, PortsMouseNetworkShellAndBus) {

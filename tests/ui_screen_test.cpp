@@ -32,7 +32,7 @@ protected:
         host::set_exit_interceptor(nullptr);
         reset_ui_for_tests();
         g_display.windows_open = false;
-        g_startup = StartupState{};
+        session.startup = StartupState{};
     }
 
     // Headless host with the given extra options, then a fresh screen.
@@ -46,9 +46,9 @@ protected:
         if (!keys) args.push_back("--keys-text=");
         test_support::start_host(std::move(args));
         reset_ui_for_tests();
-        g_startup = StartupState{};
+        session.startup = StartupState{};
         g_windows.pending_title.clear();
-        if (windowing) start_windowing();
+        if (windowing) start_windowing(session.startup);
     }
 
     static uint8_t ch(int row, int col) { return host::screen_cells()[row * 80 + col] & 0xFF; }
@@ -103,10 +103,10 @@ TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     EXPECT_EQ(g_attrs.top_line, 0x7F00 & 0x7F00);
 
     start({"--machine=video=VGA"});
-    g_startup.monochrome = 1;
+    session.startup.monochrome = 1;
     reset_ui_for_tests();
-    g_startup.monochrome = 1;
-    start_windowing();
+    session.startup.monochrome = 1;
+    start_windowing(session.startup);
     for (const char* text : {"WhiteOnBlue", "nonsense", ""}) {
         ASSERT_EQ(parse_colour_spec(text, a), 0) << text;
         EXPECT_EQ(a, 0x0700) << text;
@@ -629,10 +629,10 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
     host::set_cursor(3, 4);
     auto found = all_cells();
-    start_windowing();
+    start_windowing(session.startup);
     EXPECT_TRUE(g_display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session.startup);
     EXPECT_EQ(all_cells(), found);
     int row, col;
     host::get_cursor(row, col);
@@ -640,14 +640,14 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     EXPECT_EQ(col, 4);
     EXPECT_TRUE(host::cursor_visible());
     host::screen_cells()[0] = 0;
-    restore_screen_at_exit();  // a second call does nothing
+    restore_screen_at_exit(session.startup);  // a second call does nothing
     EXPECT_EQ(host::screen_cells()[0], 0);
 }
 
 TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
-    g_startup.clear_screen_on_exit = 1;
+    session.startup.clear_screen_on_exit = 1;
     open_window(session, 3, 3, {"x"}, 0x3F00);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session.startup);
     for (int p : {0, 250, 1999}) EXPECT_EQ(host::screen_cells()[p], 0x0720);
     int row, col;
     host::get_cursor(row, col);
@@ -657,9 +657,9 @@ TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
 
 TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     start({}, false);
-    g_startup.plain_frames = 1;
-    g_startup.no_direct_video = 1;
-    start_windowing();
+    session.startup.plain_frames = 1;
+    session.startup.no_direct_video = 1;
+    start_windowing(session.startup);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
     EXPECT_FALSE(g_display.direct_video);
     EXPECT_EQ(cmd_set_direct_video("ON"), 0);
@@ -675,7 +675,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
 TEST_F(UiScreen, ShortScreenRunsPlain) {
     start({"--machine=rows=24"}, false);
     if (host::screen_rows() >= 25) GTEST_SKIP() << "host keeps 25 rows";
-    start_windowing();
+    start_windowing(session.startup);
     EXPECT_TRUE(g_display.plain_frames);
     EXPECT_TRUE(g_display.direct_video_locked);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "      ");
@@ -685,7 +685,7 @@ TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
     start({}, false);
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
     g_delay_screen_draw = true;
-    start_windowing();
+    start_windowing(session.startup);
     EXPECT_EQ(host::screen_cells()[0], 0x0741);
 }
 
@@ -698,7 +698,7 @@ TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {
     EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()) + 2);
     start({}, false);
     set_popup_style(FRAME_NONE);
-    start_windowing();
+    start_windowing(session.startup);
     EXPECT_FALSE(g_critical.box_framed);
     EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()));
 }

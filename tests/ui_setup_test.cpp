@@ -43,7 +43,7 @@ protected:
         sysinfo::set_answers_for_tests(nullptr);
         reset_ui_for_tests();
         g_display.windows_open = false;
-        g_startup = StartupState{};
+        startup = StartupState{};
         forget_survey_for_tests();
         test_support::stop_host();
     }
@@ -51,13 +51,14 @@ protected:
     void start(const std::string& video, bool forced_monochrome) {
         test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
-        g_startup = StartupState{};
-        g_startup.monochrome = forced_monochrome ? 1 : 0;
+        startup = StartupState{};
+        startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(&calls_);
         calls_ = VideoCalls();
-        start_windowing();
+        start_windowing(startup);
     }
     VideoCalls calls_;
+    StartupState startup;   // the start-up's options
 };
 
 TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
@@ -89,14 +90,14 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
             EXPECT_TRUE(calls_.ports.empty());
             EXPECT_EQ(calls_.bios_blink, std::vector<int>{0});
         }
-        restore_screen_at_exit();
+        restore_screen_at_exit(startup);
         EXPECT_EQ(g_machine.blink_mode, 1);
         if (c.through_port) {
             EXPECT_EQ(calls_.ports, (Writes{{0x3D8, 0x09}, {0x3D8, 0x29}}));
         } else {
             EXPECT_EQ(calls_.bios_blink, (std::vector<int>{0, 1}));
         }
-        restore_screen_at_exit();  // a second call does nothing
+        restore_screen_at_exit(startup);  // a second call does nothing
         EXPECT_EQ(calls_.ports.size() + calls_.bios_blink.size(), 2u);
         TearDown();
     }

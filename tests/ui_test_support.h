@@ -99,6 +99,7 @@ protected:
                        .string()) {}
 
     std::string log_path;
+    test_support::TestSession session;   // the run the test works in
 
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
@@ -116,11 +117,11 @@ protected:
         test_support::start_host(std::move(args));
         load_english();
         reset_ui_for_tests();
-        g_startup = StartupState{};
+        session.startup = StartupState{};
         g_prompts = PromptSettings{};
         g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
-        start_windowing();
+        start_windowing(session.startup);
         g_startup_flag = false;
     }
 

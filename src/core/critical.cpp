@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "core/session.h"
 
 namespace {
 
@@ -100,8 +101,9 @@ void layout_critical_box() {
     c.box_left = 40 - c.box_width / 2;
 }
 
-int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
+int critical_error_handler(void* session, int error_code, int drive, bool /*is_write*/) {
     CriticalState& c = g_critical;
+    const StartupState& startup = static_cast<Session*>(session)->startup;
     // 1-3. Count, retry silently, then Ignore when no box may be shown.
     if (c.retry_counter < 255) ++c.retry_counter;
     c.happened = 1;
@@ -116,7 +118,7 @@ int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
 
     // 5. Extended error information. The host's critical codes are DOS's (0 write protect,
     // 2 not ready, ...); the extended code is that plus 19, a media error on a block device.
-    if (c.extended_info && g_startup.dos_major >= 3) {
+    if (c.extended_info && startup.dos_major >= 3) {
         char codes[64];
         std::snprintf(codes, sizeof codes, "Code: %02Xh  Class: %02Xh  Action: %02Xh  Locus: %02Xh",
                       (error_code + 19) & 0xFF, 0x0B, 0x07, 0x02);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct StartupState;
+
 class Session;
 
 // Every report names its line (`line`, 1-based; usually session.report_line()) and is made in the
@@ -27,9 +29,9 @@ extern uint16_t g_compile_error_count;
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
-bool error_description(int number, std::string& out);
+bool error_description(const StartupState& startup, int number, std::string& out);
 // The lines report_error shows (before any window or console output).
-std::vector<std::string> error_report_lines(int number, int line);
+std::vector<std::string> error_report_lines(const StartupState& startup, int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
 // The windows tell whether they are open, show the reports while they are, and give the width

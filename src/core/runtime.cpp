@@ -7,8 +7,6 @@
 #include "platform/host.h"
 
 uint8_t g_exit_code = 31;
-StartupState g_startup;
-uint8_t g_install_mode = 0;
 CriticalState g_critical;
 uint8_t g_out_of_memory[2] = {0, 0};
 size_t g_bytes_in_use = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Facts of the run every layer reads (start-up options, install mode, critical-error box look),
+// Facts of the run every layer reads (the start-up options' record, critical-error box look),
 // the memory helpers and the one way out of the process.
 #include <cstddef>
 #include <cstdint>
@@ -58,10 +58,10 @@ struct StartupState {
     int dos_major = 6, dos_minor = 22;
     bool dos_below_310 = false;
 };
-extern StartupState g_startup;
-extern uint8_t g_install_mode;            // 0 install, 1 uninstall, 2 preview
+// The session holds the run's StartupState (Session::startup) and its install mode.
 
-inline bool debug_flag(int n) { return (g_startup.debug_flags >> (n - 1)) & 1; }
+// -DGn given (n 1..5).
+inline bool debug_flag(const StartupState& startup, int n) { return (startup.debug_flags >> (n - 1)) & 1; }
 
 // ---- critical-error state -------------------------------------------------------------------
 struct CriticalState {
@@ -84,9 +84,10 @@ struct CriticalState {
     uint8_t box_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 };
 extern CriticalState g_critical;
-// The critical-error handler (host::CriticalHandler): 0 ignore, 1 retry, 2 abort (it ends
-// the process itself without the exit clean-up), never 3.
-int critical_error_handler(int error_code, int drive, bool is_write);
+// The critical-error handler (host::CriticalHandler, installed with the run's session as its
+// context): 0 ignore, 1 retry, 2 abort (it ends the process itself without the exit clean-up),
+// never 3.
+int critical_error_handler(void* session, int error_code, int drive, bool is_write);
 // Lays out the two box texts from the module (messages 25 and 112) or their fixed forms; the
 // windowing start-up calls it once the module is loaded (the handler calls it when needed).
 void layout_critical_box();

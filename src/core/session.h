@@ -8,6 +8,7 @@
 
 #include "core/line.h"
 #include "core/node.h"
+#include "core/runtime.h"
 
 // A subsystem's state record. The subsystem creates it in the session (create_state) and destroys
 // it there (destroy_state); the session destroys what is left when it goes.
@@ -31,6 +32,8 @@ public:
     LineNode* node = nullptr;        // the node being run; handlers that jump set it
     int line_number = 0;             // its line number (0-based)
     bool runs_script = true;         // false for the session of a report made outside any run
+    StartupState startup;            // the command line's options and the start-up's findings
+    uint8_t install_mode = 0;        // 0 install, 1 uninstall, 2 preview
 
     // The line number reports show for the current line.
     int report_line() const { return line_number + 1; }

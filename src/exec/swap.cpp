@@ -75,10 +75,11 @@ uint32_t image_bytes(const ExecState& exec) {
     return std::max(cells, std::min<uint32_t>(used, 655360));
 }
 
-// A new hidden swap file in `dir` under a name DOS would give it; "" when none can be made.
-std::string create_swap_file(const std::string& dir, host::Handle& h) {
+// A new hidden swap file in `dir` under a name DOS would give it (DOS 2 has no unique names of
+// its own); "" when none can be made.
+std::string create_swap_file(const std::string& dir, int dos_major, host::Handle& h) {
     std::string prefix = dir.empty() ? "" : dir + "\\";
-    if (g_startup.dos_major < 3) {
+    if (dos_major < 3) {
         std::string name = "$$AAAAAA.AAA";
         do {
             if (file_exists(prefix + name)) continue;
@@ -101,9 +102,9 @@ std::string create_swap_file(const std::string& dir, host::Handle& h) {
 }
 
 // Moves the image out to the swap file: 0, or the start failure.
-int swap_out_to_file(ExecState& exec, uint32_t bytes) {
+int swap_out_to_file(ExecState& exec, int dos_major, uint32_t bytes) {
     host::Handle h = -1;
-    std::string file = create_swap_file(swap_directory(), h);
+    std::string file = create_swap_file(swap_directory(), dos_major, h);
     if (file.empty()) return kRunSwapPlace;
     exec.swap_file = file;
     const uint8_t* cells = reinterpret_cast<const uint8_t*>(exec.saved_cells.data());
@@ -238,7 +239,7 @@ int run_child(Session& session, const SwapRequest& request) {
         // The image stays in the pages held for the child's time (the simulated manager's).
         if (!ems_allocate((bytes + kPageBytes - 1) / kPageBytes, handle)) return kRunSwapPlace;
     } else if (place == SwapPlace::File) {
-        int e = swap_out_to_file(exec, bytes);
+        int e = swap_out_to_file(exec, session.startup.dos_major, bytes);
         if (e) return e;
     }
     int code = 0;

@@ -64,17 +64,17 @@ bool ask_drive_letter(Session& session, const LineList& lines, char current, cha
 }
 
 // The install-from drive, and the engine directory on it.
-void set_install_from_drive(char drive, bool move_engine_directory) {
+void set_install_from_drive(StartupState& startup, char drive, bool move_engine_directory) {
     g_predefined.install_from_drive = drive;
-    g_startup.install_from_drive = drive;
+    startup.install_from_drive = drive;
     if (!move_engine_directory) return;
-    if (g_startup.engine_directory.size() >= 2 && g_startup.engine_directory[1] == ':') g_startup.engine_directory[0] = drive;
+    if (startup.engine_directory.size() >= 2 && startup.engine_directory[1] == ':') startup.engine_directory[0] = drive;
     std::string& dir = g_predefined.install_from_directory;
     if (dir.size() >= 2 && dir[1] == ':') dir[0] = drive;
 }
 
-char install_from_drive() {
-    const std::string& dir = g_startup.engine_directory;
+char install_from_drive(const StartupState& startup) {
+    const std::string& dir = startup.engine_directory;
     if (dir.size() >= 2 && dir[1] == ':') return ascii_upper(dir[0]);
     return g_predefined.install_from_drive ? ascii_upper(g_predefined.install_from_drive) : 'A';
 }
@@ -110,7 +110,7 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
         drive = letter;
         if (!given) break;
     }
-    set_install_from_drive(drive, false);
+    set_install_from_drive(session.startup, drive, false);
 }
 
 void cmd_InstallSeries(Session& session, Line& line) {
@@ -121,13 +121,13 @@ void cmd_InstallSeries(Session& session, Line& line) {
     if (int e = series_candidates(a.name, names, count)) return fatal(session, e);
     const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
     for (;;) {
-        char drive = install_from_drive();
+        char drive = install_from_drive(session.startup);
         std::string found;
         one_moment_box(session, 1);
         if (medium_in(drive)) {
             for (int k = 0; k < count && found.empty(); ++k) {
                 std::vector<host::FindEntry> entries;
-                host::find_files(g_startup.engine_directory + names[k], mask, entries);
+                host::find_files(session.startup.engine_directory + names[k], mask, entries);
                 for (const host::FindEntry& e : entries)
                     if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) {
                         found = ascii_upper(e.name);
@@ -139,7 +139,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
         }
         one_moment_box(session, 0);
         if (!found.empty()) {
-            std::string path = g_startup.engine_directory + "\\" + found;
+            std::string path = session.startup.engine_directory + "\\" + found;
             collapse_backslashes(path);
             use_series_library(session, path);
             return;
@@ -165,7 +165,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
             if (!drive_removable(letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
             break;
         }
-        set_install_from_drive(letter, true);
+        set_install_from_drive(session.startup, letter, true);
     }
 }
 

@@ -2,6 +2,7 @@
 // condition words, and the providers and hooks through which the lower layers reach the upper
 // ones. Called once, before anything else runs.
 #include "startup/startup.h"
+#include "startup/payload.h"
 
 #include "core/commands.h"
 #include "core/line.h"
@@ -101,6 +102,7 @@ void create_session_states(Session& session) {
     create_modem_state(session);
     create_interp_state(session);
     set_extract_script_builder(session, extract_mode_script);
+    create_startup_state(session);
 }
 
 void register_subsystems() {

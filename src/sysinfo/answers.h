@@ -68,6 +68,10 @@ private:
 
 // The answers in use; the default host-backed set until a test sets its own (nullptr: back to
 // the default).
+// The DOS version the machine reports (its "dos" fact; 6.22 when not given). A one-digit
+// fraction counts in tens ("3.1" is 3.10).
+void machine_dos_version(int& major, int& minor);
+
 MachineAnswers& answers();
 void set_answers_for_tests(MachineAnswers* a);
 

@@ -37,58 +37,63 @@ void ems_version_text(Session&, Operand, Out v) {
 // Drive values: `o` is the drive letter, upper-cased.
 int drive_number(Operand o) { return o[0] - 'A' + 1; }
 
-void host_drive_of(Session&, Operand o, Out v) {
-    ensure_survey();
+void host_drive_of(Session& session, Operand o, Out v) {
+    ensure_survey(session.startup);
     drive_is_doublespace(o[0]);
     v.assign(1, g_drive_map.doublespace_host);
 }
 
 void volume_label_of(Session& session, Operand o, Out v) {
-    ensure_survey();
+    ensure_survey(session.startup);
     for (char c : volume_label(o[0]))
         if (c != '.') v += c;
     if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }
 
 constexpr BuiltinValueRow kValues[] = {
-    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(country_code()); }},
+    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(country_code(session.startup)); }},
     {"EMSVERSION", 19, ValueOperand::None, 0, ems_version_text},
     {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_total()); }},
     {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_free()); }},
     {"EXTENDEDMEMORYAVAILABLE", 23, ValueOperand::None, 0,
-     [](Session&, Operand, Out v) { v = number(extended_memory_bios_kb()); }},
-    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(extended_memory_cmos_kb()); }},
-    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(environment_free_bytes()); }},
+     [](Session& session, Operand, Out v) { v = number(extended_memory_bios_kb(session.startup)); }},
+    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(extended_memory_cmos_kb(session.startup)); }},
+    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(environment_free_bytes(session.startup)); }},
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
-     [](Session&, Operand o, Out v) {
-         ensure_survey();
+     [](Session& session, Operand o, Out v) {
+         ensure_survey(session.startup);
          v = number(free_space(drive_number(o)));
      }},
     {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(conventional_memory_kb()); }},
     {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
-     [](Session&, Operand o, Out v) {
-         ensure_survey();
+     [](Session& session, Operand o, Out v) {
+         ensure_survey(session.startup);
          v = number(total_space(drive_number(o)));
      }},
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
-    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(xms_largest_free_kb()); }},
+    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(xms_largest_free_kb(session.startup)); }},
 };
 
 // ---- condition words -------------------------------------------------------------------------
 
 // A fact of the survey, and a query asked after it.
-template <bool MachineFacts::*Fact> bool fact(Session&, Operand, Error) {
-    ensure_survey();
+template <bool MachineFacts::*Fact> bool fact(Session& session, Operand, Error) {
+    ensure_survey(session.startup);
     return g_machine.*Fact;
 }
-template <bool (*Query)()> bool query(Session&, Operand, Error) {
-    ensure_survey();
+template <bool (*Query)()> bool query(Session& session, Operand, Error) {
+    ensure_survey(session.startup);
     return Query();
+}
+// The same for a query that depends on the DOS version.
+template <bool (*Query)(const StartupState&)> bool dos_query(Session& session, Operand, Error) {
+    ensure_survey(session.startup);
+    return Query(session.startup);
 }
 
 // Port tests: the operand is the port number 1 to 4 in digits; anything else is false.
-template <bool (*Port)(int)> bool on_port(Session&, Operand w, Error) {
+template <bool (*Port)(int)> bool on_port(Session& session, Operand w, Error) {
     int port = 0;
     for (char c : w) {
         if (!is_digit((unsigned char)c)) return false;
@@ -96,7 +101,7 @@ template <bool (*Port)(int)> bool on_port(Session&, Operand w, Error) {
         if (port > 100) break;
     }
     if (port < 1 || port > 4) return false;
-    ensure_survey();
+    ensure_survey(session.startup);
     return Port(port);
 }
 
@@ -107,10 +112,10 @@ char drive_letter(Operand w) {
 }
 
 // Drive tests on a letter operand: false without a letter.
-template <bool (*Test)(char)> bool on_drive(Session&, Operand w, Error) {
+template <bool (*Test)(char)> bool on_drive(Session& session, Operand w, Error) {
     char l = drive_letter(w);
     if (!l) return false;
-    ensure_survey();
+    ensure_survey(session.startup);
     return Test(l);
 }
 
@@ -119,11 +124,18 @@ bool present(char l) { return map_entry(l).drive_class != DC_ABSENT; }
 bool remote(char l) { return map_entry(l).drive_class == DC_REMOTE; }
 bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; }
 bool ram(char l) { return drive_is_ram(l) != 0; }
+// DRIVEISCDROM: the CD-ROM driver answers from DOS 3 on.
+bool cdrom(Session& session, Operand w, Error) {
+    char l = drive_letter(w);
+    if (!l) return false;
+    ensure_survey(session.startup);
+    return drive_is_cdrom(session.startup, l);
+}
 
 // DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
-bool drive_ready(Session&, Operand w, Error e) {
+bool drive_ready(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
-    if (l && w.size() == 1) ensure_survey();
+    if (l && w.size() == 1) ensure_survey(session.startup);
     if (!l || w.size() != 1 || !present(l)) {
         e = 105;
         return false;
@@ -132,19 +144,19 @@ bool drive_ready(Session&, Operand w, Error e) {
 }
 
 // MEDIAISWRITEPROTECTED: the operand must start with a letter (else error 116).
-bool write_protected(Session&, Operand w, Error e) {
+bool write_protected(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
     if (!l) {
         e = 116;
         return false;
     }
-    ensure_survey();
+    ensure_survey(session.startup);
     return media_is_write_protected(l);
 }
 
 // DRIVECLASSOF: `w` is "L=CLASS".
-bool drive_class_of(Session&, Operand w, Error) {
-    ensure_survey();
+bool drive_class_of(Session& session, Operand w, Error) {
+    ensure_survey(session.startup);
     char letter = w[0];
     std::string drive_class = w.substr(2);
     const DriveEntry& e = map_entry(letter);
@@ -160,8 +172,8 @@ bool drive_class_of(Session&, Operand w, Error) {
 }
 
 // MEDIACLASSOF: `w` is "L=CLASS"; the medium's total bytes (0 when the query fails) decide.
-bool media_class_of(Session&, Operand w, Error) {
-    ensure_survey();
+bool media_class_of(Session& session, Operand w, Error) {
+    ensure_survey(session.startup);
     uint64_t total = total_space(w[0] - 'A' + 1);
     std::string cls = w.substr(2);
     if (cls == "FLOPPY360") return total > 0 && total < 730112;
@@ -188,12 +200,12 @@ constexpr ConditionWordRow kWords[] = {
     {"CGA", kNone, 0, 0, fact<&M::cga>},
     {"ANSILOADED", kNone, 0, 0, fact<&M::ansi>},
     {"COMPORTPRESENT", kWord, 116, 0, on_port<serial_port>},
-    {"APPENDLOADED", kNone, 0, 0, query<append_resident>},
-    {"ASSIGNLOADED", kNone, 0, 0, query<assign_resident>},
-    {"SHARELOADED", kNone, 0, 0, query<share_resident>},
+    {"APPENDLOADED", kNone, 0, 0, dos_query<append_resident>},
+    {"ASSIGNLOADED", kNone, 0, 0, dos_query<assign_resident>},
+    {"SHARELOADED", kNone, 0, 0, dos_query<share_resident>},
     {"DRIVECLASSOF", kClass, 148, 116, drive_class_of},
     {"DRIVEISBERNOULLI", kWord, 143, 0, on_drive<drive_is_bernoulli>},
-    {"DRIVEISCDROM", kWord, 116, 0, on_drive<drive_is_cdrom>},
+    {"DRIVEISCDROM", kWord, 116, 0, cdrom},
     {"DRIVEISDOUBLESPACE", kWord, 116, 0, on_drive<drive_is_doublespace>},
     {"DRIVEISPRESENT", kWord, 151, 0, on_drive<present>},
     {"DRIVEISRAM", kWord, 152, 0, on_drive<ram>},
@@ -214,7 +226,7 @@ constexpr ConditionWordRow kWords[] = {
     {"MEDIAISWRITEPROTECTED", kWord, 105, 0, write_protected},
     {"MICROCHANNEL", kNone, 0, 0, query<micro_channel>},
     {"MOUSEDRIVERLOADED", kNone, 0, 0, query<mouse_driver>},
-    {"NETWORK", kNone, 0, 0, query<network_in_use>},
+    {"NETWORK", kNone, 0, 0, dos_query<network_in_use>},
     {"NOVELLLOADED", kNone, 0, 0, query<netware_shell>},
     {"PGA", kNone, 0, 0, fact<&M::pga>},
     {"PGC", kNone, 0, 0, fact<&M::pga>},

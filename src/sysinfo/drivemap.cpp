@@ -23,7 +23,7 @@ DriveMap g_drive_map;
 
 namespace {
 
-bool trace() { return g_startup.drive_probe_diag != 0; }
+bool trace(const StartupState& startup) { return startup.drive_probe_diag != 0; }
 
 Regs call21(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     Regs r;
@@ -47,23 +47,23 @@ bool quietly(F query) {
     return clean;
 }
 
-bool dnet_card_present() {
+bool dnet_card_present(const StartupState& startup) {
     bool present = answers().vector_bytes(0xFF, 10, 5) == "D-Net";
-    if (trace()) host::console_write(present ? "\nDIGICARD is present\n" : "\nDIGICARD is absent\n");
+    if (trace(startup)) host::console_write(present ? "\nDIGICARD is present\n" : "\nDIGICARD is absent\n");
     return present;
 }
 
-void dnet_check() {
-    if (trace()) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
+void dnet_check(const StartupState& startup) {
+    if (trace(startup)) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
     for (int d = 0; d < 26; ++d) {
         DriveEntry& e = g_drive_map.entry[d];
-        if (trace()) host::console_printf("\nDrive %c is ", 'A' + d);
+        if (trace(startup)) host::console_printf("\nDrive %c is ", 'A' + d);
         if (e.drive_class == DC_ABSENT) {
-            if (trace()) host::console_write(" ABSENT");
+            if (trace(startup)) host::console_write(" ABSENT");
             continue;
         }
         if (e.drive_type == FLOPPY_OR_REMOVABLE) {
-            if (trace()) host::console_write(" FLOPPY");
+            if (trace(startup)) host::console_write(" FLOPPY");
             continue;
         }
         Regs r;
@@ -76,7 +76,7 @@ void dnet_check() {
         g_critical.box_allowed = saved;
         bool failed = critical || (r.ax & 0xFFFF) == 0xFFFF;
         if (failed) e.drive_class = DC_ABSENT;
-        if (trace())
+        if (trace(startup))
             host::console_printf(failed ? "\n  Freespace test = FAILED; Critical Error = %d"
                                         : "  Freespace test = PASSED; Critical Error = %d",
                                  critical);
@@ -96,7 +96,7 @@ const char* drive_type_name(int t) {
 
 void reset_drive_map_for_tests() { g_drive_map = DriveMap(); }
 
-void build_drive_map() {
+void build_drive_map(const StartupState& startup) {
     DriveMap& m = g_drive_map;
     // 1.
     for (DriveEntry& e : m.entry) e = DriveEntry();
@@ -104,23 +104,23 @@ void build_drive_map() {
     // 2. Floppy count.
     Regs eq = answers().int11();
     m.floppy_count = (eq.ax & 1) ? static_cast<int>(((eq.ax >> 6) & 3) + 1) : 0;
-    if (trace()) host::console_printf("\nFloppy drives present? INT: 11 ax = %x", eq.ax & 0xFFFF);
+    if (trace(startup)) host::console_printf("\nFloppy drives present? INT: 11 ax = %x", eq.ax & 0xFFFF);
     // 3. Current drive.
     Regs cur = call21(0x1900);
     int current = cur.al();
-    if (trace()) host::console_printf("\nFirst Physical Drive? INT: 21 Service: 19 ax = %x", cur.ax & 0xFFFF);
+    if (trace(startup)) host::console_printf("\nFirst Physical Drive? INT: 21 Service: 19 ax = %x", cur.ax & 0xFFFF);
     if (current != 0 && current < 26) m.entry[current].drive_class = DC_PRESENT;
 
-    bool ioctl = g_startup.dos_major > 3 || (g_startup.dos_major == 3 && g_startup.dos_minor != 0);
+    bool ioctl = startup.dos_major > 3 || (startup.dos_major == 3 && startup.dos_minor != 0);
     if (ioctl) {
         // 4.
         bool phantom_note = false;
         for (int d = 0; d < 26; ++d) {
             DriveEntry& e = m.entry[d];
-            if (trace()) host::console_printf("\n* Drive %c:", 'A' + d);
-            bool dnet = dnet_card_present();
+            if (trace(startup)) host::console_printf("\n* Drive %c:", 'A' + d);
+            bool dnet = dnet_card_present(startup);
             Regs r = call21(0x4409, static_cast<uint32_t>(d + 1));
-            if (trace())
+            if (trace(startup))
                 host::console_printf("\nRemote drive? INT: 21 Service: 4409 ax = %x dx = %x carry = %x", r.ax & 0xFFFF,
                                      r.dx & 0xFFFF, r.carry ? 1 : 0);
             if (!dnet && !r.carry && (r.ax & 0xFFFF) == 0x0300 && (r.dx & 0xFFFF) == 0x6000) phantom_note = true;
@@ -136,7 +136,7 @@ void build_drive_map() {
             }
             if (e.drive_class != DC_ABSENT) {
                 Regs t = call21(0x4408, static_cast<uint32_t>(d + 1));
-                if (trace())
+                if (trace(startup))
                     host::console_printf("\nRemoveable or fixed? ax = %x carry = %x", t.ax & 0xFFFF, t.carry ? 1 : 0);
                 uint32_t ax = t.ax & 0xFFFF;
                 if (ax == 0) e.drive_type = FLOPPY_OR_REMOVABLE;
@@ -150,7 +150,7 @@ void build_drive_map() {
         for (int d = 0; d < 26; ++d) {
             call21(0x0E00, 0, 0, static_cast<uint32_t>(d));
             Regs r = call21(0x1900);
-            if (trace())
+            if (trace(startup))
                 host::console_printf("Current drive? INT: 21 Service = 19 ax = %x dx = %x", r.ax & 0xFFFF, r.dx & 0xFFFF);
             int now = r.al();
             m.entry[d].drive_class = now != previous ? DC_LOCAL : DC_ABSENT;
@@ -199,7 +199,7 @@ void build_drive_map() {
         }
     }
     // 10.
-    if (dnet_card_present()) dnet_check();
+    if (dnet_card_present(startup)) dnet_check(startup);
 }
 
 void set_forced_drive_entry(char letter, int kind) {
@@ -296,8 +296,8 @@ int drive_is_ram(char letter) {
     return score > 2 ? score : 0;
 }
 
-bool drive_is_cdrom(char letter) {
-    if (g_startup.dos_major < 3 || letter < 'A' || letter > 'Z') return false;
+bool drive_is_cdrom(const StartupState& startup, char letter) {
+    if (startup.dos_major < 3 || letter < 'A' || letter > 'Z') return false;
     Regs r;
     r.ax = 0x150B;
     r.cx = static_cast<uint32_t>(letter - 'A');

@@ -18,8 +18,8 @@ MachineFacts g_machine;
 
 namespace {
 
-void progress(const char* text) {
-    if (debug_flag(1)) host::console_write(text);
+void progress(const StartupState& startup, const char* text) {
+    if (debug_flag(startup, 1)) host::console_write(text);
 }
 
 Regs call21(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
@@ -40,8 +40,8 @@ Regs call2f(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     return answers().int2f(r);
 }
 
-bool dos_at_least(int major, int minor) {
-    return g_startup.dos_major > major || (g_startup.dos_major == major && g_startup.dos_minor >= minor);
+bool dos_at_least(const StartupState& startup, int major, int minor) {
+    return startup.dos_major > major || (startup.dos_major == major && startup.dos_minor >= minor);
 }
 
 void survey_processor() {
@@ -115,7 +115,7 @@ void survey_windows(Session& session) {
 
 // The engine's own environment block as DOS lays it out: the strings, an empty one, the word
 // 1 and the program's path.
-std::vector<uint8_t> environment_block(size_t& double_zero) {
+std::vector<uint8_t> environment_block(const StartupState& startup, size_t& double_zero) {
     std::vector<uint8_t> b;
     for (const std::string& e : host::environment()) {
         b.insert(b.end(), e.begin(), e.end());
@@ -126,7 +126,7 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
     b.push_back(0);
     b.push_back(1);
     b.push_back(0);
-    std::string path = g_startup.installer_path;
+    std::string path = startup.installer_path;
     b.insert(b.end(), path.begin(), path.end());
     b.push_back(0);
     return b;
@@ -134,11 +134,11 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
 
 }  // namespace
 
-int dos_version_figure() { return g_startup.dos_major * 100 + (g_startup.dos_minor / 10) * 10; }
-bool under_os2() { return g_startup.dos_major >= 10; }
+int dos_version_figure(const StartupState& startup) { return startup.dos_major * 100 + (startup.dos_minor / 10) * 10; }
+bool under_os2(const StartupState& startup) { return startup.dos_major >= 10; }
 
-void find_boot_drive() {
-    if (g_startup.dos_major >= 4 && g_startup.dos_major <= 9) {
+void find_boot_drive(const StartupState& startup) {
+    if (startup.dos_major >= 4 && startup.dos_major <= 9) {
         Regs r = call21(0x3305);
         int d = r.dl();
         if (d >= 1 && d <= 26) {
@@ -181,11 +181,11 @@ void survey_hardware() {
 }
 }  // namespace
 
-void ensure_survey() {
+void ensure_survey(const StartupState& startup) {
     std::string f = host_fingerprint();
     if (g_machine.surveyed && f == g_surveyed_host) return;
     survey_hardware();
-    build_drive_map();
+    build_drive_map(startup);
     g_machine.surveyed = true;
     g_surveyed_host = f;
 }
@@ -196,22 +196,23 @@ void forget_survey_for_tests() {
 }
 
 void survey_machine(Session& session) {
+    StartupState& startup = session.startup;
     // DOS version: the minor number rounded down to tens; below 3.10 is old DOS.
-    g_startup.dos_minor = (g_startup.dos_minor / 10) * 10;
-    g_startup.dos_below_310 = g_startup.dos_major < 3 || (g_startup.dos_major == 3 && g_startup.dos_minor < 10);
+    startup.dos_minor = (startup.dos_minor / 10) * 10;
+    startup.dos_below_310 = startup.dos_major < 3 || (startup.dos_major == 3 && startup.dos_minor < 10);
 
-    progress("Determining CPU type\n");
+    progress(startup, "Determining CPU type\n");
     survey_processor();
-    progress("Determining video adapter type\n");
+    progress(startup, "Determining video adapter type\n");
     survey_video();
-    progress("Determining keyboard type\n");
+    progress(startup, "Determining keyboard type\n");
     survey_keyboard();
-    progress("Building map of system's disk drives\n");
-    build_drive_map();
-    progress("Attempting to locate Microsoft Windows\n");
+    progress(startup, "Building map of system's disk drives\n");
+    build_drive_map(startup);
+    progress(startup, "Attempting to locate Microsoft Windows\n");
     survey_windows(session);
-    progress("Checking for CD-ROM drives\n");
-    find_boot_drive();
+    progress(startup, "Checking for CD-ROM drives\n");
+    find_boot_drive(startup);
     test_ansi_driver();
     g_machine.surveyed = true;
     g_surveyed_host = host_fingerprint();
@@ -259,16 +260,16 @@ std::string environment_value(const std::string& name) {
     return "";
 }
 
-uint32_t environment_size() {
+uint32_t environment_size(const StartupState& startup) {
     size_t dz = 0;
-    size_t bytes = environment_block(dz).size();
+    size_t bytes = environment_block(startup, dz).size();
     return static_cast<uint32_t>((bytes + 15) / 16 * 16);
 }
 
-uint32_t environment_free_bytes() {
+uint32_t environment_free_bytes(const StartupState& startup) {
     size_t dz = 0;
-    environment_block(dz);
-    uint32_t size = environment_size();
+    environment_block(startup, dz);
+    uint32_t size = environment_size(startup);
     int64_t free_bytes = static_cast<int64_t>(size) - static_cast<int64_t>(dz) - 2;
     return free_bytes > 0 ? static_cast<uint32_t>(free_bytes) : 0;
 }
@@ -331,20 +332,20 @@ void ems_release(uint16_t handle) {
     answers().int67(r);
 }
 
-uint32_t extended_memory_bios_kb() {
-    if (under_os2()) return 0xFFFF;
+uint32_t extended_memory_bios_kb(const StartupState& startup) {
+    if (under_os2(startup)) return 0xFFFF;
     Regs r;
     r.ax = 0x8800;
     return answers().int15(r).ax & 0xFFFF;
 }
 
-uint32_t extended_memory_cmos_kb() {
-    if (under_os2()) return 0xFFFF;
+uint32_t extended_memory_cmos_kb(const StartupState& startup) {
+    if (under_os2(startup)) return 0xFFFF;
     return static_cast<uint32_t>(answers().cmos(0x18)) << 8 | answers().cmos(0x17);
 }
 
-uint32_t xms_largest_free_kb() {
-    if (under_os2()) return 0;
+uint32_t xms_largest_free_kb(const StartupState& startup) {
+    if (under_os2(startup)) return 0;
     if (call2f(0x4300).al() != 0x80) return 0;
     call2f(0x4310);
     Regs r;
@@ -352,14 +353,14 @@ uint32_t xms_largest_free_kb() {
     return answers().xms_call(r).ax & 0xFFFF;
 }
 
-uint32_t country_code() {
-    if (!dos_at_least(3, 30)) return 1000;
+uint32_t country_code(const StartupState& startup) {
+    if (!dos_at_least(startup, 3, 30)) return 1000;
     Regs r = call21(0x3800);
     return r.carry ? 1000 : (r.bx & 0xFFFF);
 }
 
-uint32_t code_page() {
-    if (!dos_at_least(3, 30)) return 437;
+uint32_t code_page(const StartupState& startup) {
+    if (!dos_at_least(startup, 3, 30)) return 437;
     Regs r = call21(0x6501);
     if (r.carry) return 437;
     uint32_t cp = r.bx & 0xFFFF;
@@ -387,9 +388,9 @@ uint8_t cmos_floppy_types() {
     return answers().cmos(0x10);
 }
 
-bool append_resident() { return dos_at_least(3, 30) && call2f(0xB700).al() == 0xFF; }
-bool assign_resident() { return dos_at_least(3, 30) && call2f(0x0600).al() == 0xFF; }
-bool share_resident() { return dos_at_least(3, 10) && call2f(0x1000).al() == 0xFF; }
+bool append_resident(const StartupState& startup) { return dos_at_least(startup, 3, 30) && call2f(0xB700).al() == 0xFF; }
+bool assign_resident(const StartupState& startup) { return dos_at_least(startup, 3, 30) && call2f(0x0600).al() == 0xFF; }
+bool share_resident(const StartupState& startup) { return dos_at_least(startup, 3, 10) && call2f(0x1000).al() == 0xFF; }
 
 bool micro_channel() {
     Regs r;
@@ -398,9 +399,9 @@ bool micro_channel() {
     return !r.carry && r.ah() == 0 && (r.bx & 0x02);
 }
 
-bool network_in_use() {
+bool network_in_use(const StartupState& startup) {
     for (int d = 0; d < 26; ++d)
-        if (g_drive_map.entry[d].drive_class == DC_REMOTE && !drive_is_cdrom(static_cast<char>('A' + d))) return true;
+        if (g_drive_map.entry[d].drive_class == DC_REMOTE && !drive_is_cdrom(startup, static_cast<char>('A' + d))) return true;
     return false;
 }
 

@@ -26,13 +26,13 @@ extern MachineFacts g_machine;
 void survey_machine(Session& session);
 // A query asked before the survey ran (or after the host was set up anew, in tests) first takes
 // the hardware facts and builds the drive map; the predefined values are left alone.
-void ensure_survey();
+void ensure_survey(const StartupState& startup);
 void forget_survey_for_tests();
-void find_boot_drive();                  // sets g_predefined.boot_drive
+void find_boot_drive(const StartupState& startup);  // sets g_predefined.boot_drive
 void test_ansi_driver();                 // sets g_machine.ansi
 // DOS version figure (major * 100 + rounded minor): 622 is 6.20.
-int dos_version_figure();
-bool under_os2();                        // DOS major 10 or above
+int dos_version_figure(const StartupState& startup);
+bool under_os2(const StartupState& startup);  // DOS major 10 or above
 
 // ---- helpers ---------------------------------------------------------------------------------
 void delay_ms(uint32_t ms);
@@ -42,8 +42,8 @@ void set_blink_mode(bool blink);
 // ---- environment block -----------------------------------------------------------------------
 // Value of the first string beginning exactly with `name_with_equals` ("COMSPEC="), at most 255.
 std::string environment_value(const std::string& name_with_equals);
-uint32_t environment_size();             // 16 x the block's paragraphs
-uint32_t environment_free_bytes();
+uint32_t environment_size(const StartupState& startup);  // 16 x the block's paragraphs
+uint32_t environment_free_bytes(const StartupState& startup);
 
 // ---- on-demand queries -------------------------------------------------------------------------
 uint32_t conventional_memory_kb();
@@ -55,20 +55,20 @@ uint32_t ems_version();                  // 400 for 4.0, 0 without EMS
 bool ems_status_good();                  // INT 67h AH=40h answers status 0
 bool ems_allocate(uint32_t pages, uint16_t& handle);  // INT 67h AH=43h; false when refused
 void ems_release(uint16_t handle);       // INT 67h AH=45h
-uint32_t extended_memory_bios_kb();      // FFFFh under OS/2
-uint32_t extended_memory_cmos_kb();      // FFFFh under OS/2
-uint32_t xms_largest_free_kb();          // 0 without a driver and under OS/2
-uint32_t country_code();                 // 1000 when not available
-uint32_t code_page();                    // 437 when not available (850 reads as 437)
+uint32_t extended_memory_bios_kb(const StartupState& startup);  // FFFFh under OS/2
+uint32_t extended_memory_cmos_kb(const StartupState& startup);  // FFFFh under OS/2
+uint32_t xms_largest_free_kb(const StartupState& startup);  // 0 without a driver and under OS/2
+uint32_t country_code(const StartupState& startup);  // 1000 when not available
+uint32_t code_page(const StartupState& startup);  // 437 when not available (850 reads as 437)
 char current_drive_letter();
 std::string system_date_text();          // "03/05/1995"
 std::string system_time_text();          // "14:05:10"
 uint8_t cmos_floppy_types();             // high nibble A, low nibble B; 0 on 8086/80186
-bool append_resident();
-bool assign_resident();
-bool share_resident();
+bool append_resident(const StartupState& startup);
+bool assign_resident(const StartupState& startup);
+bool share_resident(const StartupState& startup);
 bool micro_channel();
-bool network_in_use();
+bool network_in_use(const StartupState& startup);
 bool netware_shell();
 bool windows_dos_box();
 bool mouse_driver();
@@ -103,12 +103,12 @@ inline bool drive_remote(char letter) {
     return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class == DC_REMOTE;
 }
 
-void build_drive_map();
+void build_drive_map(const StartupState& startup);
 // Free and total bytes of drive number `drive` (1 = A); 0 on failure.
 uint64_t free_space(int drive);
 uint64_t total_space(int drive);
 int drive_is_ram(char letter);           // the score, 0 when not a RAM drive
-bool drive_is_cdrom(char letter);
+bool drive_is_cdrom(const StartupState& startup, char letter);
 bool drive_is_doublespace(char letter);  // also sets g_drive_map.doublespace_host
 bool drive_is_bernoulli(char letter);
 std::string volume_label(char letter);   // upper-cased, as DOS gives it; "" when none
@@ -129,7 +129,7 @@ struct DriveFacts {
     int64_t free = 0;       // bytes
     bool ram = false, cdrom = false, bernoulli = false;
 };
-DriveFacts drive_facts(char letter);
+DriveFacts drive_facts(const StartupState& startup, char letter);
 
 // ---- state -------------------------------------------------------------------------------------
 // This folder's record in the session (created by create_sysinfo_state, gone with the session).

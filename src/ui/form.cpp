@@ -229,6 +229,7 @@ void beep() {
 
 struct Runner {
     Form& f;
+    bool dbcs;           // double-byte mode: plain marks and no shadow blocks
     uint16_t win_attr = 0;
     int focus = -1;
     int c = 1;           // edit column in the focused field's text, 1-based
@@ -254,7 +255,7 @@ struct Runner {
         } else if (fd.kind == F_CHECK) {
             bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
             std::string shown = "(";
-            shown += yes ? (g_startup.dbcs_mode ? 'o' : '\x07') : ' ';
+            shown += yes ? (dbcs ? 'o' : '\x07') : ' ';
             shown += ")";
             write_text(pos, shown, fd.attr);
         } else if (fd.kind == F_BUTTON) {
@@ -269,8 +270,8 @@ struct Runner {
             if (fd.shadow) {
                 uint16_t sh = static_cast<uint16_t>(g_attrs.popup & 0xF000);
                 int n = static_cast<int>(label.size());
-                write_text(pos + n, std::string(1, g_startup.dbcs_mode ? ' ' : '\xDC'), sh);
-                write_text(pos + kScreenCols + 1, std::string(static_cast<size_t>(n), g_startup.dbcs_mode ? ' ' : '\xDF'), sh);
+                write_text(pos + n, std::string(1, dbcs ? ' ' : '\xDC'), sh);
+                write_text(pos + kScreenCols + 1, std::string(static_cast<size_t>(n), dbcs ? ' ' : '\xDF'), sh);
             }
         } else {
             write_text(pos, fd.text, fd.attr);
@@ -340,7 +341,7 @@ struct Runner {
         const int cell = edit_cell();
         uint16_t under = 0;
         read_cells(cell, 1, &under);
-        const uint8_t mark = g_startup.dbcs_mode ? '-'
+        const uint8_t mark = dbcs ? '-'
                              : host::machine_fact_int("codepage", 437) == 437 ? 0xFE
                                                                                : 0xDB;
         const uint16_t block = static_cast<uint16_t>((under & 0xFF00) | mark);
@@ -610,7 +611,7 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         fd.sy = w.top + z + fd.row;
         if (fd.attr == saved_popup && fd.kind != F_FIXED) fd.attr = win_attr;
     }
-    Runner r{f};
+    Runner r{f, session.startup.dbcs_mode != 0};
     r.win_attr = win_attr;
     r.insert = f.insert;
     r.run(session);

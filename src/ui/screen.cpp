@@ -313,21 +313,21 @@ void prepare_critical_box() {
 }
 }  // namespace
 
-void initialise_screen() {
+void initialise_screen(const StartupState& startup) {
     // The survey's adapter facts; -M makes the display monochrome from here on.
-    ensure_survey();
-    if (g_startup.monochrome && g_machine.colour_display) {
+    ensure_survey(startup);
+    if (startup.monochrome && g_machine.colour_display) {
         g_machine.colour_display = false;
         g_screen.colour_cleared_by_option = true;
     }
     g_display.cga = g_machine.cga;
     g_display.colour = g_machine.colour_display;
-    g_display.plain_frames = g_startup.plain_frames != 0;
-    if (g_startup.no_direct_video) {
+    g_display.plain_frames = startup.plain_frames != 0;
+    if (startup.no_direct_video) {
         g_display.direct_video_locked = true;
         g_display.direct_video = false;
     } else {
-        g_display.direct_video = g_display.direct_video && g_startup.direct_video;
+        g_display.direct_video = g_display.direct_video && startup.direct_video;
     }
     if (host::screen_rows() < 25) {
         // A short screen: blank frame characters, plain frames, BIOS output.
@@ -360,18 +360,18 @@ void initialise_screen() {
     note_borders();
 }
 
-void start_windowing() {
-    initialise_screen();
+void start_windowing(const StartupState& startup) {
+    initialise_screen(startup);
     g_display.windows_open = true;
 }
 
-void restore_screen_at_exit() {
+void restore_screen_at_exit(const StartupState& startup) {
     if (g_screen.exit_restored || !g_display.initialised) return;
     g_screen.exit_restored = true;
     host::flush_keys();
     if (g_display.screen_used) {
         hide_cursor();
-        if (g_startup.clear_screen_on_exit) {
+        if (startup.clear_screen_on_exit) {
             std::fill(cells(), cells() + kScreenCells, static_cast<uint16_t>(0x0700 | ' '));
             host::set_cursor(0, 0);
         } else if (g_screen.found_cells.size() == kScreenCells) {

@@ -257,8 +257,8 @@ class ScriptCheck {
         g_control.call_level = 0;
         g_compile_error_count = 0;
         g_current_script_slot = 0;
-        g_startup.block_keyword_warning = 0;
-        g_startup.no_direct_video = 1;
+        session_.startup.block_keyword_warning = 0;
+        session_.startup.no_direct_video = 1;
         current() = this;
         g_compile_report_hook = [](int number, int line) {
             current()->add_at_line(line, number, number != 246, description_of(number));

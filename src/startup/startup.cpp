@@ -113,7 +113,9 @@ void run_exit_cleanup() {
     if (session) remove_exec_swap_file(*session);
     // 11. The saved screen is released with the window system (restore_screen_at_exit).
     host::console_flush();
-    // 12. The session goes, and with it every subsystem's state record.
+    // 12. The session goes, and with it every subsystem's state record (and the critical-error
+    // handler, whose context it was).
+    if (session) host::set_critical_handler(nullptr);
     g_run_session.reset();
 }
 

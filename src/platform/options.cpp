@@ -409,9 +409,10 @@ std::vector<std::string> init(int argc, char** argv) {
             g.screen_log_attributes = true;
             continue;
         }
-        static constexpr const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom", "network",
-                                        "ramdrive", "label", "free", "readonly", "machine", "env",
-                                        "keys", "keys-text", "screen-log", "clock", "exec", "printer"};
+        static constexpr const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom",
+                                                  "network", "ramdrive", "label", "free", "readonly",
+                                                  "machine", "env", "keys", "keys-text", "screen-log",
+                                                  "clock", "exec", "printer"};
         bool known = false;
         for (const char* k : kValued) known |= name == k;
         if (!known) option_error("unknown host option " + option);

@@ -1,9 +1,10 @@
 // Core's records of a run in the session: the critical-error state the handler counts in (the
-// session it was registered with), the exit code the ways out take, the settings and run facts a
+// session it was registered with), the exit code the way out takes, the settings and run facts a
 // script leaves (each session its own).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "core/runtime.h"
 #include "core/session.h"
@@ -46,7 +47,7 @@ TEST_F(CoreRunFacts, CriticalErrorsCountInTheSessionTheHandlerWasGiven) {
     EXPECT_EQ(first.critical.happened, 0);
 }
 
-TEST_F(CoreRunFacts, WaysOutEndWithTheSessionsExitCode) {
+TEST_F(CoreRunFacts, TheWayOutTakesTheSessionsExitCode) {
     test_support::start_host({"quillset", "--keys-text="});
     test_support::TestSession session;
     session.run.exit_code = 12;
@@ -56,18 +57,6 @@ TEST_F(CoreRunFacts, WaysOutEndWithTheSessionsExitCode) {
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, 12);
     }
-    // A refused block ends with the exit code of the session it was asked for.
-    host::set_largest_free_block_for_tests(1000);
-    g_memory.out_of_memory[0] = 0;
-    session.run.exit_code = 17;
-    try {
-        allocate_zeroed(session, 1001);
-        FAIL() << "the block was not refused";
-    } catch (const Ended& e) {
-        EXPECT_EQ(e.code, 17);
-    }
-    EXPECT_EQ(g_memory.out_of_memory[0], 1);
-    g_memory.out_of_memory[0] = 0;
 }
 
 TEST_F(CoreRunFacts, EachRunKeepsItsOwnSettingsAndFacts) {
@@ -83,21 +72,15 @@ TEST_F(CoreRunFacts, EachRunKeepsItsOwnSettingsAndFacts) {
         "EndSetSupportInformation",
     };
     changed.run();
-    EXPECT_FALSE(changed.session.settings.sound);
-    EXPECT_EQ(changed.session.critical.retry_limit, 7);
-    EXPECT_EQ(changed.session.run.exit_message, "Goodbye");
-    EXPECT_EQ(changed.session.run.exit_code, 5);
-    EXPECT_TRUE(changed.session.run.support_info.set);
-
     interp_test::Script untouched{"SetCheckMarks off"};
     untouched.run();
-    EXPECT_TRUE(untouched.session.settings.sound);
-    EXPECT_EQ(untouched.session.critical.retry_limit, 3);
-    EXPECT_EQ(untouched.session.run.exit_message, "");
-    EXPECT_EQ(untouched.session.run.exit_code, 31);
-    EXPECT_FALSE(untouched.session.run.support_info.set);
-    EXPECT_FALSE(untouched.session.settings.check_marks);
-    EXPECT_TRUE(changed.session.settings.check_marks);
+    // Sound, retry limit, exit message, exit code, support information, check marks.
+    auto facts = [](Session& s) {
+        return std::make_tuple(s.settings.sound, int{s.critical.retry_limit}, s.run.exit_message, int{s.run.exit_code},
+                               s.run.support_info.set, s.settings.check_marks);
+    };
+    EXPECT_EQ(facts(changed.session), std::make_tuple(false, 7, std::string("Goodbye"), 5, true, true));
+    EXPECT_EQ(facts(untouched.session), std::make_tuple(true, 3, std::string(), 31, false, false));
 }
 
 }  // namespace

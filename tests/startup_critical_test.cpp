@@ -133,13 +133,13 @@ TEST_F(StartupCritical, AllocationBeyondTheLargestFreeBlockEnds) {
     ASSERT_NE(a, nullptr);
     for (int i = 0; i < 6000; ++i) ASSERT_EQ(static_cast<uint8_t*>(a)[i], 0);
     EXPECT_EQ(g_memory.bytes_in_use, before + 6000);
-    session.run.exit_code = 31;
-    // The heap could hold it, DOS's largest free block cannot.
+    session.run.exit_code = 17;
+    // The heap could hold it, DOS's largest free block cannot: the end takes the session's code.
     try {
         allocate_zeroed(session, 10001);
         FAIL() << "allocation was not refused";
     } catch (const Ended& e) {
-        EXPECT_EQ(e.code, 31);
+        EXPECT_EQ(e.code, 17);
     }
     EXPECT_EQ(g_memory.out_of_memory[0], 1);
     release(a);

@@ -26,7 +26,7 @@ template <class T> void release(T*& p) {
 }
 // The memory accounting: one object for the process. Blocks are given back where no session is
 // at hand (the language module's, the script lists'), and the exit clean-up reports the
-// out-of-memory flags after the session may be gone.
+// out-of-memory flags.
 struct MemoryUse {
     uint8_t out_of_memory[2] = {0, 0};  // [0] an allocation was refused, [1] the window stack is full
     size_t bytes_in_use = 0;            // handed out by allocate_zeroed and not yet released

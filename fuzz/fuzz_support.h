@@ -135,7 +135,7 @@ inline void start_screen(Session& session, std::string keys) {
     start_host({"quillset", "--keys-text=" + keys});
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen(session.startup);
+    initialise_screen(session);
     g_startup_flag = false;
 }
 

@@ -68,15 +68,15 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::FuzzSession session;
     setup();
-    host::set_critical_handler(critical_error_handler, &session);
     Bytes in{data, size};
     Fuzzed answers;
     answers.in = &in;
     session.startup.dos_major = 2 + in.next() % 9;
     session.startup.dos_minor = in.next() % 100;
     sysinfo::set_answers_for_tests(&answers);
+    host::set_critical_handler(critical_error_handler, &session);
     try {
-        build_drive_map(session.startup);
+        build_drive_map(session);
         // The rest of the input: DefineDrive lines.
         std::string rest(reinterpret_cast<const char*>(data) + in.at, size - in.at);
         size_t start = 0;
@@ -93,14 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         for (char l = 'A'; l <= 'Z'; ++l) {
-            (void)free_space(l - 'A' + 1);
-            (void)drive_is_ram(l);
-            (void)drive_is_bernoulli(l);
+            (void)free_space(session, l - 'A' + 1);
+            (void)drive_is_ram(session, l);
+            (void)drive_is_bernoulli(session, l);
         }
     } catch (const Ended&) {
     }
     sysinfo::set_answers_for_tests(nullptr);
-    host::set_critical_handler(nullptr);  // the session goes
+    host::set_critical_handler(nullptr, nullptr);
     host::set_current_drive(2);
     return 0;
 }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen(session.startup);
+    initialise_screen(session);
     g_startup_flag = false;
     session.startup = StartupState{};
     session.startup.dbcs_mode = 1;

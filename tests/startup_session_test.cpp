@@ -51,8 +51,8 @@ TEST(StartupSession, CriticalHandlerReadsTheSessionItWasInstalledWith) {
         run.startup.dos_major = dos_major;
         other.startup.dos_major = dos_major == 2 ? 6 : 2;
         host::set_critical_handler(critical_error_handler, &run);
-        g_critical.retry_limit = 0;
-        g_critical.extended_info = 1;
+        run.critical.retry_limit = 0;
+        run.critical.extended_info = 1;
         host::Handle h;
         // Drive A: has no medium: the handler is asked; the first key passes the extended codes
         // (or retries), Esc ends.
@@ -60,7 +60,7 @@ TEST(StartupSession, CriticalHandlerReadsTheSessionItWasInstalledWith) {
         std::string shown = startup_e2e::slurp(log);
         EXPECT_EQ(shown.find("Extended Error Codes.") != std::string::npos, dos_major >= 3) << shown;
         EXPECT_NE(shown.find("A DOS critical error has occurred"), std::string::npos) << shown;
-        host::set_critical_handler(nullptr);
+        host::set_critical_handler(nullptr, nullptr);
         test_support::stop_host();
         reset_startup_for_tests();
     }

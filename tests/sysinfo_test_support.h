@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_critical_handler(nullptr);
+        host::set_critical_handler(nullptr, nullptr);
         test_support::stop_host();
         reset_startup_for_tests();
         forget_survey_for_tests();

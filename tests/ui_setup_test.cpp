@@ -39,11 +39,12 @@ public:
 
 class UiSetup : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
         reset_ui_for_tests();
         g_display.windows_open = false;
-        startup = StartupState{};
+        session.startup = StartupState{};
         forget_survey_for_tests();
         test_support::stop_host();
     }
@@ -51,14 +52,13 @@ protected:
     void start(const std::string& video, bool forced_monochrome) {
         test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         reset_ui_for_tests();
-        startup = StartupState{};
-        startup.monochrome = forced_monochrome ? 1 : 0;
+        session.startup = StartupState{};
+        session.startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(&calls_);
         calls_ = VideoCalls();
-        start_windowing(startup);
+        start_windowing(session);
     }
     VideoCalls calls_;
-    StartupState startup;   // the start-up's options
 };
 
 TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
@@ -90,14 +90,14 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
             EXPECT_TRUE(calls_.ports.empty());
             EXPECT_EQ(calls_.bios_blink, std::vector<int>{0});
         }
-        restore_screen_at_exit(startup);
+        restore_screen_at_exit(session.startup);
         EXPECT_EQ(g_machine.blink_mode, 1);
         if (c.through_port) {
             EXPECT_EQ(calls_.ports, (Writes{{0x3D8, 0x09}, {0x3D8, 0x29}}));
         } else {
             EXPECT_EQ(calls_.bios_blink, (std::vector<int>{0, 1}));
         }
-        restore_screen_at_exit(startup);  // a second call does nothing
+        restore_screen_at_exit(session.startup);  // a second call does nothing
         EXPECT_EQ(calls_.ports.size() + calls_.bios_blink.size(), 2u);
         TearDown();
     }

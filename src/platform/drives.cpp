@@ -24,7 +24,7 @@ int critical_error(int drive, int error_code, bool is_write, int fail_error) {
 
 void set_critical_handler(CriticalHandler handler, void* context) {
     g.critical = handler;
-    g.critical_context = context;
+    g.critical_context = handler ? context : nullptr;
 }
 
 DriveInfo drive_info(int drive) {

@@ -38,14 +38,14 @@ void ems_version_text(Session&, Operand, Out v) {
 int drive_number(Operand o) { return o[0] - 'A' + 1; }
 
 void host_drive_of(Session& session, Operand o, Out v) {
-    ensure_survey(session.startup);
+    ensure_survey(session);
     drive_is_doublespace(o[0]);
     v.assign(1, g_drive_map.doublespace_host);
 }
 
 void volume_label_of(Session& session, Operand o, Out v) {
-    ensure_survey(session.startup);
-    for (char c : volume_label(o[0]))
+    ensure_survey(session);
+    for (char c : volume_label(session, o[0]))
         if (c != '.') v += c;
     if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }
@@ -62,14 +62,14 @@ constexpr BuiltinValueRow kValues[] = {
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
      [](Session& session, Operand o, Out v) {
-         ensure_survey(session.startup);
-         v = number(free_space(drive_number(o)));
+         ensure_survey(session);
+         v = number(free_space(session, drive_number(o)));
      }},
     {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(conventional_memory_kb()); }},
     {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
      [](Session& session, Operand o, Out v) {
-         ensure_survey(session.startup);
-         v = number(total_space(drive_number(o)));
+         ensure_survey(session);
+         v = number(total_space(session, drive_number(o)));
      }},
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
     {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(xms_largest_free_kb(session.startup)); }},
@@ -79,16 +79,16 @@ constexpr BuiltinValueRow kValues[] = {
 
 // A fact of the survey, and a query asked after it.
 template <bool MachineFacts::*Fact> bool fact(Session& session, Operand, Error) {
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return g_machine.*Fact;
 }
 template <bool (*Query)()> bool query(Session& session, Operand, Error) {
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return Query();
 }
 // The same for a query that depends on the DOS version.
 template <bool (*Query)(const StartupState&)> bool dos_query(Session& session, Operand, Error) {
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return Query(session.startup);
 }
 
@@ -101,7 +101,7 @@ template <bool (*Port)(int)> bool on_port(Session& session, Operand w, Error) {
         if (port > 100) break;
     }
     if (port < 1 || port > 4) return false;
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return Port(port);
 }
 
@@ -115,32 +115,33 @@ char drive_letter(Operand w) {
 template <bool (*Test)(char)> bool on_drive(Session& session, Operand w, Error) {
     char l = drive_letter(w);
     if (!l) return false;
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return Test(l);
+}
+template <bool (*Test)(Session&, char)> bool on_drive(Session& session, Operand w, Error) {
+    char l = drive_letter(w);
+    if (!l) return false;
+    ensure_survey(session);
+    return Test(session, l);
 }
 
 const DriveEntry& map_entry(char l) { return g_drive_map.entry[l - 'A']; }
 bool present(char l) { return map_entry(l).drive_class != DC_ABSENT; }
 bool remote(char l) { return map_entry(l).drive_class == DC_REMOTE; }
 bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; }
-bool ram(char l) { return drive_is_ram(l) != 0; }
+bool ram(Session& session, char l) { return drive_is_ram(session, l) != 0; }
 // DRIVEISCDROM: the CD-ROM driver answers from DOS 3 on.
-bool cdrom(Session& session, Operand w, Error) {
-    char l = drive_letter(w);
-    if (!l) return false;
-    ensure_survey(session.startup);
-    return drive_is_cdrom(session.startup, l);
-}
+bool cdrom(Session& session, char l) { return drive_is_cdrom(session.startup, l); }
 
 // DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
 bool drive_ready(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
-    if (l && w.size() == 1) ensure_survey(session.startup);
+    if (l && w.size() == 1) ensure_survey(session);
     if (!l || w.size() != 1 || !present(l)) {
         e = 105;
         return false;
     }
-    return drive_is_ready(l);
+    return drive_is_ready(session, l);
 }
 
 // MEDIAISWRITEPROTECTED: the operand must start with a letter (else error 116).
@@ -150,13 +151,13 @@ bool write_protected(Session& session, Operand w, Error e) {
         e = 116;
         return false;
     }
-    ensure_survey(session.startup);
+    ensure_survey(session);
     return media_is_write_protected(l);
 }
 
 // DRIVECLASSOF: `w` is "L=CLASS".
 bool drive_class_of(Session& session, Operand w, Error) {
-    ensure_survey(session.startup);
+    ensure_survey(session);
     char letter = w[0];
     std::string drive_class = w.substr(2);
     const DriveEntry& e = map_entry(letter);
@@ -173,8 +174,8 @@ bool drive_class_of(Session& session, Operand w, Error) {
 
 // MEDIACLASSOF: `w` is "L=CLASS"; the medium's total bytes (0 when the query fails) decide.
 bool media_class_of(Session& session, Operand w, Error) {
-    ensure_survey(session.startup);
-    uint64_t total = total_space(w[0] - 'A' + 1);
+    ensure_survey(session);
+    uint64_t total = total_space(session, w[0] - 'A' + 1);
     std::string cls = w.substr(2);
     if (cls == "FLOPPY360") return total > 0 && total < 730112;
     if (cls == "FLOPPY720") return total > 362496 && total < 1213952;
@@ -205,7 +206,7 @@ constexpr ConditionWordRow kWords[] = {
     {"SHARELOADED", kNone, 0, 0, dos_query<share_resident>},
     {"DRIVECLASSOF", kClass, 148, 116, drive_class_of},
     {"DRIVEISBERNOULLI", kWord, 143, 0, on_drive<drive_is_bernoulli>},
-    {"DRIVEISCDROM", kWord, 116, 0, cdrom},
+    {"DRIVEISCDROM", kWord, 116, 0, on_drive<cdrom>},
     {"DRIVEISDOUBLESPACE", kWord, 116, 0, on_drive<drive_is_doublespace>},
     {"DRIVEISPRESENT", kWord, 151, 0, on_drive<present>},
     {"DRIVEISRAM", kWord, 152, 0, on_drive<ram>},

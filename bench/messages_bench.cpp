@@ -59,12 +59,10 @@ BENCHMARK(BM_FetchShortLine);
 
 void BM_FetchWrapped(benchmark::State& state) {
     load_english();
-    ReportSink borders;  // both frames drawn
-    borders.message_width = [] { return 76; };
-    set_report_sink(borders);
+    set_message_wrap_width(76);  // both frames drawn
     const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
     for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
-    set_report_sink(ReportSink{});
+    set_message_wrap_width(80);
     release_language_module();
 }
 BENCHMARK(BM_FetchWrapped);

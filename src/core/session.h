@@ -20,6 +20,17 @@ public:
 // the layer order (platform 0, codec 1, core 2, ... startup 13), so two folders never share one.
 constexpr int kModuleSlots = 16;
 
+// An interface through which a folder asks the layers above it (or a seam that tests and tools
+// fill in): the folder declares it, an upper one implements it, start-up makes the object and
+// hands it to the session, which owns it. It names its place with `static constexpr int
+// kPortSlot`: twice its folder's place in the layer order, plus 1 for the folder's second one.
+// An empty place means that nobody answers (each caller says what it does then).
+class SessionPort {
+public:
+    virtual ~SessionPort() = default;
+};
+constexpr int kPortSlots = 2 * kModuleSlots;
+
 class Session {
 public:
     Session() = default;
@@ -47,11 +58,22 @@ public:
         return static_cast<T&>(*states_[T::kModuleSlot]);
     }
     template <class T> void destroy_state() { states_[T::kModuleSlot].reset(); }
+    // The object that answers port T, or null.
+    template <class T> T* port() const {
+        static_assert(T::kPortSlot >= 0 && T::kPortSlot < kPortSlots, "port slot out of range");
+        return static_cast<T*>(ports_[T::kPortSlot].get());
+    }
+    // Hands the session the object that answers port T (null: nobody answers).
+    template <class T> void set_port(std::unique_ptr<T> answer) {
+        static_assert(T::kPortSlot >= 0 && T::kPortSlot < kPortSlots, "port slot out of range");
+        ports_[T::kPortSlot] = std::move(answer);
+    }
     // Every state record, the highest layer's first.
     void destroy_states() {
         for (int i = kModuleSlots - 1; i >= 0; --i) states_[i].reset();
     }
 
 private:
+    std::unique_ptr<SessionPort> ports_[kPortSlots];
     std::unique_ptr<ModuleState> states_[kModuleSlots];
 };

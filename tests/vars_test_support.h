@@ -41,7 +41,7 @@ protected:
         reset_variable_store();
         errors.clear();
         g_control.call_level = 0;
-        g_compile_error_count = 0;
+        session.run.compile_error_count = 0;
         session.set_port<VarsErrors>(std::make_unique<CollectErrors>());
     }
     void TearDown() override {

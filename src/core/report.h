@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/session.h"
+#include "core/port.h"
 
 // Every report names its line (`line`, 1-based; usually session.report_line()) and is made in the
 // session of the run: its windows read keys there, and a nested run it ends is the session's.
@@ -21,9 +21,6 @@ void report_counted(Session& session, int number, const std::string& text, int l
 // asks for an argument it is not given (999). It is made in a session of its own that runs no
 // script and holds no screen, so it goes to the console.
 void report_error_outside_run(int number, int line, bool fatal);
-
-extern uint16_t g_script_error_code;
-extern uint16_t g_compile_error_count;
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
@@ -57,14 +54,13 @@ public:
 // The reports go to windows, not to the console (the session's screen says so).
 bool report_windows_open(Session& session);
 
-// ---- support information (SetSupportInformation) ---------------------------------------------
+// ---- support information (SetSupportInformation; the session's run.support_info) ---------------
 constexpr int kSupportLines = 10;
 struct SupportInfo {
     std::string lines[kSupportLines];
     int count = 0;
     bool set = false;
 };
-extern SupportInfo g_support_info;
 
 // ---- console -------------------------------------------------------------------------------
 // Console output of the reports and of the module loader's failures (host::console_write unless

@@ -15,7 +15,7 @@
 namespace {
 [[noreturn]] void quit(Session& session, bool quiet) {
     if (ScreenRun* run = session.port<ScreenRun>()) run->quit(session, quiet);
-    end_program();
+    end_program(session);
 }
 }  // namespace
 

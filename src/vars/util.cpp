@@ -20,7 +20,7 @@ void fail(Session& session, int number) {
 void count_error(Session& session, int number, const std::string& text, int line) {
     if (VarsErrors* errors = session.port<VarsErrors>()) {
         errors->error(session, number, text, true);
-        ++g_compile_error_count;
+        ++session.run.compile_error_count;
     } else {
         report_counted(session, number, text, line);
     }

@@ -10,6 +10,7 @@
 #include "core/lrm_format.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "core/session.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ const std::string& english_module() {
 
 void load_english() {
     Bytes b{english_module()};
-    load_language_module_from(bytes_read, &b, false);
+    Session session;
+    load_language_module_from(session, bytes_read, &b, false);
 }
 
 void BM_LoadModule(benchmark::State& state) {

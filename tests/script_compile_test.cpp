@@ -131,7 +131,7 @@ TEST_F(CompileTest, CaseLabelValues) {
         {"3x:", 0}, {"3", 0}, {"", 0}, {"   ", 0}, {"[Number1]:", 255}, {"[Number1]", 0}, {"[Nothing]:", 0},
         {"x:", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(case_label_value(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(case_label_value(session, c.text), c.value) << c.text;
 }
 
 TEST_F(CompileTest, DirectivesAndSystemFileMask) {
@@ -283,7 +283,7 @@ TEST_F(CompileTest, ReadAndCompileTogether) {
     read(text);
     head = session.state<ScriptState>().reader.head;
     session.state<ScriptState>().reader.head = nullptr;
-    g_script_table[0].head = nullptr;
+    session.script_table[0].head = nullptr;
     ASSERT_EQ(exit_code_of([&] { compile_script(session, head); }), -1);
     EXPECT_EQ(tokens(), (std::vector<int>{TK_Beep, TK_If, TK_EndIf, TK_QueFiles, TK_DataLine, TK_EndQueFiles,
                                           TK_SoLong}));

@@ -12,7 +12,7 @@
 #include "script/compile.h"
 #include "core/keywords.h"
 #include "core/node.h"
-#include "interp/control.h"
+#include "interp/interpreter.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "vars/vars.h"
@@ -32,8 +32,8 @@ protected:
         g_startup.no_direct_video = 0;
         g_startup.direct_video = 1;
         g_startup.block_keyword_warning = 0;
-        g_current_script_slot = 0;
-        g_control.call_level = 0;
+        session.current_script_slot = 0;
+        session.state<InterpState>().control.call_level = 0;
         g_compile_error_count = 0;
         reports.clear();
         g_compile_report_hook = [](int number, int line) { reports.push_back({number, line}); };
@@ -42,7 +42,7 @@ protected:
         g_compile_report_hook = nullptr;
         release_script_list(session.state<ScriptState>().reader.head);
         session.state<ScriptState>().reader = ReaderState{};
-        g_script_table[0].head = nullptr;
+        session.script_table[0].head = nullptr;
         reset_compile_state(session);
         reset_variable_store();
         test_support::stop_host();

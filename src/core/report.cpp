@@ -38,7 +38,7 @@ void end_nested_run(Session& session) {
     if (g_sink.end_nested_run) g_sink.end_nested_run(session);
 }
 bool files_still_queued(Session& session) { return g_sink.files_still_queued && g_sink.files_still_queued(session); }
-bool in_nested_run() { return g_sink.in_nested_run && g_sink.in_nested_run(); }
+bool in_nested_run(Session& session) { return g_sink.in_nested_run && g_sink.in_nested_run(session); }
 
 void console_out(std::string_view text) { report_console_write(text); }
 
@@ -62,7 +62,7 @@ void print_lines(const std::vector<std::string>& lines) {
     console_out(out);
 }
 
-bool in_nested_run_with_windows() { return report_windows_open() && in_nested_run(); }
+bool in_nested_run_with_windows(Session& session) { return report_windows_open() && in_nested_run(session); }
 
 // The support information, when set, in its frameless box.
 void show_support_information(Session& session) {
@@ -144,7 +144,7 @@ void report_error(Session& session, int number, int line, bool fatal) {
         print_lines(lines);
         console_key();
     }
-    if (in_nested_run_with_windows()) {
+    if (in_nested_run_with_windows(session)) {
         g_script_error_code = static_cast<uint16_t>(number);
         end_nested_run(session);
         return;
@@ -171,7 +171,7 @@ void ask_continue(Session& session, const std::string& text, int line) {
     if (report_windows_open()) {
         if (show_continue_box(session, lines)) return;
         show_support_information(session);
-        if (in_nested_run()) {
+        if (in_nested_run(session)) {
             g_script_error_code = kNestedNoAnswer;
             end_nested_run(session);
             return;

@@ -44,7 +44,7 @@ struct ReportSink {
     void (*status_message)(Session& session, std::string_view text) = nullptr;    // waits for a key
     void (*support_box)(Session& session, const ReportLines& lines) = nullptr;
     int (*message_width)() = nullptr;           // 80 less 2 for each border the screen draws
-    bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
+    bool (*in_nested_run)(Session& session) = nullptr;   // an ExecuteScript run or a key procedure
     void (*end_nested_run)(Session& session) = nullptr;
     void (*closing_messages)(Session& session) = nullptr;
     bool (*files_still_queued)(Session& session) = nullptr;

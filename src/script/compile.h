@@ -33,7 +33,7 @@ struct CompileState {
 int keyword_of_line(Session& session, LineNode* node);
 // The case number of a case label, on the text after its '=': 1..254 for a literal number,
 // 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
-int case_label_value(const char* text);
+int case_label_value(Session& session, const char* text);
 
 // Test seam: when set, the pass's error reports (number, 1-based line) go here instead of the
 // error reporter, which would print and wait for a key. The pass still ends the process

@@ -256,7 +256,7 @@ std::string base_name_of(const std::string& path) {
 
 // The extract mode's own script: QueFiles, one pattern per command-line value that is not the
 // library name, "-x" or "speak" (with its name), EndQueFiles, GetQuedFiles.
-LineNode* build_extract_script() {
+LineNode* build_extract_script(Session& session) {
     std::vector<std::string> lines{"QueFiles"};
     for (int i = 1; i <= 9; ++i) {
         const std::string& value = g_startup.command_line[i];
@@ -286,13 +286,13 @@ LineNode* build_extract_script() {
         if (tail) tail->next = node; else head = node;
         tail = node;
     }
-    g_script_table[0].head = head;  // the slot owns the list from here on
+    session.script_table[0].head = head;  // the slot owns the list from here on
     return head;
 }
 
 }  // namespace
 
-LineNode* extract_mode_script() { return build_extract_script(); }
+LineNode* extract_mode_script(Session& session) { return build_extract_script(session); }
 
 int engine_main(const std::vector<std::string>& args) {
     StartupState& s = g_startup;
@@ -400,13 +400,13 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 20. Payload, language module and script.
     debug_text("Reading script\n");
-    g_current_script_slot = 0;
+    session.current_script_slot = 0;
     bool want_script = !(s.help || s.version);
     open_installer_payload(session, want_script);
 
     // 21.
     debug_text("\nCompiling script\n");
-    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, g_script_table[0].head);
+    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, session.script_table[0].head);
 
     // 22. Version (help shows the version line as well).
     if (s.version || s.help) {
@@ -447,9 +447,9 @@ int engine_main(const std::vector<std::string>& args) {
         g_predefined.installation_directory = cut(here, 79);
         g_predefined.installation_drive = here[0];
         g_predefined.installation_directory_set = true;
-        run_interpreter(session, g_script_table[0].head);  // runs the extract-mode script instead
+        run_interpreter(session, session.script_table[0].head);  // runs the extract-mode script instead
     } else {
-        run_interpreter(session, g_script_table[0].head);
+        run_interpreter(session, session.script_table[0].head);
     }
 
     // 28. Release and clean up.

@@ -21,7 +21,7 @@ void register_subsystems();
 void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;
-LineNode* extract_mode_script();
+LineNode* extract_mode_script(Session& session);
 int engine_main(const std::vector<std::string>& args);
 // Command-line parse into g_startup (arguments after the program name). Pure: no output.
 void parse_command_line(const std::vector<std::string>& args);

@@ -26,8 +26,8 @@ struct ExitCalled {
     int code;
 };
 
-// Headless host typing `keys`, the window system started.
-void start(const std::string& keys) {
+// Headless host typing `keys`, the window system started in `session` (given its records).
+void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
@@ -37,7 +37,8 @@ void start(const std::string& keys) {
     reset_ui_for_tests();
     g_builtin_state.escaped = false;
     g_windows.pending_title.clear();
-    start_windowing();
+    create_session_states(session);
+    start_windowing(session);
 }
 
 std::string repeat(const std::string& keys, int n) {
@@ -92,7 +93,7 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         benchmark::DoNotOptimize(show_menu(session, -1, -1, "NONE", menu_items(), 1));
     }
@@ -112,7 +113,7 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         scrolling_viewer(session, -1, -1, "NONE", viewer_lines(), 0);
     }

@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     answers.in = &in;
     g_startup.dos_major = 2 + in.next() % 9;
     g_startup.dos_minor = in.next() % 100;
-    sysinfo::set_answers_for_tests(&answers);
+    sysinfo::set_answers_for_tests(session, &answers);
     try {
-        build_drive_map();
+        build_drive_map(session);
         // The rest of the input: DefineDrive lines.
         std::string rest(reinterpret_cast<const char*>(data) + in.at, size - in.at);
         size_t start = 0;
@@ -93,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         for (char l = 'A'; l <= 'Z'; ++l) {
-            (void)free_space(l - 'A' + 1);
-            (void)drive_is_ram(l);
-            (void)drive_is_bernoulli(l);
+            (void)free_space(session, l - 'A' + 1);
+            (void)drive_is_ram(session, l);
+            (void)drive_is_bernoulli(session, l);
         }
     } catch (const Ended&) {
     }
-    sysinfo::set_answers_for_tests(nullptr);
+    sysinfo::set_answers_for_tests(session, nullptr);
     host::set_current_drive(2);
     return 0;
 }

@@ -291,7 +291,7 @@ protected:
         test_support::start_host({"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
                                   "--drive=C:" + tmp.path});
         reset_ui_for_tests();
-        start_windowing();
+        start_windowing(session);
         g_display.windows_open = true;
     }
     void TearDown() override {

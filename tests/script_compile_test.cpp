@@ -136,14 +136,14 @@ TEST_F(CompileTest, CaseLabelValues) {
 
 TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     g_directory_checking = false;
-    g_delay_screen_draw = false;
+    session.state<ScriptState>().delay_screen_draw = false;
     ASSERT_EQ(compile({"DirectoryAssignmentChecking", "DelayScreenDraw", "TestMode", "ModifyConfigSys",
                        "DEVICE=X", "EndModifyConfigSys", "ModifyStartupCmd", "EndModifyStartupCmd"}),
               -1);
     EXPECT_EQ(list()[0]->token, TK_Nothing);
     EXPECT_EQ(list()[1]->token, TK_DelayScreenDraw);
     EXPECT_TRUE(g_directory_checking);
-    EXPECT_TRUE(g_delay_screen_draw);
+    EXPECT_TRUE(session.state<ScriptState>().delay_screen_draw);
     EXPECT_TRUE(session.state<ScriptState>().test_mode);
     EXPECT_EQ(found.system_files, 0x06);
 
@@ -152,7 +152,7 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
     EXPECT_FALSE(session.state<ScriptState>().test_mode);
     g_directory_checking = false;
-    g_delay_screen_draw = false;
+    session.state<ScriptState>().delay_screen_draw = false;
 }
 
 TEST_F(CompileTest, MainPassSetsUpTheKeyTable) {

@@ -45,7 +45,7 @@ TEST_P(DriveMapTable, Builds) {
     std::vector<std::string> options;
     for (const auto& o : c.options) options.push_back(expand_tmp(o, tmp));
     start(options);
-    build_drive_map();
+    build_drive_map(session);
     std::string expected = c.map;
     for (size_t at; (at = expected.find("$F")) != std::string::npos;) expected.replace(at, 2, F);
     for (size_t at; (at = expected.find("$X")) != std::string::npos;) expected.replace(at, 2, X);
@@ -125,12 +125,12 @@ TEST_F(SysinfoTest, IoctlAnswersSetClassAndType) {
     a.removable[1] = answer(0x0F, 0, true);   // UNKNOWN, settled from the floppy count
     a.removable[2] = answer(0x0F, 0, true);
     a.removable[3] = answer(1, 0, false);
-    sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    sysinfo::set_answers_for_tests(session, &a);
+    build_drive_map(session);
     // f = 2, p = 4: neither f = p nor f = p - 1; f > 1 and B present: B removable; from B on
     // the unknown ones fixed.
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:PRESENT/" + F + " C:LOCAL/" + X + " D:PRESENT/" + X);
-    EXPECT_EQ(g_drive_map.floppy_count, 2);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.floppy_count, 2);
 }
 
 TEST_F(SysinfoTest, EveryPresentDriveAFloppyWhenTheCountsAgree) {
@@ -141,8 +141,8 @@ TEST_F(SysinfoTest, EveryPresentDriveAFloppyWhenTheCountsAgree) {
     a.remote[1] = answer(0, 0x0842, false);
     a.removable[0] = answer(0x0F, 0, true);
     a.removable[1] = answer(0x0F, 0, true);
-    sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    sysinfo::set_answers_for_tests(session, &a);
+    build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F);
 }
 
@@ -154,8 +154,8 @@ TEST_F(SysinfoTest, OneFixedDriveMoreThanFloppies) {
         a.remote[d] = answer(0, 0x0842, false);
         a.removable[d] = answer(0x0F, 0, true);
     }
-    sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    sysinfo::set_answers_for_tests(session, &a);
+    build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F + " C:LOCAL/" + X);
 }
 
@@ -163,7 +163,7 @@ TEST_F(SysinfoTest, ProbeTraceWithQ) {
     start({"--machine=dnet=yes"});
     g_startup.drive_probe_diag = 1;
     testing::internal::CaptureStdout();
-    build_drive_map();
+    build_drive_map(session);
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
     for (const char* text : {"\nFloppy drives present? INT: 11 ax = ", "\nFirst Physical Drive? INT: 21 Service: 19 ax = 1902",
@@ -177,37 +177,37 @@ TEST_F(SysinfoTest, ProbeTraceWithQ) {
 
 TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
     start();
-    build_drive_map();
+    build_drive_map(session);
     auto define = [this](const char* text) {
         std::strcpy(session.line.text, text);
         record_arguments(session.line);
         cmd_DefineDrive(session, session.line);
     };
     define("DefineDrive Q remote fixed");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive q REM REMOVE");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
     define("DefineDrive Q fixed removable");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
     define("DefineDrive Q LocalDisk FIX");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive Q fixed local");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive Q nothing");  // present, kind undetermined
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_PRESENT);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, TYPE_UNKNOWN);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_PRESENT);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, TYPE_UNKNOWN);
     define("DefineDrive C absent whatever");
-    EXPECT_FALSE(drive_present('C'));
+    EXPECT_FALSE(drive_present(session, 'C'));
 
-    set_forced_drive_entry('t', 1);
-    EXPECT_EQ(g_drive_map.entry['T' - 'A'].drive_class, DC_PRESENT);
-    EXPECT_EQ(g_drive_map.entry['T' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
-    set_forced_drive_entry('U', 2);
-    EXPECT_EQ(g_drive_map.entry['U' - 'A'].drive_type, FIXED_DRIVE);
+    set_forced_drive_entry(session, 't', 1);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['T' - 'A'].drive_class, DC_PRESENT);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['T' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    set_forced_drive_entry(session, 'U', 2);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['U' - 'A'].drive_type, FIXED_DRIVE);
 }
 
 TEST_F(SysinfoTest, MapChangesLastTheRun) {
@@ -216,7 +216,7 @@ TEST_F(SysinfoTest, MapChangesLastTheRun) {
     std::strcpy(session.line.text, "DefineDrive Q remote fixed");
     record_arguments(session.line);
     cmd_DefineDrive(session, session.line);
-    set_forced_drive_entry('T', 1);
+    set_forced_drive_entry(session, 'T', 1);
     host::set_current_drive(3);  // a script changes to D:
     EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOTE Q = Y"));
     EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOVABLE T = Y"));
@@ -227,52 +227,52 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     start({"--drive=D:" + dir("d"), "--free=D:4000000", "--label=D:MS-RAMDRIVE", "--ramdrive=R:" + dir("r"),
            "--label=R:RAMDISK", "--cdrom=S:" + dir("s"), "--network=N:" + dir("n"), "--label=C:PROGRAMS123",
            "--machine=doublespace=D:C", "--floppy=B:"});
-    build_drive_map();
-    EXPECT_EQ(free_space(4), 4000000u);
-    EXPECT_GE(total_space(4), 4000000u);
-    EXPECT_EQ(free_space(26), 0u);            // Z: absent
-    EXPECT_EQ(free_space(2), 0u);             // B: no medium
+    build_drive_map(session);
+    EXPECT_EQ(free_space(session, 4), 4000000u);
+    EXPECT_GE(total_space(session, 4), 4000000u);
+    EXPECT_EQ(free_space(session, 26), 0u);            // Z: absent
+    EXPECT_EQ(free_space(session, 2), 0u);             // B: no medium
     EXPECT_EQ(volume_label('C'), "PROGRAMS.123");
     EXPECT_EQ(volume_label('B'), "");
     // RAM drive score: unit 0, one FAT, one head, one sector per cluster, the free-space call.
-    EXPECT_EQ(drive_is_ram('R'), 5);
+    EXPECT_EQ(drive_is_ram(session, 'R'), 5);
     // The label alone gives 2; with the free-space criterion that makes 3.
-    EXPECT_EQ(drive_is_ram('D'), 3);
-    EXPECT_EQ(drive_is_ram('C'), 0);
-    EXPECT_EQ(drive_is_ram('A'), 0);          // removable
-    EXPECT_EQ(drive_is_ram('S'), 0);          // no drive parameter block
-    EXPECT_TRUE(drive_is_cdrom('S'));
-    EXPECT_FALSE(drive_is_cdrom('N'));
-    EXPECT_TRUE(drive_is_doublespace('D'));
-    EXPECT_EQ(g_drive_map.doublespace_host, 'C');
-    EXPECT_FALSE(drive_is_doublespace('C'));
-    EXPECT_EQ(g_drive_map.doublespace_host, '@');
-    EXPECT_TRUE(network_in_use());            // N:, not the CD-ROM
-    EXPECT_FALSE(drive_is_bernoulli('C'));    // fixed
+    EXPECT_EQ(drive_is_ram(session, 'D'), 3);
+    EXPECT_EQ(drive_is_ram(session, 'C'), 0);
+    EXPECT_EQ(drive_is_ram(session, 'A'), 0);          // removable
+    EXPECT_EQ(drive_is_ram(session, 'S'), 0);          // no drive parameter block
+    EXPECT_TRUE(drive_is_cdrom(session, 'S'));
+    EXPECT_FALSE(drive_is_cdrom(session, 'N'));
+    EXPECT_TRUE(drive_is_doublespace(session, 'D'));
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.doublespace_host, 'C');
+    EXPECT_FALSE(drive_is_doublespace(session, 'C'));
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.doublespace_host, '@');
+    EXPECT_TRUE(network_in_use(session));            // N:, not the CD-ROM
+    EXPECT_FALSE(drive_is_bernoulli(session, 'C'));    // fixed
     EXPECT_EQ(g_critical.box_allowed, 1);     // switched on again
 }
 
 TEST_F(SysinfoTest, CdromAloneIsNoNetwork) {
     start({"--cdrom=S:" + dir("s")});
-    build_drive_map();
-    EXPECT_TRUE(drive_remote('S'));
-    EXPECT_FALSE(network_in_use());
+    build_drive_map(session);
+    EXPECT_TRUE(drive_remote(session, 'S'));
+    EXPECT_FALSE(network_in_use(session));
 }
 
 TEST_F(SysinfoTest, BernoulliIsALargeRemovableDrive) {
     start({"--floppy=B:" + dir("b"), "--free=B:20000000"});
-    build_drive_map();
-    EXPECT_TRUE(drive_is_bernoulli('B'));
+    build_drive_map(session);
+    EXPECT_TRUE(drive_is_bernoulli(session, 'B'));
 }
 
 TEST_F(SysinfoTest, EmptyFloppyNeverPrompts) {
     start({"--floppy=B:"});
-    build_drive_map();
+    build_drive_map(session);
     std::vector<uint16_t> before(host::screen_cells(), host::screen_cells() + 2000);
-    EXPECT_FALSE(drive_is_ready('B'));
-    EXPECT_TRUE(drive_is_ready('C'));
-    EXPECT_FALSE(media_is_write_protected('B'));
-    EXPECT_EQ(free_space(2), 0u);
+    EXPECT_FALSE(drive_is_ready(session, 'B'));
+    EXPECT_TRUE(drive_is_ready(session, 'C'));
+    EXPECT_FALSE(media_is_write_protected(session, 'B'));
+    EXPECT_EQ(free_space(session, 2), 0u);
     std::vector<uint16_t> after(host::screen_cells(), host::screen_cells() + 2000);
     EXPECT_EQ(before, after);  // no critical-error box was drawn
     EXPECT_EQ(g_critical.box_allowed, 1);
@@ -283,17 +283,17 @@ TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {
     std::string b = dir("b");
     spit(b + "/DATA.TXT", "contents");
     start({"--floppy=B:" + b, "--readonly=B"});
-    build_drive_map();
-    EXPECT_TRUE(media_is_write_protected('B'));
-    EXPECT_FALSE(media_is_write_protected('A'));
-    EXPECT_FALSE(media_is_write_protected('C'));  // no floppy unit 2
+    build_drive_map(session);
+    EXPECT_TRUE(media_is_write_protected(session, 'B'));
+    EXPECT_FALSE(media_is_write_protected(session, 'A'));
+    EXPECT_FALSE(media_is_write_protected(session, 'C'));  // no floppy unit 2
     EXPECT_EQ(slurp(b + "/DATA.TXT"), "contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(b), fs::directory_iterator()), 1);
 }
 
 TEST_F(SysinfoTest, DumpAppendsOneBlockPerHeading) {
     start({"--network=N:" + dir("n"), "--machine=netware=yes"});
-    build_drive_map();
+    build_drive_map(session);
     session.state<SysinfoState>().dos_error_number = 5;
     dump_drive_map(session, "before mkdir");
     dump_drive_map(session, "after mkdir");

@@ -39,7 +39,6 @@ using ui_test::block;
 
 class UiDialog : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     Block vars;
 
     UiDialog() : ScreenTest("dialog") {}

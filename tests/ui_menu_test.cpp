@@ -36,7 +36,6 @@ namespace {
 
 class UiMenu : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     UiMenu() : ScreenTest("menu") {}
 
     void TearDown() override {

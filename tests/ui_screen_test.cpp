@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interp/interpreter.h"
+#include "script/reader.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
@@ -48,7 +49,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_windows.pending_title.clear();
-        if (windowing) start_windowing();
+        if (windowing) start_windowing(session);
     }
 
     static uint8_t ch(int row, int col) { return host::screen_cells()[row * 80 + col] & 0xFF; }
@@ -106,7 +107,7 @@ TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     g_startup.monochrome = 1;
     reset_ui_for_tests();
     g_startup.monochrome = 1;
-    start_windowing();
+    start_windowing(session);
     for (const char* text : {"WhiteOnBlue", "nonsense", ""}) {
         ASSERT_EQ(parse_colour_spec(text, a), 0) << text;
         EXPECT_EQ(a, 0x0700) << text;
@@ -629,10 +630,10 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
     host::set_cursor(3, 4);
     auto found = all_cells();
-    start_windowing();
+    start_windowing(session);
     EXPECT_TRUE(g_display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session);
     EXPECT_EQ(all_cells(), found);
     int row, col;
     host::get_cursor(row, col);
@@ -640,14 +641,14 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     EXPECT_EQ(col, 4);
     EXPECT_TRUE(host::cursor_visible());
     host::screen_cells()[0] = 0;
-    restore_screen_at_exit();  // a second call does nothing
+    restore_screen_at_exit(session);  // a second call does nothing
     EXPECT_EQ(host::screen_cells()[0], 0);
 }
 
 TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
     g_startup.clear_screen_on_exit = 1;
     open_window(session, 3, 3, {"x"}, 0x3F00);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session);
     for (int p : {0, 250, 1999}) EXPECT_EQ(host::screen_cells()[p], 0x0720);
     int row, col;
     host::get_cursor(row, col);
@@ -659,7 +660,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     start({}, false);
     g_startup.plain_frames = 1;
     g_startup.no_direct_video = 1;
-    start_windowing();
+    start_windowing(session);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
     EXPECT_FALSE(g_display.direct_video);
     EXPECT_EQ(cmd_set_direct_video("ON"), 0);
@@ -675,7 +676,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
 TEST_F(UiScreen, ShortScreenRunsPlain) {
     start({"--machine=rows=24"}, false);
     if (host::screen_rows() >= 25) GTEST_SKIP() << "host keeps 25 rows";
-    start_windowing();
+    start_windowing(session);
     EXPECT_TRUE(g_display.plain_frames);
     EXPECT_TRUE(g_display.direct_video_locked);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "      ");
@@ -684,8 +685,8 @@ TEST_F(UiScreen, ShortScreenRunsPlain) {
 TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
     start({}, false);
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
-    g_delay_screen_draw = true;
-    start_windowing();
+    session.state<ScriptState>().delay_screen_draw = true;
+    start_windowing(session);
     EXPECT_EQ(host::screen_cells()[0], 0x0741);
 }
 
@@ -698,7 +699,7 @@ TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {
     EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()) + 2);
     start({}, false);
     set_popup_style(FRAME_NONE);
-    start_windowing();
+    start_windowing(session);
     EXPECT_FALSE(g_critical.box_framed);
     EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()));
 }

@@ -599,8 +599,8 @@ void cmd_Delay(Session& session, Line& line) {
     host::delay_ms(ms);
 }
 
-void cmd_Beep(Session&, Line&) {
-    if (g_settings.sound) sound_tone(500, 160);
+void cmd_Beep(Session& session, Line&) {
+    if (g_settings.sound) sound_tone(session, 500, 160);
 }
 
 void cmd_Speak(Session& session, Line& line) {

@@ -208,7 +208,7 @@ int keyword_of_line(Session& session, LineNode* node) {
         while (t[length] && !is_space((unsigned char)t[length]) && length < kWordLimit) ++length;
     }
     if (length >= 6 && starts_with_nocase(t, "[POINT")) length = 6;
-    if (starts_with_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
+    if (starts_with_nocase(t, "DelayScreenDraw")) session.state<ScriptState>().delay_screen_draw = true;
     int token = find_keyword(t, length);
 
     if (c.pending_block != 0x20) {
@@ -224,8 +224,6 @@ int keyword_of_line(Session& session, LineNode* node) {
     if (token == TK_TestMode) session.state<ScriptState>().test_mode = true;  // a TestMode line, not block data
     return token;
 }
-
-bool g_delay_screen_draw = false;
 
 namespace {
 MainPassHook g_main_pass_hook = nullptr;

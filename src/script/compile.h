@@ -25,8 +25,9 @@ struct CompileState {
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 // TestMode lines switch on ScriptState::test_mode (reader.h).
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
-// screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
-// session record), set up through the main-pass hook before the main script's pass.
+// screen draw flag ScriptState::delay_screen_draw (reader.h); the global key table is the
+// interpreter's (in its session record), set up through the main-pass hook before the main
+// script's pass.
 
 // The token of one node's text; sets the node's case and flags, the pending block and the
 // directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
@@ -42,10 +43,6 @@ extern void (*g_compile_report_hook)(int number, int line);
 
 // Puts the compile state and directive flags back to their initial values (tests).
 void reset_compile_state(Session& session);
-
-// Set by the compile pass when the script holds DelayScreenDraw: the screen start leaves the
-// screen as it is.
-extern bool g_delay_screen_draw;
 
 // Runs before the main script's pass (the interpreter sets up its global key table there).
 using MainPassHook = void (*)(Session& session);

@@ -57,6 +57,7 @@ public:
     ReaderState reader;
     CompileState compile;
     bool test_mode = false;                 // a line whose first word is TestMode switched it on
+    bool delay_screen_draw = false;         // a DelayScreenDraw line: the screen start leaves the screen as it is
     bool bar_shown = false;                 // the progress bar is on the console and not yet cleared
     uint8_t buffer[4096] = {};              // one block read (4095 bytes) and one byte more
 };

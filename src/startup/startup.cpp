@@ -78,8 +78,8 @@ void run_exit_cleanup() {
     g_cleanup_guard = 1;
     // 3. Pending keys are dropped.
     host::flush_keys();
-    // 4, 5. Screen contents, cursor and video state.
-    restore_screen_at_exit();
+    // 4, 5. Screen contents, cursor and video state (only a session's screen was taken over).
+    if (g_run_session) restore_screen_at_exit(*g_run_session);
     // 6. Out of memory.
     if (g_out_of_memory[0] || g_out_of_memory[1]) {
         if (language_module_loaded()) {
@@ -428,12 +428,12 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 25. Screen and windows.
     debug_text("Initializing windowing routines\n");
-    if (!s.map_mode) start_windowing();
+    if (!s.map_mode) start_windowing(session);
 
     // 26. ON DRIVE with a letter.
     if (s.forced_drive_given) {
         bool removable = forced_drive_question(session, s.forced_drive);
-        set_forced_drive_entry(s.forced_drive, removable ? 1 : 2);
+        set_forced_drive_entry(session, s.forced_drive, removable ? 1 : 2);
     }
 
     // 27. Interpret (or list, or extract).

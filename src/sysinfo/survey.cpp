@@ -162,7 +162,7 @@ void test_ansi_driver(Session& session) {
 }
 
 namespace {
-// The host set-up the facts and the map are taken from.
+// A fingerprint of the host set-up the facts and the map are taken from.
 std::string host_fingerprint() {
     std::string f;
     for (const char* k : {"cpu", "fpu", "video", "keyboard", "dos", "floppies", "ansi", "phantom", "dnet",

@@ -61,7 +61,6 @@ void setup() {
     done = true;
     std::string scratch = fuzz_support::scratch_directory("sysinfo_drivemap");
     fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=B:", "--exec=off"});
-    host::set_critical_handler(critical_error_handler);
 }
 
 }  // namespace
@@ -75,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.dos_major = 2 + in.next() % 9;
     g_startup.dos_minor = in.next() % 100;
     sysinfo::set_answers_for_tests(session, &answers);
+    host::set_critical_handler(critical_error_handler, &session);
     try {
         build_drive_map(session);
         // The rest of the input: DefineDrive lines.
@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Ended&) {
     }
     sysinfo::set_answers_for_tests(session, nullptr);
+    host::set_critical_handler(nullptr, nullptr);
     host::set_current_drive(2);
     return 0;
 }

@@ -85,7 +85,7 @@ TEST(ExecSwapNames, Dos2NamesCountUpFromTheEndSkippingTheDot) {
 
 class ExecHost : public ::testing::Test {
 protected:
-    test_support::TestSession session;   // the run the test works in
+    test_support::TestSession session;   // the run the survey is made in
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
     void SetUp() override {

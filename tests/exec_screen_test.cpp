@@ -21,6 +21,7 @@ using interp_test::Script;
 
 class ExecScreen : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the screen is set up in
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
     void SetUp() override {

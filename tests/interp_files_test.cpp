@@ -59,7 +59,7 @@ TEST_F(InterpFiles, DirectoriesAndFiles) {
     EXPECT_FALSE(has("OLD.TXT"));
     EXPECT_TRUE(has("NEWER.TXT"));
     EXPECT_TRUE(fs::is_directory(root_ / "LOGS" / "DEEP"));
-    EXPECT_EQ(g_settings.log_file, "C:\\LOGS\\DEEP\\INSTALL.LOG");
+    EXPECT_EQ(s.session.settings.log_file, "C:\\LOGS\\DEEP\\INSTALL.LOG");
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\NEWER.TXT", attr), host::E_OK);
     EXPECT_EQ(attr & 0x21, 0x21);

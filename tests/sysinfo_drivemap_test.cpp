@@ -232,8 +232,8 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     EXPECT_GE(total_space(session, 4), 4000000u);
     EXPECT_EQ(free_space(session, 26), 0u);            // Z: absent
     EXPECT_EQ(free_space(session, 2), 0u);             // B: no medium
-    EXPECT_EQ(volume_label('C'), "PROGRAMS.123");
-    EXPECT_EQ(volume_label('B'), "");
+    EXPECT_EQ(volume_label(session, 'C'), "PROGRAMS.123");
+    EXPECT_EQ(volume_label(session, 'B'), "");
     // RAM drive score: unit 0, one FAT, one head, one sector per cluster, the free-space call.
     EXPECT_EQ(drive_is_ram(session, 'R'), 5);
     // The label alone gives 2; with the free-space criterion that makes 3.
@@ -249,7 +249,7 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     EXPECT_EQ(session.state<SysinfoState>().drive_map.doublespace_host, '@');
     EXPECT_TRUE(network_in_use(session));            // N:, not the CD-ROM
     EXPECT_FALSE(drive_is_bernoulli(session, 'C'));    // fixed
-    EXPECT_EQ(g_critical.box_allowed, 1);     // switched on again
+    EXPECT_EQ(session.critical.box_allowed, 1);     // switched on again
 }
 
 TEST_F(SysinfoTest, CdromAloneIsNoNetwork) {
@@ -275,8 +275,8 @@ TEST_F(SysinfoTest, EmptyFloppyNeverPrompts) {
     EXPECT_EQ(free_space(session, 2), 0u);
     std::vector<uint16_t> after(host::screen_cells(), host::screen_cells() + 2000);
     EXPECT_EQ(before, after);  // no critical-error box was drawn
-    EXPECT_EQ(g_critical.box_allowed, 1);
-    EXPECT_EQ(g_critical.happened, 0);
+    EXPECT_EQ(session.critical.box_allowed, 1);
+    EXPECT_EQ(session.critical.happened, 0);
 }
 
 TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {

@@ -87,7 +87,6 @@ protected:
         reset_ui_for_tests();
         g_display.windows_open = false;
         g_prompts = PromptSettings{};
-        g_settings = EngineSettings{};
         test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
@@ -95,7 +94,7 @@ protected:
         test_support::start_host({"quillset", "--keys-text=" + keys});
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
-        g_settings = EngineSettings{};
+        session.settings = EngineSettings{};
         g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing(session);

@@ -9,8 +9,12 @@
 #include "core/runtime.h"
 #include "core/session.h"
 
-// The exit clean-up; registered as the exit hook, runs once (guarded).
+// The exit clean-up; registered as the exit hook, runs once (guarded): the steps for the run's
+// session, which then goes.
 void run_exit_cleanup();
+// The clean-up steps themselves for `session` (the run's, a test's, or none); the session stays.
+// False when the clean-up already ran.
+bool exit_cleanup(Session* session);
 
 // ---- entry points ----------------------------------------------------------------------------
 // Registers every subsystem's commands, providers and hooks, in a fixed order (engine_main does it

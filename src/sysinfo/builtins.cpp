@@ -45,7 +45,7 @@ void host_drive_of(Session& session, Operand o, Out v) {
 
 void volume_label_of(Session& session, Operand o, Out v) {
     ensure_survey(session);
-    for (char c : volume_label(o[0]))
+    for (char c : volume_label(session, o[0]))
         if (c != '.') v += c;
     if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }

@@ -34,14 +34,14 @@ Regs call21(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uin
 
 // Runs `query` with the critical-error box switched off; true when no critical error happened.
 template <class F>
-bool quietly(F query) {
-    uint8_t saved = g_critical.box_allowed;
-    g_critical.box_allowed = 0;
-    g_critical.happened = 0;
+bool quietly(CriticalState& critical, F query) {
+    uint8_t saved = critical.box_allowed;
+    critical.box_allowed = 0;
+    critical.happened = 0;
     query();
-    bool clean = g_critical.happened == 0;
-    g_critical.happened = 0;
-    g_critical.box_allowed = saved;
+    bool clean = critical.happened == 0;
+    critical.happened = 0;
+    critical.box_allowed = saved;
     return clean;
 }
 
@@ -65,13 +65,13 @@ void dnet_check(Session& session) {
             continue;
         }
         Regs r;
-        uint8_t saved = g_critical.box_allowed;
-        g_critical.box_allowed = 0;
-        g_critical.happened = 0;
+        uint8_t saved = session.critical.box_allowed;
+        session.critical.box_allowed = 0;
+        session.critical.happened = 0;
         r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(d + 1));
-        int critical = g_critical.happened;
-        g_critical.happened = 0;
-        g_critical.box_allowed = saved;
+        int critical = session.critical.happened;
+        session.critical.happened = 0;
+        session.critical.box_allowed = saved;
         bool failed = critical || (r.ax & 0xFFFF) == 0xFFFF;
         if (failed) e.drive_class = DC_ABSENT;
         if (trace())
@@ -233,7 +233,7 @@ void cmd_DefineDrive(Session& session, Line& line) {
 uint64_t free_space(Session& session, int drive) {
     if (drive < 1 || drive > 26 || !drive_present(session, static_cast<char>('A' + drive - 1))) return 0;
     Regs r;
-    bool clean = quietly([&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    bool clean = quietly(session.critical, [&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if (!clean || (r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.bx * r.cx;
 }
@@ -241,17 +241,17 @@ uint64_t free_space(Session& session, int drive) {
 uint64_t total_space(Session& session, int drive) {
     if (drive < 1 || drive > 26) return 0;
     Regs r;
-    quietly([&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    quietly(session.critical, [&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if ((r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.cx * r.dx;
 }
 
-std::string volume_label(char letter) {
+std::string volume_label(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return "";
     std::vector<host::FindEntry> found;
     std::string pattern = std::string(1, letter) + ":\\*.*";
     int rc = 0;
-    bool clean = quietly([&] { rc = host::find_files(pattern, host::ATTR_VOLUME, found); });
+    bool clean = quietly(session.critical, [&] { rc = host::find_files(pattern, host::ATTR_VOLUME, found); });
     if (!clean || rc != host::E_OK) return "";
     for (const auto& e : found)
         if (e.attr & host::ATTR_VOLUME) {
@@ -266,7 +266,7 @@ int drive_is_ram(Session& session, char letter) {
     if (drive_removable(session, letter)) return 0;
     int score = 0;
     bool failed = false;
-    quietly([&] {
+    quietly(session.critical, [&] {
         Regs dpb = call21(session, 0x3200, 0, 0, static_cast<uint32_t>(d + 1));
         if (dpb.al() == 0xFF) {
             failed = true;
@@ -283,7 +283,7 @@ int drive_is_ram(Session& session, char letter) {
         if ((f.ax & 0xFFFF) == 1) ++score;
     });
     if (failed) return 0;
-    std::string label = volume_label(letter);
+    std::string label = volume_label(session, letter);
     std::string plain;
     for (char c : label)
         if (c != '.') plain += c;
@@ -339,7 +339,7 @@ bool drive_is_ready(Session& session, char letter) {
     if (!drive_present(session, letter)) return false;
     std::vector<host::FindEntry> found;
     std::string pattern = std::string(1, letter) + ":\\*.*";
-    return quietly([&] { host::find_files(pattern, 0x37, found); });
+    return quietly(session.critical, [&] { host::find_files(pattern, 0x37, found); });
 }
 
 bool media_is_write_protected(Session& session, char letter) {

@@ -101,12 +101,12 @@ void survey_keyboard(Session& session) {
 
 void survey_windows(Session& session) {
     // Reading the PATH's drives must not prompt: an empty floppy on the PATH is just passed.
-    uint8_t saved = g_critical.box_allowed;
-    g_critical.box_allowed = 0;
+    uint8_t saved = session.critical.box_allowed;
+    session.critical.box_allowed = 0;
     std::string t = "WIN.INI PathOnly";
     full_path_to(session, t);
-    g_critical.box_allowed = saved;
-    g_critical.happened = 0;
+    session.critical.box_allowed = saved;
+    session.critical.happened = 0;
     if (t.size() > 7) t.resize(t.size() - 7);
     else t.clear();
     if (t.size() > 79) t.clear();

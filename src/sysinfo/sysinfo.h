@@ -104,7 +104,7 @@ int drive_is_ram(Session& session, char letter);           // the score, 0 when 
 bool drive_is_cdrom(Session& session, char letter);
 bool drive_is_doublespace(Session& session, char letter);  // also sets the map's doublespace_host
 bool drive_is_bernoulli(Session& session, char letter);
-std::string volume_label(char letter);   // upper-cased, as DOS gives it; "" when none
+std::string volume_label(Session& session, char letter);   // upper-cased, as DOS gives it; "" when none
 int network_rights(Session& session, char letter);         // the rights byte of the root, -1 when not answered
 bool drive_is_ready(Session& session, char letter);        // letter:\*.* found without a critical error
 bool media_is_write_protected(Session& session, char letter);

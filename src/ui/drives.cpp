@@ -152,7 +152,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
         if (items.empty()) {
             close_window();
             press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
-            end_program();
+            end_program(session);
         }
         if (session.state<ScriptState>().test_mode) notice_box(session, "Creating drive menu");
         int chosen = show_menu(session, column, row == -1 ? -1 : row + 9, "NONE", items, 1);

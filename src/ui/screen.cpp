@@ -304,13 +304,13 @@ namespace {
 
 // The critical-error box takes the popup frame style and the attention attribute; its texts are
 // laid out by the start-up code from messages 25 and 112.
-void prepare_critical_box() {
+void prepare_critical_box(CriticalState& critical) {
     const uint8_t* f = g_frames.popup_chars;
-    g_critical.box_framed = popup_frame_present();
-    g_critical.box_attr = static_cast<uint8_t>(g_attrs.attention >> 8);
+    critical.box_framed = popup_frame_present();
+    critical.box_attr = static_cast<uint8_t>(g_attrs.attention >> 8);
     const uint8_t frame[6] = {f[2], f[3], f[4], f[5], f[0], f[1]};
-    std::memcpy(g_critical.box_frame, frame, 6);
-    layout_critical_box();
+    std::memcpy(critical.box_frame, frame, 6);
+    layout_critical_box(critical);
 }
 }  // namespace
 
@@ -358,7 +358,7 @@ void initialise_screen(Session& session) {
     g_screen.exit_restored = false;
     host::take_over_screen();
     if (!session.state<ScriptState>().delay_screen_draw) clear_screen();
-    prepare_critical_box();
+    prepare_critical_box(session.critical);
     note_borders();
 }
 

@@ -129,5 +129,5 @@ bool screen_snapshot_held();
 void reset_ui_for_tests();
 
 // ---- start-up and exit steps ----------------------------------------------------------------
-void start_windowing(Session& session);   // screen and window system; prepares the critical-error box
+void start_windowing(Session& session);   // screen and window system; prepares the session's critical-error box
 void restore_screen_at_exit(Session& session);   // exit clean-up: the screen as the user had it

@@ -57,8 +57,8 @@ void BM_EngineWhileLoop(benchmark::State& state) {
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
     register_subsystems();   // the command rows the loop's keywords run through
     Session session;
+    create_vars_state(session);
     create_interp_state(session);
-    reset_variable_store();
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
     define_variables(session, &nodes.front(), false);
     for (auto _ : state) {
@@ -68,7 +68,7 @@ void BM_EngineWhileLoop(benchmark::State& state) {
         run_lines(session);
     }
     int32_t* v = nullptr;
-    if (!find_number_variable("[Number3]", v) || !v || *v != 1000000)
+    if (!find_number_variable(session, "[Number3]", v) || !v || *v != 1000000)
         state.SkipWithError(("the loop counted to " + std::to_string(v ? *v : -7)).c_str());
 }
 

@@ -27,7 +27,7 @@ struct ExitCalled {
 };
 
 // Headless host typing `keys`, the window system started.
-void start(const std::string& keys) {
+void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
@@ -35,7 +35,7 @@ void start(const std::string& keys) {
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     reset_ui_for_tests();
-    g_builtin_state.escaped = false;
+    vars_state(session).builtin_state.escaped = false;
     g_windows.pending_title.clear();
     start_windowing();
 }
@@ -90,9 +90,10 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     keys += "{Enter}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         benchmark::DoNotOptimize(show_menu(session, -1, -1, "NONE", menu_items(), 1));
     }
@@ -110,9 +111,10 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     keys += "{Esc}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         scrolling_viewer(session, -1, -1, "NONE", viewer_lines(), 0);
     }

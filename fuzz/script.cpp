@@ -20,6 +20,7 @@ struct Exit {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session;
+    create_vars_state(session);
     create_script_state(session);
     static bool ready = [] {
         host::set_exit_interceptor([](int code) { throw Exit{code}; });
@@ -33,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     reset_compile_state(session);
-    reset_variable_store();
     g_control.call_level = 0;
     g_compile_error_count = 0;
     g_current_script_slot = 0;

@@ -333,7 +333,7 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
     };
     s.run();
     int32_t* v = nullptr;
-    ASSERT_TRUE(find_number_variable("[Number1]", v));
+    ASSERT_TRUE(find_number_variable(s.session, "[Number1]", v));
     EXPECT_EQ(*v, -1);
     EXPECT_EQ(runs(1), 2);
     EXPECT_EQ(runs(2), 0);
@@ -353,15 +353,15 @@ TEST_F(InterpFlow, PredefinedAssignments) {
     s.run();
     EXPECT_EQ(g_exit_code, 44);
     g_exit_code = saved;
-    EXPECT_EQ(g_predefined.boot_drive, 'D');
-    EXPECT_EQ(g_predefined.install_from_drive, 'E');
-    EXPECT_EQ(g_predefined.install_from_directory, "E:\\");
+    EXPECT_EQ(vars_state(s.session).predefined.boot_drive, 'D');
+    EXPECT_EQ(vars_state(s.session).predefined.install_from_drive, 'E');
+    EXPECT_EQ(vars_state(s.session).predefined.install_from_directory, "E:\\");
     EXPECT_EQ(g_startup.command_line[2], "one two three");
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\SUB");
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
-    EXPECT_TRUE(g_predefined.installation_directory_set);
-    EXPECT_EQ(g_predefined.additional_space_required, 15);
-    EXPECT_EQ(g_predefined.windows_directory, "C:\\WINDOWS");
+    EXPECT_EQ(vars_state(s.session).predefined.installation_directory, "C:\\APP\\SUB");
+    EXPECT_EQ(vars_state(s.session).predefined.installation_drive, 'C');
+    EXPECT_TRUE(vars_state(s.session).predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(s.session).predefined.additional_space_required, 15);
+    EXPECT_EQ(vars_state(s.session).predefined.windows_directory, "C:\\WINDOWS");
 }
 
 TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
@@ -429,10 +429,10 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     prepare_line(session, line, n);
     EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
-    g_builtin_state.escaped = true;
+    vars_state(session).builtin_state.escaped = true;
     prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
-    EXPECT_FALSE(g_builtin_state.escaped);
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
 }
 
 TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {

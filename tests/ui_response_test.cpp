@@ -91,12 +91,12 @@ protected:
         test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
-    static void start(const std::string& keys) {
+    void start(const std::string& keys) {
         test_support::start_host({"quillset", "--keys-text=" + keys});
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
         g_settings = EngineSettings{};
-        g_builtin_state.escaped = false;
+        vars_state(session).builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing();
     }

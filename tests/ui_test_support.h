@@ -99,6 +99,7 @@ protected:
                        .string()) {}
 
     std::string log_path;
+    test_support::TestSession session;   // the run the test works in
 
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
@@ -118,7 +119,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_prompts = PromptSettings{};
-        g_builtin_state.escaped = false;
+        vars_state(session).builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing();
         g_startup_flag = false;

@@ -35,7 +35,6 @@ protected:
 
     void SetUp() override {
         start_host();
-        reset_variable_store();
         errors.clear();
         g_control.call_level = 0;
         g_compile_error_count = 0;
@@ -45,7 +44,6 @@ protected:
         host::reset_for_tests();
         g_vars_error_hook = nullptr;
         g_control.call_level = 0;
-        reset_variable_store();
     }
     static int last_error() { return errors.empty() ? 0 : errors.back().first; }
 
@@ -76,9 +74,9 @@ protected:
     // Compiles the DefineVariables block of `lines`; returns the first node to interpret.
     LineNode* define(Script& s) { return define_variables(session, s.head(), false); }
 
-    static std::string value_of(const std::string& name) {
+    std::string value_of(const std::string& name) {
         std::string buffer = name;
-        variable_value_text(buffer);
+        variable_value_text(session, buffer);
         return buffer;
     }
     std::string expanded(std::string text) {

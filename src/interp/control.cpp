@@ -155,12 +155,13 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
-void save_level_settings(int level) {
+void save_level_settings(Session& session, int level) {
     if (level < 0 || level >= 10) return;
+    const VarsState& store = vars_state(session);
     LevelSettings& s = g_control.level_settings[level];
     s.check_marks = g_settings.check_marks;
     s.one_moment = g_prompts.one_moment;
-    s.escaped = g_builtin_state.escaped;
+    s.escaped = store.builtin_state.escaped;
     s.sound = g_settings.sound;
     s.directory_inquiry = g_settings.directory_inquiry;
     s.colour = g_display.colour;
@@ -168,20 +169,21 @@ void save_level_settings(int level) {
     s.background_char = g_frames.background_char;
     s.main_style = g_frames.main_style;
     s.popup_style = g_frames.popup_style;
-    s.boot_drive = g_predefined.boot_drive;
-    s.installation_drive = g_predefined.installation_drive;
-    s.install_from_drive = g_predefined.install_from_drive;
-    s.additional_space = g_predefined.additional_space_required;
-    s.installation_directory = g_predefined.installation_directory;
-    s.install_from_directory = g_predefined.install_from_directory;
+    s.boot_drive = store.predefined.boot_drive;
+    s.installation_drive = store.predefined.installation_drive;
+    s.install_from_drive = store.predefined.install_from_drive;
+    s.additional_space = store.predefined.additional_space_required;
+    s.installation_directory = store.predefined.installation_directory;
+    s.install_from_directory = store.predefined.install_from_directory;
 }
 
-void restore_level_settings(int level) {
+void restore_level_settings(Session& session, int level) {
     if (level < 0 || level >= 10) return;
+    VarsState& store = vars_state(session);
     const LevelSettings& s = g_control.level_settings[level];
     g_settings.check_marks = s.check_marks;
     g_prompts.one_moment = s.one_moment;
-    g_builtin_state.escaped = s.escaped;
+    store.builtin_state.escaped = s.escaped;
     g_settings.sound = s.sound;
     g_settings.directory_inquiry = s.directory_inquiry;
     g_display.colour = s.colour;
@@ -189,12 +191,12 @@ void restore_level_settings(int level) {
     g_frames.background_char = s.background_char;
     g_frames.main_style = s.main_style;
     set_popup_style(s.popup_style);
-    g_predefined.boot_drive = s.boot_drive;
-    g_predefined.installation_drive = s.installation_drive;
-    g_predefined.install_from_drive = s.install_from_drive;
-    g_predefined.additional_space_required = s.additional_space;
-    g_predefined.installation_directory = s.installation_directory;
-    g_predefined.install_from_directory = s.install_from_directory;
+    store.predefined.boot_drive = s.boot_drive;
+    store.predefined.installation_drive = s.installation_drive;
+    store.predefined.install_from_drive = s.install_from_drive;
+    store.predefined.additional_space_required = s.additional_space;
+    store.predefined.installation_directory = s.installation_directory;
+    store.predefined.install_from_directory = s.install_from_directory;
 }
 
 bool in_nested_run() { return g_control.call_level > 0; }
@@ -210,7 +212,7 @@ void end_nested_run(Session& session) {
 void show_closing_messages(Session& session) {
     int numbers[3];
     int count = 0;
-    if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
+    if (vars_state(session).builtin_state.completion_status == 1) numbers[count++] = 27;
     if (files_still_queued(session)) numbers[count++] = 28;
     if (reboot_needed()) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
@@ -413,7 +415,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         uint16_t depth0 = g_control.return_depth - 1;
         ++g_control.call_level;
         save_screen_snapshot();
-        save_level_settings(g_control.call_level);
+        save_level_settings(session, g_control.call_level);
         g_control.in_callback = true;
         g_control.nested_end = false;
         session.node = proc->next;
@@ -430,7 +432,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_control.return_depth > depth0) pop_return_entry(session);
-        restore_level_settings(g_control.call_level);
+        restore_level_settings(session, g_control.call_level);
         restore_screen_snapshot();
         --g_control.call_level;
         g_control.in_callback = false;
@@ -531,7 +533,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
         ++g_control.call_level;
-        save_level_settings(g_control.call_level);
+        save_level_settings(session, g_control.call_level);
         session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
@@ -541,7 +543,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         g_control.while_depth = saved_while;
         g_control.return_depth = saved_return;
         g_control.call_flag = saved_call_flag;
-        restore_level_settings(g_control.call_level);
+        restore_level_settings(session, g_control.call_level);
         --g_control.call_level;
         session.state<InterpState>().main_list_head = saved_head;
     }

@@ -71,15 +71,15 @@ std::string variable_argument(Session& session, const Line& line, int kind, bool
         *command_line = name[12] - '0';
         return name;
     }
-    if (kind_of_reference(name.c_str()) != kind) {
+    if (kind_of_reference(session, name.c_str()) != kind) {
         report_and_end(session, 99, name, session.report_line());
     }
     return name;
 }
 
-std::string value_of(const std::string& name) {
+std::string value_of(Session& session, const std::string& name) {
     std::string buffer = name;
-    variable_value_text(buffer);
+    variable_value_text(session, buffer);
     return buffer;
 }
 
@@ -87,11 +87,11 @@ void step_number(Session& session, const Line& line, int delta) {
     std::string name = variable_argument(session, line, VK_Number, false, nullptr);
     if (name.empty()) return;
     int32_t* value = nullptr;
-    if (find_number_variable(name, value) && value) {
+    if (find_number_variable(session, name, value) && value) {
         *value = static_cast<int32_t>(static_cast<uint32_t>(*value) + static_cast<uint32_t>(delta));
         return;
     }
-    std::string text = value_of(name);
+    std::string text = value_of(session, name);
     int32_t v = text_to_number(text);
     v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
     set_variable_from_text(session, name, std::to_string(v));
@@ -114,7 +114,7 @@ void step_string(Session& session, const Line& line, int delta) {
         if (!v.empty()) v[0] = stepped(v[0], delta);
         return;
     }
-    std::string v = value_of(name);
+    std::string v = value_of(session, name);
     if (v.empty()) return;
     v.back() = stepped(v.back(), delta);
     set_variable_from_text(session, name, v);
@@ -123,7 +123,7 @@ void step_string(Session& session, const Line& line, int delta) {
 void scramble_string(Session& session, const Line& line) {
     std::string name = variable_argument(session, line, VK_Text, false, nullptr);
     if (name.empty()) return;
-    std::string v = value_of(name);
+    std::string v = value_of(session, name);
     upper_case_text(v);
     for (char& c : v) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
     set_variable_from_text(session, name, v);
@@ -141,7 +141,7 @@ void cmd_SetDirectVideo(Session& session, Line& line) {
     if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(session, e);
 }
 void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, g_prompts.exit_confirmation_prompt, 163, 116); }
-void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, g_expansion_override, 163, 116); }
+void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, vars_state(session).expansion_override, 163, 116); }
 void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, g_critical.extended_info, 167, 173); }
 void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, g_settings.read_only_inquiry, 163, 116); }
 void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, g_settings.replacement_inquiry, 116, 116); }
@@ -161,12 +161,12 @@ void cmd_SetBackupModeTo(Session& session, Line& line) {
     int i = word_setting(session, line, words, 2, 163, 116);
     if (i < 0) return;
     g_settings.backup_mode = static_cast<uint8_t>(i);
-    g_builtin_state.bak_backup_mode = i == 1;
+    vars_state(session).builtin_state.bak_backup_mode = i == 1;
 }
 void cmd_SetCompletionStatusTo(Session& session, Line& line) {
     static const char* const words[] = {"dontcare", "unfinished", "finished"};
     int i = word_setting(session, line, words, 3, 163, 116);
-    if (i >= 0) g_builtin_state.completion_status = static_cast<uint8_t>(i);
+    if (i >= 0) vars_state(session).builtin_state.completion_status = static_cast<uint8_t>(i);
 }
 void cmd_SetDisplayModeTo(Session& session, Line& line) {
     static const char* const words[] = {"Text", "CUA"};

@@ -161,13 +161,13 @@ void finish_pass(Session& session) {
 
 }  // namespace
 
-int case_label_value(const char* text) {
+int case_label_value(Session& session, const char* text) {
     if (!text) return 0;
     const char* t = skip_white(text);
     if (!*t) return 0;
     if (!is_digit(*t)) {
         if (!std::strchr(t, ':')) return 0;
-        return kind_of_reference(t) == 1 ? 255 : 0;
+        return kind_of_reference(session, t) == 1 ? 255 : 0;
     }
     int value = 0;
     while (is_digit(*t) && value < 255) value = value * 10 + (*t++ - '0');
@@ -183,14 +183,14 @@ int keyword_of_line(Session& session, LineNode* node) {
     if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
     if (starts_with_nocase(t, "EndScript")) return TK_EndScript;
     if (starts_with_nocase(t, "DirectoryAssignmentChecking")) {
-        g_directory_checking = true;
+        vars_state(session).directory_checking = true;
         return TK_Nothing;
     }
     if (c.incase_depth != 0) {
         if (*t != '=' && c.current_case == 0) return TK_NotCompiled;
         node->case_no = c.current_case;
         if (*t == '=') {
-            int value = case_label_value(t + 1);
+            int value = case_label_value(session, t + 1);
             if (value == 0) return TK_NotCompiled;
             node->flags |= kNodeCaseLabel;
             node->case_no = static_cast<uint8_t>(value);

@@ -24,7 +24,7 @@ struct CompileState {
 
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 // TestMode lines switch on ScriptState::test_mode (reader.h).
-// The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
+// The directory assignment checking flag is VarsState::directory_checking (vars/vars.h), the delay
 // screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
 // session record), set up through the main-pass hook before the main script's pass.
 
@@ -33,7 +33,7 @@ struct CompileState {
 int keyword_of_line(Session& session, LineNode* node);
 // The case number of a case label, on the text after its '=': 1..254 for a literal number,
 // 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
-int case_label_value(const char* text);
+int case_label_value(Session& session, const char* text);
 
 // Test seam: when set, the pass's error reports (number, 1-based line) go here instead of the
 // error reporter, which would print and wait for a key. The pass still ends the process

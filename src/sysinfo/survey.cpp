@@ -110,7 +110,7 @@ void survey_windows(Session& session) {
     if (t.size() > 7) t.resize(t.size() - 7);
     else t.clear();
     if (t.size() > 79) t.clear();
-    g_predefined.windows_directory = t;
+    vars_state(session).predefined.windows_directory = t;
 }
 
 // The engine's own environment block as DOS lays it out: the strings, an empty one, the word
@@ -137,18 +137,18 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
 int dos_version_figure() { return g_startup.dos_major * 100 + (g_startup.dos_minor / 10) * 10; }
 bool under_os2() { return g_startup.dos_major >= 10; }
 
-void find_boot_drive() {
+void find_boot_drive(Session& session) {
     if (g_startup.dos_major >= 4 && g_startup.dos_major <= 9) {
         Regs r = call21(0x3305);
         int d = r.dl();
         if (d >= 1 && d <= 26) {
-            g_predefined.boot_drive = static_cast<char>('A' + d - 1);
+            vars_state(session).predefined.boot_drive = static_cast<char>('A' + d - 1);
             return;
         }
     }
     std::string comspec = environment_value("COMSPEC=");
     if (!comspec.empty()) {
-        g_predefined.boot_drive = ascii_upper(comspec[0]);
+        vars_state(session).predefined.boot_drive = ascii_upper(comspec[0]);
     }
 }
 
@@ -211,7 +211,7 @@ void survey_machine(Session& session) {
     progress("Attempting to locate Microsoft Windows\n");
     survey_windows(session);
     progress("Checking for CD-ROM drives\n");
-    find_boot_drive();
+    find_boot_drive(session);
     test_ansi_driver();
     g_machine.surveyed = true;
     g_surveyed_host = host_fingerprint();

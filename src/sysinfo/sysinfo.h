@@ -28,7 +28,7 @@ void survey_machine(Session& session);
 // the hardware facts and builds the drive map; the predefined values are left alone.
 void ensure_survey();
 void forget_survey_for_tests();
-void find_boot_drive();                  // sets g_predefined.boot_drive
+void find_boot_drive(Session& session);  // sets VarsState::predefined.boot_drive
 void test_ansi_driver();                 // sets g_machine.ansi
 // DOS version figure (major * 100 + rounded minor): 622 is 6.20.
 int dos_version_figure();

@@ -253,7 +253,7 @@ class ScriptCheck {
 
     void run_engine() {
         reset_compile_state(session_);
-        reset_variable_store();
+        create_vars_state(session_);
         g_control.call_level = 0;
         g_compile_error_count = 0;
         g_current_script_slot = 0;
@@ -327,7 +327,7 @@ class ScriptCheck {
         session_.state<ScriptState>().reader = ReaderState{};
         g_script_table[0].head = nullptr;
         reset_compile_state(session_);
-        reset_variable_store();
+        create_vars_state(session_);
         current() = nullptr;
     }
 
@@ -432,11 +432,11 @@ class ScriptCheck {
 
     static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-    static bool known(const std::string& ref, const std::set<std::string>& defined) {
+    bool known(const std::string& ref, const std::set<std::string>& defined) {
         if (defined.count(ascii_upper(ref))) return true;
         if (starts_with_nocase(ref.c_str(), "[Point")) return true;
         if (find_keyword(ref.c_str(), ref.size()) != 0) return true;
-        return kind_of_reference(ref.c_str()) != 0;
+        return kind_of_reference(session_, ref.c_str()) != 0;
     }
 
     // ---- output --------------------------------------------------------------------------------

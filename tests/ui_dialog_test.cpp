@@ -47,7 +47,7 @@ protected:
         ScreenTest::TearDown();
     }
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
-        ScreenTest::start(keys, options);
+        ScreenTest::start(session, keys, options);
         // Numbered variables of every kind.
         create_vars_state(session);
         g_control.call_level = 0;

@@ -66,7 +66,7 @@ void ask_boot_drive(Session& session) {
         forced = def == ' ';
     }
     char answer = ascii_upper(def);
-    if (g_settings.sys_file_confirmation || forced) {
+    if (session.settings.sys_file_confirmation || forced) {
         for (;;) {
             std::string buffer(1, def);
             if (buffer == " ") buffer.clear();
@@ -139,7 +139,7 @@ void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
 
 void decide_mode(Session& session, uint8_t options) {
     SysFileState& st = session.state<SysFileState>();
-    if (st.no_inquiry || !g_settings.sys_file_confirmation) {
+    if (st.no_inquiry || !session.settings.sys_file_confirmation) {
         paths_from_boot_drive(session, st);
         if (st.mode == MODE_EXAMPLE)
             for (auto& p : st.path) p = example_name(p);
@@ -194,7 +194,7 @@ void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t 
     ask_boot_drive(session);
     paths_from_boot_drive(session, st);
     uint8_t mask = static_cast<uint8_t>((st.system_files | mask_extra) & 0x07);
-    if (g_settings.sys_file_confirmation)
+    if (session.settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
             if (mask & (1 << i)) confirm_path(session, i);
     if (mark && st.mode == MODE_EXAMPLE) prepare_example_copies(session, mask, options);

@@ -36,7 +36,7 @@ void publish_state(Session& session, const SysFileState& st) {
     if (!st.path[BOOT_AUTOEXEC].empty()) shown.autoexec_name = st.path[BOOT_AUTOEXEC];
     if (!st.path[BOOT_CONFIG].empty()) shown.config_name = st.path[BOOT_CONFIG];
     if (!st.path[BOOT_STARTUP].empty()) shown.startup_name = st.path[BOOT_STARTUP];
-    if (st.modified) g_reboot_needed = true;
+    if (st.modified) session.run.reboot_needed = true;
 }
 
 uint8_t parse_block_options(SysFileState& st, const Line& line, bool keep_first) {

@@ -71,7 +71,7 @@ class SessionRuns : public ::testing::Test {
 protected:
     void SetUp() override {
         interp_test::start_headless_host({"--exec=off"});
-        interp_test::reset_interpreter_state();
+
     }
     void TearDown() override { test_support::stop_host(); }
     // The command-line values of `session` become counters (IncrementString [CommandLineN]).

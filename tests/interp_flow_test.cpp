@@ -3,8 +3,10 @@
 // needs nothing but the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,6 @@ namespace {
 
 using interp_test::Script;
 using interp_test::start_headless_host;
-using interp_test::reset_interpreter_state;
 
 class InterpFlow : public ::testing::Test {
 protected:
@@ -34,7 +35,6 @@ protected:
         // Headless with an empty key script: nothing touches the terminal, and a run that
         // ends the program or waits for a key ends the test instead.
         start_headless_host();
-        reset_interpreter_state();
         for (int i = 1; i <= 9; ++i) session.startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
@@ -42,6 +42,16 @@ protected:
     }
     // How many times the counter line of [CommandLineN] ran.
     int runs(int n) const { return session.startup.command_line[n][0] - 'A'; }
+
+    // Runs `s` in its own session (where its numbered variables are defined) with the fixture's
+    // command-line counters, which it hands back afterwards.
+    void run_counted(Script& s) {
+        std::copy(std::begin(session.startup.command_line), std::end(session.startup.command_line),
+                  std::begin(s.session.startup.command_line));
+        s.run();
+        std::copy(std::begin(s.session.startup.command_line), std::end(s.session.startup.command_line),
+                  std::begin(session.startup.command_line));
+    }
 
     test_support::TestSession session;   // the run the scripts walk in, with its command line
 };
@@ -288,7 +298,7 @@ TEST_F(InterpFlow, BareLogicalConditionTestsForYes) {
         "IncrementString [CommandLine2]",
         "EndIf",
     };
-    s.run(session);
+    run_counted(s);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 0);
 }
@@ -314,7 +324,7 @@ TEST_F(InterpFlow, WhileLoops) {
         "EndWhile",
         "IncrementString [CommandLine4]",
     };
-    s.run(session);
+    run_counted(s);
     EXPECT_EQ(runs(1), 5);
     EXPECT_EQ(runs(2), 10);
     EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
@@ -333,7 +343,7 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
         "=1: IncrementString [CommandLine2]",
         "EndInCase",
     };
-    s.run(session);
+    run_counted(s);
     int32_t* v = nullptr;
     ASSERT_TRUE(find_number_variable(s.session, "[Number1]", v));
     EXPECT_EQ(*v, -1);
@@ -353,15 +363,15 @@ TEST_F(InterpFlow, PredefinedAssignments) {
     };
     s.run(session);
     EXPECT_EQ(session.run.exit_code, 44);
-    EXPECT_EQ(g_predefined.boot_drive, 'D');
-    EXPECT_EQ(g_predefined.install_from_drive, 'E');
-    EXPECT_EQ(g_predefined.install_from_directory, "E:\\");
+    EXPECT_EQ(vars_state(session).predefined.boot_drive, 'D');
+    EXPECT_EQ(vars_state(session).predefined.install_from_drive, 'E');
+    EXPECT_EQ(vars_state(session).predefined.install_from_directory, "E:\\");
     EXPECT_EQ(session.startup.command_line[2], "one two three");
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\SUB");
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
-    EXPECT_TRUE(g_predefined.installation_directory_set);
-    EXPECT_EQ(g_predefined.additional_space_required, 15);
-    EXPECT_EQ(g_predefined.windows_directory, "C:\\WINDOWS");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP\\SUB");
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
+    EXPECT_TRUE(vars_state(session).predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(session).predefined.additional_space_required, 15);
+    EXPECT_EQ(vars_state(session).predefined.windows_directory, "C:\\WINDOWS");
 }
 
 TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
@@ -428,10 +438,10 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     prepare_line(session, line, n);
     EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
-    g_builtin_state.escaped = true;
+    vars_state(session).builtin_state.escaped = true;
     prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
-    EXPECT_FALSE(g_builtin_state.escaped);
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
 }
 
 TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {

@@ -59,12 +59,12 @@ BENCHMARK(BM_FetchShortLine);
 
 void BM_FetchWrapped(benchmark::State& state) {
     load_english();
-    ReportSink borders;  // both frames drawn
-    borders.message_width = [] { return 76; };
-    set_report_sink(borders);
+    ReportScreen borders;  // both frames drawn
+    borders.message_width = [](const void*) { return 76; };
+    set_report_screen(borders);
     const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
     for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
-    set_report_sink(ReportSink{});
+    set_report_screen(ReportScreen{});
     release_language_module();
 }
 BENCHMARK(BM_FetchWrapped);

@@ -27,17 +27,16 @@ struct ExitCalled {
 };
 
 // Headless host typing `keys`, the window system started.
-void start(const std::string& keys) {
+void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
     host::init(2, argv);
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-    reset_ui_for_tests();
+    create_session_states(session);  // fresh state records
     g_builtin_state.escaped = false;
-    g_windows.pending_title.clear();
-    start_windowing();
+    start_windowing(session);
 }
 
 std::string repeat(const std::string& keys, int n) {
@@ -92,7 +91,7 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         benchmark::DoNotOptimize(show_menu(session, -1, -1, "NONE", menu_items(), 1));
     }
@@ -112,7 +111,7 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         scrolling_viewer(session, -1, -1, "NONE", viewer_lines(), 0);
     }

@@ -127,16 +127,15 @@ inline void define_list_array(Session& session) {
 
 // A fresh headless host reading the key script `keys` (none where it does not parse), then a
 // fresh screen outside the start-up.
-inline void start_screen(std::string keys) {
+inline void start_screen(Session& session, std::string keys) {
     std::string error;
     std::vector<host::KeyEvent> parsed;
     if (!host::parse_key_script(keys, parsed, error)) keys.clear();
     host::reset_for_tests();
     start_host({"quillset", "--keys-text=" + keys});
-    reset_ui_for_tests();
-    g_display.windows_open = false;
-    initialise_screen();
-    g_startup_flag = false;
+    create_ui_state(session);  // a fresh screen
+    initialise_screen(session);
+    ui_of(session).startup_flag = false;
 }
 
 }  // namespace fuzz_support

@@ -41,6 +41,7 @@ void setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
+    fuzz_support::FuzzSession session;  // its screen answers the width messages wrap to
     Input in{data, size};
     try {
         load_language_module_from(input_read, &in, false);
@@ -50,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = message_count();
     if (count > 400) count = 400;
     for (int borders = 0; borders < 3; ++borders) {
-        g_display.main_border_drawn = borders > 0;
-        g_display.popup_border_drawn = borders > 1;
+        ui_of(session).display.main_border_drawn = borders > 0;
+        ui_of(session).display.popup_border_drawn = borders > 1;
         for (int n = 0; n <= count; ++n) {
             try {
                 (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});

@@ -23,6 +23,7 @@ class ExecScreen : public ::testing::Test {
 protected:
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
+    Session session;   // the run the screen and the script share
     void SetUp() override {
         startup_e2e::fs::create_directories(c);
         startup_e2e::spit(c + "/T.SH", "#!/bin/sh\nexit 0\n");
@@ -34,14 +35,14 @@ protected:
     void start(const std::string& keys) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
         interp_test::reset_interpreter_state();
-        reset_ui_for_tests();
+        create_session_states(session);  // a fresh run
         ui_test::load_english();
-        initialise_screen();
-        g_startup_flag = false;
+        initialise_screen(session);
+        ui_of(session).startup_flag = false;
         uint16_t mark = static_cast<uint16_t>('Q' | 0x4E00);
-        write_cells(0, 1, &mark);
-        g_frames.background_char = 0xB1;
-        g_attrs.screen = 0x1700;
+        write_cells(session, 0, 1, &mark);
+        ui_of(session).frames.background_char = 0xB1;
+        ui_of(session).attrs.screen = 0x1700;
     }
     static std::string row_text(int row) {
         std::string s;
@@ -52,15 +53,15 @@ protected:
 
 TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
     start("");  // the key wait at the prompt finds no key: the run ends there
-    EXPECT_THROW(Script{"Run C:\\T.SH WhiteOnBlue"}.run(), test_support::Ended);
+    EXPECT_THROW(Script{"Run C:\\T.SH WhiteOnBlue"}.run(session), test_support::Ended);
     const uint16_t* cells = host::screen_cells();
     EXPECT_EQ(cells[0], ' ' | 0x1F00);  // cleared from the top left
     int other_attr = 0;
     for (int i = 0; i < kScreenCells; ++i) other_attr += (cells[i] & 0xFF00) != 0x1F00;
     EXPECT_EQ(other_attr, 0);
     EXPECT_EQ(row_text(1).rfind("Press a key to return to the installer.", 0), 0u) << row_text(1);
-    EXPECT_EQ(g_attrs.screen, 0x1F00);
-    EXPECT_EQ(g_frames.background_char, ' ');
+    EXPECT_EQ(ui_of(session).attrs.screen, 0x1F00);
+    EXPECT_EQ(ui_of(session).frames.background_char, ' ');
 }
 
 TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
@@ -68,12 +69,12 @@ TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
                              "Run C:\\NOSUCH noprompt"}) {
         start("x");
         Script script{line};
-        script.run();
+        script.run(session);
         EXPECT_EQ(host::screen_cells()[0], 'Q' | 0x4E00) << line;
         EXPECT_EQ(row_text(1), std::string(80, ' ')) << line;
-        EXPECT_EQ(g_attrs.screen, 0x1700) << line;
-        EXPECT_EQ(g_frames.background_char, 0xB1) << line;
-        EXPECT_TRUE(script.session.state<ExecState>().command_run) << line;
+        EXPECT_EQ(ui_of(session).attrs.screen, 0x1700) << line;
+        EXPECT_EQ(ui_of(session).frames.background_char, 0xB1) << line;
+        EXPECT_TRUE(session.state<ExecState>().command_run) << line;
         test_support::stop_host();
     }
 }

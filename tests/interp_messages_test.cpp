@@ -80,6 +80,7 @@ lrm::Source small_source(const std::vector<lrm::Message>& extra = {}) {
 
 class Messages : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // its screen gives the width messages wrap to
     std::string console;
     std::vector<uint16_t> keys;
 
@@ -92,15 +93,12 @@ protected:
                                          keys.erase(keys.begin());
                                          return k;
                                      });
-        g_display.main_border_drawn = g_display.popup_border_drawn = false;
-        g_display.windows_open = false;
         g_control.call_level = 0;
     }
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
-        g_display.main_border_drawn = g_display.popup_border_drawn = false;
     }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
@@ -366,8 +364,8 @@ TEST_P(MessagesWrap, Pieces) {
     for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('A' + i % 26);
     for (size_t b : c.blanks) line[b] = ' ';
     load(build(small_source({{line}})));
-    g_display.main_border_drawn = c.width <= 78;
-    g_display.popup_border_drawn = c.width <= 76;
+    ui_of(session).display.main_border_drawn = c.width <= 78;
+    ui_of(session).display.popup_border_drawn = c.width <= 76;
     std::vector<std::string> expected;
     for (auto [from, to] : c.pieces) expected.push_back(line.substr(from, to - from));
     EXPECT_EQ(fetch_message(5), expected) << c.what;

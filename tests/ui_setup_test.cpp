@@ -39,10 +39,9 @@ public:
 
 class UiSetup : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the test works in
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        reset_ui_for_tests();
-        g_display.windows_open = false;
         g_startup = StartupState{};
         forget_survey_for_tests();
         test_support::stop_host();
@@ -50,12 +49,12 @@ protected:
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
         test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
-        reset_ui_for_tests();
+        create_ui_state(session);  // a fresh screen
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(&calls_);
         calls_ = VideoCalls();
-        start_windowing();
+        start_windowing(session);
     }
     VideoCalls calls_;
 };
@@ -77,9 +76,9 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.video) + (c.forced_monochrome ? " -M" : ""));
         start(c.video, c.forced_monochrome);
-        EXPECT_EQ(g_display.colour, c.colour);
+        EXPECT_EQ(ui_of(session).display.colour, c.colour);
         EXPECT_EQ(g_machine.colour_display, c.colour);
-        EXPECT_EQ(g_attrs.popup, c.colour ? 0x3F00 : 0x0F00);
+        EXPECT_EQ(ui_of(session).attrs.popup, c.colour ? 0x3F00 : 0x0F00);
         EXPECT_EQ(g_machine.blink_mode, 0);
         using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
         if (c.through_port) {
@@ -89,14 +88,14 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
             EXPECT_TRUE(calls_.ports.empty());
             EXPECT_EQ(calls_.bios_blink, std::vector<int>{0});
         }
-        restore_screen_at_exit();
+        restore_screen_at_exit(session);
         EXPECT_EQ(g_machine.blink_mode, 1);
         if (c.through_port) {
             EXPECT_EQ(calls_.ports, (Writes{{0x3D8, 0x09}, {0x3D8, 0x29}}));
         } else {
             EXPECT_EQ(calls_.bios_blink, (std::vector<int>{0, 1}));
         }
-        restore_screen_at_exit();  // a second call does nothing
+        restore_screen_at_exit(session);  // a second call does nothing
         EXPECT_EQ(calls_.ports.size() + calls_.bios_blink.size(), 2u);
         TearDown();
     }

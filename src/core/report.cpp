@@ -23,7 +23,12 @@ constexpr uint8_t kCtrlX = 0x18;
 
 std::function<void(std::string_view)> g_console_write;
 std::function<uint16_t()> g_console_read_key;
-ReportSink g_sink;
+// The sink start-up registers, and the screen a session's ui state registers apart (so that
+// registering the sink leaves it in place).
+struct RegisteredSink : ReportSink {
+    ReportScreen screen;
+};
+RegisteredSink g_sink;
 
 void show_error_window(Session& session, const ReportLines& lines) {
     if (g_sink.error_window) g_sink.error_window(session, lines);
@@ -77,11 +82,21 @@ std::string without_leading_newline(const std::string& text) {
 
 }  // namespace
 
-void set_report_sink(const ReportSink& sink) { g_sink = sink; }
+void set_report_sink(const ReportSink& sink) { static_cast<ReportSink&>(g_sink) = sink; }
 
-int report_message_width() { return g_sink.message_width ? g_sink.message_width() : 80; }
+void set_report_screen(const ReportScreen& screen) { g_sink.screen = screen; }
 
-bool report_windows_open() { return g_sink.windows_open && g_sink.windows_open(); }
+void forget_report_screen(const void* context) {
+    if (g_sink.screen.context == context) g_sink.screen = ReportScreen{};
+}
+
+int report_message_width() {
+    return g_sink.screen.message_width ? g_sink.screen.message_width(g_sink.screen.context) : 80;
+}
+
+bool report_windows_open() {
+    return g_sink.screen.windows_open && g_sink.screen.windows_open(g_sink.screen.context);
+}
 
 void report_console_write(std::string_view text) {
     if (g_console_write)

@@ -32,27 +32,38 @@ bool error_description(int number, std::string& out);
 std::vector<std::string> error_report_lines(int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
-// The windows tell whether they are open, show the reports while they are, and give the width
-// messages wrap to; the interpreter tells whether a nested run is in progress, ends it and shows
-// the closing messages; the queue tells whether files are still queued. Start-up registers the
-// table; an empty entry is left out (console reports, 80 columns, no nested run, nothing queued).
+// The windows show the reports while they are open; the interpreter tells whether a nested run
+// is in progress, ends it and shows the closing messages; the queue tells whether files are still
+// queued. Start-up registers the table; an empty entry is left out (console reports, no nested
+// run, nothing queued).
 using ReportLines = std::vector<std::string>;
 struct ReportSink {
-    bool (*windows_open)() = nullptr;           // the window system has taken the screen
     void (*error_window)(Session& session, const ReportLines& lines) = nullptr;   // waits for a key
     bool (*continue_box)(Session& session, const ReportLines& lines) = nullptr;   // true for Yes
     void (*status_message)(Session& session, std::string_view text) = nullptr;    // waits for a key
     void (*support_box)(Session& session, const ReportLines& lines) = nullptr;
-    int (*message_width)() = nullptr;           // 80 less 2 for each border the screen draws
     bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
     void (*end_nested_run)(Session& session) = nullptr;
     void (*closing_messages)(Session& session) = nullptr;
     bool (*files_still_queued)(Session& session) = nullptr;
 };
 void set_report_sink(const ReportSink& sink);
-// The width fetched messages wrap to, as the sink gives it (80 without one).
+// The screen the reports go to, asked where no session is at hand (fetched messages wrap to its
+// width): whether the window system has taken the screen over, and the width messages wrap to
+// (80 less 2 for each border the screen draws). The screen registers itself, its state as the
+// context both entries get, while that state lives; without one reports go to the console and
+// messages wrap at 80.
+struct ReportScreen {
+    const void* context = nullptr;
+    bool (*windows_open)(const void* context) = nullptr;
+    int (*message_width)(const void* context) = nullptr;
+};
+void set_report_screen(const ReportScreen& screen);
+// Forgets the screen registered with `context` (its state goes); another one stays registered.
+void forget_report_screen(const void* context);
+// The width fetched messages wrap to, as the screen gives it (80 without one).
 int report_message_width();
-// The reports go to windows, not to the console (the sink's windows_open; false without one).
+// The reports go to windows, not to the console (the screen's windows_open; false without one).
 bool report_windows_open();
 
 // ---- support information (SetSupportInformation) ---------------------------------------------

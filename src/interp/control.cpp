@@ -155,19 +155,20 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
-void save_level_settings(int level) {
+void save_level_settings(Session& session, int level) {
+    UiState& ui = ui_of(session);
     if (level < 0 || level >= 10) return;
     LevelSettings& s = g_control.level_settings[level];
     s.check_marks = g_settings.check_marks;
-    s.one_moment = g_prompts.one_moment;
+    s.one_moment = ui.prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
     s.sound = g_settings.sound;
     s.directory_inquiry = g_settings.directory_inquiry;
-    s.colour = g_display.colour;
-    s.attrs = g_attrs;
-    s.background_char = g_frames.background_char;
-    s.main_style = g_frames.main_style;
-    s.popup_style = g_frames.popup_style;
+    s.colour = ui.display.colour;
+    s.attrs = ui.attrs;
+    s.background_char = ui.frames.background_char;
+    s.main_style = ui.frames.main_style;
+    s.popup_style = ui.frames.popup_style;
     s.boot_drive = g_predefined.boot_drive;
     s.installation_drive = g_predefined.installation_drive;
     s.install_from_drive = g_predefined.install_from_drive;
@@ -176,19 +177,20 @@ void save_level_settings(int level) {
     s.install_from_directory = g_predefined.install_from_directory;
 }
 
-void restore_level_settings(int level) {
+void restore_level_settings(Session& session, int level) {
+    UiState& ui = ui_of(session);
     if (level < 0 || level >= 10) return;
     const LevelSettings& s = g_control.level_settings[level];
     g_settings.check_marks = s.check_marks;
-    g_prompts.one_moment = s.one_moment;
+    ui.prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
     g_settings.sound = s.sound;
     g_settings.directory_inquiry = s.directory_inquiry;
-    g_display.colour = s.colour;
-    g_attrs = s.attrs;
-    g_frames.background_char = s.background_char;
-    g_frames.main_style = s.main_style;
-    set_popup_style(s.popup_style);
+    ui.display.colour = s.colour;
+    ui.attrs = s.attrs;
+    ui.frames.background_char = s.background_char;
+    ui.frames.main_style = s.main_style;
+    set_popup_style(session, s.popup_style);
     g_predefined.boot_drive = s.boot_drive;
     g_predefined.installation_drive = s.installation_drive;
     g_predefined.install_from_drive = s.install_from_drive;
@@ -215,12 +217,12 @@ void show_closing_messages(Session& session) {
     if (reboot_needed()) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
-        if (g_display.windows_open)
+        if (ui_of(session).display.windows_open)
             show_status_message(session, text);
         else
             host::console_printf("\n%s", text.c_str());
     }
-    if (count && !g_display.windows_open) host::console_write("\n");
+    if (count && !ui_of(session).display.windows_open) host::console_write("\n");
 }
 
 void reset_control_state() {
@@ -412,8 +414,8 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
     if (proc && !outer_ended && call_procedure(session, saved_node)) {
         uint16_t depth0 = g_control.return_depth - 1;
         ++g_control.call_level;
-        save_screen_snapshot();
-        save_level_settings(g_control.call_level);
+        save_screen_snapshot(session);
+        save_level_settings(session, g_control.call_level);
         g_control.in_callback = true;
         g_control.nested_end = false;
         session.node = proc->next;
@@ -430,8 +432,8 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_control.return_depth > depth0) pop_return_entry(session);
-        restore_level_settings(g_control.call_level);
-        restore_screen_snapshot();
+        restore_level_settings(session, g_control.call_level);
+        restore_screen_snapshot(session);
         --g_control.call_level;
         g_control.in_callback = false;
         g_control.nested_end = false;
@@ -531,7 +533,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
         ++g_control.call_level;
-        save_level_settings(g_control.call_level);
+        save_level_settings(session, g_control.call_level);
         session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
@@ -541,7 +543,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         g_control.while_depth = saved_while;
         g_control.return_depth = saved_return;
         g_control.call_flag = saved_call_flag;
-        restore_level_settings(g_control.call_level);
+        restore_level_settings(session, g_control.call_level);
         --g_control.call_level;
         session.state<InterpState>().main_list_head = saved_head;
     }
@@ -617,7 +619,7 @@ void cmd_ForceError(Session& session, Line&) {
         if (text.size() > 75) text.resize(75);
         lines.push_back(text);
     }
-    if (g_display.windows_open) {
+    if (ui_of(session).display.windows_open) {
         show_support_box(session, lines);
     } else {
         for (const auto& l : lines) host::console_printf("\n%s", l.c_str());

@@ -157,7 +157,7 @@ void dispatch_line(Session& session) {
     // data would otherwise never reach a service that looks at it.
     host::act_on_stop_signal();
     LineNode* node = session.node;
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !g_control.choice_table[node->case_no]) return;
@@ -194,7 +194,7 @@ void run_interpreter(Session& session, LineNode* head) {
     InterpState& interp = session.state<InterpState>();
     for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
     std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
-    g_startup_flag = false;  // the screen belongs to the script from now on
+    ui_of(session).startup_flag = false;  // the screen belongs to the script from now on
     interp.comspec = host::env_value("COMSPEC");
 
     std::string dir = g_predefined.install_from_directory;

@@ -57,12 +57,10 @@ void register_builtins_in_order() {
 
 void register_providers() {
     ReportSink sink;
-    sink.windows_open = windows_open;
     sink.error_window = show_error_window;
     sink.continue_box = show_continue_box;
     sink.status_message = show_status_message;
     sink.support_box = show_support_box;
-    sink.message_width = message_wrap_width;
     sink.in_nested_run = in_nested_run;
     sink.end_nested_run = end_nested_run;
     sink.closing_messages = show_closing_messages;
@@ -93,6 +91,7 @@ void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
     create_script_state(session);
     create_sysinfo_state(session);
+    create_ui_state(session);
     create_library_state(session);
     // The patcher fills in the library's patch applier in its record.
     register_patch_commands(session);

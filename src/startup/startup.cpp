@@ -79,7 +79,7 @@ void run_exit_cleanup() {
     // 3. Pending keys are dropped.
     host::flush_keys();
     // 4, 5. Screen contents, cursor and video state.
-    restore_screen_at_exit();
+    if (g_run_session) restore_screen_at_exit(*g_run_session);
     // 6. Out of memory.
     if (g_out_of_memory[0] || g_out_of_memory[1]) {
         if (language_module_loaded()) {
@@ -428,7 +428,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 25. Screen and windows.
     debug_text("Initializing windowing routines\n");
-    if (!s.map_mode) start_windowing();
+    if (!s.map_mode) start_windowing(session);
 
     // 26. ON DRIVE with a letter.
     if (s.forced_drive_given) {

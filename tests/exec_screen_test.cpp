@@ -23,7 +23,7 @@ class ExecScreen : public ::testing::Test {
 protected:
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
-    Session session;   // the run the screen and the script share
+    Session session;   // the run the screen is set up in and the script runs in
     void SetUp() override {
         startup_e2e::fs::create_directories(c);
         startup_e2e::spit(c + "/T.SH", "#!/bin/sh\nexit 0\n");

@@ -84,14 +84,13 @@ class UiResponse : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the test works in
     void TearDown() override {
-        g_settings = EngineSettings{};
         test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
     void start(const std::string& keys) {
         test_support::start_host({"quillset", "--keys-text=" + keys});
         create_ui_state(session);  // a fresh screen
-        g_settings = EngineSettings{};
+        session.settings = EngineSettings{};
         g_builtin_state.escaped = false;
         start_windowing(session);
     }

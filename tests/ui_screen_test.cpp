@@ -467,10 +467,10 @@ TEST_F(UiScreen, WindowThatDoesNotFitEndsTheEngine) {
 TEST_F(UiScreen, TwentySixthWindowEndsTheEngine) {
     for (int i = 0; i < 25; ++i) open_window(session, 1, 1, {"w"}, 0x3F00);
     EXPECT_EQ(window_count(session), 25);
-    g_out_of_memory[1] = 0;
+    g_memory.out_of_memory[1] = 0;
     EXPECT_THROW(open_window(session, 1, 1, {"w"}, 0x3F00), Ended);
-    EXPECT_EQ(g_out_of_memory[1], 1);
-    g_out_of_memory[1] = 0;
+    EXPECT_EQ(g_memory.out_of_memory[1], 1);
+    g_memory.out_of_memory[1] = 0;
     for (int i = 0; i < 25; ++i) close_window(session);
 }
 
@@ -688,17 +688,17 @@ TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
 }
 
 TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {
-    EXPECT_EQ(g_critical.box_line1_fixed.size(), g_critical.box_line2.size());
-    EXPECT_TRUE(g_critical.box_framed);
-    EXPECT_EQ(g_critical.box_attr, 0x4F);
-    EXPECT_EQ(g_critical.box_frame[0], 0xDA);
-    EXPECT_EQ(g_critical.box_frame[4], 0xC4);
-    EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()) + 2);
+    EXPECT_EQ(session.critical.box_line1_fixed.size(), session.critical.box_line2.size());
+    EXPECT_TRUE(session.critical.box_framed);
+    EXPECT_EQ(session.critical.box_attr, 0x4F);
+    EXPECT_EQ(session.critical.box_frame[0], 0xDA);
+    EXPECT_EQ(session.critical.box_frame[4], 0xC4);
+    EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()) + 2);
     start({}, false);
     set_popup_style(session, FRAME_NONE);
     start_windowing(session);
-    EXPECT_FALSE(g_critical.box_framed);
-    EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()));
+    EXPECT_FALSE(session.critical.box_framed);
+    EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()));
 }
 
 }  // namespace

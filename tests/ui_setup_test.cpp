@@ -39,7 +39,7 @@ public:
 
 class UiSetup : public ::testing::Test {
 protected:
-    test_support::TestSession session;   // the run the test works in
+    test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
         g_startup = StartupState{};

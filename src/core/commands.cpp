@@ -16,7 +16,6 @@ struct Entry {
 };
 
 Entry g_entries[TK_Assignment];
-Handler g_not_carried_out = nullptr;
 
 int token_of(const char* keyword) {
     int token = find_keyword(keyword, std::strlen(keyword));
@@ -31,8 +30,12 @@ int token_of(const char* keyword) {
     return token;
 }
 
-void claim(const char* const* keywords, size_t count, KeywordFate fate) {
-    for (size_t i = 0; i < count; ++i) g_entries[token_of(keywords[i])].fate = fate;
+void claim(const char* const* keywords, size_t count, KeywordFate fate, Handler handler = nullptr) {
+    for (size_t i = 0; i < count; ++i) {
+        Entry& e = g_entries[token_of(keywords[i])];
+        e.fate = fate;
+        e.handler = handler;
+    }
 }
 
 }  // namespace
@@ -48,17 +51,14 @@ void register_commands(const CommandRow* rows, size_t count) {
 
 void register_default_path(const char* const* keywords, size_t count) { claim(keywords, count, KeywordFate::DefaultPath); }
 
-void register_not_carried_out(const char* const* keywords, size_t count) {
-    claim(keywords, count, KeywordFate::NotCarriedOut);
+void register_not_carried_out(const char* const* keywords, size_t count, Handler handler) {
+    claim(keywords, count, KeywordFate::NotCarriedOut, handler);
 }
-
-void set_not_carried_out_handler(Handler handler) { g_not_carried_out = handler; }
 
 Handler handler_for_token(int token) {
     if (token <= 0 || token >= TK_Assignment) return nullptr;
     const Entry& e = g_entries[token];
-    if (e.fate == KeywordFate::NotCarriedOut) return g_not_carried_out;
-    return e.fate == KeywordFate::Registered ? e.handler : nullptr;
+    return e.fate == KeywordFate::Registered || e.fate == KeywordFate::NotCarriedOut ? e.handler : nullptr;
 }
 
 uint8_t command_flags(int token) {
@@ -80,5 +80,4 @@ std::vector<std::string> unclaimed_keywords() {
 
 void reset_command_registry() {
     for (Entry& e : g_entries) e = Entry();
-    g_not_carried_out = nullptr;
 }

@@ -34,16 +34,17 @@ template <size_t N> void register_commands(const CommandRow (&rows)[N]) { regist
 // Keywords that take the default path.
 void register_default_path(const char* const* keywords, size_t count);
 template <size_t N> void register_default_path(const char* const (&keywords)[N]) { register_default_path(keywords, N); }
-// Keywords that report error 134 when their line runs.
-void register_not_carried_out(const char* const* keywords, size_t count);
-template <size_t N> void register_not_carried_out(const char* const (&keywords)[N]) { register_not_carried_out(keywords, N); }
+// Keywords that report error 134 when their line runs: `handler` (the interpreter's) runs them.
+void register_not_carried_out(const char* const* keywords, size_t count, Handler handler);
+template <size_t N> void register_not_carried_out(const char* const (&keywords)[N], Handler handler) {
+    register_not_carried_out(keywords, N, handler);
+}
 
 // The handler of a token: nullptr for the default path and for tokens outside the table. A keyword
-// that is not carried out gets the handler registered for that fate (set_not_carried_out_handler).
+// that is not carried out gets the handler registered with it (register_not_carried_out).
 Handler handler_for_token(int token);
 uint8_t command_flags(int token);
 KeywordFate keyword_fate(int token);
-void set_not_carried_out_handler(Handler handler);
 // Spellings of keywords without a fate (start-up refuses to run when there is any).
 std::vector<std::string> unclaimed_keywords();
 // Forgets every registration (tests).

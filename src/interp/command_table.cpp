@@ -163,6 +163,5 @@ constexpr const char* kNotCarriedOut[] = {
 void register_interp_commands() {
     register_commands(kRows);
     register_default_path(kDefaultPath);
-    register_not_carried_out(kNotCarriedOut);
-    set_not_carried_out_handler(cmd_not_carried_out);
+    register_not_carried_out(kNotCarriedOut, cmd_not_carried_out);
 }

@@ -159,11 +159,11 @@ void save_level_settings(Session& session, int level) {
     UiState& ui = ui_of(session);
     if (level < 0 || level >= 10) return;
     LevelSettings& s = g_control.level_settings[level];
-    s.check_marks = g_settings.check_marks;
+    s.check_marks = session.settings.check_marks;
     s.one_moment = ui.prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
-    s.sound = g_settings.sound;
-    s.directory_inquiry = g_settings.directory_inquiry;
+    s.sound = session.settings.sound;
+    s.directory_inquiry = session.settings.directory_inquiry;
     s.colour = ui.display.colour;
     s.attrs = ui.attrs;
     s.background_char = ui.frames.background_char;
@@ -181,11 +181,11 @@ void restore_level_settings(Session& session, int level) {
     UiState& ui = ui_of(session);
     if (level < 0 || level >= 10) return;
     const LevelSettings& s = g_control.level_settings[level];
-    g_settings.check_marks = s.check_marks;
+    session.settings.check_marks = s.check_marks;
     ui.prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
-    g_settings.sound = s.sound;
-    g_settings.directory_inquiry = s.directory_inquiry;
+    session.settings.sound = s.sound;
+    session.settings.directory_inquiry = s.directory_inquiry;
     ui.display.colour = s.colour;
     ui.attrs = s.attrs;
     ui.frames.background_char = s.background_char;
@@ -214,7 +214,7 @@ void show_closing_messages(Session& session) {
     int count = 0;
     if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
     if (files_still_queued(session)) numbers[count++] = 28;
-    if (reboot_needed()) numbers[count++] = 66;
+    if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
         if (ui_of(session).display.windows_open)
@@ -575,7 +575,7 @@ void cmd_Return(Session& session, Line&) { session.node = last_node_of(session.n
 void cmd_SoLong(Session& session, Line& line) {
     bool quiet = has_argument(line, 1) && equal_nocase(rest_trimmed(line, 1).c_str(), "Quietly");
     if (!quiet) show_closing_messages(session);
-    end_program(g_exit_code);
+    end_program(session);
 }
 
 // ---- timing, sound, language, support information --------------------------------------------
@@ -594,8 +594,8 @@ void cmd_Delay(Session& session, Line& line) {
     host::delay_ms(ms);
 }
 
-void cmd_Beep(Session&, Line&) {
-    if (g_settings.sound) sound_tone(500, 160);
+void cmd_Beep(Session& session, Line&) {
+    if (session.settings.sound) sound_tone(500, 160);
 }
 
 void cmd_Speak(Session& session, Line& line) {
@@ -606,15 +606,15 @@ void cmd_Speak(Session& session, Line& line) {
     if (!ends_with_nocase(name, ".LRM")) name += ".LRM";
     host::Handle h;
     if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(session, 232);
-    load_language_module(h, false);
+    load_language_module(session, h, false);
     host::close_file(h);
 }
 
 void cmd_ForceError(Session& session, Line&) {
-    if (!g_support_info.set) return fatal(session, 172);
+    if (!session.run.support_info.set) return fatal(session, 172);
     LineList lines;
-    for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {
-        std::string text = g_support_info.lines[i];
+    for (int i = 0; i < session.run.support_info.count && i < kSupportLines; ++i) {
+        std::string text = session.run.support_info.lines[i];
         expand_text(session, text);
         if (text.size() > 75) text.resize(75);
         lines.push_back(text);

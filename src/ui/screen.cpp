@@ -283,19 +283,20 @@ namespace {
 // The critical-error box takes the popup frame style and the attention attribute; its texts are
 // laid out by the start-up code from messages 25 and 112.
 void prepare_critical_box(Session& session) {
+    CriticalState& critical = session.critical;
     const uint8_t* f = ui_of(session).frames.popup_chars;
-    g_critical.box_framed = popup_frame_present(session);
-    g_critical.box_attr = static_cast<uint8_t>(ui_of(session).attrs.attention >> 8);
+    critical.box_framed = popup_frame_present(session);
+    critical.box_attr = static_cast<uint8_t>(ui_of(session).attrs.attention >> 8);
     const uint8_t frame[6] = {f[2], f[3], f[4], f[5], f[0], f[1]};
-    std::memcpy(g_critical.box_frame, frame, 6);
-    layout_critical_box();
+    std::memcpy(critical.box_frame, frame, 6);
+    layout_critical_box(critical);
 }
 }  // namespace
 
 void initialise_screen(Session& session) {
     UiState& ui = ui_of(session);
     // The survey's adapter facts; -M makes the display monochrome from here on.
-    ensure_survey();
+    ensure_survey(session);
     if (g_startup.monochrome && g_machine.colour_display) {
         g_machine.colour_display = false;
         ui.screen.colour_cleared_by_option = true;

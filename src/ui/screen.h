@@ -69,5 +69,5 @@ void restore_screen_snapshot(Session& session);
 bool screen_snapshot_held(Session& session);
 
 // ---- start-up and exit steps ----------------------------------------------------------------
-void start_windowing(Session& session);          // screen and window system; prepares the critical-error box
+void start_windowing(Session& session);          // screen and window system; prepares the session's critical-error box
 void restore_screen_at_exit(Session& session);   // exit clean-up: the screen as the user had it

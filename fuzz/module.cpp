@@ -42,8 +42,8 @@ void setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
-    fuzz_support::FuzzSession session;  // its screen answers the width messages wrap to
     Input in{data, size};
+    Session session;
     try {
         load_language_module_from(session, input_read, &in, false);
     } catch (const Ended&) {
@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = message_count();
     if (count > 400) count = 400;
     for (int borders = 0; borders < 3; ++borders) {
-        ui_of(session).display.main_border_drawn = borders > 0;
-        ui_of(session).display.popup_border_drawn = borders > 1;
+        set_message_wrap_width(80 - 2 * borders);
         for (int n = 0; n <= count; ++n) {
             try {
                 (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,11 +230,15 @@ TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
 // What the key filter saw while a box waited: the popup attribute and the box's own.
 uint16_t g_popup_while_waiting = 0, g_box_attr_while_waiting = 0;
 
-uint16_t note_attributes(Session& session, uint16_t key) {
-    g_popup_while_waiting = ui_of(session).attrs.popup;
-    g_box_attr_while_waiting = top_window(session) ? top_window(session)->attr : 0;
-    return key;
-}
+struct NoteAttributes final : ScreenRun {
+    uint16_t key_filter(Session& session, uint16_t key) override {
+        g_popup_while_waiting = ui_of(session).attrs.popup;
+        g_box_attr_while_waiting = top_window(session) ? top_window(session)->attr : 0;
+        return key;
+    }
+    void quit(Session&, bool) override {}
+    std::string default_directory(Session&) override { return ""; }
+};
 
 // The attention boxes are drawn in the attention attribute; the popup attribute stays as it is
 // while they wait (a key procedure run meanwhile sees the script's own), and the Yes/No box's
@@ -241,9 +246,7 @@ uint16_t note_attributes(Session& session, uint16_t key) {
 TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
     for (bool yes_no : {false, true}) {
         start(yes_no ? yes() : "a");
-        BoxHooks hooks;
-        hooks.key_filter = note_attributes;
-        set_box_hooks(hooks);
+        session.set_port<ScreenRun>(std::make_unique<NoteAttributes>());
         const uint16_t popup = ui_of(session).attrs.popup;
         ASSERT_NE(popup, ui_of(session).attrs.attention);
         if (yes_no) {

@@ -1,9 +1,6 @@
 // The screen's state is the session's: two sessions draw with their own settings and window
-// stacks, and the reporter asks the screen of the session made last (while it lives) whether the
-// windows are open and how wide messages wrap.
+// stacks and answer the reporter each for its own windows, and a new record is a fresh screen.
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "core/report.h"
 #include "test_support.h"
@@ -30,35 +27,26 @@ TEST_F(UiSessionState, EachSessionHasItsOwnScreenSettingsAndWindows) {
     EXPECT_EQ(ui_of(second).attrs.popup, AttributeSet{}.popup);
     EXPECT_EQ(ui_of(second).frames.popup_style, FRAME_SINGLE);
     EXPECT_EQ(window_count(second), 0);
-    EXPECT_FALSE(ui_of(second).display.windows_open);
     EXPECT_TRUE(ui_of(second).startup_flag);
+    EXPECT_TRUE(report_windows_open(first));
+    EXPECT_FALSE(report_windows_open(second));
     EXPECT_EQ(window_count(first), 1);
     close_window(first);
     EXPECT_EQ(window_count(first), 0);
 }
 
-TEST_F(UiSessionState, TheReporterAsksTheScreenWhileItLives) {
-    auto session = std::make_unique<test_support::TestSession>();
-    EXPECT_FALSE(report_windows_open());
-    EXPECT_EQ(report_message_width(), 80);
-    start_windowing(*session);
-    ui_of(*session).frames.main_style = FRAME_SINGLE;
-    draw_main_frame_and_lines(*session);
-    EXPECT_TRUE(report_windows_open());
-    EXPECT_EQ(report_message_width(), 76);  // both borders drawn
-    set_popup_style(*session, FRAME_NONE);
-    EXPECT_EQ(report_message_width(), 78);
-
-    // Made again, the record is a fresh screen and the one asked.
-    create_ui_state(*session);
-    EXPECT_FALSE(report_windows_open());
-    EXPECT_EQ(report_message_width(), 80);
-    start_windowing(*session);
-    EXPECT_TRUE(report_windows_open());
-
-    session.reset();  // gone with its session: the reports go to the console again
-    EXPECT_FALSE(report_windows_open());
-    EXPECT_EQ(report_message_width(), 80);
+TEST_F(UiSessionState, AMadeAgainRecordIsAFreshScreen) {
+    test_support::TestSession session;
+    start_windowing(session);
+    ui_of(session).prompts.allow_exit = false;
+    ui_of(session).abort_dialog_mark = true;
+    open_window(session, 2, 2, {"x"}, 0x3F00);
+    create_ui_state(session);
+    EXPECT_FALSE(report_windows_open(session));
+    EXPECT_EQ(window_count(session), 0);
+    EXPECT_TRUE(ui_of(session).prompts.allow_exit);
+    EXPECT_FALSE(ui_of(session).abort_dialog_mark);
+    EXPECT_FALSE(ui_of(session).display.initialised);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The composition root's wiring: every subsystem's command rows and rows of built-in values and
-// condition words, and the providers and hooks through which the lower layers reach the upper
-// ones. Called once, before anything else runs.
+// condition words, and the objects through which the lower layers reach the upper ones (handed
+// to each session with its states).
 #include "startup/startup.h"
 
 #include "core/commands.h"
@@ -11,6 +11,7 @@
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
+#include "interp/ports.h"
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
@@ -34,8 +35,6 @@ namespace {
 
 void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
-std::string library_default_directory_name(Session& session) { return library_of(session).default_directory; }
-
 void register_commands_in_order() {
     reset_command_registry();
     register_interp_commands();
@@ -56,33 +55,20 @@ void register_builtins_in_order() {
 }
 
 void register_providers() {
-    ReportSink sink;
-    sink.error_window = show_error_window;
-    sink.continue_box = show_continue_box;
-    sink.status_message = show_status_message;
-    sink.support_box = show_support_box;
-    sink.in_nested_run = in_nested_run;
-    sink.end_nested_run = end_nested_run;
-    sink.closing_messages = show_closing_messages;
-    sink.files_still_queued = files_still_queued;
-    set_report_sink(sink);
-
     set_argument_expander(expand_arguments);
-
     BuiltinProviders b;
-    b.library_file_list = queue_file_list;
-    b.full_path_search_status = show_full_path_search_status;
-    b.text_file_value_form = sysfiles::text_file_value;
     b.call_level = call_level;
     g_builtin_providers = b;
+}
 
-    BoxHooks boxes;
-    boxes.key_filter = run_key_procedure;
-    boxes.quit = quit_installation;
-    set_box_hooks(boxes);
-
-    set_default_directory_provider(library_default_directory_name);
-    set_main_pass_hook(init_key_table);
+// The objects that answer the lower folders' ports: the windows answer the reporter's screen,
+// the interpreter the rest.
+void hand_ports_to(Session& session) {
+    session.set_port<ReportScreen>(make_report_screen());
+    session.set_port<ReportRun>(make_report_run());
+    session.set_port<ScreenRun>(make_screen_run());
+    session.set_port<ValueSources>(make_value_sources());
+    session.set_port<CompileRun>(make_compile_run());
 }
 
 }  // namespace
@@ -100,6 +86,7 @@ void create_session_states(Session& session) {
     create_modem_state(session);
     create_interp_state(session);
     set_extract_script_builder(session, extract_mode_script);
+    hand_ports_to(session);
 }
 
 void register_subsystems() {

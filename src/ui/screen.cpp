@@ -40,21 +40,21 @@ int colour_number(std::string_view upper) {
     return -1;
 }
 
-// The reporter's screen (ReportScreen): the window system has taken the screen; the width
-// messages wrap to, 80 less 2 for each border drawn.
-bool ui_windows_open(const void* context) { return static_cast<const UiState*>(context)->display.windows_open; }
-
-int ui_message_width(const void* context) {
-    const DisplayState& display = static_cast<const UiState*>(context)->display;
-    return 80 - (display.main_border_drawn ? 2 : 0) - (display.popup_border_drawn ? 2 : 0);
-}
-
+// The borders as drawn, and the message width that follows from them.
 void note_borders(Session& session) {
     ui_of(session).display.main_border_drawn = main_frame_present(session);
     ui_of(session).display.popup_border_drawn = popup_frame_present(session);
+    set_message_wrap_width(message_wrap_width(session));
 }
 
 }  // namespace
+
+bool windows_open(Session& session) { return ui_of(session).display.windows_open; }
+
+int message_wrap_width(Session& session) {
+    const DisplayState& display = ui_of(session).display;
+    return 80 - (display.main_border_drawn ? 2 : 0) - (display.popup_border_drawn ? 2 : 0);
+}
 
 void flush_output(Session& session) {
     if (ui_of(session).display.initialised) host::flush_screen();
@@ -410,16 +410,12 @@ bool screen_snapshot_held(Session& session) { return ui_of(session).screen.snaps
 UiState::UiState() = default;
 
 UiState::~UiState() {
-    forget_report_screen(this);
     // -M cleared the survey's colour display fact for this run only.
     if (screen.colour_cleared_by_option) g_machine.colour_display = true;
 }
 
 void create_ui_state(Session& session) {
-    UiState& ui = session.create_state<UiState>();
-    ReportScreen screen;
-    screen.context = &ui;
-    screen.windows_open = ui_windows_open;
-    screen.message_width = ui_message_width;
-    set_report_screen(screen);
+    session.create_state<UiState>();
+    // A fresh screen draws no borders yet: messages wrap at 80 until it does.
+    set_message_wrap_width(message_wrap_width(session));
 }

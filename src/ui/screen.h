@@ -17,6 +17,11 @@ void flush_output_throttled(Session& session);
 
 inline bool main_frame_present(Session& session) { return ui_of(session).frames.main_style != FRAME_NONE; }
 inline bool popup_frame_present(Session& session) { return ui_of(session).frames.popup_style != FRAME_NONE; }
+// The width messages wrap to (handed to set_message_wrap_width whenever the frames change): 80
+// less 2 for each border drawn.
+int message_wrap_width(Session& session);
+// The window system has taken the screen (the reporter's ReportScreen::windows_open).
+bool windows_open(Session& session);
 
 // ---- cell primitives (positions are cell indices row * 80 + column; clipped to the screen) ----
 void fill_range(Session& session, int first, int end, uint8_t ch, uint16_t attr);

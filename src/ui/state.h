@@ -140,7 +140,7 @@ public:
     uint16_t drive_options = 0;
 };
 
-// Makes (or makes again) the session's ui record; it answers the reporter's screen questions
-// (windows open, message width) while it lives.
+// Makes (or makes again) the session's ui record: a fresh screen, so messages wrap at 80 until
+// it draws a border.
 void create_ui_state(Session& session);
 inline UiState& ui_of(Session& session) { return session.state<UiState>(); }

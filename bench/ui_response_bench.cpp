@@ -26,7 +26,7 @@ struct ExitCalled {
     int code;
 };
 
-// Headless host typing `keys`, the window system started.
+// Headless host typing `keys`, the window system started in `session` (given its records).
 void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;

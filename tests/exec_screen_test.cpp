@@ -21,9 +21,9 @@ using interp_test::Script;
 
 class ExecScreen : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the screen is set up in
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
-    Session session;   // the run the screen is set up in and the script runs in
     void SetUp() override {
         startup_e2e::fs::create_directories(c);
         startup_e2e::spit(c + "/T.SH", "#!/bin/sh\nexit 0\n");
@@ -31,11 +31,11 @@ protected:
     }
     void TearDown() override { test_support::stop_host(); }
 
-    // A fresh engine whose screen shows "Q" in the top left corner, in attribute 0x4E.
-    void start(const std::string& keys) {
+    // A fresh engine whose screen, set up in `session`, shows "Q" in the top left corner, in
+    // attribute 0x4E.
+    void start(const std::string& keys, Session& session) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
         interp_test::reset_interpreter_state();
-        create_session_states(session);  // a fresh run
         ui_test::load_english();
         initialise_screen(session);
         ui_of(session).startup_flag = false;
@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
-    start("");  // the key wait at the prompt finds no key: the run ends there
+    test_support::TestSession session;   // the run the screen is set up and the line run in
+    start("", session);  // the key wait at the prompt finds no key: the run ends there
     EXPECT_THROW(Script{"Run C:\\T.SH WhiteOnBlue"}.run(session), test_support::Ended);
     const uint16_t* cells = host::screen_cells();
     EXPECT_EQ(cells[0], ' ' | 0x1F00);  // cleared from the top left
@@ -67,7 +68,8 @@ TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
 TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
     for (const char* line : {"Run C:\\T.SH WhiteOnBlue", "OSCommand exit 0 noprompt", "Run C:\\T.SH quietly",
                              "Run C:\\NOSUCH noprompt"}) {
-        start("x");
+        test_support::TestSession session;   // the run the screen is set up and the line run in
+        start("x", session);
         Script script{line};
         script.run(session);
         EXPECT_EQ(host::screen_cells()[0], 'Q' | 0x4E00) << line;

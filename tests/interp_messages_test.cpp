@@ -94,7 +94,6 @@ protected:
                                          return k;
                                      });
         set_message_wrap_width(80);
-        g_control.call_level = 0;
     }
     void TearDown() override {
         release_language_module();

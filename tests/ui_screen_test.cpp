@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interp/interpreter.h"
+#include "script/reader.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
@@ -681,10 +682,9 @@ TEST_F(UiScreen, ShortScreenRunsPlain) {
 TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
     start({}, false);
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
-    g_delay_screen_draw = true;
+    session.state<ScriptState>().delay_screen_draw = true;
     start_windowing(session);
     EXPECT_EQ(host::screen_cells()[0], 0x0741);
-    g_delay_screen_draw = false;
 }
 
 TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {

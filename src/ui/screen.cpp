@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "script/reader.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/window.h"
 
@@ -297,12 +298,13 @@ void initialise_screen(Session& session) {
     UiState& ui = ui_of(session);
     // The survey's adapter facts; -M makes the display monochrome from here on.
     ensure_survey(session);
-    if (g_startup.monochrome && g_machine.colour_display) {
-        g_machine.colour_display = false;
+    MachineFacts& machine = session.state<SysinfoState>().machine;
+    if (g_startup.monochrome && machine.colour_display) {
+        machine.colour_display = false;
         ui.screen.colour_cleared_by_option = true;
     }
-    ui.display.cga = g_machine.cga;
-    ui.display.colour = g_machine.colour_display;
+    ui.display.cga = machine.cga;
+    ui.display.colour = machine.colour_display;
     ui.display.plain_frames = g_startup.plain_frames != 0;
     if (g_startup.no_direct_video) {
         ui.display.direct_video_locked = true;
@@ -322,7 +324,7 @@ void initialise_screen(Session& session) {
     if (!ui.display.colour) {
         ui.attrs.screen = ui.attrs.bottom_line = ui.attrs.top_line = ui.attrs.attention = ui.attrs.popup = 0x0700;
     }
-    set_blink_mode(false);  // attribute bit 7: bright background
+    set_blink_mode(session, false);  // attribute bit 7: bright background
     ui.screen.found_cells.assign(cells(), cells() + kScreenCells);
     host::get_cursor(ui.screen.found_row, ui.screen.found_col);
     if (!ui.display.colour) {
@@ -336,7 +338,7 @@ void initialise_screen(Session& session) {
     ui.display.initialised = true;
     ui.screen.exit_restored = false;
     host::take_over_screen();
-    if (!g_delay_screen_draw) clear_screen(session);
+    if (!session.state<ScriptState>().delay_screen_draw) clear_screen(session);
     prepare_critical_box(session);
     note_borders(session);
 }
@@ -361,7 +363,7 @@ void restore_screen_at_exit(Session& session) {
             host::set_cursor(ui.screen.found_row, ui.screen.found_col);
         }
     }
-    set_blink_mode(true);
+    set_blink_mode(session, true);
     show_cursor();
     host::flush_screen();
     ui.screen.found_cells.clear();
@@ -409,10 +411,7 @@ bool screen_snapshot_held(Session& session) { return ui_of(session).screen.snaps
 
 UiState::UiState() = default;
 
-UiState::~UiState() {
-    // -M cleared the survey's colour display fact for this run only.
-    if (screen.colour_cleared_by_option) g_machine.colour_display = true;
-}
+UiState::~UiState() = default;
 
 void create_ui_state(Session& session) {
     session.create_state<UiState>();

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "script/compile.h"  // g_delay_screen_draw
 #include "core/session.h"
 #include "ui/state.h"
 
@@ -60,6 +59,8 @@ uint16_t attribute_for_name(Session& session, std::string_view name);
 uint16_t highlight(Session& session, uint16_t attr);
 
 // ---- the screen -------------------------------------------------------------------------------
+// The survey's adapter facts, the attributes, the screen taken over and cleared (unless the
+// session's script holds DelayScreenDraw), the critical-error box prepared.
 void initialise_screen(Session& session);
 void clear_screen(Session& session);
 void draw_main_frame_and_lines(Session& session);

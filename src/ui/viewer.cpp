@@ -72,9 +72,9 @@ void trace_line(Session& session, const char* text, int line_no) {
     char first[96];
     std::snprintf(first, sizeof first, "%5i %-70.70s", line_no + 1, text);
     lines.emplace_back(first);
-    for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
-    ui.viewer_height_limit = 5;
-    ui.windows.pending_title = view_title();
+    for (std::string& entry : list_variables(session)) lines.push_back(entry.substr(0, 78));
+    ui_of(session).viewer_height_limit = 5;
+    ui_of(session).windows.pending_title = view_title();
     scrolling_viewer(session, 1, 1, "NONE", lines, 80);
     ui.frames.popup_style = style;
     ui.frames.shadows = shadows;

@@ -57,8 +57,8 @@ void BM_EngineWhileLoop(benchmark::State& state) {
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
     register_subsystems();   // the command rows the loop's keywords run through
     Session session;
+    create_vars_state(session);
     create_interp_state(session);
-    reset_variable_store();
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
     define_variables(session, &nodes.front(), false);
     for (auto _ : state) {

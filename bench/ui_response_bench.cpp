@@ -35,7 +35,7 @@ void start(Session& session, const std::string& keys) {
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     create_session_states(session);  // fresh state records
-    g_builtin_state.escaped = false;
+    vars_state(session).builtin_state.escaped = false;
     start_windowing(session);
 }
 
@@ -89,6 +89,7 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     keys += "{Enter}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
         start(session, keys);
@@ -109,6 +110,7 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     keys += "{Esc}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
         start(session, keys);

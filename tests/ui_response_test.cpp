@@ -91,7 +91,8 @@ protected:
         test_support::start_host({"quillset", "--keys-text=" + keys});
         create_ui_state(session);  // a fresh screen
         session.settings = EngineSettings{};
-        g_builtin_state.escaped = false;
+        vars_state(session).builtin_state.escaped = false;
+        ui_of(session).windows.pending_title.clear();
         start_windowing(session);
     }
     // Number of the first "line NNNN" on the screen, -1 when none shows.

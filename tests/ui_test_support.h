@@ -117,7 +117,9 @@ protected:
         load_english();
         create_ui_state(session);  // a fresh screen
         g_startup = StartupState{};
-        g_builtin_state.escaped = false;
+        ui_of(session).prompts = PromptSettings{};
+        vars_state(session).builtin_state.escaped = false;
+        ui_of(session).windows.pending_title.clear();
         start_windowing(session);
         ui_of(session).startup_flag = false;
     }

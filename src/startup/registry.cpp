@@ -75,6 +75,7 @@ void hand_ports_to(Session& session) {
 
 void create_session_states(Session& session) {
     // The subsystems that keep a state record in the session, in layer order.
+    create_vars_state(session);
     create_script_state(session);
     create_sysinfo_state(session);
     create_ui_state(session);

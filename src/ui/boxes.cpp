@@ -70,7 +70,7 @@ void press_a_key_box_in(Session& session, int row, int column, uint16_t attr, co
     open_window(session, row, column, list, attr);
     draw_pending_title(session);
     uint16_t k = wait_any_key(session);
-    if (ui_of(session).prompts.allow_escape && k == host::key::Esc) g_builtin_state.escaped = true;
+    if (ui_of(session).prompts.allow_escape && k == host::key::Esc) vars_state(session).builtin_state.escaped = true;
     close_window(session);
 }
 
@@ -87,8 +87,8 @@ int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool att
     for (;;) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
-        if (ui.prompts.allow_escape && k == host::key::Esc) {
-            g_builtin_state.escaped = true;
+        if (ui_of(session).prompts.allow_escape && k == host::key::Esc) {
+            vars_state(session).builtin_state.escaped = true;
             answer = 0;
             break;
         }

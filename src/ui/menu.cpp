@@ -201,8 +201,8 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             for (int i = m.T; i <= m.n; ++i) selection[i] = f10_sets ? 1 : 0;
             f10_sets = !f10_sets;
         } else if (k == host::key::Esc) {
-            if (ui.prompts.allow_escape) {
-                g_builtin_state.escaped = true;
+            if (ui_of(session).prompts.allow_escape) {
+                vars_state(session).builtin_state.escaped = true;
                 chosen = 255;
                 break;
             }
@@ -266,8 +266,8 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             if (u < 0xB0 || u > 0xDF) text += c;
         }
     }
-    g_builtin_state.choice_text = text;
-    ui.menu_chosen = chosen;
+    vars_state(session).builtin_state.choice_text = text;
+    ui_of(session).menu_chosen = chosen;
     return chosen;
 }
 
@@ -438,10 +438,10 @@ void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
         ++lines;
         if (!node->text) continue;
         std::string line = node->text;
-        int slot = find_text_array(line);
+        int slot = find_text_array(session, line);
         if (slot >= 0) {
-            int count = text_array_count(slot);
-            for (int k = 1; k <= count; ++k) add_item_line(session, items, text_array_element(slot, k), true);
+            int count = text_array_count(session, slot);
+            for (int k = 1; k <= count; ++k) add_item_line(session, items, text_array_element(session, slot, k), true);
             continue;
         }
         add_item_line(session, items, line, false);

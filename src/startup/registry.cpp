@@ -79,6 +79,7 @@ void create_session_states(Session& session) {
     create_vars_state(session);
     create_script_state(session);
     create_sysinfo_state(session);
+    create_ui_state(session);
     create_library_state(session);
     // The patcher fills in the library's patch applier in its record.
     register_patch_commands(session);

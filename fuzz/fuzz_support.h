@@ -136,7 +136,7 @@ inline void define_list_array(Session& session) {
 // ---- the screen --------------------------------------------------------------------------------
 
 // A fresh headless host reading the key script `keys` (none where it does not parse), then a
-// fresh screen outside the start-up.
+// fresh screen outside the start-up, with `session`'s start-up options.
 inline void start_screen(Session& session, std::string keys) {
     std::string error;
     std::vector<host::KeyEvent> parsed;

@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host::close_file(h);
     }
     reset_library_state(session);
-    g_startup.library_name = "C:\\LIB.PVL";
-    g_startup.engine_directory = "C:\\";
-    g_install_mode = 0;
+    session.startup.library_name = "C:\\LIB.PVL";
+    session.startup.engine_directory = "C:\\";
+    session.install_mode = 0;
     session.settings.replacement_inquiry = false;
     vars_state(session).predefined.installation_directory = "C:\\OUT";
     vars_state(session).predefined.installation_drive = 'C';

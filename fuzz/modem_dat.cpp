@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               "--floppy=A:", "--exec=off"});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
     initialise_screen(session);
-    g_startup.engine_directory_fixed = "C:\\";
+    session.startup.engine_directory_fixed = "C:\\";
     reset_modem_settings(session);
     try {
         cmd_PromptForModemType(session, session.line);

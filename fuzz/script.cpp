@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_compile_state(session);
 
     session.run.compile_error_count = 0;
-    g_startup.block_keyword_warning = options & 2;
-    g_startup.no_direct_video = options & 4;
+    session.startup.block_keyword_warning = options & 2;
+    session.startup.no_direct_video = options & 4;
     try {
         read_script_memory(session, data, size, 0, static_cast<uint32_t>(size), options & 1, true);
         compile_script(session, session.state<ScriptState>().reader.head);

@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[i] == 0) args.emplace_back();
         else args.back() += static_cast<char>(data[i]);
     }
-    reset_startup_for_tests();
-    parse_command_line(args);
-    if (g_startup.script_name.size() > 80 || g_startup.library_name.size() > 80 ||
-        g_startup.module_name.size() > 80 || g_startup.swap_dir.size() > 16 ||
-        g_startup.installer_path.size() > 80)
+    Session session;
+    parse_command_line(session, args);
+    if (session.startup.script_name.size() > 80 || session.startup.library_name.size() > 80 ||
+        session.startup.module_name.size() > 80 || session.startup.swap_dir.size() > 16 ||
+        session.startup.installer_path.size() > 80)
         __builtin_trap();
     return 0;
 }

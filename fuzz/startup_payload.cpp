@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::reset_for_tests();
     std::vector<std::string> rest = fuzz_support::start_host({"quillset", "--installer=" + g_dir + "/SETUP", "--keys-text="});
     reset_startup_for_tests();
-    g_startup.installer_path = rest.empty() ? std::string() : rest[0];
+    session.startup.installer_path = rest.empty() ? std::string() : rest[0];
     if (choice & 1) {
-        g_startup.module_name = "MOD.LRM";
-        g_startup.module_given = 1;
+        session.startup.module_name = "MOD.LRM";
+        session.startup.module_given = 1;
     }
     try {
         open_installer_payload(session, (choice & 4) == 0);

@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     Fuzzed answers;
     answers.in = &in;
-    g_startup.dos_major = 2 + in.next() % 9;
-    g_startup.dos_minor = in.next() % 100;
+    session.startup.dos_major = 2 + in.next() % 9;
+    session.startup.dos_minor = in.next() % 100;
     sysinfo::set_answers_for_tests(session, &answers);
     host::set_critical_handler(critical_error_handler, &session);
     try {

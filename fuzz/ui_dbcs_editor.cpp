@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     initialise_screen(session);
     ui_of(session).startup_flag = false;
-    g_startup = StartupState{};
-    g_startup.dbcs_mode = 1;
+    session.startup = StartupState{};
+    session.startup.dbcs_mode = 1;
     ui_of(session).prompts.exit_confirmation_prompt = false;
     ui_of(session).prompts.allow_escape = true;
 

@@ -71,26 +71,34 @@ class SessionRuns : public ::testing::Test {
 protected:
     void SetUp() override {
         interp_test::start_headless_host({"--exec=off"});
-        for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
+
     }
     void TearDown() override { test_support::stop_host(); }
-    static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
+    // The command-line values of `session` become counters (IncrementString [CommandLineN]).
+    static void count_in(Session& session) {
+        for (int i = 1; i <= 9; ++i) session.startup.command_line[i].assign(1, 'A');
+    }
+    static int runs(const Session& session, int n) { return session.startup.command_line[n][0] - 'A'; }
 };
 
 // Each run has its own exec record: a command run in one session is not seen in another.
 TEST_F(SessionRuns, EachSessionKeepsItsOwnExecRecord) {
     Script ran{"OSCommand nothing noprompt quietly"};
     Script other{"IncrementString [CommandLine1]"};
+    count_in(ran.session);
+    count_in(other.session);
     ran.run();
     other.run();
     EXPECT_TRUE(ran.session.state<ExecState>().command_run);
     EXPECT_FALSE(other.session.state<ExecState>().command_run);
-    EXPECT_EQ(runs(1), 1);
+    EXPECT_EQ(runs(ran.session, 1), 0);
+    EXPECT_EQ(runs(other.session, 1), 1);
 }
 
 // A handler reads the line it is handed, whatever the session's own line holds.
 TEST_F(SessionRuns, AHandlerReadsTheLineItIsHanded) {
     test_support::TestSession session;
+    count_in(session);
     std::strcpy(session.line.text, "IncrementString [CommandLine2]");
     record_arguments(session.line);
     Line line;
@@ -99,8 +107,8 @@ TEST_F(SessionRuns, AHandlerReadsTheLineItIsHanded) {
     Handler increment = handler_for_token(find_keyword("IncrementString", 15));
     ASSERT_NE(increment, nullptr);
     increment(session, line);
-    EXPECT_EQ(runs(2), 0);
-    EXPECT_EQ(runs(3), 1);
+    EXPECT_EQ(runs(session, 2), 0);
+    EXPECT_EQ(runs(session, 3), 1);
 }
 
 // The key procedures run in the session of the run whose key read the filter sees; a session that
@@ -108,14 +116,15 @@ TEST_F(SessionRuns, AHandlerReadsTheLineItIsHanded) {
 TEST_F(SessionRuns, KeyProceduresRunOnlyInASessionThatRunsTheScript) {
     Script s{"LetButton <F2> Do Help", "Return", "Procedure Help", "IncrementString [CommandLine4]",
              "EndProcedure"};
+    count_in(s.session);
     s.run();
     Session outside;
     outside.runs_script = false;
     EXPECT_EQ(run_key_procedure(outside, host::key::F2), host::key::F2);
-    EXPECT_EQ(runs(4), 0);
+    EXPECT_EQ(runs(s.session, 4), 0);
     s.session.node = s.head();
     EXPECT_EQ(run_key_procedure(s.session, host::key::F2), 0);
-    EXPECT_EQ(runs(4), 1);
+    EXPECT_EQ(runs(s.session, 4), 1);
 }
 
 // Through the engine: an error's window reads its keys in the run's session, so a LetButton key

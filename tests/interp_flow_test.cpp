@@ -3,8 +3,10 @@
 // needs nothing but the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,25 @@ protected:
         // Headless with an empty key script: nothing touches the terminal, and a run that
         // ends the program or waits for a key ends the test instead.
         start_headless_host();
-        for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
+        for (int i = 1; i <= 9; ++i) session.startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
         test_support::stop_host();
     }
     // How many times the counter line of [CommandLineN] ran.
-    static int runs(int n) { return g_startup.command_line[n][0] - 'A'; }
+    int runs(int n) const { return session.startup.command_line[n][0] - 'A'; }
+
+    // Runs `s` in its own session (where its numbered variables are defined) with the fixture's
+    // command-line counters, which it hands back afterwards.
+    void run_counted(Script& s) {
+        std::copy(std::begin(session.startup.command_line), std::end(session.startup.command_line),
+                  std::begin(s.session.startup.command_line));
+        s.run();
+        std::copy(std::begin(s.session.startup.command_line), std::end(s.session.startup.command_line),
+                  std::begin(session.startup.command_line));
+    }
+
+    test_support::TestSession session;   // the run the scripts walk in, with its command line
 };
 
 TEST_F(InterpFlow, GoToFindsLabelsAsWholeNames) {
@@ -57,7 +71,7 @@ TEST_F(InterpFlow, GoToFindsLabelsAsWholeNames) {
         ":other",
         "IncrementString [CommandLine5]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 1);
     EXPECT_EQ(runs(3), 0);
@@ -82,7 +96,7 @@ TEST_F(InterpFlow, ProceduresReturnAfterTheirDoLine) {
         "EndProcedure",
         "IncrementString [CommandLine6]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 1);
     EXPECT_EQ(runs(3), 1);
@@ -103,11 +117,11 @@ TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
         "EndInCase",
         "EndProcedure",
     };
-    s.session.state<InterpState>().control.if_results[2] = 1;
-    s.run();
-    EXPECT_EQ(s.session.state<InterpState>().control.choice_table[3], 1);  // put back by EndProcedure
-    EXPECT_EQ(s.session.state<InterpState>().control.choice_table[5], 0);
-    EXPECT_EQ(s.session.state<InterpState>().control.if_results[2], 1);
+    session.state<InterpState>().control.if_results[2] = 1;
+    s.run(session);
+    EXPECT_EQ(session.state<InterpState>().control.choice_table[3], 1);  // put back by EndProcedure
+    EXPECT_EQ(session.state<InterpState>().control.choice_table[5], 0);
+    EXPECT_EQ(session.state<InterpState>().control.if_results[2], 1);
 }
 
 TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
@@ -122,7 +136,7 @@ TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
         "EndInCase",
         "IncrementString [CommandLine4]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 2);
     EXPECT_EQ(runs(3), 0);
@@ -136,8 +150,8 @@ TEST_F(InterpFlow, InCaseChoiceKeepsTheMenuChoices) {
         "=4: IncrementString [CommandLine4]",
         "EndInCase",
     };
-    s.session.state<InterpState>().control.choice_table[4] = 1;
-    s.run();
+    session.state<InterpState>().control.choice_table[4] = 1;
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(4), 1);
 }
@@ -149,24 +163,24 @@ TEST_F(InterpFlow, ProcedureDefinitionsAreSkippedByTheWalk) {
         "EndProcedure",
         "IncrementString [CommandLine2]",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 1);
 }
 
 TEST_F(InterpFlow, IncrementAndDecrementStringOnCommandLineValues) {
-    g_startup.command_line[3] = "\xFF" "x";
-    g_startup.command_line[4] = "";
+    session.startup.command_line[3] = "\xFF" "x";
+    session.startup.command_line[4] = "";
     Script s{
         "IncrementString [CommandLine3]",
         "IncrementString [CommandLine4]",
         "DecrementString [CommandLine5]",
         "DecrementString [CommandLine5]",
     };
-    s.run();
-    EXPECT_EQ(g_startup.command_line[3], "\xFF" "x");  // not raised beyond 0xFF
-    EXPECT_EQ(g_startup.command_line[4], "");          // empty stays empty
-    EXPECT_EQ(g_startup.command_line[5], "?");          // 'A' lowered twice
+    s.run(session);
+    EXPECT_EQ(session.startup.command_line[3], "\xFF" "x");  // not raised beyond 0xFF
+    EXPECT_EQ(session.startup.command_line[4], "");          // empty stays empty
+    EXPECT_EQ(session.startup.command_line[5], "?");          // 'A' lowered twice
 }
 
 TEST_F(InterpFlow, SettingsWordsAndNumbers) {
@@ -208,11 +222,11 @@ TEST_F(InterpFlow, SupportInformationBlock) {
         "EndSetSupportInformation",
         "IncrementString [CommandLine1]",
     };
-    s.run();
-    EXPECT_TRUE(s.session.run.support_info.set);
-    ASSERT_EQ(s.session.run.support_info.count, 2);
-    EXPECT_EQ(s.session.run.support_info.lines[0], "Call us");
-    EXPECT_EQ(s.session.run.support_info.lines[1], " ");
+    s.run(session);
+    EXPECT_TRUE(session.run.support_info.set);
+    ASSERT_EQ(session.run.support_info.count, 2);
+    EXPECT_EQ(session.run.support_info.lines[0], "Call us");
+    EXPECT_EQ(session.run.support_info.lines[1], " ");
     EXPECT_EQ(runs(1), 1);
 }
 
@@ -227,7 +241,7 @@ TEST_F(InterpFlow, IfElseIfElse) {
         "EndIf",
         "IncrementString [CommandLine4]",
     };
-    no.run();
+    no.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 0);  // the ElseIf part is skipped with the then-part
     EXPECT_EQ(runs(3), 1);
@@ -242,7 +256,7 @@ TEST_F(InterpFlow, IfElseIfElse) {
         "IncrementString [CommandLine7]",
         "EndIf",
     };
-    yes.run();
+    yes.run(session);
     EXPECT_EQ(runs(5), 1);
     EXPECT_EQ(runs(6), 1);  // ElseIf does nothing: its part runs with the then-part
     EXPECT_EQ(runs(7), 0);
@@ -265,7 +279,7 @@ TEST_F(InterpFlow, NestedIfSkipsInnerBlocks) {
         "EndIf",
         "EndIf",
     };
-    s.run();
+    s.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(2), 0);
     EXPECT_EQ(runs(3), 1);
@@ -284,7 +298,7 @@ TEST_F(InterpFlow, BareLogicalConditionTestsForYes) {
         "IncrementString [CommandLine2]",
         "EndIf",
     };
-    s.run();
+    run_counted(s);
     EXPECT_EQ(runs(1), 1);
     EXPECT_EQ(runs(2), 0);
 }
@@ -310,7 +324,7 @@ TEST_F(InterpFlow, WhileLoops) {
         "EndWhile",
         "IncrementString [CommandLine4]",
     };
-    s.run();
+    run_counted(s);
     EXPECT_EQ(runs(1), 5);
     EXPECT_EQ(runs(2), 10);
     EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
@@ -329,7 +343,7 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
         "=1: IncrementString [CommandLine2]",
         "EndInCase",
     };
-    s.run();
+    run_counted(s);
     int32_t* v = nullptr;
     ASSERT_TRUE(find_number_variable(s.session, "[Number1]", v));
     EXPECT_EQ(*v, -1);
@@ -347,17 +361,17 @@ TEST_F(InterpFlow, PredefinedAssignments) {
         "[AdditionalSpaceRequired] := 10 + 5",
         "[WindowsDirectory] := C:\\WINDOWS",
     };
-    s.run();
-    EXPECT_EQ(s.session.run.exit_code, 44);
-    EXPECT_EQ(vars_state(s.session).predefined.boot_drive, 'D');
-    EXPECT_EQ(vars_state(s.session).predefined.install_from_drive, 'E');
-    EXPECT_EQ(vars_state(s.session).predefined.install_from_directory, "E:\\");
-    EXPECT_EQ(g_startup.command_line[2], "one two three");
-    EXPECT_EQ(vars_state(s.session).predefined.installation_directory, "C:\\APP\\SUB");
-    EXPECT_EQ(vars_state(s.session).predefined.installation_drive, 'C');
-    EXPECT_TRUE(vars_state(s.session).predefined.installation_directory_set);
-    EXPECT_EQ(vars_state(s.session).predefined.additional_space_required, 15);
-    EXPECT_EQ(vars_state(s.session).predefined.windows_directory, "C:\\WINDOWS");
+    s.run(session);
+    EXPECT_EQ(session.run.exit_code, 44);
+    EXPECT_EQ(vars_state(session).predefined.boot_drive, 'D');
+    EXPECT_EQ(vars_state(session).predefined.install_from_drive, 'E');
+    EXPECT_EQ(vars_state(session).predefined.install_from_directory, "E:\\");
+    EXPECT_EQ(session.startup.command_line[2], "one two three");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP\\SUB");
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
+    EXPECT_TRUE(vars_state(session).predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(session).predefined.additional_space_required, 15);
+    EXPECT_EQ(vars_state(session).predefined.windows_directory, "C:\\WINDOWS");
 }
 
 TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
@@ -372,13 +386,12 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
         "IncrementString [CommandLine2]",
         "EndProcedure",
     };
-    s.run();
-    EXPECT_EQ(s.session.state<InterpState>().key_table[1].procedure, "HELP");
-    EXPECT_TRUE(s.session.state<InterpState>().key_table[11].procedure.empty());
+    s.run(session);
+    EXPECT_EQ(session.state<InterpState>().key_table[1].procedure, "HELP");
+    EXPECT_TRUE(session.state<InterpState>().key_table[11].procedure.empty());
 
     // The key reader hands the key over while a line waits: the procedure runs, the
     // interrupted line's state comes back, and the key counts as no key.
-    Session& session = s.session;
     LineNode* waiting = s.head();
     session.node = waiting;
     std::strcpy(session.line.text, "PressAnyKey now");
@@ -433,16 +446,16 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
 
 TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {
     Script if_without_end{"If 1 = 2", "IncrementString [CommandLine1]"};
-    if_without_end.run();
+    if_without_end.run(session);
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(if_without_end.session.node, nullptr);
 
     Script while_without_end{"While 1 = 2", "IncrementString [CommandLine2]"};
-    while_without_end.run();
+    while_without_end.run(session);
     EXPECT_EQ(runs(2), 0);
 
     Script procedure_without_end{"Procedure P", "IncrementString [CommandLine3]"};
-    procedure_without_end.run();
+    procedure_without_end.run(session);
     EXPECT_EQ(runs(3), 0);
 }
 

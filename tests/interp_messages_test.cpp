@@ -433,7 +433,7 @@ TEST_F(Messages, BrokenIndexStaysInsideTheText) {
 // ---- upper-casing ---------------------------------------------------------------------------
 
 TEST_F(Messages, OwnUpperCaseTable) {
-    prepare_case_conversion();
+    prepare_case_conversion(StartupState());
     ASSERT_TRUE(using_own_case_table());
     const uint8_t own[38] = {0x80, 0x9A, 0x45, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49,
                              0x49, 0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99,
@@ -465,13 +465,14 @@ TEST_F(Messages, CountryTableChoice) {
         {"German DOS 3.20", {"--machine=country=49"}, 3, 20, true},
         {"German DOS 3.30", {"--machine=country=49"}, 3, 30, false},
     };
+    StartupState startup;   // the start-up's DOS version
     for (const Case& c : cases) {
         std::vector<std::string> a{"quillset", "--keys-text="};
         a.insert(a.end(), c.machine.begin(), c.machine.end());
         start_host(a);
-        g_startup.dos_major = c.dos_major;
-        g_startup.dos_minor = c.dos_minor;
-        prepare_case_conversion();
+        startup.dos_major = c.dos_major;
+        startup.dos_minor = c.dos_minor;
+        prepare_case_conversion(startup);
         EXPECT_EQ(using_own_case_table(), c.own) << c.what;
         EXPECT_EQ(upper_case_char(0x81), 0x9A) << c.what;
         EXPECT_EQ(upper_case_char('q'), 'Q') << c.what;
@@ -479,18 +480,18 @@ TEST_F(Messages, CountryTableChoice) {
     }
     // The country table differs from the engine's own: 0x82 becomes 0x90 there, 'E' here.
     start_host({"quillset", "--keys-text=", "--machine=country=49"});
-    g_startup.dos_major = 6;
-    g_startup.dos_minor = 22;
-    prepare_case_conversion();
+    startup.dos_major = 6;
+    startup.dos_minor = 22;
+    prepare_case_conversion(startup);
     EXPECT_EQ(upper_case_char(0x82), 0x90);
     EXPECT_EQ(upper_case_char(0xA4), 0xA5);
     EXPECT_EQ(upper_case_char(0xE1), 0xE1);
     start_host({"quillset", "--keys-text=", "--machine=country=33", "--machine=codepage=850"});
-    prepare_case_conversion();
+    prepare_case_conversion(startup);
     EXPECT_EQ(upper_case_char(0x85), 0xB7);  // a grave -> A grave
     EXPECT_EQ(upper_case_char(0xE4), 0xE5);
     start_host({"quillset", "--keys-text="});
-    prepare_case_conversion();
+    prepare_case_conversion(startup);
     EXPECT_TRUE(using_own_case_table());
     EXPECT_EQ(upper_case_char(0x82), 'E');
 }

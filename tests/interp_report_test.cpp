@@ -69,13 +69,13 @@ protected:
         load_language_module_from(session, bytes_read, &b, false);
         ui_of(session).display.windows_open = false;
         session.state<InterpState>().control.call_level = 0;
-        g_startup.engine_directory_fixed = "C:\\";
+        session.startup.engine_directory_fixed = "C:\\";
     }
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
-        g_startup.engine_directory_fixed.clear();
+        session.startup.engine_directory_fixed.clear();
         session.run.exit_code = 31;
     }
     // Runs `fn`, expecting the program to end; returns the exit code.
@@ -146,19 +146,19 @@ TEST_F(Report, DescriptionRecords) {
     put(3, "abc\r");
     startup_e2e::spit(tmp / "listerrs.idx", file.substr(0, 77 * 3 + 30));
     std::string d;
-    ASSERT_TRUE(error_description(0, d));
+    ASSERT_TRUE(error_description(session.startup, 0, d));
     EXPECT_EQ(d, "zero");
-    ASSERT_TRUE(error_description(1, d));
+    ASSERT_TRUE(error_description(session.startup, 1, d));
     EXPECT_EQ(d, "one");
-    ASSERT_TRUE(error_description(2, d));
+    ASSERT_TRUE(error_description(session.startup, 2, d));
     EXPECT_EQ(d, std::string(71, 'w'));
-    ASSERT_TRUE(error_description(3, d));  // a partial last record
+    ASSERT_TRUE(error_description(session.startup, 3, d));  // a partial last record
     EXPECT_EQ(d, "");
-    EXPECT_FALSE(error_description(4, d));
-    EXPECT_FALSE(error_description(-1, d));
+    EXPECT_FALSE(error_description(session.startup, 4, d));
+    EXPECT_FALSE(error_description(session.startup, -1, d));
 
-    g_startup.engine_directory_fixed = "C:\\NOWHERE\\";
-    EXPECT_FALSE(error_description(0, d));
+    session.startup.engine_directory_fixed = "C:\\NOWHERE\\";
+    EXPECT_FALSE(error_description(session.startup, 0, d));
 }
 
 TEST_F(Report, DescriptionsFallBackToTheProgramsOwnCopy) {
@@ -168,15 +168,15 @@ TEST_F(Report, DescriptionsFallBackToTheProgramsOwnCopy) {
     startup_e2e::spit(share / "listerrs.idx", "2000 shared zero\r" + std::string(77 - 17, ' '));
     host::set_program_data_places_for_tests({own.path, share.path});
     std::string d;
-    g_startup.engine_directory_fixed = "C:\\NOWHERE\\";
-    ASSERT_TRUE(error_description(0, d));
+    session.startup.engine_directory_fixed = "C:\\NOWHERE\\";
+    ASSERT_TRUE(error_description(session.startup, 0, d));
     EXPECT_EQ(d, "shared zero");
     startup_e2e::spit(own / "listerrs.idx", "2000 beside zero\r" + std::string(77 - 17, ' '));
-    ASSERT_TRUE(error_description(0, d));
+    ASSERT_TRUE(error_description(session.startup, 0, d));
     EXPECT_EQ(d, "beside zero");
     startup_e2e::spit(tmp / "listerrs.idx", "2000 engine zero\r" + std::string(77 - 17, ' '));
-    g_startup.engine_directory_fixed = "C:\\";
-    ASSERT_TRUE(error_description(0, d));
+    session.startup.engine_directory_fixed = "C:\\";
+    ASSERT_TRUE(error_description(session.startup, 0, d));
     EXPECT_EQ(d, "engine zero");
 }
 
@@ -192,10 +192,10 @@ TEST_F(Report, ShippedDescriptionsCoverEveryReportedNumber) {
                            249, 999, 20,  189, 229, 230, 231, 233, 242};
     std::string d;
     for (int n : numbers) {
-        ASSERT_TRUE(error_description(n, d)) << n;
+        ASSERT_TRUE(error_description(session.startup, n, d)) << n;
         EXPECT_FALSE(d.empty()) << n;
     }
-    ASSERT_TRUE(error_description(3, d));  // not described: a blank record
+    ASSERT_TRUE(error_description(session.startup, 3, d));  // not described: a blank record
     EXPECT_EQ(d, "");
     EXPECT_EQ(std::filesystem::file_size(tmp / "listerrs.idx"), 1000u * 77u);
     std::string raw = startup_e2e::slurp(tmp / "listerrs.idx");

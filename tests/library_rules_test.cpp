@@ -59,8 +59,8 @@ protected:
                   0);
         start_headless_host({"--drive=C:" + product.c});
         reset_library_state(session);
-        g_startup.library_name = "C:\\LIB.PVL";
-        g_install_mode = 0;
+        session.startup.library_name = "C:\\LIB.PVL";
+        session.install_mode = 0;
     }
     void TearDown() override { reset_library_state(session); }
     uint8_t queue_byte(int i) { return member_byte(session, i, MF_Queue); }
@@ -131,7 +131,7 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
     }
     start_headless_host({"--drive=C:" + p.c});
     reset_library_state(session);
-    g_startup.library_name = "C:\\PROD.001";
+    session.startup.library_name = "C:\\PROD.001";
     load_library(session);
     ASSERT_EQ(member_count(session), 2);
     ASSERT_EQ(library_of(session).disks.size(), 3u);
@@ -175,7 +175,7 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     ASSERT_EQ(p.library(manifest, "C/LIB.PVL").code, 0);
     start_headless_host({"--drive=C:" + p.c});
     reset_library_state(session);
-    g_startup.library_name = "C:\\LIB.PVL";
+    session.startup.library_name = "C:\\LIB.PVL";
     load_library(session);
     ASSERT_EQ(member_count(session), kMembers);
     ASSERT_TRUE(library_of(session).swapped);

@@ -172,10 +172,10 @@ TEST_F(CompileTest, MainPassSetsUpTheKeyTable) {
 }
 
 TEST_F(CompileTest, BlockKeywordWarningOnce) {
-    g_startup.block_keyword_warning = 1;
+    session.startup.block_keyword_warning = 1;
     ASSERT_EQ(compile({"AddFiles", "Beep", "SoLong", "EndAddFiles"}), -1);
     EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{246, 2}}));
-    EXPECT_EQ(g_startup.block_keyword_warning, 0);
+    EXPECT_EQ(session.startup.block_keyword_warning, 0);
     EXPECT_EQ(tokens(), (std::vector<int>{TK_AddFiles, TK_DataLine, TK_DataLine, TK_EndAddFiles}));
 }
 

@@ -238,15 +238,15 @@ TEST_F(ReaderTest, SetDirectVideoLinesApplyWhileReading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        g_startup.direct_video = c.before;
+        session.startup.direct_video = c.before;
         read(crlf({c.line}));
-        EXPECT_EQ(g_startup.direct_video, c.after);
+        EXPECT_EQ(session.startup.direct_video, c.after);
         release_script_list(session.state<ScriptState>().reader.head);
     }
-    g_startup.no_direct_video = 1;
-    g_startup.direct_video = 0;
+    session.startup.no_direct_video = 1;
+    session.startup.direct_video = 0;
     read(crlf({"SetDirectVideo On"}));
-    EXPECT_EQ(g_startup.direct_video, 0);
+    EXPECT_EQ(session.startup.direct_video, 0);
 }
 
 TEST_F(ReaderTest, ProgressDisplayForLongScripts) {

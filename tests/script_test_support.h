@@ -32,9 +32,9 @@ protected:
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text="});
         reset_compile_state(session);
-        g_startup.no_direct_video = 0;
-        g_startup.direct_video = 1;
-        g_startup.block_keyword_warning = 0;
+        session.startup.no_direct_video = 0;
+        session.startup.direct_video = 1;
+        session.startup.block_keyword_warning = 0;
         session.current_script_slot = 0;
         session.state<InterpState>().control.call_level = 0;
         session.run.compile_error_count = 0;

@@ -102,7 +102,7 @@ TEST_F(StartupCritical, ExtendedInformationFirst) {
     start("xy");
     session.critical.retry_limit = 0;
     session.critical.extended_info = 1;
-    g_startup.dos_major = 6;
+    session.startup.dos_major = 6;
     EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
     std::string shown = startup_e2e::slurp(log);
     size_t codes = shown.find("Code: 15h  Class: 0Bh  Action: 07h  Locus: 02h");
@@ -183,11 +183,11 @@ TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
 }
 
 TEST(StartupCommandLineParse, WordsAndOptions) {
-    reset_startup_for_tests();
-    parse_command_line({"ON", "drive", "e", "speak", "german", "SwapDir=  c:\\\\tmp   work ", "prod.pvl",
-                        "first.inf", "/DG2trace.txt", "-dg1", "-dpA:\\X.EXE", "-PREVIEWING", "-scriptviewer",
-                        "-j", "-l", "-m", "-c", "-f", "-x", "b:\\LAST.INF"});
-    const StartupState& s = g_startup;
+    Session first;
+    parse_command_line(first, {"ON", "drive", "e", "speak", "german", "SwapDir=  c:\\\\tmp   work ", "prod.pvl",
+                               "first.inf", "/DG2trace.txt", "-dg1", "-dpA:\\X.EXE", "-PREVIEWING", "-scriptviewer",
+                               "-j", "-l", "-m", "-c", "-f", "-x", "b:\\LAST.INF"});
+    const StartupState& s = first.startup;
     EXPECT_TRUE(s.forced_drive_given);
     EXPECT_EQ(s.forced_drive, 'E');
     EXPECT_EQ(s.module_name, "german.LRM");
@@ -200,7 +200,7 @@ TEST(StartupCommandLineParse, WordsAndOptions) {
     EXPECT_EQ(s.debug_trace_file, "trace.txt");
     EXPECT_EQ(s.installer_path, "A:\\X.EXE");
     EXPECT_EQ(s.explicit_path, 1);
-    EXPECT_EQ(g_install_mode, 2);
+    EXPECT_EQ(first.install_mode, 2);
     EXPECT_EQ(s.script_viewer, 1);
     EXPECT_EQ(s.plain_frames, 1);
     EXPECT_EQ(s.block_keyword_warning, 1);
@@ -209,24 +209,24 @@ TEST(StartupCommandLineParse, WordsAndOptions) {
     EXPECT_EQ(s.map_mode, 1);
     EXPECT_EQ(s.extract_mode, 1);
 
-    reset_startup_for_tests();
-    parse_command_line({"SPEAK", "FRENCH.lrm", "ON", "DRIVE", "3", "disk.001", "-p", "-s", "-dg"});
-    EXPECT_EQ(g_startup.module_name, "FRENCH.lrm");
-    EXPECT_FALSE(g_startup.forced_drive_given);
-    EXPECT_EQ(g_startup.invalid_drive_char, '3');
-    EXPECT_EQ(g_startup.library_name, "DISK.001");
-    EXPECT_EQ(g_install_mode, 0);
-    EXPECT_EQ(g_startup.script_viewer, 0);
-    EXPECT_EQ(g_startup.debug_flags, 0);
+    Session second;
+    parse_command_line(second, {"SPEAK", "FRENCH.lrm", "ON", "DRIVE", "3", "disk.001", "-p", "-s", "-dg"});
+    EXPECT_EQ(second.startup.module_name, "FRENCH.lrm");
+    EXPECT_FALSE(second.startup.forced_drive_given);
+    EXPECT_EQ(second.startup.invalid_drive_char, '3');
+    EXPECT_EQ(second.startup.library_name, "DISK.001");
+    EXPECT_EQ(second.install_mode, 0);
+    EXPECT_EQ(second.startup.script_viewer, 0);
+    EXPECT_EQ(second.startup.debug_flags, 0);
 
     // Limits: names keep at most 80 characters, the work directory 16.
-    reset_startup_for_tests();
-    parse_command_line({std::string(200, 'a'), "SwapDir=" + std::string(40, 'w'), "SPEAK"});
-    EXPECT_EQ(g_startup.script_name, "SPEAK");
-    EXPECT_EQ(g_startup.swap_dir.size(), 16u);
-    reset_startup_for_tests();
-    parse_command_line({std::string(200, 'a')});
-    EXPECT_EQ(g_startup.script_name, std::string(80, 'A'));
+    Session third;
+    parse_command_line(third, {std::string(200, 'a'), "SwapDir=" + std::string(40, 'w'), "SPEAK"});
+    EXPECT_EQ(third.startup.script_name, "SPEAK");
+    EXPECT_EQ(third.startup.swap_dir.size(), 16u);
+    Session fourth;
+    parse_command_line(fourth, {std::string(200, 'a')});
+    EXPECT_EQ(fourth.startup.script_name, std::string(80, 'A'));
 }
 
 TEST(StartupPayloadParts, MarkerTagsAndLabels) {

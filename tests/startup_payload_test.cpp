@@ -250,7 +250,10 @@ protected:
         std::vector<std::string> rest =
             test_support::start_host({"quillset", "--installer=" + dir + "/SETUP", "--drive=C:" + tmp.path});
         reset_startup_for_tests();
-        g_startup.installer_path = rest[0];
+        session.startup = StartupState();   // a fresh start-up: options and start-up's record
+        session.install_mode = 0;
+        session.create_state<StartupRecord>();
+        session.startup.installer_path = rest[0];
         try {
             open_installer_payload(session, read_script);
         } catch (const Ended& e) {
@@ -258,6 +261,8 @@ protected:
         }
         return -1;
     }
+    // What the payload step found.
+    const PayloadState& payload() { return session.state<StartupRecord>().payload; }
     // "MZ" + module + parts, positions filled in by the caller.
     std::string head() const { return "MZ" + module; }
 };
@@ -268,12 +273,12 @@ TEST_F(StartupPayloadDecisions, ScriptWithoutLibraryEndsAtTheModuleRecord) {
     f += std::string("\x08[SCRIPT]", 9) + scrambled(kBalanced);
     f += trailer(2, "[ENGLISH.LRM ]", script, 0, 0, 0);
     ASSERT_EQ(open(f), -1);
-    const PayloadState& p = g_payload;
+    const PayloadState& p = payload();
     EXPECT_EQ(p.trailer.marker, f.size() - 28);
     // The product folder lies inside drive C:, so that is the installer file's drive.
-    EXPECT_EQ(g_startup.installer_path, "C:\\PROD\\SETUP");
-    EXPECT_EQ(g_startup.engine_directory, "C:\\PROD\\");
-    EXPECT_EQ(g_startup.install_from_drive, 'C');
+    EXPECT_EQ(session.startup.installer_path, "C:\\PROD\\SETUP");
+    EXPECT_EQ(session.startup.engine_directory, "C:\\PROD\\");
+    EXPECT_EQ(session.startup.install_from_drive, 'C');
     EXPECT_TRUE(p.module_in_payload);
     EXPECT_TRUE(p.script_in_payload);
     EXPECT_FALSE(p.library_in_payload);
@@ -309,13 +314,13 @@ TEST_F(StartupPayloadDecisions, LibraryNeedsBothTags) {
         f += std::string(300, '\0');
         f += trailer(2, "[ENGLISH.LRM ]", script, block, library, directory);
         ASSERT_EQ(open(f), -1);
-        EXPECT_EQ(g_payload.library_in_payload, c.in_payload);
-        EXPECT_EQ(g_payload.trailer.library_trailer_position, block);
-        EXPECT_EQ(g_payload.trailer.library_directory_position, directory);
-        EXPECT_EQ(g_payload.script_start, script + 9);
+        EXPECT_EQ(payload().library_in_payload, c.in_payload);
+        EXPECT_EQ(payload().trailer.library_trailer_position, block);
+        EXPECT_EQ(payload().trailer.library_directory_position, directory);
+        EXPECT_EQ(payload().script_start, script + 9);
         // With the library in the payload the script ends at its tag, else at the record.
         uint32_t end = c.in_payload ? library : static_cast<uint32_t>(f.size() - 48);
-        EXPECT_EQ(g_payload.script_start + g_payload.script_length, end);
+        EXPECT_EQ(payload().script_start + payload().script_length, end);
     }
 }
 
@@ -329,8 +334,8 @@ TEST_F(StartupPayloadDecisions, LibraryInFrontOfTheScriptLeavesNothingToRead) {
     f += std::string("\x08[SCRIPT]", 9) + scrambled(kBalanced);
     f += trailer(2, "[ENGLISH.LRM ]", script, 0, library, directory);
     ASSERT_EQ(open(f), -1);
-    EXPECT_TRUE(g_payload.library_in_payload);
-    EXPECT_EQ(g_payload.script_length, 0u);
+    EXPECT_TRUE(payload().library_in_payload);
+    EXPECT_EQ(payload().script_length, 0u);
 }
 
 TEST_F(StartupPayloadDecisions, HelpStopsBeforeTheScript) {
@@ -340,8 +345,8 @@ TEST_F(StartupPayloadDecisions, HelpStopsBeforeTheScript) {
     host::console_flush();
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "QUILLSET Installer");   // message 54: the script is not in the payload
-    EXPECT_FALSE(g_payload.script_in_payload);
-    EXPECT_TRUE(g_payload.script_file.empty());
+    EXPECT_FALSE(payload().script_in_payload);
+    EXPECT_TRUE(payload().script_file.empty());
 }
 
 TEST_F(StartupPayloadDecisions, SeparateModuleIsReadFromItsStart) {
@@ -349,19 +354,19 @@ TEST_F(StartupPayloadDecisions, SeparateModuleIsReadFromItsStart) {
     std::string f = "MZ" + trailer(777, "[QSM         ]", 0, 0, 0, 0);
     spit(dir + "/SETUP.INF", kBalanced);
     ASSERT_EQ(open(f), -1);
-    EXPECT_FALSE(g_payload.module_in_payload);
-    EXPECT_EQ(g_payload.trailer.module_position, 0u);
-    EXPECT_EQ(g_payload.script_file, "C:\\PROD\\SETUP.INF");
-    EXPECT_EQ(g_payload.script_length, kBalanced.size());
-    EXPECT_FALSE(g_payload.script_scrambled);
+    EXPECT_FALSE(payload().module_in_payload);
+    EXPECT_EQ(payload().trailer.module_position, 0u);
+    EXPECT_EQ(payload().script_file, "C:\\PROD\\SETUP.INF");
+    EXPECT_EQ(payload().script_length, kBalanced.size());
+    EXPECT_FALSE(payload().script_scrambled);
     EXPECT_STREQ(session.script_table[0].path, "C:\\PROD\\SETUP.INF");
 
     // An "Encrypted" header moves the start past it.
     spit(dir + "/SETUP.INF", scrambled("Encrypted" + kBalanced));
     ASSERT_EQ(open(f), -1);
-    EXPECT_TRUE(g_payload.script_scrambled);
-    EXPECT_EQ(g_payload.script_start, 9u);
-    EXPECT_EQ(g_payload.script_length, kBalanced.size());
+    EXPECT_TRUE(payload().script_scrambled);
+    EXPECT_EQ(payload().script_start, 9u);
+    EXPECT_EQ(payload().script_length, kBalanced.size());
 }
 
 TEST_F(StartupPayloadDecisions, FailuresEndWithTheirCodes) {
@@ -418,9 +423,9 @@ TEST_F(StartupPayloadDecisions, BuilderEmbedsALibraryFile) {
     EXPECT_EQ(script + 9 + kBalanced.size(), base);          // the script ends where the library begins
 
     ASSERT_EQ(open(file), -1);
-    EXPECT_TRUE(g_payload.library_in_payload);
-    EXPECT_TRUE(g_payload.script_in_payload);
-    EXPECT_EQ(g_payload.script_length, kBalanced.size());
+    EXPECT_TRUE(payload().library_in_payload);
+    EXPECT_TRUE(payload().script_in_payload);
+    EXPECT_EQ(payload().script_length, kBalanced.size());
 
     // A volume set cannot be embedded; a file whose tail points nowhere is refused.
     spit(tmp / "SET.PVL", tiny_library(2));

@@ -58,7 +58,7 @@ TEST_F(BuiltinTest, ValuesAboutDrivesAndMemory) {
     EXPECT_EQ(expanded("XMSMEMORYAVAILABLE EXTENDEDMEMORYAVAILABLE EXTENDEDMEMORYPRESENT"), "2048 3072 3072");
     EXPECT_EQ(expanded("DOSVERSION"), "6.20");
     EXPECT_EQ(expanded("COUNTRYCODE"), "1");
-    EXPECT_EQ(expanded("FREEENVIRONMENTBYTES"), std::to_string(environment_free_bytes()));
+    EXPECT_EQ(expanded("FREEENVIRONMENTBYTES"), std::to_string(environment_free_bytes(session.startup)));
 }
 
 TEST_F(BuiltinTest, MachineBooleans) {

@@ -161,7 +161,7 @@ TEST_F(SysinfoTest, OneFixedDriveMoreThanFloppies) {
 
 TEST_F(SysinfoTest, ProbeTraceWithQ) {
     start({"--machine=dnet=yes"});
-    g_startup.drive_probe_diag = 1;
+    session.startup.drive_probe_diag = 1;
     testing::internal::CaptureStdout();
     build_drive_map(session);
     host::console_flush();

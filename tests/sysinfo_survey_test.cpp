@@ -92,16 +92,16 @@ TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
     survey_machine(session);
     EXPECT_FALSE(session.state<SysinfoState>().machine.enhanced_keyboard);
     EXPECT_TRUE(session.state<SysinfoState>().machine.ansi);
-    EXPECT_EQ(g_startup.dos_minor, 20);
-    EXPECT_EQ(dos_version_figure(), 620);
-    EXPECT_FALSE(g_startup.dos_below_310);
+    EXPECT_EQ(session.startup.dos_minor, 20);
+    EXPECT_EQ(dos_version_figure(session.startup), 620);
+    EXPECT_FALSE(session.startup.dos_below_310);
 
     start({"--machine=dos=3.05"});
     survey_machine(session);
     EXPECT_TRUE(session.state<SysinfoState>().machine.enhanced_keyboard);
     EXPECT_FALSE(session.state<SysinfoState>().machine.ansi);
-    EXPECT_EQ(dos_version_figure(), 300);
-    EXPECT_TRUE(g_startup.dos_below_310);
+    EXPECT_EQ(dos_version_figure(session.startup), 300);
+    EXPECT_TRUE(session.startup.dos_below_310);
 }
 
 TEST_F(SysinfoTest, WindowsDirectoryFromThePath) {
@@ -136,7 +136,7 @@ TEST_F(SysinfoTest, BootDrive) {
 
 TEST_F(SysinfoTest, SurveyProgressTexts) {
     start();
-    g_startup.debug_flags = 1;
+    session.startup.debug_flags = 1;
     testing::internal::CaptureStdout();
     survey_machine(session);
     host::console_flush();
@@ -156,10 +156,10 @@ TEST_F(SysinfoTest, EnvironmentBlock) {
     // Strings with their zeros, the closing zero, the word 1 and the program path.
     size_t strings = 0;
     for (const auto& e : host::environment()) strings += e.size() + 1;
-    uint32_t size = environment_size();
+    uint32_t size = environment_size(session.startup);
     EXPECT_EQ(size % 16, 0u);
     EXPECT_GE(size, strings + 1 + 2);
-    EXPECT_EQ(environment_free_bytes(), size - (strings - 1) - 2);  // the double zero starts at strings - 1
+    EXPECT_EQ(environment_free_bytes(session.startup), size - (strings - 1) - 2);  // the double zero starts at strings - 1
 
     start({"--env=WINDIR=C:\\WINDOWS"});
     EXPECT_FALSE(windows_dos_box());
@@ -187,7 +187,7 @@ TEST_F(SysinfoTest, MemoryQueries) {
 
 TEST_F(SysinfoTest, Os2Answers) {
     start({"--machine=dos=10.20", "--machine=xms=3072", "--machine=extended=4096"});
-    EXPECT_TRUE(under_os2());
+    EXPECT_TRUE(under_os2(session.startup));
     EXPECT_EQ(extended_memory_bios_kb(session), 0xFFFFu);
     EXPECT_EQ(extended_memory_cmos_kb(session), 0xFFFFu);
     EXPECT_EQ(xms_largest_free_kb(session), 0u);

@@ -67,11 +67,12 @@ protected:
                                          "--machine=date=1995-03-05", "--machine=time=14:05:10"};
         args.insert(args.end(), options.begin(), options.end());
         reset_startup_for_tests();
+        session.startup = StartupState();
         forget_survey();
         test_support::start_host(std::move(args));
         std::string dos = host::machine_fact("dos");
-        g_startup.dos_major = std::atoi(dos.c_str());
-        g_startup.dos_minor = std::atoi(dos.c_str() + dos.find('.') + 1);
+        session.startup.dos_major = std::atoi(dos.c_str());
+        session.startup.dos_minor = std::atoi(dos.c_str() + dos.find('.') + 1);
         host::set_critical_handler(critical_error_handler, &session);
     }
     // The map as "A:LOCAL/FLOPPY_OR_REMOVABLE ..." for the present drives.

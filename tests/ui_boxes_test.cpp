@@ -484,11 +484,11 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
     std::string dir = log_path + ".drive";
     std::filesystem::create_directories(dir);
     start("{Down}{Esc}", {"--drive=C:" + dir});
-    g_startup.script_viewer = 1;
-    g_startup.debug_flags = 2;  // -DG2
-    g_startup.debug_trace_file = "C:\\TRACE.TXT";
+    session.startup.script_viewer = 1;
+    session.startup.debug_flags = 2;  // -DG2
+    session.startup.debug_trace_file = "C:\\TRACE.TXT";
     trace_line(session, "Beep", 6);
-    g_startup.script_viewer = 0;
+    session.startup.script_viewer = 0;
     trace_line(session, "SoLong", 6);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);

@@ -152,8 +152,8 @@ TEST_F(UiDialog, LineEditorStepsOverDoubleByteCharacters) {
     };
     for (const Case& c : cases) {
         start(c.keys, c.option.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.option});
-        g_startup.dbcs_mode = c.dbcs ? 1 : 0;
-        g_startup.dos_major = c.dos_major;
+        session.startup.dbcs_mode = c.dbcs ? 1 : 0;
+        session.startup.dos_major = c.dos_major;
         std::string buffer = c.start;
         EXPECT_TRUE(input_line(session, -1, -1, "NONE", {"Name?"}, buffer, c.width, false));
         EXPECT_EQ(buffer, c.result) << c.keys << " dbcs " << c.dbcs << " dos " << c.dos_major << " " << c.option;
@@ -179,7 +179,7 @@ TEST_F(UiDialog, LeadByteFact) {
 
 TEST_F(UiDialog, PasswordModeIgnoredInDoubleByteMode) {
     start("pw{Enter}");
-    g_startup.dbcs_mode = 1;
+    session.startup.dbcs_mode = 1;
     std::string buffer;
     input_line(session, -1, -1, "NONE", {"Password"}, buffer, 6, false, true);
     EXPECT_EQ(buffer, "pw");
@@ -368,7 +368,7 @@ TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
 
 TEST_F(UiDialog, FormDoubleByteMarks) {
     start("{Tab}{Enter}");
-    g_startup.dbcs_mode = 1;
+    session.startup.dbcs_mode = 1;
     set_variable_from_text(session, "[YesOrNo1]", std::string(1, yes_char()));
     Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
                      "PushButton \" OK \" @xy(2,3) Shadow", "EndDialog"},
@@ -398,7 +398,7 @@ TEST_F(UiDialog, FormOverstrikeBlock) {
     };
     for (const Case& c : cases) {
         start("{Home}{Enter}", c.machine);
-        g_startup.dbcs_mode = c.dbcs ? 1 : 0;
+        session.startup.dbcs_mode = c.dbcs ? 1 : 0;
         set_variable_from_text(session, "[String1]", "abc");
         set_variable_from_text(session, "[YesOrNo1]", no());
         Block b = block({std::string("Dialog Multiple ") + c.options, "Your name:",

@@ -223,7 +223,7 @@ namespace {
 
 class DriveMenuItems : public sysinfo_test::SysinfoTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
+
 };
 
 TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {

@@ -31,7 +31,7 @@ protected:
     void SetUp() override { start({}); }
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
-        g_startup = StartupState{};
+        session.startup = StartupState{};
     }
 
     // Headless host with the given extra options, then a fresh screen.
@@ -45,7 +45,7 @@ protected:
         if (!keys) args.push_back("--keys-text=");
         test_support::start_host(std::move(args));
         create_ui_state(session);  // a fresh screen
-        g_startup = StartupState{};
+        session.startup = StartupState{};
         if (windowing) start_windowing(session);
     }
 
@@ -101,9 +101,9 @@ TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     EXPECT_EQ(ui_of(session).attrs.top_line, 0x7F00 & 0x7F00);
 
     start({"--machine=video=VGA"});
-    g_startup.monochrome = 1;
+    session.startup.monochrome = 1;
     create_ui_state(session);
-    g_startup.monochrome = 1;
+    session.startup.monochrome = 1;
     start_windowing(session);
     for (const char* text : {"WhiteOnBlue", "nonsense", ""}) {
         ASSERT_EQ(parse_colour_spec(session, text, a), 0) << text;
@@ -643,7 +643,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
 }
 
 TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
-    g_startup.clear_screen_on_exit = 1;
+    session.startup.clear_screen_on_exit = 1;
     open_window(session, 3, 3, {"x"}, 0x3F00);
     restore_screen_at_exit(session);
     for (int p : {0, 250, 1999}) EXPECT_EQ(host::screen_cells()[p], 0x0720);
@@ -655,8 +655,8 @@ TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
 
 TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     start({}, false);
-    g_startup.plain_frames = 1;
-    g_startup.no_direct_video = 1;
+    session.startup.plain_frames = 1;
+    session.startup.no_direct_video = 1;
     start_windowing(session);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ui_of(session).frames.popup_chars), 6), "-|||||");
     EXPECT_FALSE(ui_of(session).display.direct_video);

@@ -41,7 +41,7 @@ class UiSetup : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
-        g_startup = StartupState{};
+        session.startup = StartupState{};
         create_sysinfo_state(session);   // the next start surveys afresh, with the default answers
         test_support::stop_host();
     }
@@ -49,8 +49,8 @@ protected:
     void start(const std::string& video, bool forced_monochrome) {
         test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
         create_ui_state(session);  // a fresh screen
-        g_startup = StartupState{};
-        g_startup.monochrome = forced_monochrome ? 1 : 0;
+        session.startup = StartupState{};
+        session.startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(session, &calls_);
         calls_ = VideoCalls();
         start_windowing(session);

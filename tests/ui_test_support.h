@@ -116,7 +116,7 @@ protected:
         test_support::start_host(std::move(args));
         load_english();
         create_ui_state(session);  // a fresh screen
-        g_startup = StartupState{};
+        session.startup = StartupState{};
         ui_of(session).prompts = PromptSettings{};
         vars_state(session).builtin_state.escaped = false;
         ui_of(session).windows.pending_title.clear();

@@ -47,11 +47,11 @@ TEST_F(Expansion, PredefinedVariables) {
     vars_state(session).predefined.installation_directory = "C:\\QUILL";
     vars_state(session).predefined.boot_drive = 'D';
     vars_state(session).predefined.additional_space_required = -7;
-    g_startup.command_line[1] = "/S";
+    session.startup.command_line[1] = "/S";
     session.run.exit_code = 31;
     EXPECT_EQ(expanded("[InstallationDirectory]\\X [BootDrive] [AdditionalSpaceRequired]"), "C:\\QUILL\\X D -7");
     EXPECT_EQ(expanded("[CommandLine1] [QUILLSETExitCode]"), "/S 31");
-    g_startup.command_line[1].clear();
+    session.startup.command_line[1].clear();
 }
 
 TEST_F(Expansion, Bars) {
@@ -201,10 +201,10 @@ TEST_F(Expansion, TextArrays) {
 }
 
 TEST_F(Expansion, BuiltInValues) {
-    g_startup.command_line[1] = "A:\\";
-    g_startup.command_line[2] = "/S";
-    g_startup.dos_major = 6;
-    g_startup.dos_minor = 22;
+    session.startup.command_line[1] = "A:\\";
+    session.startup.command_line[2] = "/S";
+    session.startup.dos_major = 6;
+    session.startup.dos_minor = 22;
     vars_state(session).builtin_state.completion_status = 1;
     vars_state(session).predefined.installation_drive = 'C';
     struct { const char* in; const char* out; } cases[] = {
@@ -251,7 +251,7 @@ TEST_F(Expansion, BuiltInValues) {
         expanded(c.in);
         EXPECT_EQ(last_error(), c.error) << c.in;
     }
-    for (int i = 1; i < 10; ++i) g_startup.command_line[i].clear();
+    for (int i = 1; i < 10; ++i) session.startup.command_line[i].clear();
 }
 
 TEST_F(Expansion, ArithmeticFlag) {

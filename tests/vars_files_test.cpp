@@ -55,9 +55,9 @@ TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
     vars_state(session).builtin_state.choice_text = "Full installation";
     vars_state(session).builtin_state.dos_exit_code = 3;
     session.run.script_error_code = 113;
-    g_startup.command_line[0] = "C:\\SETUP.EXE";
-    g_startup.command_line[3] = "/Q";
-    g_startup.engine_directory = "C:\\";
+    session.startup.command_line[0] = "C:\\SETUP.EXE";
+    session.startup.command_line[3] = "/Q";
+    session.startup.engine_directory = "C:\\";
     struct { const char* in; const char* out; } cases[] = {
         {"FREESPACEONDRIVE C", "123456"},
         {"FREESPACEONDRIVE  c!", "123456!"},
@@ -75,8 +75,8 @@ TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
     for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
     EXPECT_EQ(last_error(), 0);
     session.run.script_error_code = 0;
-    for (auto& t : g_startup.command_line) t.clear();
-    g_startup.engine_directory.clear();
+    for (auto& t : session.startup.command_line) t.clear();
+    session.startup.engine_directory.clear();
 }
 
 TEST_F(FileBuiltins, ConditionsAboutFiles) {

@@ -116,7 +116,7 @@ int critical_error_handler(void* context, int error_code, int drive, bool /*is_w
 
     // 5. Extended error information. The host's critical codes are DOS's (0 write protect,
     // 2 not ready, ...); the extended code is that plus 19, a media error on a block device.
-    if (c.extended_info && g_startup.dos_major >= 3) {
+    if (c.extended_info && session.startup.dos_major >= 3) {
         char codes[64];
         std::snprintf(codes, sizeof codes, "Code: %02Xh  Class: %02Xh  Action: %02Xh  Locus: %02Xh",
                       (error_code + 19) & 0xFF, 0x0B, 0x07, 0x02);

@@ -354,9 +354,9 @@ std::string fetch_message_line(int number, MessageArgs args) {
 
 // ---- case conversion -----------------------------------------------------------------------
 
-void prepare_case_conversion() {
+void prepare_case_conversion(const StartupState& startup) {
     g_own_case_table = true;
-    bool version_ok = g_startup.dos_major > 3 || (g_startup.dos_major == 3 && g_startup.dos_minor >= 30);
+    bool version_ok = startup.dos_major > 3 || (startup.dos_major == 3 && startup.dos_minor >= 30);
     if (!version_ok) return;
     if (host::machine_fact("country").empty()) return;  // no country information
     int country = host::machine_fact_int("country", 1);

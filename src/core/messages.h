@@ -10,6 +10,7 @@
 #include "platform/host.h"
 
 class Session;
+struct StartupState;
 
 using MessageArgs = std::initializer_list<std::string_view>;
 
@@ -27,7 +28,8 @@ int message_count();
 char yes_char();                         // first character of message 2
 char no_char();                          // first character of message 4
 
-void prepare_case_conversion();
+// The DOS case table for the machine's country (DOS 3.30 and later), else the engine's own.
+void prepare_case_conversion(const StartupState& startup);
 uint8_t upper_case_char(uint8_t c);
 void upper_case_text(std::string& text);
 void upper_case_text(char* text);

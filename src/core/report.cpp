@@ -98,11 +98,11 @@ void set_report_console_for_tests(std::function<void(std::string_view)> write, s
     g_console_read_key = std::move(read_key);
 }
 
-bool error_description(int number, std::string& out) {
+bool error_description(const StartupState& startup, int number, std::string& out) {
     out.clear();
     if (number < 0) return false;
     host::Handle h;
-    std::string path = g_startup.engine_directory_fixed + "listerrs.idx";
+    std::string path = startup.engine_directory_fixed + "listerrs.idx";
     // The engine directory first, then the copy the program carries (beside it, or installed).
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK && host::open_program_data("listerrs.idx", h) != host::E_OK)
         return false;
@@ -125,20 +125,20 @@ bool error_description(int number, std::string& out) {
     return true;
 }
 
-std::vector<std::string> error_report_lines(int number, int line) {
+std::vector<std::string> error_report_lines(const StartupState& startup, int number, int line) {
     std::vector<std::string> lines;
     lines.emplace_back(" ");
     append_lines(lines, fetch_message(76, {std::to_string(line)}));
     append_lines(lines, fetch_message(115, {std::to_string(kCodeBase + number)}));
     std::string description;
-    if (error_description(number, description)) lines.push_back(description);
+    if (error_description(startup, number, description)) lines.push_back(description);
     lines.emplace_back(" ");
     append_lines(lines, fetch_message(73));
     return lines;
 }
 
 void report_error(Session& session, int number, int line, bool fatal) {
-    std::vector<std::string> lines = error_report_lines(number, line);
+    std::vector<std::string> lines = error_report_lines(session.startup, number, line);
     if (report_windows_open(session)) {
         show_error_window(session, lines);
         if (files_still_queued(session)) show_status_message(session, fetch_message_line(28));

@@ -8,6 +8,8 @@
 
 #include "core/port.h"
 
+struct StartupState;
+
 // Every report names its line (`line`, 1-based; usually session.report_line()) and is made in the
 // session of the run: its windows read keys there, and a nested run it ends is the session's.
 void report_error(Session& session, int number, int line, bool fatal);
@@ -24,9 +26,9 @@ void report_error_outside_run(int number, int line, bool fatal);
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
-bool error_description(int number, std::string& out);
+bool error_description(const StartupState& startup, int number, std::string& out);
 // The lines report_error shows (before any window or console output).
-std::vector<std::string> error_report_lines(int number, int line);
+std::vector<std::string> error_report_lines(const StartupState& startup, int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
 // Two ports the session holds (core/session.h). The screen tells whether the windows have taken

@@ -7,8 +7,6 @@
 #include "core/session.h"
 #include "platform/host.h"
 
-StartupState g_startup;
-uint8_t g_install_mode = 0;
 MemoryUse g_memory;
 
 namespace {

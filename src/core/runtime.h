@@ -1,5 +1,5 @@
 #pragma once
-// Facts of the run every layer reads (start-up options, install mode, the critical-error state),
+// Facts of the run every layer reads (the start-up options' record, the critical-error state),
 // the memory helpers and the one way out of the process.
 #include <cstddef>
 #include <cstdint>
@@ -65,10 +65,10 @@ struct StartupState {
     int dos_major = 6, dos_minor = 22;
     bool dos_below_310 = false;
 };
-extern StartupState g_startup;
-extern uint8_t g_install_mode;            // 0 install, 1 uninstall, 2 preview
+// The session holds the run's StartupState (Session::startup) and its install mode.
 
-inline bool debug_flag(int n) { return (g_startup.debug_flags >> (n - 1)) & 1; }
+// -DGn given (n 1..5).
+inline bool debug_flag(const StartupState& startup, int n) { return (startup.debug_flags >> (n - 1)) & 1; }
 
 // ---- critical-error state -------------------------------------------------------------------
 struct CriticalState {

@@ -55,6 +55,8 @@ public:
     EngineSettings settings;         // as the settings commands leave them
     CriticalState critical;          // the critical-error handler's counters and box
     RunFacts run;                    // the run's facts: exit code and message, errors, support text
+    StartupState startup;            // the command line's options and the start-up's findings
+    uint8_t install_mode = 0;        // 0 install, 1 uninstall, 2 preview
 
     // The line number reports show for the current line.
     int report_line() const { return line_number + 1; }

@@ -91,7 +91,7 @@ void wait_for_return_key(Session& session) {
     wait_any_key(session);
 }
 
-std::string environment_tail() { return "/e:" + std::to_string(environment_size() + 512); }
+std::string environment_tail(const StartupState& startup) { return "/e:" + std::to_string(environment_size(startup) + 512); }
 
 void record_result(Session& session, int result) {
     BuiltinState& codes = vars_state(session).builtin_state;
@@ -180,7 +180,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     if (!is_run || o.usesecond) {
         r.interpreter = true;
         r.command = text;
-        r.tail = environment_tail() + " /c " + text;
+        r.tail = environment_tail(session.startup) + " /c " + text;
     } else {
         size_t blank = text.find(' ');
         r.program = text.substr(0, blank);
@@ -205,7 +205,7 @@ void shell_to_dos(Session& session, const Line& line) {
     host::set_env_value("PROMPT", fetch_message_line(113));
     SwapRequest r;
     r.interpreter = true;
-    r.tail = environment_tail();
+    r.tail = environment_tail(session.startup);
     r.spawn = 1;
     if (swap) {
         teletype_write(session, "\n");  // a line break first, then the notice on a line of its own
@@ -219,7 +219,7 @@ void shell_to_dos(Session& session, const Line& line) {
 }
 
 void reboot_machine(Session& session, const Line& line) {
-    if (dos_version_figure() >= 1000) {
+    if (dos_version_figure(session.startup) >= 1000) {
         report_error(session, 134, session.report_line(), true);
         return;
     }

@@ -75,10 +75,11 @@ uint32_t image_bytes(Session& session, const ExecState& exec) {
     return std::max(cells, std::min<uint32_t>(used, 655360));
 }
 
-// A new hidden swap file in `dir` under a name DOS would give it; "" when none can be made.
-std::string create_swap_file(const std::string& dir, host::Handle& h) {
+// A new hidden swap file in `dir` under a name DOS would give it (DOS 2 has no unique names of
+// its own); "" when none can be made.
+std::string create_swap_file(const std::string& dir, int dos_major, host::Handle& h) {
     std::string prefix = dir.empty() ? "" : dir + "\\";
-    if (g_startup.dos_major < 3) {
+    if (dos_major < 3) {
         std::string name = "$$AAAAAA.AAA";
         do {
             if (file_exists(prefix + name)) continue;
@@ -103,7 +104,7 @@ std::string create_swap_file(const std::string& dir, host::Handle& h) {
 // Moves the image out to the swap file: 0, or the start failure.
 int swap_out_to_file(Session& session, ExecState& exec, uint32_t bytes) {
     host::Handle h = -1;
-    std::string file = create_swap_file(swap_directory(session), h);
+    std::string file = create_swap_file(swap_directory(session), session.startup.dos_major, h);
     if (file.empty()) return kRunSwapPlace;
     exec.swap_file = file;
     const uint8_t* cells = reinterpret_cast<const uint8_t*>(exec.saved_cells.data());

@@ -137,7 +137,7 @@ void assign_predefined(Session& session, Line& line) {
                 text_file_value_form(session, value);
             }
             if (value.size() > 254) value.resize(254);
-            g_startup.command_line[n] = value;
+            session.startup.command_line[n] = value;
             return;
         }
     }
@@ -204,7 +204,7 @@ void run_interpreter(Session& session, LineNode* head) {
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))
         preload_library_directory(session);
 
-    if (g_startup.extract_mode && interp.extract_script_builder) {
+    if (session.startup.extract_mode && interp.extract_script_builder) {
         if (LineNode* extract = interp.extract_script_builder(session)) {
             head = extract;
             compile_run_script(session, head);

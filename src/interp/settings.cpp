@@ -110,7 +110,7 @@ void step_string(Session& session, const Line& line, int delta) {
     std::string name = variable_argument(session, line, VK_Text, true, &cl);
     if (name.empty()) return;
     if (cl >= 0) {
-        std::string& v = g_startup.command_line[cl];
+        std::string& v = session.startup.command_line[cl];
         if (!v.empty()) v[0] = stepped(v[0], delta);
         return;
     }
@@ -136,7 +136,7 @@ void scramble_string(Session& session, const Line& line) {
 void cmd_SetAllowEscape(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.allow_escape, 163, 116); }
 void cmd_SetAllowExit(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.allow_exit, 163, 116); }
 void cmd_SetCheckMarks(Session& session, Line& line) { on_off(session, line, session.settings.check_marks, 163, 116); }
-void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(session, line, g_startup.clear_screen_on_exit, 163, 116); }
+void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(session, line, session.startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo(Session& session, Line& line) {
     if (int e = cmd_set_direct_video(session, argument_text(line, 1))) fatal(session, e);
 }
@@ -146,7 +146,7 @@ void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(sess
 void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, session.settings.read_only_inquiry, 163, 116); }
 void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, session.settings.replacement_inquiry, 116, 116); }
 void cmd_SetOneMoment(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.one_moment, 116, 116); }
-void cmd_SetTraceMode(Session& session, Line& line) { on_off(session, line, g_startup.script_viewer, 170, 170); }
+void cmd_SetTraceMode(Session& session, Line& line) { on_off(session, line, session.startup.script_viewer, 170, 170); }
 void cmd_Logging(Session& session, Line& line) { on_off(session, line, session.settings.logging, 116, 116); }
 void cmd_DirectoryInquiry(Session& session, Line& line) {
     bool ignored = true;
@@ -176,7 +176,7 @@ void cmd_SetDisplayModeTo(Session& session, Line& line) {
 void cmd_SetInstallModeTo(Session& session, Line& line) {
     static const char* const words[] = {"install", "uninstall", "preview"};
     int i = word_setting(session, line, words, 3, 163, 116);
-    if (i >= 0) g_install_mode = static_cast<uint8_t>(i);
+    if (i >= 0) session.install_mode = static_cast<uint8_t>(i);
 }
 
 // ---- numbers -----------------------------------------------------------------------------------

@@ -420,7 +420,7 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
     if (dir.size() == 3 && dir.back() == '\\' && dir[1] == ':') dir.pop_back();
     expand_text(session, dir);
     run.target_dir = dir;
-    if (pass == QueuePass::Install && g_install_mode == 0 && dir.size() > 2) {
+    if (pass == QueuePass::Install && session.install_mode == 0 && dir.size() > 2) {
         // Members of one directory are often spread through the library: each directory is made
         // (or found) once per run.
         auto& made = run.made_dirs;
@@ -554,7 +554,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         return true;
     }
     run.drive = run.target_path.size() > 1 && run.target_path[1] == ':' ? run.target_path[0] : 'C';
-    bool preview = g_install_mode == 2;
+    bool preview = session.install_mode == 2;
     // The old file stays under its name, untouched, until the new version is complete and its CRC
     // is right; then one rename puts the new one in its place (the backup is made just before).
     bool back_up = false;
@@ -711,7 +711,7 @@ void open_log(Session& session) {
     const std::string& name = session.settings.log_file;
     // The log's directory is made first (the installation directory may not exist yet).
     size_t slash = name.find_last_of('\\');
-    if (g_install_mode == 0 && slash != std::string::npos && slash > 2) {
+    if (session.install_mode == 0 && slash != std::string::npos && slash > 2) {
         std::string dir = name.substr(0, slash);
         if (!is_directory(dir)) make_directory_path(session, dir);
     }
@@ -767,7 +767,7 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     choose_installation_place(session, pass);
     // What a killed run left in the installation directory goes before the first member, even
     // when none of this run's files lands there (other directories are swept with their first file).
-    if (install && g_install_mode == 0 && !vars_state(session).predefined.installation_directory.empty())
+    if (install && session.install_mode == 0 && !vars_state(session).predefined.installation_directory.empty())
         host::remove_stale_temporaries(vars_state(session).predefined.installation_directory);
     run.initial_quesize = queue_of(session).quesize;
     const bool shown = install && display_on(run);
@@ -847,7 +847,7 @@ void cmd_GetQuedFiles(Session& session, Line& line) {
     vars_state(session).builtin_state.get_qued_files_in_progress = true;
     uint8_t options = 0;
     if (read_options(session, line, options)) {
-        if (g_install_mode == 1) uninstall_queue(session);
+        if (session.install_mode == 1) uninstall_queue(session);
         else run_queue(session, QueuePass::Install, options);
     }
     vars_state(session).builtin_state.get_qued_files_in_progress = false;

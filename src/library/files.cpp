@@ -321,7 +321,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     std::string name = new_name.empty() ? source.substr(slash == std::string::npos ? 0 : slash + 1) : new_name;
     std::string target = with_backslash(dir) + name;
     collapse_backslashes(target);
-    if (g_install_mode == 2) {
+    if (session.install_mode == 2) {
         show(session, "  " + name + "\n", quiet);
         return;
     }
@@ -435,7 +435,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
                 if (yes_no_box(session, -1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
             }
             show(session, "  " + path + "\n", quiet);
-            if (g_install_mode == 2) {
+            if (session.install_mode == 2) {
                 host::delay_ms(250);
                 continue;
             }
@@ -601,10 +601,10 @@ void cmd_CopyFiles(Session& session, Line& line) {
     if (a.error) {
         fatal(session, a.error);
     } else {
-        std::string source = a.has_from ? a.from : g_startup.engine_directory;
+        std::string source = a.has_from ? a.from : session.startup.engine_directory;
         std::string destination = a.has_to ? a.to : installation_directory(session);
         std::vector<BlockLine> lines = block_lines(session, start, end);
-        if (g_install_mode == 1) {
+        if (session.install_mode == 1) {
             std::vector<std::string> names;
             for (const BlockLine& l : lines) {
                 CopyLine c = parse_copy_line(l.text);
@@ -665,7 +665,7 @@ void cmd_DeleteFiles(Session& session, Line& line) {
 
 void cmd_DeleteDirectory(Session& session, Line& line) {
     if (!has_argument(line, 1)) return fatal(session, 144);
-    if (g_install_mode == 2) return;
+    if (session.install_mode == 2) return;
     std::string dir = argument_rest(line, 1);
     trim_trailing(dir);
     delete_directory(session, dir, true);
@@ -676,7 +676,7 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     if (a.error) return fatal(session, a.error);
     uint8_t target_attr = 0;
     if (!is_file(a.source) || !is_file(a.target, &target_attr)) return fatal(session, 60);
-    if (g_install_mode == 2) return;
+    if (session.install_mode == 2) return;
     char drive = drive_of(a.target);
     host::Handle old_target = -1, source = -1, out = -1;
     if (host::open_file(a.target, host::OPEN_READ, old_target) != host::E_OK) {
@@ -776,7 +776,7 @@ void cmd_AppendFile(Session& session, Line& line) {
         lines.push_back(t);
     }
     session.line_number = start->line;
-    if (lines.empty() || g_install_mode == 2) return done();
+    if (lines.empty() || session.install_mode == 2) return done();
     std::string text;
     uint8_t attr = 0;
     uint32_t old_length = 0;
@@ -926,7 +926,7 @@ void cmd_SetLogFileTo(Session& session, Line& line) {
 void cmd_RenameDirectory(Session& session, Line& line) {
     std::string from, to;
     if (!two_names(session, line, from, to)) return;
-    if (g_startup.dos_major >= 3) host::rename_file(from, to);
+    if (session.startup.dos_major >= 3) host::rename_file(from, to);
 }
 void cmd_RenameFile(Session& session, Line& line) {
     std::string from, to;

@@ -66,15 +66,15 @@ bool ask_drive_letter(Session& session, const LineList& lines, char current, cha
 // The install-from drive, and the engine directory on it.
 void set_install_from_drive(Session& session, char drive, bool move_engine_directory) {
     vars_state(session).predefined.install_from_drive = drive;
-    g_startup.install_from_drive = drive;
+    session.startup.install_from_drive = drive;
     if (!move_engine_directory) return;
-    if (g_startup.engine_directory.size() >= 2 && g_startup.engine_directory[1] == ':') g_startup.engine_directory[0] = drive;
+    if (session.startup.engine_directory.size() >= 2 && session.startup.engine_directory[1] == ':') session.startup.engine_directory[0] = drive;
     std::string& dir = vars_state(session).predefined.install_from_directory;
     if (dir.size() >= 2 && dir[1] == ':') dir[0] = drive;
 }
 
 char install_from_drive(Session& session) {
-    const std::string& dir = g_startup.engine_directory;
+    const std::string& dir = session.startup.engine_directory;
     if (dir.size() >= 2 && dir[1] == ':') return ascii_upper(dir[0]);
     const char drive = vars_state(session).predefined.install_from_drive;
     return drive ? ascii_upper(drive) : 'A';
@@ -129,7 +129,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
         if (medium_in(drive)) {
             for (int k = 0; k < count && found.empty(); ++k) {
                 std::vector<host::FindEntry> entries;
-                host::find_files(g_startup.engine_directory + names[k], mask, entries);
+                host::find_files(session.startup.engine_directory + names[k], mask, entries);
                 for (const host::FindEntry& e : entries)
                     if (!(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME))) {
                         found = ascii_upper(e.name);
@@ -141,7 +141,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
         }
         one_moment_box(session, 0);
         if (!found.empty()) {
-            std::string path = g_startup.engine_directory + "\\" + found;
+            std::string path = session.startup.engine_directory + "\\" + found;
             collapse_backslashes(path);
             use_series_library(session, path);
             return;

@@ -604,9 +604,9 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
     QueueState& q = queue_of(session);
     if (q.work_directory_made) return q.work_directory;
     std::string dir;
-    q.work_directory_own_name = !(g_startup.swap_dir_given && !g_startup.swap_dir.empty());
+    q.work_directory_own_name = !(session.startup.swap_dir_given && !session.startup.swap_dir.empty());
     if (!q.work_directory_own_name) {
-        dir = g_startup.swap_dir;
+        dir = session.startup.swap_dir;
     } else {
         char chosen = 0;
         for (char c = 'C'; c <= 'Z' && !chosen; ++c) {
@@ -632,9 +632,9 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
     }
     if (dir.size() > 16) dir.resize(16);
-    if (debug_flag(4)) dump_drive_map(session, "before mkdir");
+    if (debug_flag(session.startup, 4)) dump_drive_map(session, "before mkdir");
     int rc = host::make_directory(dir);
-    if (debug_flag(4)) dump_drive_map(session, "after mkdir");
+    if (debug_flag(session.startup, 4)) dump_drive_map(session, "after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
         press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
         end_program(session);

@@ -251,27 +251,27 @@ void read_trailer_block(Session& session, host::Handle h) {
 bool find_library_file(Session& session) {
     LibraryContext& L = library_of(session);
     std::string path;
-    if (!g_startup.library_name.empty()) {
-        path = g_startup.library_name;
+    if (!session.startup.library_name.empty()) {
+        path = session.startup.library_name;
         L.named = true;
         bool bare = path.find_first_of(":\\") == std::string::npos;
         host::Handle h = -1;
         if (bare && host::open_file(path, host::OPEN_READ, h) != host::E_OK)
-            path = g_startup.engine_directory + path;
+            path = session.startup.engine_directory + path;
         else if (h >= 0)
             host::close_file(h);
     } else if (L.named && !L.path.empty()) {
         path = L.path;
     } else if (session.state<LibraryState>().payload.present) {
-        path = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
+        path = session.startup.installer_path.empty() ? host::installer_dos_path() : session.startup.installer_path;
         L.embedded = true;
     } else {
         const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
         for (const char* pattern : {"*.001", "*.PVL"}) {
             std::vector<host::FindEntry> found;
-            host::find_files(g_startup.engine_directory + pattern, mask, found);
+            host::find_files(session.startup.engine_directory + pattern, mask, found);
             if (!found.empty()) {
-                path = g_startup.engine_directory + ascii_upper(found.front().name);
+                path = session.startup.engine_directory + ascii_upper(found.front().name);
                 break;
             }
         }
@@ -303,14 +303,14 @@ void load_library(Session& session) {
     host::Handle h = -1;
     if (open_library_path(session, h) != host::E_OK) {
         if (notice) one_moment_box(session, 0);
-        if (g_install_mode != 2) no_library_and_end(session);
+        if (session.install_mode != 2) no_library_and_end(session);
         if (!L.preview_notice_shown) {
             L.preview_notice_shown = true;
             press_a_key_box(session, -1, -1, "NONE", LineList{"No PVL is available.", "File installation will be simulated."});
         }
         write_test_library(session);
         L.embedded = false;
-        L.path = g_startup.engine_directory + "ADFETSDF.MRI";
+        L.path = session.startup.engine_directory + "ADFETSDF.MRI";
         collapse_repeated_backslashes(L.path);
         if (host::open_file(L.path, host::OPEN_READ, h) != host::E_OK) {
             // Not even the simulated library can be read: nothing is loaded.
@@ -384,7 +384,7 @@ void load_library(Session& session) {
     L.position = 0;
     L.ahead_at = L.ahead_end = 0;
     if (notice) one_moment_box(session, 0);
-    if (debug_flag(5)) dump_library_header(session);
+    if (debug_flag(session.startup, 5)) dump_library_header(session);
 }
 
 void release_library_tables(Session& session) {
@@ -493,7 +493,7 @@ void use_series_library(Session& session, const std::string& path) {
     queue_of(session).quesize = 0;
     queue_of(session).target_slot = 1;
     queue_of(session).targets.clear();
-    g_startup.library_name = path;
+    session.startup.library_name = path;
     L.loaded = false;
     L.named = true;
     L.embedded = false;
@@ -669,12 +669,12 @@ uint32_t crc_of_library_member(Session& session, const std::string& name) {
 // ---- the preview's test library ----------------------------------------------------------------
 
 void write_test_library(Session& session) {
-    std::string path = g_startup.engine_directory + "ADFETSDF.MRI";
+    std::string path = session.startup.engine_directory + "ADFETSDF.MRI";
     collapse_repeated_backslashes(path);
     host::DateTime t = host::now();
     std::mt19937 rng(static_cast<unsigned>(t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths));
     uint16_t date = 0, time = 0;
-    std::string installer = g_startup.installer_path.empty() ? host::installer_dos_path() : g_startup.installer_path;
+    std::string installer = session.startup.installer_path.empty() ? host::installer_dos_path() : session.startup.installer_path;
     std::vector<host::FindEntry> found;
     host::find_files(installer, host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE, found);
     if (!found.empty()) {

@@ -52,7 +52,7 @@ struct Database {
 
 void cmd_PromptForModemType(Session& session, Line&) {
     Database db;
-    if (!db.open_in(g_startup.engine_directory_fixed) && !db.open_in(vars_state(session).predefined.install_from_directory))
+    if (!db.open_in(session.startup.engine_directory_fixed) && !db.open_in(vars_state(session).predefined.install_from_directory))
         fail(session, db, "MODEM.DAT not found!");
     uint32_t length = 0;
     if (host::file_length(db.handle, length) != host::E_OK) length = 0;

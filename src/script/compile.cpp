@@ -39,7 +39,7 @@ void warn_block_keyword(Session& session, const LineNode* node) {
         host::console_printf("\n%s\n", fetch_message_line(73).c_str());
         host::read_key();
     }
-    g_startup.block_keyword_warning = 0;
+    session.startup.block_keyword_warning = 0;
 }
 
 int count_lines(const LineNode* head) {
@@ -211,7 +211,7 @@ int keyword_of_line(Session& session, LineNode* node) {
 
     if (c.pending_block != 0x20) {
         if (!token) return TK_DataLine;
-        if (g_startup.block_keyword_warning) warn_block_keyword(session, node);
+        if (session.startup.block_keyword_warning) warn_block_keyword(session, node);
         uint8_t flag = g_keyword_table[token].flag;
         if (flag >= 0xA0 || flag != (c.pending_block & 0x7F)) return TK_DataLine;
         c.pending_block = 0x20;

@@ -132,9 +132,9 @@ void finish_line(Session& session, std::string& raw, TextBlock& block, size_t bl
     if (register_variables) register_line_variables(session, text, r.line_counter);
     if (starts_with_nocase(text, "InCase")) ++r.incase_balance;
     if (starts_with_nocase(text, "EndInCase")) --r.incase_balance;
-    if (!g_startup.no_direct_video) {
-        if (equal_nocase(text, "SetDirectVideo On")) g_startup.direct_video = 1;
-        else if (equal_nocase(text, "SetDirectVideo Off")) g_startup.direct_video = 0;
+    if (!session.startup.no_direct_video) {
+        if (equal_nocase(text, "SetDirectVideo On")) session.startup.direct_video = 1;
+        else if (equal_nocase(text, "SetDirectVideo Off")) session.startup.direct_video = 0;
     }
 }
 

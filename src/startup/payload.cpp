@@ -13,7 +13,6 @@
 #include "startup/startup_internal.h"
 #include "vars/vars.h"
 
-PayloadState g_payload;
 
 namespace {
 
@@ -118,6 +117,7 @@ uint32_t find_payload_trailer(host::Handle file) {
 }
 
 void locate_installer_file(Session& session) {
+    StartupState& startup = session.startup;
     std::string current;
     host::get_current_directory(0, current);
     std::string directory = std::string(1, static_cast<char>('A' + host::current_drive())) + ":\\" + current;
@@ -137,24 +137,25 @@ void locate_installer_file(Session& session) {
         size_t got = read_tail_window(file, window, window_position);
         host::close_file(file);
         if (find_marker(window, got) >= 0) {
-            g_startup.installer_path = cut80(path);
+            startup.installer_path = cut80(path);
             return;
         }
     }
-    g_startup.installer_path.clear();
-    host::console_printf("\nError Code %d, file %s\n", 2020, g_startup.installer_path.c_str());
+    startup.installer_path.clear();
+    host::console_printf("\nError Code %d, file %s\n", 2020, startup.installer_path.c_str());
     end_program(session);
 }
 
 void open_installer_payload(Session& session, bool read_script) {
-    StartupState& s = g_startup;
-    PayloadState& p = g_payload;
+    StartupState& s = session.startup;
+    StartupRecord& found = session.state<StartupRecord>();
+    PayloadState& p = found.payload;
 
     // 1. The installer file.
     // The running program's own file is opened where the host keeps it (with --source it is not
     // inside the engine directory's drive).
     host::Handle file;
-    int opened = installer_is_program() ? host::open_installer(file)
+    int opened = found.installer_is_program ? host::open_installer(file)
                                         : host::open_file(s.installer_path, host::OPEN_READ, file);
     if (opened != host::E_OK) {
         host::console_printf("\nError Code %d, file %s\n", 2020, s.installer_path.c_str());
@@ -169,7 +170,7 @@ void open_installer_payload(Session& session, bool read_script) {
     // 3. Install-from drive.
     if (s.dos_major <= 2)
         s.install_from_drive = static_cast<char>('A' + host::current_drive());
-    else if (!install_drive_set_from_library() && !s.installer_path.empty())
+    else if (!found.install_drive_from_library && !s.installer_path.empty())
         s.install_from_drive = ascii_upper(s.installer_path[0]);
     vars_state(session).predefined.install_from_drive = s.install_from_drive;
 

@@ -38,7 +38,16 @@ struct PayloadState {
     std::vector<std::string> out_of_memory_text;  // message 39, kept for the exit clean-up
     bool out_of_memory_text_fetched = false;
 };
-extern PayloadState g_payload;
+
+// Start-up's record in the session: the payload step's findings and how the start-up found the
+// installer file and the install-from drive.
+struct StartupRecord : ModuleState {
+    static constexpr int kModuleSlot = 13;   // startup's place in the layer order
+    PayloadState payload;
+    bool install_drive_from_library = false;  // extract mode took the install-from drive from the library name
+    bool installer_is_program = false;        // the installer path is the running program's own (no -DP, no self-location)
+};
+void create_startup_state(Session& session);
 
 // Offset of the marker nearest the end of `data`, or -1.
 long find_marker(const uint8_t* data, size_t size);
@@ -54,7 +63,8 @@ bool is_directory_tag(const uint8_t* bytes, size_t size); // 5, "[PVM]" exact
 
 // Searches the last 2048 bytes of the open file; returns M or prints 2229 and ends with 31.
 uint32_t find_payload_trailer(host::Handle file);
-// The self-location scan over the current directory's *.EXE files (DOS below 3).
+// The self-location scan over the current directory's *.EXE files (DOS below 3): the installer
+// path in the session's `startup`.
 void locate_installer_file(Session& session);
 // Opens the installer file, loads the language module and reads the script (when asked).
 void open_installer_payload(Session& session, bool read_script);

@@ -2,6 +2,7 @@
 // condition words, and the objects through which the lower layers reach the upper ones (handed
 // to each session with its states).
 #include "startup/startup.h"
+#include "startup/payload.h"
 
 #include "core/commands.h"
 #include "core/line.h"
@@ -88,6 +89,7 @@ void create_session_states(Session& session) {
     create_interp_state(session);
     set_extract_script_builder(session, extract_mode_script);
     hand_ports_to(session);
+    create_startup_state(session);
 }
 
 void register_subsystems() {

@@ -17,6 +17,7 @@
 #include "core/node.h"
 #include "script/reader.h"
 #include "library/library.h"
+#include "sysinfo/answers.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/report_ui.h"
 #include "ui/screen.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+// The exit clean-up runs once; the exit hook reaches it without arguments.
 uint8_t g_cleanup_guard = 0;
 // The run's session: engine_main makes it, the exit clean-up destroys it. Only these two reach
 // it here (the exit hook has no other way to the session); everything else is handed it.
@@ -35,15 +37,24 @@ std::unique_ptr<Session> g_run_session;
 // start-up needs the memory it always needed.
 constexpr size_t kKeyTableSize = 6096;     // twelve global key records of 508 bytes
 constexpr size_t kReadBufferSize = 4096;   // the script read buffer
-bool g_install_drive_from_library = false;
-bool g_installer_is_program = false;
 
 constexpr size_t kPathLimit = 80;
 constexpr size_t kCommandValueLimit = 255;
 constexpr size_t kSwapDirLimit = 16;
 
-void debug_text(const char* text) {
-    if (debug_flag(1)) host::console_write(text);
+void debug_text(const StartupState& startup, const char* text) {
+    if (debug_flag(startup, 1)) host::console_write(text);
+}
+
+// Message 39 for the exit clean-up: the text kept in start-up's record, fetched now if it was not.
+const std::vector<std::string>& out_of_memory_text(Session* session, std::vector<std::string>& scratch) {
+    if (!session || !session->has_state<StartupRecord>()) return scratch = fetch_message(39);
+    PayloadState& p = session->state<StartupRecord>().payload;
+    if (!p.out_of_memory_text_fetched) {
+        p.out_of_memory_text = fetch_message(39);
+        p.out_of_memory_text_fetched = true;
+    }
+    return p.out_of_memory_text;
 }
 
 std::string cut(std::string text, size_t limit) {
@@ -72,7 +83,7 @@ std::string collapse_double_backslashes(std::string text) {
 
 bool exit_cleanup(Session* session) {
     // 1. The preview's simulated library and installation directory go on every way out.
-    if (g_install_mode == 2 && session) preview_exit_cleanup(*session);
+    if (session && session->install_mode == 2) preview_exit_cleanup(*session);
     // 2. Once only.
     if (g_cleanup_guard) return false;
     g_cleanup_guard = 1;
@@ -83,11 +94,8 @@ bool exit_cleanup(Session* session) {
     // 6. Out of memory.
     if (g_memory.out_of_memory[0] || g_memory.out_of_memory[1]) {
         if (language_module_loaded()) {
-            if (!g_payload.out_of_memory_text_fetched) {
-                g_payload.out_of_memory_text = fetch_message(39);
-                g_payload.out_of_memory_text_fetched = true;
-            }
-            for (const std::string& line : g_payload.out_of_memory_text)
+            std::vector<std::string> scratch;
+            for (const std::string& line : out_of_memory_text(session, scratch))
                 host::console_printf("\n%s", line.c_str());
         } else {
             host::console_printf("\nError Code %d", 2126);
@@ -120,8 +128,8 @@ void run_exit_cleanup() {
 
 namespace {
 
-void parse_option(const std::string& arg) {
-    StartupState& s = g_startup;
+void parse_option(Session& session, const std::string& arg) {
+    StartupState& s = session.startup;
     if (arg.size() < 2) return;
     std::string_view after_first = std::string_view(arg).substr(1);
     switch (ascii_upper(arg[1])) {
@@ -153,7 +161,7 @@ void parse_option(const std::string& arg) {
     case 'P':
         if (starts_with_nocase(after_first, "preview")) {
             s.preview = 1;
-            g_install_mode = 2;
+            session.install_mode = 2;
         }
         break;
     case 'Q': s.drive_probe_diag = 1; break;
@@ -177,12 +185,12 @@ std::string clean_swap_dir(std::string_view text) {
 
 }  // namespace
 
-void parse_command_line(const std::vector<std::string>& args) {
-    StartupState& s = g_startup;
+void parse_command_line(Session& session, const std::vector<std::string>& args) {
+    StartupState& s = session.startup;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
-            parse_option(arg);
+            parse_option(session, arg);
             continue;
         }
         // ON DRIVE x: a letter forces the installation drive, anything else is remembered
@@ -226,25 +234,12 @@ void parse_command_line(const std::vector<std::string>& args) {
 
 namespace {
 
-void read_dos_version() {
-    std::string dos = host::machine_fact("dos");
-    int major = 6, minor = 22;
-    if (!dos.empty() && is_digit(static_cast<unsigned char>(dos[0]))) {
-        major = std::atoi(dos.c_str());
-        minor = 0;
-        size_t dot = dos.find('.');
-        if (dot != std::string::npos) {
-            std::string frac;
-            for (size_t i = dot + 1; i < dos.size() && is_digit(static_cast<unsigned char>(dos[i])); ++i)
-                frac += dos[i];
-            if (frac.size() == 1) frac += '0';  // "3.1" is DOS 3.10
-            if (frac.size() > 2) frac.resize(2);
-            minor = frac.empty() ? 0 : std::atoi(frac.c_str());
-        }
-    }
-    g_startup.dos_major = major;
-    g_startup.dos_minor = minor;
-    g_startup.dos_below_310 = major < 3 || (major == 3 && minor < 10);
+void read_dos_version(StartupState& s) {
+    int major = 0, minor = 0;
+    sysinfo::machine_dos_version(major, minor);
+    s.dos_major = major;
+    s.dos_minor = minor;
+    s.dos_below_310 = major < 3 || (major == 3 && minor < 10);
 }
 
 // The program's own path as DOS passes it: the host answers with the installer file's DOS path.
@@ -265,15 +260,16 @@ std::string base_name_of(const std::string& path) {
 // The extract mode's own script: QueFiles, one pattern per command-line value that is not the
 // library name, "-x" or "speak" (with its name), EndQueFiles, GetQuedFiles.
 LineNode* build_extract_script(Session& session) {
+    const StartupState& startup = session.startup;
     std::vector<std::string> lines{"QueFiles"};
     for (int i = 1; i <= 9; ++i) {
-        const std::string& value = g_startup.command_line[i];
+        const std::string& value = startup.command_line[i];
         if (value.empty()) break;
         if (equal_nocase(value, "speak")) {
             ++i;
             continue;
         }
-        if (equal_nocase(value, g_startup.library_name)) continue;
+        if (equal_nocase(value, startup.library_name)) continue;
         if (value.size() >= 2 && (value[0] == '-' || value[0] == '/') &&
             ascii_upper(value[1]) == 'X')
             continue;
@@ -302,15 +298,17 @@ LineNode* build_extract_script(Session& session) {
 
 LineNode* extract_mode_script(Session& session) { return build_extract_script(session); }
 
-int engine_main(const std::vector<std::string>& args) {
-    StartupState& s = g_startup;
+void create_startup_state(Session& session) { session.create_state<StartupRecord>(); }
 
+int engine_main(const std::vector<std::string>& args) {
     // The exit hook goes in before the first allocation, so that even a refusal of the very
     // first buffer ends with its message.
     host::set_exit_hook(run_exit_cleanup);
     g_run_session = std::make_unique<Session>();
     Session& session = *g_run_session;
+    StartupState& s = session.startup;
     create_session_states(session);
+    StartupRecord& found = session.state<StartupRecord>();
     register_subsystems();
 
     // 1. Start-up buffers.
@@ -320,10 +318,10 @@ int engine_main(const std::vector<std::string>& args) {
     uint8_t* read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(session, kReadBufferSize));
 
     // 2. DOS version.
-    read_dos_version();
+    read_dos_version(s);
 
     // 3. Exit hook (registered above; the flags are not parsed yet, so this stays silent).
-    debug_text("Registering atexit function\n");
+    debug_text(s, "Registering atexit function\n");
 
     // 4. Library name buffer.
     uint8_t* library_name_block = static_cast<uint8_t*>(allocate_zeroed(session, kPathLimit));   // the 80-byte library name buffer
@@ -340,13 +338,13 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 6. Command line.
     std::vector<std::string> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
-    parse_command_line(rest);
+    parse_command_line(session, rest);
 
     // 7. Extract mode: a library name with a drive gives the install-from drive.
     if (s.extract_mode && s.library_name.size() >= 2 && s.library_name[1] == ':' &&
         is_letter(static_cast<unsigned char>(s.library_name[0]))) {
         s.install_from_drive = s.library_name[0];
-        g_install_drive_from_library = true;
+        found.install_drive_from_library = true;
     }
 
     // 8. The installer file.
@@ -354,7 +352,7 @@ int engine_main(const std::vector<std::string>& args) {
         if (s.dos_major < 3) locate_installer_file(session);
         else {
             s.installer_path = program_path(args);
-            g_installer_is_program = true;
+            found.installer_is_program = true;
         }
     }
     s.engine_directory = directory_of(s.installer_path);
@@ -374,8 +372,8 @@ int engine_main(const std::vector<std::string>& args) {
     build_crc_table();
 
     // 12.
-    debug_text("\n");
-    debug_text("Parsing command line arguments\n");
+    debug_text(s, "\n");
+    debug_text(s, "Parsing command line arguments\n");
 
     // 13. The ten command-line values.
     uint8_t* command_line_block = static_cast<uint8_t*>(allocate_zeroed(session, 10 * 256));   // the ten values, 2560 bytes
@@ -384,36 +382,36 @@ int engine_main(const std::vector<std::string>& args) {
         s.command_line[i] = i < static_cast<int>(args.size()) ? cut(args[i], kCommandValueLimit) : std::string();
 
     // 14. Critical-error handler.
-    debug_text("Installing critical error handler\n");
+    debug_text(s, "Installing critical error handler\n");
     if (s.dos_major < 10) host::set_critical_handler(critical_error_handler, &session);
 
     // 15. Ctrl-C and Ctrl-Break are ordinary ignored keys in the host layer.
-    debug_text("Installing control-Break handler\n");
+    debug_text(s, "Installing control-Break handler\n");
 
     // 16. Machine survey.
-    debug_text("Getting hardware configuration\n");
+    debug_text(s, "Getting hardware configuration\n");
     run_machine_survey(session);
     if (s.drive_probe_diag) end_program(255);
 
     // 17.
-    debug_text("Initializing multilingual case handler\n");
-    prepare_case_conversion();
+    debug_text(s, "Initializing multilingual case handler\n");
+    prepare_case_conversion(s);
 
     // 18.
-    debug_text("Setting cursor off\n");
+    debug_text(s, "Setting cursor off\n");
     host::show_cursor(false);
 
     // 19.
     host::console_printf("\n%s\n", s.base_name.c_str());
 
     // 20. Payload, language module and script.
-    debug_text("Reading script\n");
+    debug_text(s, "Reading script\n");
     session.current_script_slot = 0;
     bool want_script = !(s.help || s.version);
     open_installer_payload(session, want_script);
 
     // 21.
-    debug_text("\nCompiling script\n");
+    debug_text(s, "\nCompiling script\n");
     if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, session.script_table[0].head);
 
     // 22. Version (help shows the version line as well).
@@ -435,7 +433,7 @@ int engine_main(const std::vector<std::string>& args) {
     }
 
     // 25. Screen and windows.
-    debug_text("Initializing windowing routines\n");
+    debug_text(s, "Initializing windowing routines\n");
     if (!s.map_mode) start_windowing(session);
 
     // 26. ON DRIVE with a letter.
@@ -445,7 +443,7 @@ int engine_main(const std::vector<std::string>& args) {
     }
 
     // 27. Interpret (or list, or extract).
-    debug_text("Calling script interpreter\n");
+    debug_text(s, "Calling script interpreter\n");
     if (s.map_mode) {
         list_library_map(session);
     } else if (s.extract_mode) {
@@ -467,8 +465,8 @@ int engine_main(const std::vector<std::string>& args) {
     release(library_name_block);
     release(command_line_block);
     release_language_module();
-    g_payload.out_of_memory_text.clear();
-    g_payload.out_of_memory_text_fetched = false;
+    found.payload.out_of_memory_text.clear();
+    found.payload.out_of_memory_text_fetched = false;
     release_variable_store(session);
     g_cleanup_guard = 0;
     int code = session.run.exit_code;
@@ -477,14 +475,6 @@ int engine_main(const std::vector<std::string>& args) {
 }
 
 void reset_startup_for_tests() {
-    g_startup = StartupState();
-    g_install_mode = 0;
     g_memory.out_of_memory[0] = g_memory.out_of_memory[1] = 0;
     g_cleanup_guard = 0;
-    g_install_drive_from_library = false;
-    g_installer_is_program = false;
-    g_payload = PayloadState();
 }
-
-bool install_drive_set_from_library() { return g_install_drive_from_library; }
-bool installer_is_program() { return g_installer_is_program; }

@@ -27,7 +27,8 @@ void create_session_states(Session& session);
 struct LineNode;
 LineNode* extract_mode_script(Session& session);
 int engine_main(const std::vector<std::string>& args);
-// Command-line parse into g_startup (arguments after the program name). Pure: no output.
-void parse_command_line(const std::vector<std::string>& args);
-// Puts every start-up global back to its initial state (tests).
+// Command-line parse into the session's startup options and install mode (arguments after the
+// program name). Pure: no output.
+void parse_command_line(Session& session, const std::vector<std::string>& args);
+// Puts the start-up globals of the exit path back to their initial state (tests).
 void reset_startup_for_tests();

@@ -9,7 +9,3 @@
 // The path cut after its last '\' or ':', always ending in '\'.
 std::string directory_of(const std::string& path);
 std::string collapse_double_backslashes(std::string text);
-// Set when extract mode took the install-from drive from the library name.
-bool install_drive_set_from_library();
-// Set when the installer path is the running program's own (no -DP, no self-location).
-bool installer_is_program();

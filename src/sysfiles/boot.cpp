@@ -167,7 +167,7 @@ void decide_mode(Session& session, uint8_t options) {
         else if (chosen == 2) st.mode = MODE_EXAMPLE;
         else if (chosen == 3) st.mode = MODE_BYPASS;
     }
-    if (g_install_mode == 2) {
+    if (session.install_mode == 2) {
         if (st.mode != MODE_BYPASS) locate_boot_files(session, 0, true, options);
         st.mode = MODE_BYPASS;
     }

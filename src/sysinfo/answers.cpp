@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "core/ascii.h"
 #include "core/runtime.h"
 #include "sysinfo/sysinfo.h"
 
@@ -125,6 +126,22 @@ Regs disk_free(Regs r) {
 }
 
 }  // namespace
+
+void machine_dos_version(int& major, int& minor) {
+    std::string dos = fact("dos");
+    major = 6;
+    minor = 22;
+    if (dos.empty() || !is_digit(static_cast<unsigned char>(dos[0]))) return;
+    major = std::atoi(dos.c_str());
+    minor = 0;
+    size_t dot = dos.find('.');
+    if (dot == std::string::npos) return;
+    std::string frac;
+    for (size_t i = dot + 1; i < dos.size() && is_digit(static_cast<unsigned char>(dos[i])); ++i) frac += dos[i];
+    if (frac.size() == 1) frac += '0';  // "3.1" is DOS 3.10
+    if (frac.size() > 2) frac.resize(2);
+    minor = frac.empty() ? 0 : std::atoi(frac.c_str());
+}
 
 uint16_t MachineAnswers::fpu_control_word() { return fact("fpu") == "no" ? 0 : 0x037F; }
 bool MachineAnswers::pushed_sp_differs() {
@@ -270,7 +287,12 @@ Regs MachineAnswers::int21(Regs r) {
             r.dx = static_cast<uint32_t>(t.second << 8 | t.hundredths);
             return r;
         }
-        case 0x30: r.ax = static_cast<uint32_t>(g_startup.dos_minor << 8 | g_startup.dos_major); return r;
+        case 0x30: {
+            int major = 0, minor = 0;
+            machine_dos_version(major, minor);
+            r.ax = static_cast<uint32_t>(minor << 8 | major);
+            return r;
+        }
         case 0x32: {  // drive parameter block
             int drive = static_cast<int>(r.dx & 0xFF);
             drive = drive == 0 ? host::current_drive() : drive - 1;

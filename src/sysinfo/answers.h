@@ -68,6 +68,10 @@ private:
     unsigned retrace_reads_ = 0;   // Hercules status port reads, for the retrace bit
 };
 
+// The DOS version the machine reports (its "dos" fact; 6.22 when not given). A one-digit
+// fraction counts in tens ("3.1" is 3.10).
+void machine_dos_version(int& major, int& minor);
+
 // The answers in use in the session's record; the default host-backed set until a test sets its
 // own (nullptr: back to the default).
 MachineAnswers& answers(Session& session);

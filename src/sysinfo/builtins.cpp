@@ -58,7 +58,7 @@ constexpr BuiltinValueRow kValues[] = {
     {"EXTENDEDMEMORYAVAILABLE", 23, ValueOperand::None, 0,
      [](Session& session, Operand, Out v) { v = number(extended_memory_bios_kb(session)); }},
     {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(extended_memory_cmos_kb(session)); }},
-    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(environment_free_bytes()); }},
+    {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(environment_free_bytes(session.startup)); }},
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
      [](Session& session, Operand o, Out v) {

@@ -21,7 +21,7 @@ using sysinfo::Regs;
 
 namespace {
 
-bool trace() { return g_startup.drive_probe_diag != 0; }
+bool trace(const StartupState& startup) { return startup.drive_probe_diag != 0; }
 
 Regs call21(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     Regs r;
@@ -47,21 +47,21 @@ bool quietly(CriticalState& critical, F query) {
 
 bool dnet_card_present(Session& session) {
     bool present = answers(session).vector_bytes(0xFF, 10, 5) == "D-Net";
-    if (trace()) host::console_write(present ? "\nDIGICARD is present\n" : "\nDIGICARD is absent\n");
+    if (trace(session.startup)) host::console_write(present ? "\nDIGICARD is present\n" : "\nDIGICARD is absent\n");
     return present;
 }
 
 void dnet_check(Session& session) {
-    if (trace()) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
+    if (trace(session.startup)) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
     for (int d = 0; d < 26; ++d) {
         DriveEntry& e = session.state<SysinfoState>().drive_map.entry[d];
-        if (trace()) host::console_printf("\nDrive %c is ", 'A' + d);
+        if (trace(session.startup)) host::console_printf("\nDrive %c is ", 'A' + d);
         if (e.drive_class == DC_ABSENT) {
-            if (trace()) host::console_write(" ABSENT");
+            if (trace(session.startup)) host::console_write(" ABSENT");
             continue;
         }
         if (e.drive_type == FLOPPY_OR_REMOVABLE) {
-            if (trace()) host::console_write(" FLOPPY");
+            if (trace(session.startup)) host::console_write(" FLOPPY");
             continue;
         }
         Regs r;
@@ -74,7 +74,7 @@ void dnet_check(Session& session) {
         session.critical.box_allowed = saved;
         bool failed = critical || (r.ax & 0xFFFF) == 0xFFFF;
         if (failed) e.drive_class = DC_ABSENT;
-        if (trace())
+        if (trace(session.startup))
             host::console_printf(failed ? "\n  Freespace test = FAILED; Critical Error = %d"
                                         : "  Freespace test = PASSED; Critical Error = %d",
                                  critical);
@@ -100,23 +100,23 @@ void build_drive_map(Session& session) {
     // 2. Floppy count.
     Regs eq = answers(session).int11();
     m.floppy_count = (eq.ax & 1) ? static_cast<int>(((eq.ax >> 6) & 3) + 1) : 0;
-    if (trace()) host::console_printf("\nFloppy drives present? INT: 11 ax = %x", eq.ax & 0xFFFF);
+    if (trace(session.startup)) host::console_printf("\nFloppy drives present? INT: 11 ax = %x", eq.ax & 0xFFFF);
     // 3. Current drive.
     Regs cur = call21(session, 0x1900);
     int current = cur.al();
-    if (trace()) host::console_printf("\nFirst Physical Drive? INT: 21 Service: 19 ax = %x", cur.ax & 0xFFFF);
+    if (trace(session.startup)) host::console_printf("\nFirst Physical Drive? INT: 21 Service: 19 ax = %x", cur.ax & 0xFFFF);
     if (current != 0 && current < 26) m.entry[current].drive_class = DC_PRESENT;
 
-    bool ioctl = g_startup.dos_major > 3 || (g_startup.dos_major == 3 && g_startup.dos_minor != 0);
+    bool ioctl = session.startup.dos_major > 3 || (session.startup.dos_major == 3 && session.startup.dos_minor != 0);
     if (ioctl) {
         // 4.
         bool phantom_note = false;
         for (int d = 0; d < 26; ++d) {
             DriveEntry& e = m.entry[d];
-            if (trace()) host::console_printf("\n* Drive %c:", 'A' + d);
+            if (trace(session.startup)) host::console_printf("\n* Drive %c:", 'A' + d);
             bool dnet = dnet_card_present(session);
             Regs r = call21(session, 0x4409, static_cast<uint32_t>(d + 1));
-            if (trace())
+            if (trace(session.startup))
                 host::console_printf("\nRemote drive? INT: 21 Service: 4409 ax = %x dx = %x carry = %x", r.ax & 0xFFFF,
                                      r.dx & 0xFFFF, r.carry ? 1 : 0);
             if (!dnet && !r.carry && (r.ax & 0xFFFF) == 0x0300 && (r.dx & 0xFFFF) == 0x6000) phantom_note = true;
@@ -132,7 +132,7 @@ void build_drive_map(Session& session) {
             }
             if (e.drive_class != DC_ABSENT) {
                 Regs t = call21(session, 0x4408, static_cast<uint32_t>(d + 1));
-                if (trace())
+                if (trace(session.startup))
                     host::console_printf("\nRemoveable or fixed? ax = %x carry = %x", t.ax & 0xFFFF, t.carry ? 1 : 0);
                 uint32_t ax = t.ax & 0xFFFF;
                 if (ax == 0) e.drive_type = FLOPPY_OR_REMOVABLE;
@@ -146,7 +146,7 @@ void build_drive_map(Session& session) {
         for (int d = 0; d < 26; ++d) {
             call21(session, 0x0E00, 0, 0, static_cast<uint32_t>(d));
             Regs r = call21(session, 0x1900);
-            if (trace())
+            if (trace(session.startup))
                 host::console_printf("Current drive? INT: 21 Service = 19 ax = %x dx = %x", r.ax & 0xFFFF, r.dx & 0xFFFF);
             int now = r.al();
             m.entry[d].drive_class = now != previous ? DC_LOCAL : DC_ABSENT;
@@ -293,7 +293,7 @@ int drive_is_ram(Session& session, char letter) {
 }
 
 bool drive_is_cdrom(Session& session, char letter) {
-    if (g_startup.dos_major < 3 || letter < 'A' || letter > 'Z') return false;
+    if (session.startup.dos_major < 3 || letter < 'A' || letter > 'Z') return false;
     Regs r;
     r.ax = 0x150B;
     r.cx = static_cast<uint32_t>(letter - 'A');

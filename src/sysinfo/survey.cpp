@@ -16,8 +16,8 @@ using sysinfo::Regs;
 
 namespace {
 
-void progress(const char* text) {
-    if (debug_flag(1)) host::console_write(text);
+void progress(const StartupState& startup, const char* text) {
+    if (debug_flag(startup, 1)) host::console_write(text);
 }
 
 Regs call21(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
@@ -38,8 +38,8 @@ Regs call2f(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uin
     return answers(session).int2f(r);
 }
 
-bool dos_at_least(int major, int minor) {
-    return g_startup.dos_major > major || (g_startup.dos_major == major && g_startup.dos_minor >= minor);
+bool dos_at_least(const StartupState& startup, int major, int minor) {
+    return startup.dos_major > major || (startup.dos_major == major && startup.dos_minor >= minor);
 }
 
 void survey_processor(Session& session) {
@@ -115,7 +115,7 @@ void survey_windows(Session& session) {
 
 // The engine's own environment block as DOS lays it out: the strings, an empty one, the word
 // 1 and the program's path.
-std::vector<uint8_t> environment_block(size_t& double_zero) {
+std::vector<uint8_t> environment_block(const StartupState& startup, size_t& double_zero) {
     std::vector<uint8_t> b;
     for (const std::string& e : host::environment()) {
         b.insert(b.end(), e.begin(), e.end());
@@ -126,7 +126,7 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
     b.push_back(0);
     b.push_back(1);
     b.push_back(0);
-    std::string path = g_startup.installer_path;
+    std::string path = startup.installer_path;
     b.insert(b.end(), path.begin(), path.end());
     b.push_back(0);
     return b;
@@ -134,11 +134,11 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
 
 }  // namespace
 
-int dos_version_figure() { return g_startup.dos_major * 100 + (g_startup.dos_minor / 10) * 10; }
-bool under_os2() { return g_startup.dos_major >= 10; }
+int dos_version_figure(const StartupState& startup) { return startup.dos_major * 100 + (startup.dos_minor / 10) * 10; }
+bool under_os2(const StartupState& startup) { return startup.dos_major >= 10; }
 
 void find_boot_drive(Session& session) {
-    if (g_startup.dos_major >= 4 && g_startup.dos_major <= 9) {
+    if (session.startup.dos_major >= 4 && session.startup.dos_major <= 9) {
         Regs r = call21(session, 0x3305);
         int d = r.dl();
         if (d >= 1 && d <= 26) {
@@ -192,20 +192,20 @@ void ensure_survey(Session& session) {
 
 void survey_machine(Session& session) {
     // DOS version: the minor number rounded down to tens; below 3.10 is old DOS.
-    g_startup.dos_minor = (g_startup.dos_minor / 10) * 10;
-    g_startup.dos_below_310 = g_startup.dos_major < 3 || (g_startup.dos_major == 3 && g_startup.dos_minor < 10);
+    session.startup.dos_minor = (session.startup.dos_minor / 10) * 10;
+    session.startup.dos_below_310 = session.startup.dos_major < 3 || (session.startup.dos_major == 3 && session.startup.dos_minor < 10);
 
-    progress("Determining CPU type\n");
+    progress(session.startup, "Determining CPU type\n");
     survey_processor(session);
-    progress("Determining video adapter type\n");
+    progress(session.startup, "Determining video adapter type\n");
     survey_video(session);
-    progress("Determining keyboard type\n");
+    progress(session.startup, "Determining keyboard type\n");
     survey_keyboard(session);
-    progress("Building map of system's disk drives\n");
+    progress(session.startup, "Building map of system's disk drives\n");
     build_drive_map(session);
-    progress("Attempting to locate Microsoft Windows\n");
+    progress(session.startup, "Attempting to locate Microsoft Windows\n");
     survey_windows(session);
-    progress("Checking for CD-ROM drives\n");
+    progress(session.startup, "Checking for CD-ROM drives\n");
     find_boot_drive(session);
     test_ansi_driver(session);
     session.state<SysinfoState>().machine.surveyed = true;
@@ -255,16 +255,16 @@ std::string environment_value(const std::string& name) {
     return "";
 }
 
-uint32_t environment_size() {
+uint32_t environment_size(const StartupState& startup) {
     size_t dz = 0;
-    size_t bytes = environment_block(dz).size();
+    size_t bytes = environment_block(startup, dz).size();
     return static_cast<uint32_t>((bytes + 15) / 16 * 16);
 }
 
-uint32_t environment_free_bytes() {
+uint32_t environment_free_bytes(const StartupState& startup) {
     size_t dz = 0;
-    environment_block(dz);
-    uint32_t size = environment_size();
+    environment_block(startup, dz);
+    uint32_t size = environment_size(startup);
     int64_t free_bytes = static_cast<int64_t>(size) - static_cast<int64_t>(dz) - 2;
     return free_bytes > 0 ? static_cast<uint32_t>(free_bytes) : 0;
 }
@@ -328,19 +328,19 @@ void ems_release(Session& session, uint16_t handle) {
 }
 
 uint32_t extended_memory_bios_kb(Session& session) {
-    if (under_os2()) return 0xFFFF;
+    if (under_os2(session.startup)) return 0xFFFF;
     Regs r;
     r.ax = 0x8800;
     return answers(session).int15(r).ax & 0xFFFF;
 }
 
 uint32_t extended_memory_cmos_kb(Session& session) {
-    if (under_os2()) return 0xFFFF;
+    if (under_os2(session.startup)) return 0xFFFF;
     return static_cast<uint32_t>(answers(session).cmos(0x18)) << 8 | answers(session).cmos(0x17);
 }
 
 uint32_t xms_largest_free_kb(Session& session) {
-    if (under_os2()) return 0;
+    if (under_os2(session.startup)) return 0;
     if (call2f(session, 0x4300).al() != 0x80) return 0;
     call2f(session, 0x4310);
     Regs r;
@@ -349,13 +349,13 @@ uint32_t xms_largest_free_kb(Session& session) {
 }
 
 uint32_t country_code(Session& session) {
-    if (!dos_at_least(3, 30)) return 1000;
+    if (!dos_at_least(session.startup, 3, 30)) return 1000;
     Regs r = call21(session, 0x3800);
     return r.carry ? 1000 : (r.bx & 0xFFFF);
 }
 
 uint32_t code_page(Session& session) {
-    if (!dos_at_least(3, 30)) return 437;
+    if (!dos_at_least(session.startup, 3, 30)) return 437;
     Regs r = call21(session, 0x6501);
     if (r.carry) return 437;
     uint32_t cp = r.bx & 0xFFFF;
@@ -384,9 +384,9 @@ uint8_t cmos_floppy_types(Session& session) {
     return answers(session).cmos(0x10);
 }
 
-bool append_resident(Session& session) { return dos_at_least(3, 30) && call2f(session, 0xB700).al() == 0xFF; }
-bool assign_resident(Session& session) { return dos_at_least(3, 30) && call2f(session, 0x0600).al() == 0xFF; }
-bool share_resident(Session& session) { return dos_at_least(3, 10) && call2f(session, 0x1000).al() == 0xFF; }
+bool append_resident(Session& session) { return dos_at_least(session.startup, 3, 30) && call2f(session, 0xB700).al() == 0xFF; }
+bool assign_resident(Session& session) { return dos_at_least(session.startup, 3, 30) && call2f(session, 0x0600).al() == 0xFF; }
+bool share_resident(Session& session) { return dos_at_least(session.startup, 3, 10) && call2f(session, 0x1000).al() == 0xFF; }
 
 bool micro_channel(Session& session) {
     Regs r;

@@ -30,8 +30,8 @@ void ensure_survey(Session& session);
 void find_boot_drive(Session& session);                  // sets VarsState::predefined.boot_drive
 void test_ansi_driver(Session& session);                 // sets the record's machine.ansi
 // DOS version figure (major * 100 + rounded minor): 622 is 6.20.
-int dos_version_figure();
-bool under_os2();                        // DOS major 10 or above
+int dos_version_figure(const StartupState& startup);
+bool under_os2(const StartupState& startup);  // DOS major 10 or above
 
 // ---- helpers ---------------------------------------------------------------------------------
 void delay_ms(uint32_t ms);
@@ -41,8 +41,8 @@ void set_blink_mode(Session& session, bool blink);
 // ---- environment block -----------------------------------------------------------------------
 // Value of the first string beginning exactly with `name_with_equals` ("COMSPEC="), at most 255.
 std::string environment_value(const std::string& name_with_equals);
-uint32_t environment_size();             // 16 x the block's paragraphs
-uint32_t environment_free_bytes();
+uint32_t environment_size(const StartupState& startup);  // 16 x the block's paragraphs
+uint32_t environment_free_bytes(const StartupState& startup);
 
 // ---- on-demand queries -------------------------------------------------------------------------
 uint32_t conventional_memory_kb(Session& session);

@@ -55,8 +55,8 @@ struct CharSteps {
     bool lead[256] = {};
 
     // The lead-byte table is read once, when the editor starts.
-    void start() {
-        dbcs = g_startup.dbcs_mode && g_startup.dos_major > 3;
+    void start(const StartupState& startup) {
+        dbcs = startup.dbcs_mode && startup.dos_major > 3;
         if (dbcs)
             for (int b = 0; b < 256; ++b) lead[b] = host::is_dbcs_lead_byte(static_cast<uint8_t>(b));
     }
@@ -106,12 +106,12 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
     int p = std::min(static_cast<int>(text.size()), width - 1);
     text.resize(static_cast<size_t>(width), ' ');
     CharSteps steps;
-    steps.start();
+    steps.start(session.startup);
     show_cursor();
     bool escaped = false;
     for (;;) {
         std::string shown = text;
-        if (password && !g_startup.dbcs_mode)
+        if (password && !session.startup.dbcs_mode)
             for (char& c : shown)
                 if (c != ' ') c = static_cast<char>(0xF9);
         write_text(session, field, width, shown, attr);

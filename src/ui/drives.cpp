@@ -115,7 +115,7 @@ std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, 
 }
 
 void determine_installation_drive(Session& session, int64_t required, int column, int row) {
-    if (g_startup.forced_drive_given) return;
+    if (session.startup.forced_drive_given) return;
     int present = 0, fixed = 0;
     char only_present = 0, only_fixed = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
@@ -192,7 +192,7 @@ void determine_installation_directory(Session& session, const std::string& defau
         }
         char letter = text[0];
         DriveFacts d = drive_facts(session, letter);
-        if (!d.present && !g_startup.forced_drive_given) {
+        if (!d.present && !session.startup.forced_drive_given) {
             refuse(session, 17, letter);
             continue;
         }
@@ -218,7 +218,7 @@ void determine_installation_directory(Session& session, const std::string& defau
                 refuse(session, 13, letter);
                 continue;
             }
-        } else if (!g_startup.forced_drive_given) {
+        } else if (!session.startup.forced_drive_given) {
             continue;
         }
         if (d.remote && !has(session, DO_ALLOW_NETWORK) && !confirm(session, 12, letter)) continue;

@@ -255,7 +255,7 @@ struct Runner {
         } else if (fd.kind == F_CHECK) {
             bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
             std::string shown = "(";
-            shown += yes ? (g_startup.dbcs_mode ? 'o' : '\x07') : ' ';
+            shown += yes ? (session.startup.dbcs_mode ? 'o' : '\x07') : ' ';
             shown += ")";
             write_text(session, pos, shown, fd.attr);
         } else if (fd.kind == F_BUTTON) {
@@ -270,8 +270,8 @@ struct Runner {
             if (fd.shadow) {
                 uint16_t sh = static_cast<uint16_t>(ui_of(session).attrs.popup & 0xF000);
                 int n = static_cast<int>(label.size());
-                write_text(session, pos + n, std::string(1, g_startup.dbcs_mode ? ' ' : '\xDC'), sh);
-                write_text(session, pos + kScreenCols + 1, std::string(static_cast<size_t>(n), g_startup.dbcs_mode ? ' ' : '\xDF'), sh);
+                write_text(session, pos + n, std::string(1, session.startup.dbcs_mode ? ' ' : '\xDC'), sh);
+                write_text(session, pos + kScreenCols + 1, std::string(static_cast<size_t>(n), session.startup.dbcs_mode ? ' ' : '\xDF'), sh);
             }
         } else {
             write_text(session, pos, fd.text, fd.attr);
@@ -341,7 +341,7 @@ struct Runner {
         const int cell = edit_cell();
         uint16_t under = 0;
         read_cells(cell, 1, &under);
-        const uint8_t mark = g_startup.dbcs_mode ? '-'
+        const uint8_t mark = session.startup.dbcs_mode ? '-'
                              : host::machine_fact_int("codepage", 437) == 437 ? 0xFE
                                                                                : 0xDB;
         const uint16_t block = static_cast<uint16_t>((under & 0xFF00) | mark);

@@ -299,18 +299,18 @@ void initialise_screen(Session& session) {
     // The survey's adapter facts; -M makes the display monochrome from here on.
     ensure_survey(session);
     MachineFacts& machine = session.state<SysinfoState>().machine;
-    if (g_startup.monochrome && machine.colour_display) {
+    if (session.startup.monochrome && machine.colour_display) {
         machine.colour_display = false;
         ui.screen.colour_cleared_by_option = true;
     }
     ui.display.cga = machine.cga;
     ui.display.colour = machine.colour_display;
-    ui.display.plain_frames = g_startup.plain_frames != 0;
-    if (g_startup.no_direct_video) {
+    ui.display.plain_frames = session.startup.plain_frames != 0;
+    if (session.startup.no_direct_video) {
         ui.display.direct_video_locked = true;
         ui.display.direct_video = false;
     } else {
-        ui.display.direct_video = ui.display.direct_video && g_startup.direct_video;
+        ui.display.direct_video = ui.display.direct_video && session.startup.direct_video;
     }
     if (host::screen_rows() < 25) {
         // A short screen: blank frame characters, plain frames, BIOS output.
@@ -355,7 +355,7 @@ void restore_screen_at_exit(Session& session) {
     host::flush_keys();
     if (ui.display.screen_used) {
         hide_cursor();
-        if (g_startup.clear_screen_on_exit) {
+        if (session.startup.clear_screen_on_exit) {
             std::fill(cells(), cells() + kScreenCells, static_cast<uint16_t>(0x0700 | ' '));
             host::set_cursor(0, 0);
         } else if (ui.screen.found_cells.size() == kScreenCells) {

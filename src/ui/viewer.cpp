@@ -17,7 +17,7 @@
 namespace {
 
 void append_trace(Session& session, const char* text, int line_no) {
-    const std::string& name = g_startup.debug_trace_file;
+    const std::string& name = session.startup.debug_trace_file;
     if (name.empty()) return;
     uint8_t attr = 0;
     host::Handle h = -1;
@@ -54,15 +54,15 @@ std::string view_title() {
 
 void trace_line(Session& session, const char* text, int line_no) {
     UiState& ui = ui_of(session);
-    if (debug_flag(3)) {
+    if (debug_flag(session.startup, 3)) {
         char memory[16];
         std::snprintf(memory, sizeof memory, "%6ld", static_cast<long>(host::largest_free_block()));
         host::set_cursor(0, 0);
         write_text(session, 0, memory, ui.attrs.screen);
     }
     if (!text) return;
-    if (debug_flag(2)) append_trace(session, text, line_no);
-    if (!g_startup.script_viewer) return;
+    if (debug_flag(session.startup, 2)) append_trace(session, text, line_no);
+    if (!session.startup.script_viewer) return;
 
     uint8_t style = ui.frames.popup_style;
     bool shadows = ui.frames.shadows;

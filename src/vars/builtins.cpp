@@ -148,24 +148,24 @@ std::string current_directory() {
     return out;
 }
 
-std::string dos_version() {
+std::string dos_version(const StartupState& startup) {
     char text[16];
-    int minor = (g_startup.dos_minor / 10) * 10;
-    std::snprintf(text, sizeof text, "%d.%02d", g_startup.dos_major, minor);
+    int minor = (startup.dos_minor / 10) * 10;
+    std::snprintf(text, sizeof text, "%d.%02d", startup.dos_major, minor);
     return text;
 }
 
-std::string command_line_with(const std::string& word) {
+std::string command_line_with(const StartupState& startup, const std::string& word) {
     if (word.empty()) return "";
     for (int i = 1; i <= 9; ++i)
-        if (find_nocase(g_startup.command_line[i], word) != std::string::npos) return g_startup.command_line[i];
+        if (find_nocase(startup.command_line[i], word) != std::string::npos) return startup.command_line[i];
     return "";
 }
 
-std::string command_line() {
-    std::string out = g_startup.command_line[0];
+std::string command_line(const StartupState& startup) {
+    std::string out = startup.command_line[0];
     for (int i = 1; i < 10; ++i)
-        if (!g_startup.command_line[i].empty()) out += " " + g_startup.command_line[i];
+        if (!startup.command_line[i].empty()) out += " " + startup.command_line[i];
     return out;
 }
 
@@ -191,10 +191,10 @@ constexpr BuiltinValueRow kRows[] = {
     {"CONFIGNAME", 3, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).config_name; }},
     {"STARTUPNAME", 4, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).startup_name; }},
     {"CHOICETEXT", 5, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).choice_text; }},
-    {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = command_line_with(o); }},
+    {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Session& session, Operand o, Out v) { v = command_line_with(session.startup, o); }},
     {"CRCOFFILE", 7, ValueOperand::Word, 116, [](Session&, Operand o, Out v) { v = crc_of_file(o); }},
-    {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = g_startup.engine_directory; }},
-    {"COMMANDLINE", 10, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = command_line(); }},
+    {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = session.startup.engine_directory; }},
+    {"COMMANDLINE", 10, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = command_line(session.startup); }},
     {"COMPLETIONSTATUS", 12, ValueOperand::None, 0,
      [](Session& session, Operand, Out v) {
          uint8_t s = state(session).completion_status;
@@ -204,7 +204,7 @@ constexpr BuiltinValueRow kRows[] = {
     {"OSERRORCODE", 15, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_error_code); }},
     {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_exit_code); }},
     {"OSEXITCODE", 17, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_exit_code); }},
-    {"DOSVERSION", 18, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = dos_version(); }},
+    {"DOSVERSION", 18, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = dos_version(session.startup); }},
     {"ENVIRONMENTSTRINGFOR", 20, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = host::env_value(ascii_upper(o)); }},
     {"FILEEXTENSIONOF", 25, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = file_extension_of(ascii_upper(o)); }},
     {"FILENAMEOF", 26, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = file_name_of(ascii_upper(o)); }},
@@ -219,10 +219,10 @@ constexpr BuiltinValueRow kRows[] = {
      },
      "DETERMINE"},
     {"INSTALLMODE", 32, ValueOperand::None, 0,
-     [](Session&, Operand, Out v) { v = g_install_mode == 1 ? "Uninstall" : g_install_mode == 2 ? "Preview" : "Install"; }},
+     [](Session& session, Operand, Out v) { v = session.install_mode == 1 ? "Uninstall" : session.install_mode == 2 ? "Preview" : "Install"; }},
     {"NOCHARACTER", 42, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::string(1, no()); }},
     {"NOWORD", 43, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = fetch_message_line(3); }},
-    {"OSVERSION", 44, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = dos_version(); }},
+    {"OSVERSION", 44, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = dos_version(session.startup); }},
     {"SCRIPTERRORCODE", 47, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(session.run.script_error_code); }},
     {"SIZEOFFILE", 48, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = std::to_string(file_size(o)); }},
     {"SYSTEMDATE", 50, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = clock_text(true); }},

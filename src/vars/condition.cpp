@@ -115,7 +115,7 @@ constexpr ConditionWordRow kRows[] = {
     {"MEDIAISFORMATTED", kNone, 0, 0, not_available},
     {"OS2", kNone, 0, 0, never},
     {"WINDOWS", kNone, 0, 0, never},
-    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session&, Operand, Error) { return g_startup.dbcs_mode != 0; }},
+    {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session& session, Operand, Error) { return session.startup.dbcs_mode != 0; }},
 };
 
 bool decide(Session& session, const ConditionWordRow& row, const std::string& operand) {

@@ -94,7 +94,7 @@ void expand_predefined(Session& session, std::string& t) {
         take("[BootDrive]", std::string(p.boot_drive ? 1 : 0, p.boot_drive));
         if (len == 0 && starts_with_nocase(rest, "[CommandLine") && rest.size() >= 14 && digit(rest[12]) && rest[13] == ']') {
             len = 14;
-            value = g_startup.command_line[rest[12] - '0'];
+            value = session.startup.command_line[rest[12] - '0'];
         }
         take("[InstallationDirectory]", p.installation_directory);
         take("[InstallFromDirectory]", p.install_from_directory);

@@ -88,7 +88,7 @@ void full_path_in(Session& session, std::string& arg) {
     if (name.empty()) return;
     if (!path_only) {
         arg = find_in(current_dir_path(), name);
-        if (arg.empty() && !g_startup.engine_directory.empty()) arg = find_in(g_startup.engine_directory, name);
+        if (arg.empty() && !session.startup.engine_directory.empty()) arg = find_in(session.startup.engine_directory, name);
         if (!arg.empty()) return;
     }
     std::string path = host::env_value("PATH");

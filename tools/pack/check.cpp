@@ -277,8 +277,8 @@ class ScriptCheck {
         session_.state<InterpState>().control.call_level = 0;
         session_.run.compile_error_count = 0;
         session_.current_script_slot = 0;
-        g_startup.block_keyword_warning = 0;
-        g_startup.no_direct_video = 1;
+        session_.startup.block_keyword_warning = 0;
+        session_.startup.no_direct_video = 1;
         session_.set_port<CompileReports>(std::make_unique<Reports>(*this));
         session_.set_port<VarsErrors>(std::make_unique<Errors>(*this));
         reading_ = true;

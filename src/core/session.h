@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/line.h"
+#include "core/module.h"
 #include "core/node.h"
 
 // A subsystem's state record. The subsystem creates it in the session (create_state) and destroys
@@ -32,6 +33,15 @@ public:
     int line_number = 0;             // its line number (0-based)
     bool runs_script = true;         // false for the session of a report made outside any run
 
+    // The expansion split_arguments applies when asked to expand (start-up gives the variable
+    // store's segment expansion); without one the text stays as it is.
+    ArgumentExpander argument_expander = nullptr;
+
+    // The modules of the run (start-up's table) and the indexes built from them that dispatch,
+    // expansion and the condition evaluator look names up in.
+    void use_modules(ModuleTable table) { modules_.build(table); }
+    const ModuleIndex& modules() const { return modules_; }
+
     // The line number reports show for the current line.
     int report_line() const { return line_number + 1; }
 
@@ -53,5 +63,6 @@ public:
     }
 
 private:
+    ModuleIndex modules_;
     std::unique_ptr<ModuleState> states_[kModuleSlots];
 };

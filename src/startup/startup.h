@@ -13,11 +13,13 @@
 void run_exit_cleanup();
 
 // ---- entry points ----------------------------------------------------------------------------
-// Registers every subsystem's commands, providers and hooks, in a fixed order (engine_main does it
-// first; in-process tests do it after starting the host).
+// Registers the providers and hooks through which the lower layers reach the upper ones
+// (engine_main does it first; in-process tests do it after starting the host).
 void register_subsystems();
-// Every subsystem's state record, made in `session` (engine_main does it for the run's session;
-// in-process tests do it for theirs).
+// Gives `session` the table of every subsystem's module (its command rows, built-in values and
+// condition words; a keyword without a fate or a place of the search order without a row ends
+// the process, code 255), the argument expander, and every module's state record (engine_main
+// does it for the run's session; in-process tests do it for theirs).
 void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;

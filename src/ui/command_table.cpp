@@ -3,7 +3,7 @@
 // get_menu_choice.)
 #include "ui/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
 
 namespace {
 
@@ -16,4 +16,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_ui_commands() { register_commands(kRows); }
+const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, nullptr};

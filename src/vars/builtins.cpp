@@ -235,7 +235,7 @@ constexpr BuiltinValueRow kRows[] = {
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(Session& session, std::string& text) {
     std::string u = upper_cased(text);
-    ValueMatch m = find_first_value(u);
+    ValueMatch m = session.modules().find_first_value(u);
     if (!m.row) return false;
     const BuiltinValueRow& b = *m.row;
     size_t at = m.at;
@@ -293,10 +293,7 @@ void builtins_in(Session& session, std::string& text) {
 
 }  // namespace vars
 
-void register_vars_builtins() {
-    register_builtin_values(vars::kRows);
-    vars::register_own_condition_words();
-}
+const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, nullptr};
 
 void expand_builtin_values(Session& session, std::string& text) {
     vars::guarded_void([&] { vars::builtins_in(session, text); });

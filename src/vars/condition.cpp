@@ -85,7 +85,9 @@ constexpr auto kWord = ConditionOperand::Word;
 using S = BuiltinState;
 
 // The variable store's own condition words: the engine state it keeps, directories and files.
-constexpr ConditionWordRow kRows[] = {
+}  // namespace
+
+constexpr ConditionWordRow kOwnConditionWords[] = {
     {"COPYFILESINPROGRESS", kNone, 0, 0, flag<&S::copy_files_in_progress>},
     {"GETQUEDFILESINPROGRESS", kNone, 0, 0, flag<&S::get_qued_files_in_progress>},
     {"DETERMINEINSTALLATIONDRIVEINPROGRESS", kNone, 0, 0, flag<&S::determine_drive_in_progress>},
@@ -114,6 +116,8 @@ constexpr ConditionWordRow kRows[] = {
     {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session&, Operand, Error) { return g_startup.dbcs_mode != 0; }},
 };
 
+namespace {
+
 bool decide(Session& session, const ConditionWordRow& row, const std::string& operand) {
     int error = 0;
     bool value = row.test(session, operand, error);
@@ -123,10 +127,9 @@ bool decide(Session& session, const ConditionWordRow& row, const std::string& op
 
 }  // namespace
 
-void register_own_condition_words() { register_condition_words(kRows); }
 
 bool drive_test(Session& session, std::string_view name, char letter) {
-    const ConditionWordRow* row = find_condition_word(name);
+    const ConditionWordRow* row = session.modules().find_condition_word(name);
     int error = 0;
     return row && row->test(session, std::string(1, letter), error);
 }
@@ -178,7 +181,7 @@ void replace_booleans_in(Session& session, std::string& t) {
     std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
         size_t length = 0;
-        const ConditionWordRow* row = condition_word_at(u, i, length);
+        const ConditionWordRow* row = session.modules().condition_word_at(u, i, length);
         if (row) replace_word(session, t, u, i, *row, length);
     }
 }

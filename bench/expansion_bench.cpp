@@ -21,8 +21,9 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    register_subsystems();   // the rows of built-in values and condition words
+    register_subsystems();
     Session& session = bench_session();
+    create_session_states(session);   // the rows of built-in values and condition words
     register_line_variables(session, "[Number1] [String1] [Dir1] [YesOrNo1]", 1);
     static char l0[] = "DefineVariables", l1[] = "Text [Title] := Quill Product", l2[] = "EndDefineVariables";
     static LineNode n2{l2}, n1{l1}, n0{l0};

@@ -9,6 +9,7 @@
 #include "codec/crc32.h"
 #include "codec/explode.h"
 #include "core/runtime.h"
+#include "core/session.h"
 
 namespace {
 
@@ -32,15 +33,13 @@ struct LoadedModule {
     char yes = 'Y', no = 'N';
     uint32_t running_crc = 0xFFFFFFFFu;
 };
-// The language in use: the loaded module, whether a report of a missing argument is being made,
-// and the upper-case table. The one object of this folder that stays global: the exit clean-up
-// runs from the host layer's exit hook, which carries no context, and prints its messages from
-// the module (README, "What stays global").
+// The language in use: the loaded module and whether a report of a missing argument is being
+// made. The one object of this folder that stays global: the exit clean-up runs from the host
+// layer's exit hook and the critical-error box from the host layer's critical handler, neither of
+// which carries a context, and both print messages of the module (README, "What stays global").
 struct Language {
     LoadedModule module;
     bool reporting_missing_argument = false;
-    bool own_case_table = true;
-    uint8_t dos_case_table[2 + 128] = {};  // 16-bit size word, then 0x80..0xFF
 };
 Language g_language;
 
@@ -352,37 +351,38 @@ std::string fetch_message_line(int number, MessageArgs args) {
 
 // ---- case conversion -----------------------------------------------------------------------
 
-void prepare_case_conversion() {
-    g_language.own_case_table = true;
+void prepare_case_conversion(Session& session) {
+    CaseTable& table = session.case_table;
+    table.own = true;
     bool version_ok = g_startup.dos_major > 3 || (g_startup.dos_major == 3 && g_startup.dos_minor >= 30);
     if (!version_ok) return;
     if (host::machine_fact("country").empty()) return;  // no country information
     int country = host::machine_fact_int("country", 1);
     if (country == 1) return;
-    fetch_dos_case_table(host::machine_fact_int("codepage", 437), g_language.dos_case_table);
-    g_language.own_case_table = false;
+    fetch_dos_case_table(host::machine_fact_int("codepage", 437), table.dos);
+    table.own = false;
 }
 
-bool using_own_case_table() { return g_language.own_case_table; }
+bool using_own_case_table(const Session& session) { return session.case_table.own; }
 
-uint8_t upper_case_char(uint8_t c) {
+uint8_t upper_case_char(const Session& session, uint8_t c) {
     if (c < 0x81) return ascii_upper(c);
-    if (!g_language.own_case_table) return g_language.dos_case_table[2 + (c - 0x80)];
+    if (!session.case_table.own) return session.case_table.dos[2 + (c - 0x80)];
     if (c <= 0xA5) return kOwnCaseTable[c - 0x80];
     return c;
 }
 
-void upper_case_text(std::string& text) {
-    for (char& c : text) c = static_cast<char>(upper_case_char(static_cast<uint8_t>(c)));
+void upper_case_text(const Session& session, std::string& text) {
+    for (char& c : text) c = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(c)));
 }
 
-std::string upper_cased(std::string_view text) {
+std::string upper_cased(const Session& session, std::string_view text) {
     std::string out(text);
-    upper_case_text(out);
+    upper_case_text(session, out);
     return out;
 }
 
-void upper_case_text(char* text) {
+void upper_case_text(const Session& session, char* text) {
     if (!text) return;
-    for (; *text; ++text) *text = static_cast<char>(upper_case_char(static_cast<uint8_t>(*text)));
+    for (; *text; ++text) *text = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(*text)));
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/line.h"
+#include "core/messages.h"
 #include "core/module.h"
 #include "core/node.h"
 
@@ -36,6 +37,8 @@ public:
     // The expansion split_arguments applies when asked to expand (start-up gives the variable
     // store's segment expansion); without one the text stays as it is.
     ArgumentExpander argument_expander = nullptr;
+    // The upper-case table of the run (prepare_case_conversion).
+    CaseTable case_table;
 
     // The modules of the run (start-up's table) and the indexes built from them that dispatch,
     // expansion and the condition evaluator look names up in.

@@ -389,7 +389,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 17.
     debug_text("Initializing multilingual case handler\n");
-    prepare_case_conversion();
+    prepare_case_conversion(session);
 
     // 18.
     debug_text("Setting cursor off\n");

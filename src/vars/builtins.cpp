@@ -234,7 +234,7 @@ constexpr BuiltinValueRow kRows[] = {
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(Session& session, std::string& text) {
-    std::string u = upper_cased(text);
+    std::string u = upper_cased(session, text);
     ValueMatch m = session.modules().find_first_value(u);
     if (!m.row) return false;
     const BuiltinValueRow& b = *m.row;

@@ -23,7 +23,7 @@ bool is_class(const std::string& w) {
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
 void parse_class(Session& session, std::string operand, int error, char& l, std::string& cls) {
     expand_text_in(session, operand);
-    upper_case_text(operand);
+    upper_case_text(session, operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
     if (p >= operand.size() || !letter(operand[p])) fail(session, error);
@@ -254,7 +254,7 @@ bool simple_in(Session& session, const std::string& input) {
         expand_text_in(session, right);
         trim(left);
         trim(right);
-        return upper_cased(left).find(upper_cased(right)) != std::string::npos;
+        return upper_cased(session, left).find(upper_cased(session, right)) != std::string::npos;
     }
     if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;
@@ -304,8 +304,8 @@ bool simple_in(Session& session, const std::string& input) {
     if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(session, 199);
     collapse(left);
     collapse(right);
-    upper_case_text(left);
-    upper_case_text(right);
+    upper_case_text(session, left);
+    upper_case_text(session, right);
     if (right == "BLANKSTRING") right.clear();
     int cmp;
     if (all_digits(left) && all_digits(right)) {
@@ -385,7 +385,7 @@ void flat_condition_in(Session& session, std::string& t) {
 }
 
 bool condition_in(Session& session, const std::string& input) {
-    std::string t = upper_cased(input);
+    std::string t = upper_cased(session, input);
     expand_text_in(session, t);
     for (;;) {
         size_t open = t.find('(');

@@ -26,7 +26,7 @@ namespace vars {
 namespace {
 
 // The first character of a Logical value, upper-cased the country's way; 0 for an empty value.
-int logical_letter(const std::string& value) { return value.empty() ? 0 : upper_case_char(static_cast<uint8_t>(value[0])); }
+int logical_letter(const Session& session, const std::string& value) { return value.empty() ? 0 : upper_case_char(session, static_cast<uint8_t>(value[0])); }
 
 std::string g_address_text;
 
@@ -226,9 +226,9 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
             break;
         default: {
             collapse(value);
-            int c = logical_letter(value);
-            if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
-            else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
+            int c = logical_letter(session, value);
+            if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(f) = 1;
+            else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(f) = 0;
             else count_error(session, 88, name, line);
             break;
         }
@@ -425,9 +425,9 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
                 break;
             case VK_Text: *text_at(f) = value; break;
             default: {
-                int c = logical_letter(value);
-                if (c && c == logical_letter(std::string(1, yes()))) *logical_at(f) = 1;
-                else if (c && c == logical_letter(std::string(1, no()))) *logical_at(f) = 0;
+                int c = logical_letter(session, value);
+                if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(f) = 1;
+                else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(f) = 0;
                 else fail(session, 88);
                 break;
             }

@@ -1,5 +1,5 @@
 // The built-in values and the condition word the library and its file queue answer: their rows
-// and the registrar.
+// (the module in command_table.cpp points to them).
 #include <cstdio>
 #include <cstdlib>
 #include <string>

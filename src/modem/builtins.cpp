@@ -1,4 +1,4 @@
-// The built-in values of the chosen modem: their rows and the registrar.
+// The built-in values of the chosen modem: their rows (the module in command_table.cpp points to them).
 #include <string>
 
 #include "modem/command_table.h"

@@ -1,5 +1,5 @@
 // The built-in values and condition words the machine survey and the drive map answer: their
-// rows and the registrar.
+// rows (its module, in command_table.cpp, points to them).
 #include <cstdio>
 #include <string>
 

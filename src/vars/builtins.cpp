@@ -1,6 +1,7 @@
 // Built-in value names: found anywhere in a text (also inside longer words), one replacement
 // per pass, the first name of the search order that occurs winning each pass. The names are the
-// registered rows (rows.cpp); the variable store's own rows are here.
+// rows of the session's modules (its ModuleIndex); the variable store's own rows and its module
+// are here.
 #include <cstdio>
 
 #include "core/cursor.h"

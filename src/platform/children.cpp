@@ -233,7 +233,7 @@ struct Scratch {
     std::string dir;
     ~Scratch() {
         if (dir.empty()) return;
-        static const char* kFiles[] = {"dosbox.conf", "RUN.BAT",      "LOADER.COM",
+        static constexpr const char* kFiles[] = {"dosbox.conf", "RUN.BAT",      "LOADER.COM",
                                        "RUN.DAT",     "EXITCODE.TXT", "dosbox.log"};
         for (const char* f : kFiles) unlink((dir + "/" + f).c_str());
         // DOSBox keeps its own settings under HOME (the scratch directory); whatever it made goes.

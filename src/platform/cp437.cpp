@@ -1,8 +1,9 @@
 // Code page 437: the 256 glyphs as Unicode code points, and the way back.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/host_internal.h"
 
@@ -45,22 +46,47 @@ constexpr std::array<uint16_t, 256> kGlyph = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-const std::unordered_map<uint32_t, uint8_t>& reverse_table() {
-    static const std::unordered_map<uint32_t, uint8_t> table = [] {
-        std::unordered_map<uint32_t, uint8_t> t;
-        for (int i = 255; i >= 1; --i) t[kGlyph[i]] = static_cast<uint8_t>(i);
-        t[0x20] = 0x20;
-        // Look-alikes that terminals and editors produce for the same glyphs.
-        t[0x03B2] = 0xE1;  // beta for sharp s
-        t[0x2211] = 0xE4;  // n-ary sum for sigma
-        t[0x03BC] = 0xE6;  // mu for micro
-        t[0x2205] = 0xED;  // empty set for phi
-        t[0x2208] = 0xEE;  // element of for epsilon
-        t[0x2126] = 0xEA;  // ohm for omega
-        return t;
-    }();
-    return table;
+// The way back, sorted by code point: every glyph's code point gives its lowest byte (0x20 gives
+// the space itself), and look-alikes that terminals and editors produce for the same glyphs.
+struct Reverse {
+    uint32_t code_point;
+    uint8_t byte;
+};
+constexpr Reverse kLookAlikes[] = {
+    {0x20, 0x20},
+    {0x03B2, 0xE1},  // beta for sharp s
+    {0x2211, 0xE4},  // n-ary sum for sigma
+    {0x03BC, 0xE6},  // mu for micro
+    {0x2205, 0xED},  // empty set for phi
+    {0x2208, 0xEE},  // element of for epsilon
+    {0x2126, 0xEA},  // ohm for omega
+};
+struct ReverseTable {
+    Reverse rows[255 + std::size(kLookAlikes)];
+    size_t count;
+};
+
+constexpr ReverseTable make_reverse_table() {
+    ReverseTable t{};
+    auto put = [&t](uint32_t code_point, uint8_t byte) {
+        for (size_t k = 0; k < t.count; ++k)
+            if (t.rows[k].code_point == code_point) {
+                t.rows[k].byte = byte;
+                return;
+            }
+        t.rows[t.count++] = {code_point, byte};
+    };
+    for (int i = 255; i >= 1; --i) put(kGlyph[i], static_cast<uint8_t>(i));
+    for (const Reverse& r : kLookAlikes) put(r.code_point, r.byte);
+    for (size_t k = 1; k < t.count; ++k)  // insertion sort by code point
+        for (size_t m = k; m > 0 && t.rows[m - 1].code_point > t.rows[m].code_point; --m) {
+            Reverse r = t.rows[m];
+            t.rows[m] = t.rows[m - 1];
+            t.rows[m - 1] = r;
+        }
+    return t;
 }
+constexpr ReverseTable kReverse = make_reverse_table();
 
 void append_utf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -86,9 +112,10 @@ uint32_t cp437_glyph(uint8_t c) { return kGlyph[c]; }
 
 int cp437_from_unicode(uint32_t code_point) {
     if (code_point < 0x80) return static_cast<int>(code_point);
-    const auto& t = reverse_table();
-    auto it = t.find(code_point);
-    return it == t.end() ? -1 : it->second;
+    const Reverse* end = kReverse.rows + kReverse.count;
+    const Reverse* it = std::lower_bound(kReverse.rows, end, code_point,
+                                         [](const Reverse& r, uint32_t cp) { return r.code_point < cp; });
+    return it != end && it->code_point == code_point ? it->byte : -1;
 }
 
 std::string cp437_to_utf8(std::string_view text, bool glyphs) {

@@ -872,8 +872,9 @@ void remove_stale_temporaries_once(DirNode& d) {
 void forget_own_pid() { files().own_pid = 0; }
 
 long own_pid() {
-    static const bool registered = pthread_atfork(nullptr, nullptr, forget_own_pid) == 0;
-    if (files().own_pid == 0 || !registered) files().own_pid = static_cast<long>(getpid());
+    int& watch = g.process.fork_watch;
+    if (watch == 0) watch = pthread_atfork(nullptr, nullptr, forget_own_pid) == 0 ? 1 : -1;
+    if (files().own_pid == 0 || watch < 0) files().own_pid = static_cast<long>(getpid());
     return files().own_pid;
 }
 
@@ -1095,12 +1096,13 @@ int create_file(std::string_view path, uint8_t attributes, Handle& out, bool ove
     int e = resolve(path, true, r);
     if (e != E_OK) return e;
     if (r.name.empty()) return E_ACCESS_DENIED;
-    static const mode_t kUmask = [] {
-        mode_t m = umask(022);
-        umask(m);
-        return m;
-    }();
-    mode_t mode = 0666 & ~kUmask;  // what a plain create would give
+    ProcessFacts& p = g.process;
+    if (!p.umask_known) {
+        p.umask = umask(022);
+        umask(p.umask);
+        p.umask_known = true;
+    }
+    mode_t mode = 0666 & ~p.umask;  // what a plain create would give
     bool keep_mode = false;
     if (r.exists) {
         struct stat st = r.lst;

@@ -1,8 +1,11 @@
 #pragma once
 // State shared by the host layer's own files. Nothing outside src/platform/ includes this.
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +18,8 @@
 
 #include "platform/host.h"
 #include "platform/system.h"
+
+struct screen;  // ncurses' SCREEN
 
 namespace host::detail {
 
@@ -129,6 +134,51 @@ struct FileState {
     long proc_fds_pid = 0;       // the process that opened it
 };
 
+// ---- the screen's state (screen.cpp) ----------------------------------------------------------------
+enum class Term { None, Curses, Dumb };
+
+// The terminal as the first take-over set it up. It is kept to the end of the process, through
+// reset_for_tests: ncurses keeps one screen for the terminal, made once.
+struct TerminalState {
+    Term kind = Term::None;
+    ::screen* curses = nullptr;    // ncurses' screen, once made
+    int colour_mode = 0;           // 0 monochrome, 1 eight colours, 2 sixteen colours
+    bool pairs_made[257] = {};     // colour pairs given to ncurses
+    // The controlling terminal's stream when the screen is drawn there (standard output piped to
+    // a file or `tee`; find_draw_terminal opens it). Console text still goes to standard output.
+    FILE* draw_file = nullptr;
+    bool signals_installed = false;  // the fatal-signal handlers
+};
+
+// The cell screen and what the renderer holds of one run.
+struct ScreenState {
+    uint16_t cells[kCols * kRows];
+    uint16_t shadow[kCols * kRows];  // the cells as last drawn
+    bool shadow_valid = false;
+    int cur_row = 0, cur_col = 0;
+    bool cursor_on = true;
+    uint64_t last_flush = 0;
+    bool ever_flushed = false;
+    std::deque<uint16_t> pending;    // keys read while looking whether one is pending
+    std::string dumb_last;           // the text a dumb terminal was last given
+    std::string deferred;            // console output while the terminal shows the cell screen
+    // The terminal has gone (hung up, its reads at their end): nothing more is drawn or waited for.
+    bool term_lost = false;
+    ScreenState() {
+        for (auto& c : cells) c = 0x0720;
+    }
+};
+
+// What is found out once for the whole process; kept through reset_for_tests.
+struct ProcessFacts {
+    bool real_started = false;       // real_ms counts from its first call
+    struct timespec real_start {};
+    bool umask_known = false;        // the process's file-creation mask, asked at the first create
+    mode_t umask = 0;
+    int fork_watch = 0;              // 1: a fork makes the temporaries' process id be asked again
+                                     // (pthread_atfork), -1: that could not be set up, 0: not tried
+};
+
 enum class ClockMode { Virtual, Real };
 enum class ExecMode { Dosbox, Host, Off };
 
@@ -174,6 +224,9 @@ struct State {
     uint64_t virtual_ms = 0;
     int64_t clock_start_epoch = 0;   // seconds (local wall clock as the machine shows it)
     bool clock_start_fixed = false;
+    ScreenState screen;
+    TerminalState terminal;   // kept through reset_for_tests
+    ProcessFacts process;     // kept through reset_for_tests
 
     FileState files;   // last: its kept directories close through the system above
 };

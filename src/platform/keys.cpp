@@ -14,7 +14,7 @@ void reset_keys() {}
 
 // BIOS word of a character typed on a US keyboard: scan code high, character low.
 uint16_t char_key(uint8_t c) {
-    static const char* kRows[] = {
+    static constexpr const char* kRows[] = {
         // scan code of the first character in each run, then the characters
         "\x02" "1234567890-=",  "\x10" "qwertyuiop[]", "\x1E" "asdfghjkl;'`", "\x2B" "\\zxcvbnm,./",
         "\x02" "!@#$%^&*()_+", "\x10" "QWERTYUIOP{}", "\x1E" "ASDFGHJKL:\"~", "\x2B" "|ZXCVBNM<>?",

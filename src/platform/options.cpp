@@ -409,9 +409,10 @@ std::vector<std::string> init(int argc, char** argv) {
             g.screen_log_attributes = true;
             continue;
         }
-        static const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom", "network",
-                                        "ramdrive", "label", "free", "readonly", "machine", "env",
-                                        "keys", "keys-text", "screen-log", "clock", "exec", "printer"};
+        static constexpr const char* kValued[] = {"installer", "source", "drive", "floppy", "cdrom",
+                                                  "network", "ramdrive", "label", "free", "readonly",
+                                                  "machine", "env", "keys", "keys-text", "screen-log",
+                                                  "clock", "exec", "printer"};
         bool known = false;
         for (const char* k : kValued) known |= name == k;
         if (!known) option_error("unknown host option " + option);
@@ -670,8 +671,12 @@ void reset_for_tests() {
     reset_screen();
     reset_keys();
     auto interceptor = std::move(g.interceptor);
+    TerminalState terminal = g.terminal;
+    ProcessFacts process = g.process;
     g = State{};
     g.interceptor = std::move(interceptor);
+    g.terminal = terminal;
+    g.process = process;
     g.env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
 }
 

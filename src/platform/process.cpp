@@ -209,14 +209,14 @@ void console_flush() { std::fflush(stdout); }
 // ---- clock ------------------------------------------------------------------------------------
 namespace detail {
 uint64_t real_ms() {
-    static bool started = false;
-    static struct timespec start;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!started) {
-        start = now;
-        started = true;
+    ProcessFacts& p = g.process;
+    if (!p.real_started) {
+        p.real_start = now;
+        p.real_started = true;
     }
+    const struct timespec& start = p.real_start;
     // Whole nanoseconds first: a negative nanosecond difference divided on its own rounds up.
     int64_t ns = (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000000LL +
                  (static_cast<int64_t>(now.tv_nsec) - start.tv_nsec);

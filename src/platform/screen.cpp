@@ -32,65 +32,40 @@ uint16_t char_key(uint8_t c);  // keys.cpp
 
 namespace {
 
-uint16_t g_cells[kCols * kRows];
-uint16_t g_shadow[kCols * kRows];
-bool g_shadow_valid = false;
-int g_cur_row = 0, g_cur_col = 0;
-bool g_cursor_on = true;
-uint64_t g_last_flush = 0;
-bool g_ever_flushed = false;
+// What gives the terminal back from a signal handler, where no ncurses call may be made: whether
+// the cell screen is shown, where it is drawn (standard output when that is a terminal, otherwise
+// the controlling terminal, opened by find_draw_terminal), the terminal's modes from before the
+// take-over, and the escape strings that undo what ncurses set. `in_signal` keeps it to one restore.
+struct TerminalRestore {
+    volatile sig_atomic_t in_signal = 0;
+    bool active = false;             // the alternate screen is in use now
+    int draw_fd = STDOUT_FILENO;
+    bool termios_saved = false;
+    struct termios saved_termios;
+    char seq[256];
+    size_t len = 0;
+};
+TerminalRestore g_restore;
 
-// Terminal state.
-enum class Term { None, Curses, Dumb };
-Term g_term = Term::None;
-bool g_active = false;           // the alternate screen is in use now
-SCREEN* g_screen = nullptr;
-int g_colour_mode = 0;           // 0 monochrome, 1 eight colours, 2 sixteen colours
-bool g_pairs_made[257];
-struct termios g_saved_termios;
-bool g_termios_saved = false;
-std::deque<uint16_t> g_pending;
-std::string g_dumb_last;
-std::string g_deferred;          // console output while the terminal shows the cell screen
-// The terminal has gone (hung up, its reads at their end): nothing more is drawn or waited for.
-bool g_term_lost = false;
-// Where the screen is drawn: standard output when it is a terminal, otherwise (output piped to a
-// file or `tee`) the controlling terminal, opened by find_draw_terminal. Console text still goes
-// to standard output either way.
-int g_draw_fd = STDOUT_FILENO;
-FILE* g_draw_file = nullptr;     // the controlling terminal's stream, when it was opened
-FILE* draw_stream() { return g_draw_file ? g_draw_file : stdout; }
+ScreenState& screen() { return g.screen; }
+TerminalState& terminal() { return g.terminal; }
+
+FILE* draw_stream() { return terminal().draw_file ? terminal().draw_file : stdout; }
 
 void write_deferred() {
-    if (g_deferred.empty()) return;
-    std::fwrite(g_deferred.data(), 1, g_deferred.size(), stdout);
-    g_deferred.clear();
+    if (screen().deferred.empty()) return;
+    std::fwrite(screen().deferred.data(), 1, screen().deferred.size(), stdout);
+    screen().deferred.clear();
     std::fflush(stdout);
 }
-
-// Escape strings for restoring the terminal from a signal handler (no ncurses calls there).
-// g_in_signal keeps it to one restore.
-char g_restore_seq[256];
-size_t g_restore_len = 0;
-volatile sig_atomic_t g_in_signal = 0;
-
-void init_cells() {
-    for (auto& c : g_cells) c = 0x0720;
-    g_shadow_valid = false;
-    g_cur_row = g_cur_col = 0;
-    g_cursor_on = true;
-}
-struct CellInit {
-    CellInit() { init_cells(); }
-} g_cell_init;
 
 void append_cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     if (!s || s == reinterpret_cast<char*>(-1)) return;
     size_t n = std::strlen(s);
-    if (g_restore_len + n >= sizeof g_restore_seq) return;
-    std::memcpy(g_restore_seq + g_restore_len, s, n);
-    g_restore_len += n;
+    if (g_restore.len + n >= sizeof g_restore.seq) return;
+    std::memcpy(g_restore.seq + g_restore.len, s, n);
+    g_restore.len += n;
 }
 
 // A fatal signal: the terminal back, then the signal's default action.
@@ -99,8 +74,6 @@ void on_fatal_signal(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
-
-bool g_signals_installed = false;
 
 constexpr short kDosToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -112,25 +85,25 @@ void cell_style(uint8_t attr, attr_t& a, short& pair) {
     int fg = attr & 15, bg = (attr >> 4) & 15;
     a = A_NORMAL;
     pair = 0;
-    if (g_colour_mode == 0) {
+    if (terminal().colour_mode == 0) {
         if (kLuma[bg] > kLuma[fg]) a |= A_REVERSE;
         else if (fg >= 8) a |= A_BOLD;
         return;
     }
-    if (g_colour_mode == 2) {
+    if (terminal().colour_mode == 2) {
         pair = static_cast<short>(1 + fg + bg * 16);
-        if (!g_pairs_made[pair]) {
+        if (!terminal().pairs_made[pair]) {
             short cf = static_cast<short>(kDosToCurses[fg & 7] + (fg >= 8 ? 8 : 0));
             short cb = static_cast<short>(kDosToCurses[bg & 7] + (bg >= 8 ? 8 : 0));
             init_pair(pair, cf, cb);
-            g_pairs_made[pair] = true;
+            terminal().pairs_made[pair] = true;
         }
         return;
     }
     pair = static_cast<short>(1 + (fg & 7) + (bg & 7) * 8);
-    if (!g_pairs_made[pair]) {
+    if (!terminal().pairs_made[pair]) {
         init_pair(pair, kDosToCurses[fg & 7], kDosToCurses[bg & 7]);
-        g_pairs_made[pair] = true;
+        terminal().pairs_made[pair] = true;
     }
     if (fg >= 8) a |= A_BOLD;
     if (bg >= 8) a |= A_BLINK;
@@ -165,7 +138,7 @@ uint16_t map_curses_key(int r, wint_t ch);
 // The terminal has gone: the run ends as on a hang-up. Returns only while an exit is already
 // under way, which then goes on without the terminal.
 void lose_terminal() {
-    g_term_lost = true;
+    screen().term_lost = true;
     stop_for_lost_terminal();
 }
 
@@ -188,7 +161,7 @@ void check_read_result(ssize_t n) {
 // that a stop signal is acted on soon.
 bool input_step() {
     act_on_stop_signal();
-    if (g_term_lost) return true;
+    if (screen().term_lost) return true;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     int n = poll(&p, 1, 100);
     if (n > 0 && (p.revents & kGone)) {
@@ -203,7 +176,7 @@ bool input_step() {
 // comes back as KEY_RESIZE from the next look. A terminal found gone gives ERR at once.
 int curses_get(wint_t& ch, bool wait) {
     for (;;) {
-        if (g_term_lost) return ERR;
+        if (screen().term_lost) return ERR;
         wtimeout(stdscr, 0);
         int r = wget_wch(stdscr, &ch);
         if (r != ERR) return r;
@@ -212,7 +185,7 @@ int curses_get(wint_t& ch, bool wait) {
             return ERR;
         }
         if (input_step()) {
-            if (g_term_lost) return ERR;
+            if (screen().term_lost) return ERR;
             wtimeout(stdscr, -1);
             errno = 0;
             r = wget_wch(stdscr, &ch);
@@ -236,34 +209,34 @@ bool wait_until_large_enough() {
         show_enlarge_request();
         wint_t ch;
         curses_get(ch, true);
-        if (g_term_lost) return false;
+        if (screen().term_lost) return false;
         // Keys typed over the request are dropped: the user cannot see what they would answer.
     }
     ::erase();
     clearok(stdscr, TRUE);
-    g_shadow_valid = false;
+    screen().shadow_valid = false;
     return true;
 }
 
 // Notices a resize that happened while no key was read (ncurses only reports it to a read).
 void check_resize() {
     struct winsize ws;
-    if (ioctl(g_draw_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    if (ioctl(g_restore.draw_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
     if (ws.ws_row == LINES && ws.ws_col == COLS) return;
     resize_term(ws.ws_row, ws.ws_col);
     ::erase();
     clearok(stdscr, TRUE);
-    g_shadow_valid = false;
+    screen().shadow_valid = false;
 }
 
 void curses_draw() {
-    if (g_term_lost) return;
+    if (screen().term_lost) return;
     check_resize();
     if (!wait_until_large_enough()) return;
     bool any = false;
     for (int i = 0; i < kCols * kRows; ++i) {
-        if (g_shadow_valid && g_shadow[i] == g_cells[i]) continue;
-        uint16_t cell = g_cells[i];
+        if (screen().shadow_valid && screen().shadow[i] == screen().cells[i]) continue;
+        uint16_t cell = screen().cells[i];
         attr_t a;
         short pair;
         cell_style(static_cast<uint8_t>(cell >> 8), a, pair);
@@ -271,31 +244,31 @@ void curses_draw() {
         cchar_t cc;
         setcchar(&cc, wc, a, pair, nullptr);
         mvadd_wch(i / kCols, i % kCols, &cc);
-        g_shadow[i] = cell;
+        screen().shadow[i] = cell;
         any = true;
     }
-    g_shadow_valid = true;
-    curs_set(g_cursor_on ? 1 : 0);
-    move(g_cur_row, g_cur_col);
+    screen().shadow_valid = true;
+    curs_set(screen().cursor_on ? 1 : 0);
+    move(screen().cur_row, screen().cur_col);
     (void)any;
     ::refresh();
 }
 
 void dumb_draw() {
-    if (g_term_lost) return;
+    if (screen().term_lost) return;
     std::string text = screen_text();
-    if (text == g_dumb_last) return;
-    g_dumb_last = text;
+    if (text == screen().dumb_last) return;
+    screen().dumb_last = text;
     std::string out = text + std::string(kCols, '=') + "\n";
-    ssize_t r = write(g_draw_fd, out.data(), out.size());
+    ssize_t r = write(g_restore.draw_fd, out.data(), out.size());
     (void)r;
 }
 
 void handle_resize() {
-    if (g_term != Term::Curses) return;
+    if (terminal().kind != Term::Curses) return;
     ::erase();
     clearok(stdscr, TRUE);
-    g_shadow_valid = false;
+    screen().shadow_valid = false;
     curses_draw();
 }
 
@@ -341,7 +314,7 @@ uint16_t map_curses_key(int r, wint_t ch) {
 
 // Reads one key from the terminal; `wait` blocks. 0 when nothing usable came.
 uint16_t term_get(bool wait) {
-    if (g_term == Term::Curses) {
+    if (terminal().kind == Term::Curses) {
         for (;;) {
             wint_t ch;
             int r = curses_get(ch, wait);
@@ -355,13 +328,13 @@ uint16_t term_get(bool wait) {
             if (k || !wait) return k;
         }
     }
-    if (g_term == Term::Dumb) {
+    if (terminal().kind == Term::Dumb) {
         for (;;) {
-            if (g_term_lost) return 0;
+            if (screen().term_lost) return 0;
             if (wait)
                 while (!input_step()) {
                 }
-            if (g_term_lost) return 0;
+            if (screen().term_lost) return 0;
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, 0) <= 0) return 0;
             if (p.revents & kGone) {
@@ -395,7 +368,7 @@ namespace detail {
 bool find_draw_terminal() {
     if (!isatty(STDIN_FILENO)) return false;
     if (isatty(STDOUT_FILENO)) return true;
-    if (g_draw_file) return true;
+    if (terminal().draw_file) return true;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     FILE* f = isatty(fd) ? fdopen(fd, "w") : nullptr;
@@ -403,61 +376,56 @@ bool find_draw_terminal() {
         close(fd);
         return false;
     }
-    g_draw_file = f;
-    g_draw_fd = fd;
+    terminal().draw_file = f;
+    g_restore.draw_fd = fd;
     return true;
 }
 
 void reset_screen() {
     terminal_restore_for_exit();
-    if (g_draw_file && !g_screen) {  // ncurses keeps using its stream once it has one
-        std::fclose(g_draw_file);
-        g_draw_file = nullptr;
-        g_draw_fd = STDOUT_FILENO;
+    if (terminal().draw_file && !terminal().curses) {  // ncurses keeps using its stream once it has one
+        std::fclose(terminal().draw_file);
+        terminal().draw_file = nullptr;
+        g_restore.draw_fd = STDOUT_FILENO;
     }
-    init_cells();
-    g_pending.clear();
-    g_dumb_last.clear();
-    g_deferred.clear();
-    g_ever_flushed = false;
-    g_term_lost = false;
+    g.screen = ScreenState{};
 }
 
 void terminal_restore_for_exit() {
-    if (!g_active) return;
-    if (g_term == Term::Curses) {
+    if (!g_restore.active) return;
+    if (terminal().kind == Term::Curses) {
         curs_set(1);
         endwin();
     }
-    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    if (g_restore.termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved_termios);
     std::fflush(draw_stream());
     std::fflush(stdout);
-    g_active = false;
+    g_restore.active = false;
     write_deferred();
 }
 
 void console_output(std::string_view utf8) {
-    if (g_active && g_term == Term::Curses) {
-        g_deferred.append(utf8);  // shown when the terminal is given back
+    if (g_restore.active && terminal().kind == Term::Curses) {
+        screen().deferred.append(utf8);  // shown when the terminal is given back
         return;
     }
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
 void terminal_restore_from_signal() {
-    if (g_in_signal || !g_active) return;
-    g_in_signal = 1;
-    if (g_restore_len) {
-        ssize_t r = write(g_draw_fd, g_restore_seq, g_restore_len);
+    if (g_restore.in_signal || !g_restore.active) return;
+    g_restore.in_signal = 1;
+    if (g_restore.len) {
+        ssize_t r = write(g_restore.draw_fd, g_restore.seq, g_restore.len);
         (void)r;
     }
-    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    if (g_restore.termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved_termios);
 }
 
 // SIGTERM, SIGHUP and SIGINT are the stop signals, caught from the start (process.cpp).
 void install_terminal_signal_handlers() {
-    if (g_signals_installed) return;
-    g_signals_installed = true;
+    if (terminal().signals_installed) return;
+    terminal().signals_installed = true;
     for (int sig : {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
@@ -469,62 +437,62 @@ void install_terminal_signal_handlers() {
 }
 
 uint16_t terminal_read_key() {
-    if (!g_pending.empty()) {
-        uint16_t k = g_pending.front();
-        g_pending.pop_front();
+    if (!screen().pending.empty()) {
+        uint16_t k = screen().pending.front();
+        screen().pending.pop_front();
         return k;
     }
-    if (!g_active) {  // waiting for a key needs the terminal: take it over and draw
+    if (!g_restore.active) {  // waiting for a key needs the terminal: take it over and draw
         take_over_screen();
         flush_screen();
     }
-    if (g_term == Term::None) {  // no terminal after all: behave as an exhausted key script
+    if (terminal().kind == Term::None) {  // no terminal after all: behave as an exhausted key script
         std::fputs("no more keys\n", stderr);
         exit_process(254);
     }
     uint16_t k = term_get(true);
     // Gone while an exit was under way (else the run has ended already): no key will come, and
     // nothing that waits for one may go on.
-    if (g_term_lost) exit_process(128 + SIGHUP);
+    if (screen().term_lost) exit_process(128 + SIGHUP);
     return k;
 }
 
 bool terminal_key_pending() {
-    if (!g_pending.empty()) return true;
-    if (!g_active) return false;
+    if (!screen().pending.empty()) return true;
+    if (!g_restore.active) return false;
     uint16_t k = term_get(false);
-    if (k) g_pending.push_back(k);
+    if (k) screen().pending.push_back(k);
     return k != 0;
 }
 
 void terminal_flush_keys() {
-    g_pending.clear();
-    if (!g_active) return;
+    screen().pending.clear();
+    if (!g_restore.active) return;
     while (term_get(false)) {
     }
 }
 }  // namespace detail
 
 // ---- cells -----------------------------------------------------------------------------------
-uint16_t* screen_cells() { return g_cells; }
+uint16_t* screen_cells() { return screen().cells; }
 int screen_rows() { return machine_fact_int("rows", 25); }
 
 void set_cursor(int row, int col) {
-    g_cur_row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
-    g_cur_col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
+    screen().cur_row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+    screen().cur_col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
 }
 void get_cursor(int& row, int& col) {
-    row = g_cur_row;
-    col = g_cur_col;
+    row = screen().cur_row;
+    col = screen().cur_col;
 }
-void show_cursor(bool on) { g_cursor_on = on; }
-bool cursor_visible() { return g_cursor_on; }
+void show_cursor(bool on) { screen().cursor_on = on; }
+bool cursor_visible() { return screen().cursor_on; }
 bool headless() { return g.headless; }
 
 void take_over_screen() {
-    if (g.headless || g_active) return;
-    if (g_term == Term::None) {
-        if (tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) g_termios_saved = true;
+    if (g.headless || g_restore.active) return;
+    if (terminal().kind == Term::None) {
+        if (tcgetattr(STDIN_FILENO, &g_restore.saved_termios) == 0) g_restore.termios_saved = true;
         const char* term = std::getenv("TERM");
         const char* no_colour = std::getenv("NO_COLOR");
         bool dumb = !term || !*term || std::strcmp(term, "dumb") == 0;
@@ -534,12 +502,12 @@ void take_over_screen() {
             setlocale(LC_CTYPE, "");
             if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
             std::fflush(stdout);
-            g_screen = newterm(nullptr, draw_stream(), stdin);
-            if (g_screen) {
-                g_term = Term::Curses;
+            terminal().curses = newterm(nullptr, draw_stream(), stdin);
+            if (terminal().curses) {
+                terminal().kind = Term::Curses;
                 // What endwin puts back: attributes and colours, the cursor, the keypad's
                 // normal mode, the normal screen.
-                g_restore_len = 0;
+                g_restore.len = 0;
                 append_cap("sgr0");
                 append_cap("op");
                 append_cap("cnorm");
@@ -547,70 +515,70 @@ void take_over_screen() {
                 append_cap("rmcup");
             }
         }
-        if (g_term == Term::None) {
-            if (!g_termios_saved) return;  // not a terminal at all
-            g_term = Term::Dumb;
+        if (terminal().kind == Term::None) {
+            if (!g_restore.termios_saved) return;  // not a terminal at all
+            terminal().kind = Term::Dumb;
         }
-        if (g_term == Term::Curses) {
+        if (terminal().kind == Term::Curses) {
             raw();
             noecho();
             nonl();
             keypad(stdscr, TRUE);
             set_escdelay(50);
-            g_colour_mode = 0;
+            terminal().colour_mode = 0;
             if (!mono && has_colors() && start_color() == OK) {
-                g_colour_mode = (COLORS >= 16 && COLOR_PAIRS > 256) ? 2 : 1;
+                terminal().colour_mode = (COLORS >= 16 && COLOR_PAIRS > 256) ? 2 : 1;
             }
-            std::memset(g_pairs_made, 0, sizeof g_pairs_made);
+            std::memset(terminal().pairs_made, 0, sizeof terminal().pairs_made);
         } else {
-            struct termios raw_mode = g_saved_termios;
+            struct termios raw_mode = g_restore.saved_termios;
             cfmakeraw(&raw_mode);
             raw_mode.c_oflag |= OPOST | ONLCR;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
-            g_restore_len = 0;
+            g_restore.len = 0;
         }
-    } else if (g_term == Term::Curses) {
+    } else if (terminal().kind == Term::Curses) {
         reset_prog_mode();
         ::refresh();
-    } else if (g_term == Term::Dumb) {
-        struct termios raw_mode = g_saved_termios;
+    } else if (terminal().kind == Term::Dumb) {
+        struct termios raw_mode = g_restore.saved_termios;
         cfmakeraw(&raw_mode);
         raw_mode.c_oflag |= OPOST | ONLCR;
         tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
     }
-    g_active = true;
-    g_shadow_valid = false;
-    g_dumb_last.clear();
+    g_restore.active = true;
+    screen().shadow_valid = false;
+    screen().dumb_last.clear();
     install_terminal_signal_handlers();
 }
 
 void release_screen() {
-    if (!g_active) return;
-    if (g_term == Term::Curses) {
+    if (!g_restore.active) return;
+    if (terminal().kind == Term::Curses) {
         curs_set(1);
         endwin();
     }
-    if (g_termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    if (g_restore.termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved_termios);
     std::fflush(draw_stream());
     std::fflush(stdout);
-    g_active = false;
+    g_restore.active = false;
     write_deferred();
 }
 
 void flush_screen() {
     act_on_stop_signal();
-    g_ever_flushed = true;
-    if (g.headless || !g_active) return;  // nothing is drawn before the screen is taken over
-    if (g_term == Term::Curses) curses_draw();
+    screen().ever_flushed = true;
+    if (g.headless || !g_restore.active) return;  // nothing is drawn before the screen is taken over
+    if (terminal().kind == Term::Curses) curses_draw();
     else dumb_draw();
-    g_last_flush = real_ms();
+    screen().last_flush = real_ms();
 }
 
 void flush_screen_throttled() {
     act_on_stop_signal();
     if (g.headless) return;
     uint64_t t = real_ms();
-    if (g_ever_flushed && t - g_last_flush < 50) return;
+    if (screen().ever_flushed && t - screen().last_flush < 50) return;
     flush_screen();
 }
 
@@ -619,7 +587,7 @@ std::string screen_text() {
     out.reserve(kRows * (kCols + 1) * 2);
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kCols; ++c)
-            append_utf8_code_point(out, cp437_glyph(static_cast<uint8_t>(g_cells[r * kCols + c] & 0xFF)));
+            append_utf8_code_point(out, cp437_glyph(static_cast<uint8_t>(screen().cells[r * kCols + c] & 0xFF)));
         out += '\n';
     }
     return out;
@@ -636,7 +604,7 @@ void snapshot_screen() {
         text.reserve(text.size() + kRows * (2 * kCols + 1));
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kCols; ++c) {
-                uint8_t attr = static_cast<uint8_t>(g_cells[r * kCols + c] >> 8);
+                uint8_t attr = static_cast<uint8_t>(screen().cells[r * kCols + c] >> 8);
                 text += kHex[attr >> 4];
                 text += kHex[attr & 0xF];
             }
@@ -649,10 +617,10 @@ void snapshot_screen() {
 }
 
 void sound_bell() {
-    if (g.headless || !g_active) return;
-    if (g_term == Term::Curses) beep();
+    if (g.headless || !g_restore.active) return;
+    if (terminal().kind == Term::Curses) beep();
     else {
-        ssize_t r = write(g_draw_fd, "\a", 1);
+        ssize_t r = write(g_restore.draw_fd, "\a", 1);
         (void)r;
     }
 }

@@ -37,7 +37,7 @@ void start(const std::string& keys) {
     reset_ui_for_tests();
     g_builtin_state.escaped = false;
     g_windows.pending_title.clear();
-    start_windowing();
+    start_windowing(session);
 }
 
 std::string repeat(const std::string& keys, int n) {

@@ -127,7 +127,7 @@ inline void define_list_array(Session& session) {
 
 // A fresh headless host reading the key script `keys` (none where it does not parse), then a
 // fresh screen outside the start-up.
-inline void start_screen(std::string keys) {
+inline void start_screen(Session& session, std::string keys) {
     std::string error;
     std::vector<host::KeyEvent> parsed;
     if (!host::parse_key_script(keys, parsed, error)) keys.clear();
@@ -135,7 +135,7 @@ inline void start_screen(std::string keys) {
     start_host({"quillset", "--keys-text=" + keys});
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen();
+    initialise_screen(session);
     g_startup_flag = false;
 }
 

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.library_name = "C:\\LIB.PVL";
     g_startup.engine_directory = "C:\\";
     g_install_mode = 0;
-    g_settings.replacement_inquiry = false;
+    session.settings.replacement_inquiry = false;
     g_predefined.installation_directory = "C:\\OUT";
     g_predefined.installation_drive = 'C';
     g_predefined.installation_directory_set = true;

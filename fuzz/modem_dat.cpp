@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen();
+    initialise_screen(session);
     g_startup.engine_directory_fixed = "C:\\";
     reset_modem_settings(session.state<ModemState>());
     try {

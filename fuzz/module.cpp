@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "core/report.h"
+#include "core/session.h"
 #include "platform/host.h"
 
 #include "fuzz_support.h"
@@ -42,8 +43,9 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
     Input in{data, size};
+    Session session;
     try {
-        load_language_module_from(input_read, &in, false);
+        load_language_module_from(session, input_read, &in, false);
     } catch (const Ended&) {
         return 0;
     }

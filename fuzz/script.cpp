@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_compile_state(session);
     reset_variable_store();
     g_control.call_level = 0;
-    g_compile_error_count = 0;
+    session.run.compile_error_count = 0;
     g_current_script_slot = 0;
     g_startup.block_keyword_warning = options & 2;
     g_startup.no_direct_video = options & 4;

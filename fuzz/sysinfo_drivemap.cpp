@@ -61,7 +61,6 @@ void setup() {
     done = true;
     std::string scratch = fuzz_support::scratch_directory("sysinfo_drivemap");
     fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=B:", "--exec=off"});
-    host::set_critical_handler(critical_error_handler);
 }
 
 }  // namespace
@@ -75,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.dos_major = 2 + in.next() % 9;
     g_startup.dos_minor = in.next() % 100;
     sysinfo::set_answers_for_tests(&answers);
+    host::set_critical_handler(critical_error_handler, &session);
     try {
-        build_drive_map();
+        build_drive_map(session);
         // The rest of the input: DefineDrive lines.
         std::string rest(reinterpret_cast<const char*>(data) + in.at, size - in.at);
         size_t start = 0;
@@ -93,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         for (char l = 'A'; l <= 'Z'; ++l) {
-            (void)free_space(l - 'A' + 1);
-            (void)drive_is_ram(l);
-            (void)drive_is_bernoulli(l);
+            (void)free_space(session, l - 'A' + 1);
+            (void)drive_is_ram(session, l);
+            (void)drive_is_bernoulli(session, l);
         }
     } catch (const Ended&) {
     }
     sysinfo::set_answers_for_tests(nullptr);
+    host::set_critical_handler(nullptr, nullptr);
     host::set_current_drive(2);
     return 0;
 }

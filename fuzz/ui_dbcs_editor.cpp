@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     reset_ui_for_tests();
     g_display.windows_open = false;
-    initialise_screen();
+    initialise_screen(session);
     g_startup_flag = false;
     g_startup = StartupState{};
     g_startup.dbcs_mode = 1;

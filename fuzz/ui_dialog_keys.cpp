@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : parts[0] + parts[1])
         if (c == '\0') return 0;
 
-    fuzz_support::start_screen(parts[2].substr(0, 300));
+    fuzz_support::start_screen(session, parts[2].substr(0, 300));
     g_prompts = PromptSettings{};
     g_prompts.exit_confirmation_prompt = false;
     g_prompts.allow_escape = true;

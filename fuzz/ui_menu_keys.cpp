@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\x01');
     while (parts.size() < 4) parts.emplace_back();
 
-    fuzz_support::start_screen(parts[2].substr(0, 200));
+    fuzz_support::start_screen(session, parts[2].substr(0, 200));
     g_prompts.exit_confirmation_prompt = false;
     g_prompts.allow_escape = !parts[0].empty() && (parts[0][0] & 1);
 

@@ -85,6 +85,7 @@ TEST(ExecSwapNames, Dos2NamesCountUpFromTheEndSkippingTheDot) {
 
 class ExecHost : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the survey is made in
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
     void SetUp() override {
@@ -97,7 +98,7 @@ protected:
         for (auto& e : extra) args.push_back(e);
         test_support::start_host(args);
         forget_survey_for_tests();
-        ensure_survey();
+        ensure_survey(session);
     }
     void file(const std::string& rel) { std::ofstream(c + "/" + rel) << "x"; }
 };

@@ -21,6 +21,7 @@ using interp_test::Script;
 
 class ExecScreen : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the screen is set up in
     startup_e2e::TempDir tmp;
     std::string c = tmp / "C";
     void SetUp() override {
@@ -36,7 +37,7 @@ protected:
         interp_test::reset_interpreter_state();
         reset_ui_for_tests();
         ui_test::load_english();
-        initialise_screen();
+        initialise_screen(session);
         g_startup_flag = false;
         uint16_t mark = static_cast<uint16_t>('Q' | 0x4E00);
         write_cells(0, 1, &mark);

@@ -59,7 +59,7 @@ TEST_F(InterpFiles, DirectoriesAndFiles) {
     EXPECT_FALSE(has("OLD.TXT"));
     EXPECT_TRUE(has("NEWER.TXT"));
     EXPECT_TRUE(fs::is_directory(root_ / "LOGS" / "DEEP"));
-    EXPECT_EQ(g_settings.log_file, "C:\\LOGS\\DEEP\\INSTALL.LOG");
+    EXPECT_EQ(s.session.settings.log_file, "C:\\LOGS\\DEEP\\INSTALL.LOG");
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\NEWER.TXT", attr), host::E_OK);
     EXPECT_EQ(attr & 0x21, 0x21);
@@ -104,7 +104,7 @@ TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {
             forget_survey_for_tests();
         }
     } map_back;
-    ensure_survey();
+    ensure_survey(session);
     touch("TREE/A.TXT");
     Script s{
         "DefineDrive C absent",

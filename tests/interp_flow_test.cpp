@@ -185,21 +185,21 @@ TEST_F(InterpFlow, SettingsWordsAndNumbers) {
         "Beep",
     };
     s.run();
-    EXPECT_EQ(g_critical.retry_limit, 1);
-    EXPECT_EQ(g_settings.max_menu_length, 22);
-    EXPECT_EQ(g_settings.copy_attribute, 0x20);
-    EXPECT_FALSE(g_settings.sound);
-    EXPECT_FALSE(g_settings.check_marks);
-    EXPECT_EQ(g_settings.backup_mode, 1);
-    EXPECT_EQ(g_settings.display_mode, 1);
-    EXPECT_EQ(g_exit_message, "Thanks for installing");
-    EXPECT_FALSE(g_settings.sys_file_confirmation);
+    EXPECT_EQ(s.session.critical.retry_limit, 1);
+    EXPECT_EQ(s.session.settings.max_menu_length, 22);
+    EXPECT_EQ(s.session.settings.copy_attribute, 0x20);
+    EXPECT_FALSE(s.session.settings.sound);
+    EXPECT_FALSE(s.session.settings.check_marks);
+    EXPECT_EQ(s.session.settings.backup_mode, 1);
+    EXPECT_EQ(s.session.settings.display_mode, 1);
+    EXPECT_EQ(s.session.run.exit_message, "Thanks for installing");
+    EXPECT_FALSE(s.session.settings.sys_file_confirmation);
 
     Script t{"SetRetryCountTo 1000", "SetMaximumMenuLengthTo 0", "SetCopyAttrTo NoChange"};
     t.run();
-    EXPECT_EQ(g_critical.retry_limit, 255);
-    EXPECT_EQ(g_settings.max_menu_length, 8);
-    EXPECT_EQ(g_settings.copy_attribute, 256);
+    EXPECT_EQ(t.session.critical.retry_limit, 255);
+    EXPECT_EQ(t.session.settings.max_menu_length, 8);
+    EXPECT_EQ(t.session.settings.copy_attribute, 256);
 }
 
 TEST_F(InterpFlow, SupportInformationBlock) {
@@ -211,10 +211,10 @@ TEST_F(InterpFlow, SupportInformationBlock) {
         "IncrementString [CommandLine1]",
     };
     s.run();
-    EXPECT_TRUE(g_support_info.set);
-    ASSERT_EQ(g_support_info.count, 2);
-    EXPECT_EQ(g_support_info.lines[0], "Call us");
-    EXPECT_EQ(g_support_info.lines[1], " ");
+    EXPECT_TRUE(s.session.run.support_info.set);
+    ASSERT_EQ(s.session.run.support_info.count, 2);
+    EXPECT_EQ(s.session.run.support_info.lines[0], "Call us");
+    EXPECT_EQ(s.session.run.support_info.lines[1], " ");
     EXPECT_EQ(runs(1), 1);
 }
 
@@ -349,10 +349,8 @@ TEST_F(InterpFlow, PredefinedAssignments) {
         "[AdditionalSpaceRequired] := 10 + 5",
         "[WindowsDirectory] := C:\\WINDOWS",
     };
-    uint8_t saved = g_exit_code;
     s.run();
-    EXPECT_EQ(g_exit_code, 44);
-    g_exit_code = saved;
+    EXPECT_EQ(s.session.run.exit_code, 44);
     EXPECT_EQ(g_predefined.boot_drive, 'D');
     EXPECT_EQ(g_predefined.install_from_drive, 'E');
     EXPECT_EQ(g_predefined.install_from_directory, "E:\\");

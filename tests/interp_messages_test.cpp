@@ -80,6 +80,7 @@ lrm::Source small_source(const std::vector<lrm::Message>& extra = {}) {
 
 class Messages : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the modules are loaded in
     std::string console;
     std::vector<uint16_t> keys;
 
@@ -105,13 +106,13 @@ protected:
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
         m.step = step;
-        load_language_module_from(memory_read, &m, keep);
+        load_language_module_from(session, memory_read, &m, keep);
     }
     // Loads expecting the failure `code`; returns what was printed.
     std::string load_fails(MemoryModule m, bool keep = false) {
         console.clear();
         try {
-            load_language_module_from(memory_read, &m, keep);
+            load_language_module_from(session, memory_read, &m, keep);
             ADD_FAILURE() << "the load did not fail";
         } catch (const Ended& e) {
             EXPECT_EQ(e.code, 255);
@@ -192,7 +193,7 @@ TEST_F(Messages, LoadsInSmallReadsAndAfterFailedReads) {
 
     MemoryModule m{module};
     m.step = 100;
-    load_language_module_from(memory_read, &m, false);  // header and index read first
+    load_language_module_from(session, memory_read, &m, false);  // header and index read first
     EXPECT_TRUE(language_module_loaded());
 }
 
@@ -220,13 +221,13 @@ TEST_F(Messages, ReadRoutineRetriesFifteenTimes) {
         return true;
     };
     Flaky ok{module};
-    load_language_module_from(flaky_read, &ok, false);
+    load_language_module_from(session, flaky_read, &ok, false);
     EXPECT_TRUE(language_module_loaded());
 
     Flaky broken{module};
     broken.fail_count = 15;
     try {
-        load_language_module_from(flaky_read, &broken, false);
+        load_language_module_from(session, flaky_read, &broken, false);
         ADD_FAILURE();
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, 255);
@@ -577,11 +578,11 @@ TEST_F(Messages, LoadsFromAFilePosition) {
     start_host({"quillset", "--keys-text=", "--drive=C:" + tmp.path});
     host::Handle h;
     ASSERT_EQ(host::open_file("C:\\INST.BIN", host::OPEN_READ, h), host::E_OK);
-    load_language_module(h, 1000, true);
+    load_language_module(session, h, 1000, true);
     EXPECT_EQ(fetch_message_line(5), "from the file");
     uint32_t at = 0;
     ASSERT_EQ(host::seek_file(h, 1000, host::SEEK_FROM_START, at), host::E_OK);
-    load_language_module(h, false);  // from the current position
+    load_language_module(session, h, false);  // from the current position
     EXPECT_EQ(fetch_message_line(5), "from the file");
     host::close_file(h);
 }

@@ -66,11 +66,9 @@ protected:
         std::string module;
         ASSERT_TRUE(lrm::build_module(src, module, error)) << error;
         Bytes b{module};
-        load_language_module_from(bytes_read, &b, false);
+        load_language_module_from(session, bytes_read, &b, false);
         g_display.windows_open = false;
         g_control.call_level = 0;
-        g_exit_code = 31;
-        g_compile_error_count = 0;
         g_startup.engine_directory_fixed = "C:\\";
     }
     void TearDown() override {
@@ -78,7 +76,7 @@ protected:
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
         g_startup.engine_directory_fixed.clear();
-        g_exit_code = 31;
+        session.run.exit_code = 31;
     }
     // Runs `fn`, expecting the program to end; returns the exit code.
     template <class Fn>
@@ -103,7 +101,7 @@ const char* const kReport134 =
 
 TEST_F(Report, FatalErrorWithoutDescriptionFile) {
     keys = {'x'};
-    g_exit_code = 7;
+    session.run.exit_code = 7;
     EXPECT_EQ(ends([&] { report_error(session, 134, 12, true); }), 7);
     EXPECT_EQ(console, kReport134);
     EXPECT_EQ(keys_read, 1);  // ends after the key
@@ -216,7 +214,7 @@ TEST_F(Report, ContinuePromptKeys) {
     EXPECT_TRUE(keys.empty());
 
     keys = {'a', 'N'};
-    g_exit_code = 12;
+    session.run.exit_code = 12;
     EXPECT_EQ(ends([&] { ask_continue(session, "reading a file X", 9); }), 12);
 
     keys = {'z', host::key::CtrlX, 'y'};
@@ -227,12 +225,12 @@ TEST_F(Report, ContinuePromptKeys) {
 TEST_F(Report, CountedNameClashAndEnding) {
     report_counted(session, 84, "[Number1]", 17);
     EXPECT_EQ(console, "\n([Number1]): 2084 on line 17");
-    EXPECT_EQ(g_compile_error_count, 1);
+    EXPECT_EQ(session.run.compile_error_count, 1);
     report_counted(session, 90, "*", 18);
-    EXPECT_EQ(g_compile_error_count, 2);
+    EXPECT_EQ(session.run.compile_error_count, 2);
 
     console.clear();
-    g_exit_code = 3;
+    session.run.exit_code = 3;
     EXPECT_EQ(ends([&] { report_name_clash(session, 96, "MyLabel", 5); }), 31);
     EXPECT_EQ(console, "\nError line 5: (MyLabel): 2096");
 
@@ -243,7 +241,7 @@ TEST_F(Report, CountedNameClashAndEnding) {
 }
 
 TEST_F(Report, EndInstallationEndsWithTheExitCode) {
-    g_exit_code = 44;
+    session.run.exit_code = 44;
     EXPECT_EQ(ends([&] { end_installation(session, true); }), 44);
 }
 
@@ -291,7 +289,7 @@ protected:
         test_support::start_host({"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
                                   "--drive=C:" + tmp.path});
         reset_ui_for_tests();
-        start_windowing();
+        start_windowing(session);
         g_display.windows_open = true;
     }
     void TearDown() override {
@@ -305,9 +303,9 @@ protected:
 TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
     start_windows("x");
     g_control.call_level = 1;
-    g_script_error_code = 0;
+    session.run.script_error_code = 0;
     report_error(session, 134, 12, true);  // returns
-    EXPECT_EQ(g_script_error_code, 134);
+    EXPECT_EQ(session.run.script_error_code, 134);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("On script line 12 we had a problem:"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Error Code 2134"), std::string::npos);
@@ -316,16 +314,16 @@ TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
 
 TEST_F(ReportWindows, FatalErrorAtLevelZeroEnds) {
     start_windows("x");
-    g_exit_code = 9;
+    session.run.exit_code = 9;
     EXPECT_EQ(ends([&] { report_error(session, 116, 3, true); }), 9);
 }
 
 TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     start_windows("qn");
     g_control.call_level = 1;
-    g_script_error_code = 0;
+    session.run.script_error_code = 0;
     ask_continue(session, "reading a file X", 9);
-    EXPECT_EQ(g_script_error_code, 9999);
+    EXPECT_EQ(session.run.script_error_code, 9999);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("Continue installing?"), std::string::npos) << shown;
 

@@ -110,7 +110,6 @@ inline void start_headless_host(const std::vector<std::string>& options = {}) {
 inline void reset_interpreter_state() {
     reset_variable_store();
     reset_control_state();
-    reset_settings();
 }
 
 }  // namespace interp_test

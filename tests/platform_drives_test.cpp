@@ -13,7 +13,8 @@ std::vector<CriticalCall> g_calls;
 std::vector<int> g_answers;  // answers in turn; the last repeats
 int g_insert_on_call = -1;    // insert medium 1 of the failing drive on this call number
 
-int recording_handler(int code, int drive, bool write) {
+int recording_handler(void* context, int code, int drive, bool write) {
+    EXPECT_EQ(context, &g_calls);  // the context it was registered with comes back
     g_calls.push_back({code, drive, write});
     if (static_cast<int>(g_calls.size()) == g_insert_on_call) host::insert_medium(drive, 1);
     size_t i = std::min(g_calls.size() - 1, g_answers.size() - 1);
@@ -74,7 +75,7 @@ TEST_F(Drives, EmptyDriveWithoutHandlerIsNotReady) {
 
 TEST_F(Drives, EmptyDriveGoesThroughTheCriticalPath) {
     start({"--floppy=A:" + m1, "--keys-text="});
-    host::set_critical_handler(recording_handler);
+    host::set_critical_handler(recording_handler, &g_calls);
     host::insert_medium(0, 0);
     host::Handle h;
     // Fail (and Ignore) give the failed-on-critical-error code.
@@ -112,7 +113,7 @@ TEST_F(Drives, WriteProtectedMedium) {
     EXPECT_EQ(host::create_file("A:\\NEW.TXT", 0, h), host::E_WRITE_PROTECT);
     EXPECT_EQ(host::delete_file("A:\\ONE.TXT"), host::E_WRITE_PROTECT);
     EXPECT_EQ(host::open_file("A:\\ONE.TXT", host::OPEN_WRITE, h), host::E_WRITE_PROTECT);
-    host::set_critical_handler(recording_handler);
+    host::set_critical_handler(recording_handler, &g_calls);
     g_answers = {1, 1, 3};  // retry twice, then fail
     EXPECT_EQ(host::make_directory("A:\\DIR"), host::E_FAIL_ON_INT24);
     ASSERT_EQ(g_calls.size(), 3u);

@@ -48,7 +48,7 @@ protected:
         test_support::intercept_exit();
     }
     void TearDown() override {
-        host::set_critical_handler(nullptr);
+        host::set_critical_handler(nullptr, nullptr);
         host::set_exit_hook(nullptr);
         test_support::stop_host();
         std::error_code ec;

@@ -30,11 +30,11 @@ protected:
         LineNode* tail = nullptr;
         int number = 0;
         for (const std::string& l : lines) {
-            LineNode* n = append_node(head, tail);
+            LineNode* n = append_node(session, head, tail);
             n->token = TK_NotCompiled;
             n->line = number++;
             if (!l.empty()) {
-                n->text = static_cast<char*>(allocate_zeroed(l.size() + 1));
+                n->text = static_cast<char*>(allocate_zeroed(session, l.size() + 1));
                 std::memcpy(n->text, l.data(), l.size());
                 n->owns_block = 1;
                 register_line_variables(session, n->text, number);
@@ -226,7 +226,7 @@ TEST_F(CompileTest, ErrorsWithTheirLines) {
         reset_compile_state(session);
         reset_variable_store();
         reports.clear();
-        g_exit_code = 31;
+        session.run.exit_code = 31;
         testing::internal::CaptureStdout();
         int code = compile(c.lines);
         host::console_flush();

@@ -87,7 +87,7 @@ TEST_F(ReaderTest, LineLengthLimit) {
     release_script_list(session.state<ScriptState>().reader.head);
 
     for (const std::string& line : {std::string(512, 'x'), "   " + std::string(509, 'y'), std::string(3000, 'z')}) {
-        g_exit_code = 31;
+        session.run.exit_code = 31;
         testing::internal::CaptureStdout();
         int code = exit_code_of([&] { read(crlf({"Beep", line, "SoLong"})); });
         host::console_flush();
@@ -105,7 +105,7 @@ TEST_F(ReaderTest, LogicalLineThatCannotFitInABlockIsRefused) {
     int code = exit_code_of([&] { read(raw); });
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(code, g_exit_code);
+    EXPECT_EQ(code, session.run.exit_code);
     EXPECT_NE(out.find("Error Code 2189"), std::string::npos);
 }
 
@@ -217,7 +217,7 @@ TEST_F(ReaderTest, InCaseBalanceCountsLinePrefixes) {
         int code = exit_code_of([&] { read(crlf(lines)); });
         host::console_flush();
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(code, g_exit_code);
+        EXPECT_EQ(code, session.run.exit_code);
         EXPECT_NE(out.find("\nError Code 2242"), std::string::npos) << out;
         release_script_list(session.state<ScriptState>().reader.head);
     }

@@ -34,7 +34,7 @@ protected:
         g_startup.block_keyword_warning = 0;
         g_current_script_slot = 0;
         g_control.call_level = 0;
-        g_compile_error_count = 0;
+        session.run.compile_error_count = 0;
         reports.clear();
         g_compile_report_hook = [](int number, int line) { reports.push_back({number, line}); };
     }

@@ -21,6 +21,7 @@ using test_support::Ended;
 class StartupCritical : public ::testing::Test {
 protected:
     startup_e2e::TempDir tmp;
+    test_support::TestSession session;   // the run whose critical state and exit code the handler uses
     std::string log = tmp / "screen.log";
 
     void start(const std::string& keys) {
@@ -42,14 +43,14 @@ protected:
 
 TEST_F(StartupCritical, RetriesThenIgnoresWhileProbing) {
     start("");
-    g_critical.retry_limit = 3;
-    g_critical.box_allowed = 0;
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
-    EXPECT_EQ(g_critical.happened, 1);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 0);   // limit reached: Ignore, silently
-    EXPECT_EQ(g_critical.retry_counter, 0);
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);   // counting starts again
+    session.critical.retry_limit = 3;
+    session.critical.box_allowed = 0;
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
+    EXPECT_EQ(session.critical.happened, 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 0);   // limit reached: Ignore, silently
+    EXPECT_EQ(session.critical.retry_counter, 0);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);   // counting starts again
     EXPECT_EQ(host::screen_text().find("critical"), std::string::npos);
 }
 
@@ -57,21 +58,21 @@ TEST_F(StartupCritical, BoxAnswersRetryAndRestoresTheScreen) {
     start("r");
     uint16_t* cells = host::screen_cells();
     for (int i = 0; i < host::kCols * host::kRows; ++i) cells[i] = static_cast<uint16_t>('.' | 0x1700);
-    g_critical.retry_limit = 1;
-    EXPECT_EQ(critical_error_handler(0, 0, true), 1);    // write protect: the fixed text
+    session.critical.retry_limit = 1;
+    EXPECT_EQ(critical_error_handler(&session, 0, 0, true), 1);    // write protect: the fixed text
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("A DOS critical error has occurred"), std::string::npos) << shown;
     EXPECT_NE(shown.find("To quit trying, press <Esc>."), std::string::npos);
-    EXPECT_EQ(g_critical.retry_counter, 0);
-    EXPECT_EQ(g_critical.happened, 0);
+    EXPECT_EQ(session.critical.retry_counter, 0);
+    EXPECT_EQ(session.critical.happened, 0);
     for (int i = 0; i < host::kCols * host::kRows; ++i) ASSERT_EQ(cells[i], '.' | 0x1700) << i;
     // The box stood on rows 11 to 14, centred.
     size_t at = shown.find("A DOS critical error has occurred");
     size_t line_start = shown.rfind('\n', at) + 1;
     int col = 0;
     for (size_t i = line_start; i < at; ++i) col += (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80;
-    EXPECT_EQ(col, g_critical.box_left + 1 + 7);
-    EXPECT_EQ(g_critical.box_left, 40 - g_critical.box_width / 2);
+    EXPECT_EQ(col, session.critical.box_left + 1 + 7);
+    EXPECT_EQ(session.critical.box_left, 40 - session.critical.box_width / 2);
 }
 
 TEST_F(StartupCritical, EscEndsWithoutCleanup) {
@@ -79,10 +80,10 @@ TEST_F(StartupCritical, EscEndsWithoutCleanup) {
     static bool hook_ran;
     hook_ran = false;
     host::set_exit_hook([] { hook_ran = true; });
-    g_critical.retry_limit = 0;
-    g_exit_code = 9;
+    session.critical.retry_limit = 0;
+    session.run.exit_code = 9;
     try {
-        critical_error_handler(2, 3, false);
+        critical_error_handler(&session, 2, 3, false);
         FAIL() << "Esc did not end the program";
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, 9);
@@ -99,10 +100,10 @@ TEST_F(StartupCritical, EscEndsWithoutCleanup) {
 
 TEST_F(StartupCritical, ExtendedInformationFirst) {
     start("xy");
-    g_critical.retry_limit = 0;
-    g_critical.extended_info = 1;
+    session.critical.retry_limit = 0;
+    session.critical.extended_info = 1;
     g_startup.dos_major = 6;
-    EXPECT_EQ(critical_error_handler(2, 0, false), 1);
+    EXPECT_EQ(critical_error_handler(&session, 2, 0, false), 1);
     std::string shown = startup_e2e::slurp(log);
     size_t codes = shown.find("Code: 15h  Class: 0Bh  Action: 07h  Locus: 02h");
     EXPECT_NE(codes, std::string::npos) << shown;
@@ -116,10 +117,10 @@ TEST_F(StartupCritical, DriveNotReadyNamesTheDrive) {
     std::string dos = "C:\\ENGLISH.LRM";
     std::filesystem::copy_file(startup_e2e::bin("ENGLISH.LRM"), tmp / "ENGLISH.LRM");
     ASSERT_EQ(host::open_file(dos, host::OPEN_READ, module), host::E_OK);
-    load_language_module(module, 0, true);
+    load_language_module(session, module, 0, true);
     host::close_file(module);
-    g_critical.retry_limit = 0;
-    EXPECT_EQ(critical_error_handler(2, 1, false), 1);
+    session.critical.retry_limit = 0;
+    EXPECT_EQ(critical_error_handler(&session, 2, 1, false), 1);
     std::string shown = startup_e2e::slurp(log);
     EXPECT_NE(shown.find("Please close drive B's door or check the disk."), std::string::npos) << shown;
 }
@@ -127,23 +128,23 @@ TEST_F(StartupCritical, DriveNotReadyNamesTheDrive) {
 TEST_F(StartupCritical, AllocationBeyondTheLargestFreeBlockEnds) {
     start("");
     host::set_largest_free_block_for_tests(10000);
-    size_t before = g_bytes_in_use;
-    void* a = allocate_zeroed(6000);
+    size_t before = g_memory.bytes_in_use;
+    void* a = allocate_zeroed(session, 6000);
     ASSERT_NE(a, nullptr);
     for (int i = 0; i < 6000; ++i) ASSERT_EQ(static_cast<uint8_t*>(a)[i], 0);
-    EXPECT_EQ(g_bytes_in_use, before + 6000);
-    g_exit_code = 31;
-    // The heap could hold it, DOS's largest free block cannot.
+    EXPECT_EQ(g_memory.bytes_in_use, before + 6000);
+    session.run.exit_code = 17;
+    // The heap could hold it, DOS's largest free block cannot: the end takes the session's code.
     try {
-        allocate_zeroed(10001);
+        allocate_zeroed(session, 10001);
         FAIL() << "allocation was not refused";
     } catch (const Ended& e) {
-        EXPECT_EQ(e.code, 31);
+        EXPECT_EQ(e.code, 17);
     }
-    EXPECT_EQ(g_out_of_memory[0], 1);
+    EXPECT_EQ(g_memory.out_of_memory[0], 1);
     release(a);
     EXPECT_EQ(a, nullptr);
-    EXPECT_EQ(g_bytes_in_use, before);
+    EXPECT_EQ(g_memory.bytes_in_use, before);
     void* b = nullptr;
     release(b);   // null stays null
     EXPECT_EQ(b, nullptr);
@@ -152,27 +153,28 @@ TEST_F(StartupCritical, AllocationBeyondTheLargestFreeBlockEnds) {
 TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
     start("");
     // Before a module is loaded: the numeric form.
-    g_out_of_memory[0] = 1;
-    g_exit_message = "Bye now";
+    g_memory.out_of_memory[0] = 1;
+    session.run.exit_message = "Bye now";
     ::testing::internal::CaptureStdout();
-    run_exit_cleanup();
-    run_exit_cleanup();   // guarded: nothing more
+    exit_cleanup(&session);
+    exit_cleanup(&session);   // guarded: nothing more
     host::console_flush();
     std::string out = ::testing::internal::GetCapturedStdout();
     if (!language_module_loaded()) {  // (an earlier test in this process may have loaded one)
         EXPECT_EQ(out, "\nError Code 2126\n\n\nBye now\n\n");
     }
 
-    // With the module loaded: message 39, line by line.
+    // With the module loaded: message 39, line by line (a run without an exit message).
     reset_startup_for_tests();
+    test_support::TestSession later;
     std::filesystem::copy_file(startup_e2e::bin("ENGLISH.LRM"), tmp / "ENGLISH.LRM");
     host::Handle module;
     ASSERT_EQ(host::open_file("C:\\ENGLISH.LRM", host::OPEN_READ, module), host::E_OK);
-    load_language_module(module, 0, true);
+    load_language_module(session, module, 0, true);
     host::close_file(module);
-    g_out_of_memory[1] = 1;
+    g_memory.out_of_memory[1] = 1;
     ::testing::internal::CaptureStdout();
-    run_exit_cleanup();
+    exit_cleanup(&later);
     host::console_flush();
     out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,

@@ -366,7 +366,7 @@ TEST_F(StartupPayloadDecisions, SeparateModuleIsReadFromItsStart) {
 
 TEST_F(StartupPayloadDecisions, FailuresEndWithTheirCodes) {
     // No marker: 2229 and 31 whatever the exit code.
-    g_exit_code = 31;
+    session.run.exit_code = 31;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(open(std::string(3000, 'q')), 31);
     host::console_flush();

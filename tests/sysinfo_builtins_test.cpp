@@ -98,7 +98,7 @@ TEST_F(BuiltinTest, DriveBooleansAndClasses) {
         {"MEDIACLASSOF Q = FLOPPY360", false},
     };
     for (const C& c : cases) EXPECT_EQ(evaluate_condition(session, "(" + std::string(c.text) + ") = Y"), c.value) << c.text;
-    EXPECT_EQ(g_critical.box_allowed, 1);
+    EXPECT_EQ(session.critical.box_allowed, 1);
     EXPECT_EQ(error_of("DRIVEISREADY Q = Y"), 105);  // not present
     EXPECT_EQ(error_of("MEDIAISWRITEPROTECTED 1 = Y"), 116);
 }
@@ -118,7 +118,7 @@ TEST_F(BuiltinTest, DirectoryBooleansOnMountedDrives) {
     EXPECT_FALSE(evaluate_condition(session, "DIRECTORYALLOWABLE C:\\NEW\\DIR = Y"));  // read-only medium
     EXPECT_FALSE(fs::exists(c + "/NEW"));
     EXPECT_FALSE(evaluate_condition(session, "DIRECTORYALLOWABLE B:\\NEW = Y"));    // no medium, no prompt
-    EXPECT_EQ(g_critical.box_allowed, 1);
+    EXPECT_EQ(session.critical.box_allowed, 1);
 }
 
 }  // namespace

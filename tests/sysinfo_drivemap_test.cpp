@@ -45,7 +45,7 @@ TEST_P(DriveMapTable, Builds) {
     std::vector<std::string> options;
     for (const auto& o : c.options) options.push_back(expand_tmp(o, tmp));
     start(options);
-    build_drive_map();
+    build_drive_map(session);
     std::string expected = c.map;
     for (size_t at; (at = expected.find("$F")) != std::string::npos;) expected.replace(at, 2, F);
     for (size_t at; (at = expected.find("$X")) != std::string::npos;) expected.replace(at, 2, X);
@@ -126,7 +126,7 @@ TEST_F(SysinfoTest, IoctlAnswersSetClassAndType) {
     a.removable[2] = answer(0x0F, 0, true);
     a.removable[3] = answer(1, 0, false);
     sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    build_drive_map(session);
     // f = 2, p = 4: neither f = p nor f = p - 1; f > 1 and B present: B removable; from B on
     // the unknown ones fixed.
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:PRESENT/" + F + " C:LOCAL/" + X + " D:PRESENT/" + X);
@@ -142,7 +142,7 @@ TEST_F(SysinfoTest, EveryPresentDriveAFloppyWhenTheCountsAgree) {
     a.removable[0] = answer(0x0F, 0, true);
     a.removable[1] = answer(0x0F, 0, true);
     sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SysinfoTest, OneFixedDriveMoreThanFloppies) {
         a.removable[d] = answer(0x0F, 0, true);
     }
     sysinfo::set_answers_for_tests(&a);
-    build_drive_map();
+    build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F + " C:LOCAL/" + X);
 }
 
@@ -163,7 +163,7 @@ TEST_F(SysinfoTest, ProbeTraceWithQ) {
     start({"--machine=dnet=yes"});
     g_startup.drive_probe_diag = 1;
     testing::internal::CaptureStdout();
-    build_drive_map();
+    build_drive_map(session);
     host::console_flush();
     std::string out = testing::internal::GetCapturedStdout();
     for (const char* text : {"\nFloppy drives present? INT: 11 ax = ", "\nFirst Physical Drive? INT: 21 Service: 19 ax = 1902",
@@ -177,7 +177,7 @@ TEST_F(SysinfoTest, ProbeTraceWithQ) {
 
 TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
     start();
-    build_drive_map();
+    build_drive_map(session);
     auto define = [this](const char* text) {
         std::strcpy(session.line.text, text);
         record_arguments(session.line);
@@ -227,20 +227,20 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     start({"--drive=D:" + dir("d"), "--free=D:4000000", "--label=D:MS-RAMDRIVE", "--ramdrive=R:" + dir("r"),
            "--label=R:RAMDISK", "--cdrom=S:" + dir("s"), "--network=N:" + dir("n"), "--label=C:PROGRAMS123",
            "--machine=doublespace=D:C", "--floppy=B:"});
-    build_drive_map();
-    EXPECT_EQ(free_space(4), 4000000u);
-    EXPECT_GE(total_space(4), 4000000u);
-    EXPECT_EQ(free_space(26), 0u);            // Z: absent
-    EXPECT_EQ(free_space(2), 0u);             // B: no medium
-    EXPECT_EQ(volume_label('C'), "PROGRAMS.123");
-    EXPECT_EQ(volume_label('B'), "");
+    build_drive_map(session);
+    EXPECT_EQ(free_space(session, 4), 4000000u);
+    EXPECT_GE(total_space(session, 4), 4000000u);
+    EXPECT_EQ(free_space(session, 26), 0u);            // Z: absent
+    EXPECT_EQ(free_space(session, 2), 0u);             // B: no medium
+    EXPECT_EQ(volume_label(session, 'C'), "PROGRAMS.123");
+    EXPECT_EQ(volume_label(session, 'B'), "");
     // RAM drive score: unit 0, one FAT, one head, one sector per cluster, the free-space call.
-    EXPECT_EQ(drive_is_ram('R'), 5);
+    EXPECT_EQ(drive_is_ram(session, 'R'), 5);
     // The label alone gives 2; with the free-space criterion that makes 3.
-    EXPECT_EQ(drive_is_ram('D'), 3);
-    EXPECT_EQ(drive_is_ram('C'), 0);
-    EXPECT_EQ(drive_is_ram('A'), 0);          // removable
-    EXPECT_EQ(drive_is_ram('S'), 0);          // no drive parameter block
+    EXPECT_EQ(drive_is_ram(session, 'D'), 3);
+    EXPECT_EQ(drive_is_ram(session, 'C'), 0);
+    EXPECT_EQ(drive_is_ram(session, 'A'), 0);          // removable
+    EXPECT_EQ(drive_is_ram(session, 'S'), 0);          // no drive parameter block
     EXPECT_TRUE(drive_is_cdrom('S'));
     EXPECT_FALSE(drive_is_cdrom('N'));
     EXPECT_TRUE(drive_is_doublespace('D'));
@@ -248,42 +248,42 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     EXPECT_FALSE(drive_is_doublespace('C'));
     EXPECT_EQ(g_drive_map.doublespace_host, '@');
     EXPECT_TRUE(network_in_use());            // N:, not the CD-ROM
-    EXPECT_FALSE(drive_is_bernoulli('C'));    // fixed
-    EXPECT_EQ(g_critical.box_allowed, 1);     // switched on again
+    EXPECT_FALSE(drive_is_bernoulli(session, 'C'));    // fixed
+    EXPECT_EQ(session.critical.box_allowed, 1);     // switched on again
 }
 
 TEST_F(SysinfoTest, CdromAloneIsNoNetwork) {
     start({"--cdrom=S:" + dir("s")});
-    build_drive_map();
+    build_drive_map(session);
     EXPECT_TRUE(drive_remote('S'));
     EXPECT_FALSE(network_in_use());
 }
 
 TEST_F(SysinfoTest, BernoulliIsALargeRemovableDrive) {
     start({"--floppy=B:" + dir("b"), "--free=B:20000000"});
-    build_drive_map();
-    EXPECT_TRUE(drive_is_bernoulli('B'));
+    build_drive_map(session);
+    EXPECT_TRUE(drive_is_bernoulli(session, 'B'));
 }
 
 TEST_F(SysinfoTest, EmptyFloppyNeverPrompts) {
     start({"--floppy=B:"});
-    build_drive_map();
+    build_drive_map(session);
     std::vector<uint16_t> before(host::screen_cells(), host::screen_cells() + 2000);
-    EXPECT_FALSE(drive_is_ready('B'));
-    EXPECT_TRUE(drive_is_ready('C'));
+    EXPECT_FALSE(drive_is_ready(session, 'B'));
+    EXPECT_TRUE(drive_is_ready(session, 'C'));
     EXPECT_FALSE(media_is_write_protected('B'));
-    EXPECT_EQ(free_space(2), 0u);
+    EXPECT_EQ(free_space(session, 2), 0u);
     std::vector<uint16_t> after(host::screen_cells(), host::screen_cells() + 2000);
     EXPECT_EQ(before, after);  // no critical-error box was drawn
-    EXPECT_EQ(g_critical.box_allowed, 1);
-    EXPECT_EQ(g_critical.happened, 0);
+    EXPECT_EQ(session.critical.box_allowed, 1);
+    EXPECT_EQ(session.critical.happened, 0);
 }
 
 TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {
     std::string b = dir("b");
     spit(b + "/DATA.TXT", "contents");
     start({"--floppy=B:" + b, "--readonly=B"});
-    build_drive_map();
+    build_drive_map(session);
     EXPECT_TRUE(media_is_write_protected('B'));
     EXPECT_FALSE(media_is_write_protected('A'));
     EXPECT_FALSE(media_is_write_protected('C'));  // no floppy unit 2
@@ -293,7 +293,7 @@ TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {
 
 TEST_F(SysinfoTest, DumpAppendsOneBlockPerHeading) {
     start({"--network=N:" + dir("n"), "--machine=netware=yes"});
-    build_drive_map();
+    build_drive_map(session);
     session.state<SysinfoState>().dos_error_number = 5;
     dump_drive_map(session, "before mkdir");
     dump_drive_map(session, "after mkdir");

@@ -119,7 +119,7 @@ TEST_F(SysinfoTest, WindowsDirectoryFromThePath) {
     start({"--floppy=B:", "--env=PATH=B:\\;C:\\WIN31"});
     survey_machine(session);
     EXPECT_EQ(g_predefined.windows_directory, "C:\\WIN31\\");
-    EXPECT_EQ(g_critical.box_allowed, 1);
+    EXPECT_EQ(session.critical.box_allowed, 1);
 }
 
 TEST_F(SysinfoTest, BootDrive) {

@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
-        host::set_critical_handler(nullptr);
+        host::set_critical_handler(nullptr, nullptr);
         test_support::stop_host();
         reset_startup_for_tests();
         forget_survey_for_tests();
@@ -67,7 +67,7 @@ protected:
         std::string dos = host::machine_fact("dos");
         g_startup.dos_major = std::atoi(dos.c_str());
         g_startup.dos_minor = std::atoi(dos.c_str() + dos.find('.') + 1);
-        host::set_critical_handler(critical_error_handler);
+        host::set_critical_handler(critical_error_handler, &session);
     }
     // The map as "A:LOCAL/FLOPPY_OR_REMOVABLE ..." for the present drives.
     static std::string map_text() {

@@ -43,7 +43,7 @@ protected:
     }
 
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
-        ScreenTest::start(keys, options);
+        ScreenTest::start(session, keys, options);
         ASSERT_TRUE(language_module_loaded());
     }
 
@@ -182,7 +182,7 @@ TEST_F(UiBoxes, CtrlXIgnoredWithoutAllowExit) {
 
 TEST_F(UiBoxes, ExitConfirmationYesQuits) {
     start("{Ctrl-X}" + yes() + "          ");
-    g_exit_code = 31;
+    session.run.exit_code = 31;
     EXPECT_THROW(yes_no_box(session, -1, -1, "NONE", {"Q"}), Ended);
 }
 

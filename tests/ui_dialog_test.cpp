@@ -50,7 +50,7 @@ protected:
         g_predefined = PredefinedValues{};
     }
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
-        ScreenTest::start(keys, options);
+        ScreenTest::start(session, keys, options);
         // Numbered variables of every kind.
         reset_variable_store();
         g_control.call_level = 0;

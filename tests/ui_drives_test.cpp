@@ -58,7 +58,7 @@ protected:
         g_drive_options = 0;
         options.insert(options.begin(),
                        {"--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"});
-        ScreenTest::start(keys, options);
+        ScreenTest::start(session, keys, options);
     }
     std::string screens() const {
         std::ifstream in(log_path);

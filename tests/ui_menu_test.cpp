@@ -41,13 +41,12 @@ protected:
 
     void TearDown() override {
         ScreenTest::TearDown();
-        g_settings = EngineSettings{};
     }
     uint8_t selection[kMenuChoices] = {};  // what a script menu marks
 
     void start(const std::string& keys) {
-        ScreenTest::start(keys);
-        g_settings = EngineSettings{};
+        ScreenTest::start(session, keys);
+        session.settings = EngineSettings{};
         std::memset(selection, 0, sizeof selection);
     }
     static std::vector<MenuItem> items(std::initializer_list<const char*> texts) {
@@ -223,7 +222,7 @@ TEST_F(UiMenu, CuaMarksInsideBrackets) {
     MenuOptions o = script_options();
     o.allow_multiple = true;
     start(" {Enter}");
-    g_settings.display_mode = 1;
+    session.settings.display_mode = 1;
     run_menu(session, items({"One", "Two"}), o, selection);
     auto s = snapshots();
     EXPECT_TRUE(contains(s[0], "[ ] One"));

@@ -87,18 +87,17 @@ protected:
         reset_ui_for_tests();
         g_display.windows_open = false;
         g_prompts = PromptSettings{};
-        g_settings = EngineSettings{};
         test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
-    static void start(const std::string& keys) {
+    void start(const std::string& keys) {
         test_support::start_host({"quillset", "--keys-text=" + keys});
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
-        g_settings = EngineSettings{};
+        session.settings = EngineSettings{};
         g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
-        start_windowing();
+        start_windowing(session);
     }
     // Number of the first "line NNNN" on the screen, -1 when none shows.
     static int top_line_shown() {
@@ -198,7 +197,8 @@ constexpr int kUpdates = 100000;
     test_support::start_host({"quillset"}, {.intercept_exit = false});
     if (host::headless()) _exit(4);
     reset_ui_for_tests();
-    start_windowing();
+    test_support::TestSession session;
+    start_windowing(session);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalibrationUpdates; ++i) {
         draw_short_bar(i % 101, 100, 12, 20);

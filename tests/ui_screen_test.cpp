@@ -48,7 +48,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_windows.pending_title.clear();
-        if (windowing) start_windowing();
+        if (windowing) start_windowing(session);
     }
 
     static uint8_t ch(int row, int col) { return host::screen_cells()[row * 80 + col] & 0xFF; }
@@ -106,7 +106,7 @@ TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     g_startup.monochrome = 1;
     reset_ui_for_tests();
     g_startup.monochrome = 1;
-    start_windowing();
+    start_windowing(session);
     for (const char* text : {"WhiteOnBlue", "nonsense", ""}) {
         ASSERT_EQ(parse_colour_spec(text, a), 0) << text;
         EXPECT_EQ(a, 0x0700) << text;
@@ -470,10 +470,10 @@ TEST_F(UiScreen, WindowThatDoesNotFitEndsTheEngine) {
 TEST_F(UiScreen, TwentySixthWindowEndsTheEngine) {
     for (int i = 0; i < 25; ++i) open_window(session, 1, 1, {"w"}, 0x3F00);
     EXPECT_EQ(window_count(), 25);
-    g_out_of_memory[1] = 0;
+    g_memory.out_of_memory[1] = 0;
     EXPECT_THROW(open_window(session, 1, 1, {"w"}, 0x3F00), Ended);
-    EXPECT_EQ(g_out_of_memory[1], 1);
-    g_out_of_memory[1] = 0;
+    EXPECT_EQ(g_memory.out_of_memory[1], 1);
+    g_memory.out_of_memory[1] = 0;
     for (int i = 0; i < 25; ++i) close_window();
 }
 
@@ -629,7 +629,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
     host::set_cursor(3, 4);
     auto found = all_cells();
-    start_windowing();
+    start_windowing(session);
     EXPECT_TRUE(g_display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
     restore_screen_at_exit();
@@ -659,7 +659,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     start({}, false);
     g_startup.plain_frames = 1;
     g_startup.no_direct_video = 1;
-    start_windowing();
+    start_windowing(session);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
     EXPECT_FALSE(g_display.direct_video);
     EXPECT_EQ(cmd_set_direct_video("ON"), 0);
@@ -675,7 +675,7 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
 TEST_F(UiScreen, ShortScreenRunsPlain) {
     start({"--machine=rows=24"}, false);
     if (host::screen_rows() >= 25) GTEST_SKIP() << "host keeps 25 rows";
-    start_windowing();
+    start_windowing(session);
     EXPECT_TRUE(g_display.plain_frames);
     EXPECT_TRUE(g_display.direct_video_locked);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "      ");
@@ -685,22 +685,22 @@ TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
     start({}, false);
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
     g_delay_screen_draw = true;
-    start_windowing();
+    start_windowing(session);
     EXPECT_EQ(host::screen_cells()[0], 0x0741);
 }
 
 TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {
-    EXPECT_EQ(g_critical.box_line1_fixed.size(), g_critical.box_line2.size());
-    EXPECT_TRUE(g_critical.box_framed);
-    EXPECT_EQ(g_critical.box_attr, 0x4F);
-    EXPECT_EQ(g_critical.box_frame[0], 0xDA);
-    EXPECT_EQ(g_critical.box_frame[4], 0xC4);
-    EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()) + 2);
+    EXPECT_EQ(session.critical.box_line1_fixed.size(), session.critical.box_line2.size());
+    EXPECT_TRUE(session.critical.box_framed);
+    EXPECT_EQ(session.critical.box_attr, 0x4F);
+    EXPECT_EQ(session.critical.box_frame[0], 0xDA);
+    EXPECT_EQ(session.critical.box_frame[4], 0xC4);
+    EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()) + 2);
     start({}, false);
     set_popup_style(FRAME_NONE);
-    start_windowing();
-    EXPECT_FALSE(g_critical.box_framed);
-    EXPECT_EQ(g_critical.box_width, static_cast<int>(g_critical.box_line2.size()));
+    start_windowing(session);
+    EXPECT_FALSE(session.critical.box_framed);
+    EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()));
 }
 
 }  // namespace

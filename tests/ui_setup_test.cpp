@@ -39,6 +39,7 @@ public:
 
 class UiSetup : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
         sysinfo::set_answers_for_tests(nullptr);
         reset_ui_for_tests();
@@ -55,7 +56,7 @@ protected:
         g_startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(&calls_);
         calls_ = VideoCalls();
-        start_windowing();
+        start_windowing(session);
     }
     VideoCalls calls_;
 };

@@ -40,8 +40,9 @@ inline void load_english() {
     static std::ifstream in;
     in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
     ASSERT_TRUE(in.good());
+    Session loader;  // the module outlives it; a refused block would end with its exit code
     load_language_module_from(
-        [](void* buffer, size_t count, size_t& got, void*) {
+        loader, [](void* buffer, size_t count, size_t& got, void*) {
             in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
             got = static_cast<size_t>(in.gcount());
             return true;
@@ -89,7 +90,8 @@ inline Block block(const std::vector<std::string>& lines, int open, int close) {
 }
 
 // A fixture for the screen's boxes, menus and dialogs: start() brings up a headless host that
-// reads `keys` and logs every screen to log_path, then a fresh screen with windowing on.
+// reads `keys` and logs every screen to log_path, then a fresh screen with windowing on in the
+// test's session.
 class ScreenTest : public ::testing::Test {
 protected:
     // `name` makes the log's file name, one a test program and fixture.
@@ -109,7 +111,7 @@ protected:
         std::filesystem::remove(log_path);
     }
 
-    void start(const std::string& keys, const std::vector<std::string>& options = {}) {
+    void start(Session& session, const std::string& keys, const std::vector<std::string>& options = {}) {
         std::filesystem::remove(log_path);
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
         args.insert(args.end(), options.begin(), options.end());
@@ -120,7 +122,7 @@ protected:
         g_prompts = PromptSettings{};
         g_builtin_state.escaped = false;
         g_windows.pending_title.clear();
-        start_windowing();
+        start_windowing(session);
         g_startup_flag = false;
     }
 

@@ -48,7 +48,7 @@ TEST_F(Expansion, PredefinedVariables) {
     g_predefined.boot_drive = 'D';
     g_predefined.additional_space_required = -7;
     g_startup.command_line[1] = "/S";
-    g_exit_code = 31;
+    session.run.exit_code = 31;
     EXPECT_EQ(expanded("[InstallationDirectory]\\X [BootDrive] [AdditionalSpaceRequired]"), "C:\\QUILL\\X D -7");
     EXPECT_EQ(expanded("[CommandLine1] [QUILLSETExitCode]"), "/S 31");
     g_startup.command_line[1].clear();

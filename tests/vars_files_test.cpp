@@ -54,7 +54,7 @@ TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
     g_builtin_state.active_button = "OK";
     g_builtin_state.choice_text = "Full installation";
     g_builtin_state.dos_exit_code = 3;
-    g_script_error_code = 113;
+    session.run.script_error_code = 113;
     g_startup.command_line[0] = "C:\\SETUP.EXE";
     g_startup.command_line[3] = "/Q";
     g_startup.engine_directory = "C:\\";
@@ -74,7 +74,7 @@ TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
     };
     for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
     EXPECT_EQ(last_error(), 0);
-    g_script_error_code = 0;
+    session.run.script_error_code = 0;
     for (auto& t : g_startup.command_line) t.clear();
     g_startup.engine_directory.clear();
 }

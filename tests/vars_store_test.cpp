@@ -108,7 +108,7 @@ TEST_P(DefinitionErrors, AreCountedAndEndTheCompile) {
     ASSERT_FALSE(errors.empty()) << c.line;
     EXPECT_EQ(errors.back().first, c.error) << c.line;
     EXPECT_EQ(errors.back().second, c.text) << c.line;
-    EXPECT_EQ(g_compile_error_count, 1);
+    EXPECT_EQ(session.run.compile_error_count, 1);
 }
 
 const DefinitionError kDefinitionErrors[] = {

@@ -38,7 +38,7 @@ protected:
         reset_variable_store();
         errors.clear();
         g_control.call_level = 0;
-        g_compile_error_count = 0;
+        session.run.compile_error_count = 0;
         g_vars_error_hook = [](int number, const std::string& text, bool) { errors.push_back({number, text}); };
     }
     void TearDown() override {

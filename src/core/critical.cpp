@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "core/session.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ void put_cell(int row, int col, uint8_t ch, uint8_t attr) {
     host::screen_cells()[row * host::kCols + col] = static_cast<uint16_t>(ch | (attr << 8));
 }
 
-void draw_box(const std::string& line1, const std::string& line2) {
-    const CriticalState& c = g_critical;
+void draw_box(const CriticalState& c, const std::string& line1, const std::string& line2) {
     const uint8_t* f = c.box_frame;
     int width = c.box_width;
     int left = c.box_left;
@@ -75,8 +75,7 @@ std::string fit(std::string text, size_t length) {
 
 }  // namespace
 
-void layout_critical_box() {
-    CriticalState& c = g_critical;
+void layout_critical_box(CriticalState& c) {
     bool loaded = language_module_loaded();
     // Row 1 of a drive-not-ready error: message 25 with the drive letter's column kept.
     std::string drive_line = kFixedLine;
@@ -100,8 +99,9 @@ void layout_critical_box() {
     c.box_left = 40 - c.box_width / 2;
 }
 
-int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
-    CriticalState& c = g_critical;
+int critical_error_handler(void* context, int error_code, int drive, bool /*is_write*/) {
+    Session& session = *static_cast<Session*>(context);
+    CriticalState& c = session.critical;
     // 1-3. Count, retry silently, then Ignore when no box may be shown.
     if (c.retry_counter < 255) ++c.retry_counter;
     c.happened = 1;
@@ -110,7 +110,7 @@ int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
     if (!c.box_allowed) return 0;
 
     // 4. The box, with the cells under it saved.
-    if (c.box_width == 0) layout_critical_box();
+    if (c.box_width == 0) layout_critical_box(c);
     SavedCells saved;
     save_cells(saved);
 
@@ -121,7 +121,7 @@ int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
         std::snprintf(codes, sizeof codes, "Code: %02Xh  Class: %02Xh  Action: %02Xh  Locus: %02Xh",
                       (error_code + 19) & 0xFF, 0x0B, 0x07, 0x02);
         size_t width = c.box_line2.size();
-        draw_box(fit(codes, width), fit(kExtendedLine, width));
+        draw_box(c, fit(codes, width), fit(kExtendedLine, width));
         host::read_key();
     }
 
@@ -133,7 +133,7 @@ int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
         if (c.drive_column >= 0 && c.drive_column < static_cast<int>(line1.size()))
             line1[c.drive_column] = static_cast<char>('A' + (drive >= 0 && drive < 26 ? drive : 0));
     }
-    draw_box(line1, c.box_line2);
+    draw_box(c, line1, c.box_line2);
 
     // 7. One key; the screen comes back.
     host::flush_keys();
@@ -147,7 +147,7 @@ int critical_error_handler(int error_code, int drive, bool /*is_write*/) {
         host::set_cursor(0, 0);
         host::show_cursor(true);
         host::flush_screen();
-        host::abort_process(g_exit_code);
+        host::abort_process(session.run.exit_code);
     }
     c.retry_counter = 0;
     c.happened = 0;

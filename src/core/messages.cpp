@@ -275,7 +275,7 @@ struct LoadGuard {
 }
 }  // namespace
 
-void load_language_module_from(ModuleRead read, void* param, bool keep) {
+void load_language_module_from(Session& session, ModuleRead read, void* param, bool keep) {
     if (!keep) release_language_module();
 
     uint8_t raw[lrm::kHeaderSize] = {};
@@ -287,10 +287,10 @@ void load_language_module_from(ModuleRead read, void* param, bool keep) {
     guard.previous = g_language.module;
     g_language.module = LoadedModule{};
     g_language.module.header = header;
-    g_language.module.index = static_cast<uint8_t*>(allocate_zeroed(header.index_size + kSlack));
-    g_language.module.text = static_cast<char*>(allocate_zeroed(header.text_size + kSlack));
-    guard.scratch = static_cast<char*>(allocate_zeroed(header.scratch_size + kSlack));
-    guard.work = static_cast<char*>(allocate_zeroed(kExplodeWorkSize));
+    g_language.module.index = static_cast<uint8_t*>(allocate_zeroed(session, header.index_size + kSlack));
+    g_language.module.text = static_cast<char*>(allocate_zeroed(session, header.text_size + kSlack));
+    guard.scratch = static_cast<char*>(allocate_zeroed(session, header.scratch_size + kSlack));
+    guard.work = static_cast<char*>(allocate_zeroed(session, kExplodeWorkSize));
 
     if (!read_exact(read, param, g_language.module.index, header.index_size)) fail_load(guard, 2232);
     g_language.module.count = header.index_size / 4;
@@ -309,17 +309,17 @@ void load_language_module_from(ModuleRead read, void* param, bool keep) {
     guard.finish(true);
 }
 
-void load_language_module(host::Handle file, uint32_t position, bool keep) {
+void load_language_module(Session& session, host::Handle file, uint32_t position, bool keep) {
     uint32_t at = 0;
     if (host::seek_file(file, position, host::SEEK_FROM_START, at) != host::E_OK) module_failure(2231);
     HostSource src{file};
-    load_language_module_from(host_read, &src, keep);
+    load_language_module_from(session, host_read, &src, keep);
 }
 
-void load_language_module(host::Handle file, bool keep) {
+void load_language_module(Session& session, host::Handle file, bool keep) {
     uint32_t at = 0;
     if (host::seek_file(file, 0, host::SEEK_FROM_CURRENT, at) != host::E_OK) at = 0;
-    load_language_module(file, at, keep);
+    load_language_module(session, file, at, keep);
 }
 
 bool language_module_loaded() { return g_language.module.loaded; }

@@ -9,6 +9,8 @@
 
 #include "platform/host.h"
 
+class Session;
+
 using MessageArgs = std::initializer_list<std::string_view>;
 
 // Lines of message `number`, %n substituted (n-th argument), wrapped to the width the reporter's
@@ -41,17 +43,18 @@ std::string upper_cased(const Session& session, std::string_view text);
 // Loads the module that starts at `position` of the open file (0 for a separate .LRM file,
 // the module record's position inside an installer file). With `keep` clear the module in use
 // is released first. A bad module prints "\nError Code %d\n" (2231 tag, 2232 index or
-// decompression, 2233 CRC) and ends the program with code 255.
-void load_language_module(host::Handle file, uint32_t position, bool keep);
+// decompression, 2233 CRC) and ends the program with code 255; a refused block ends it with the
+// session's exit code.
+void load_language_module(Session& session, host::Handle file, uint32_t position, bool keep);
 // The same from the file's current position (Speak opens the file and loads from its start).
-void load_language_module(host::Handle file, bool keep);
+void load_language_module(Session& session, host::Handle file, bool keep);
 // Frees the index and the text; afterwards no module is loaded.
 void release_language_module();
 
 // The loader over any byte source (tests, fuzzing): `read` places up to `count` bytes of the
 // module, in order, into `buffer`, sets `got`, and returns false when the read failed.
 using ModuleRead = bool (*)(void* buffer, size_t count, size_t& got, void* param);
-void load_language_module_from(ModuleRead read, void* param, bool keep);
+void load_language_module_from(Session& session, ModuleRead read, void* param, bool keep);
 
 // The session's upper-case table: true for the engine's own, false for the DOS country table.
 bool using_own_case_table(const Session& session);

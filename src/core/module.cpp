@@ -42,7 +42,6 @@ bool well_formed(const char* name, size_t min, bool digits_first) {
 void ModuleIndex::build(ModuleTable table) {
     table_ = table;
     for (Entry& e : entries_) e = Entry();
-    not_carried_out_ = nullptr;
     value_by_place_.clear();
     value_key_.clear();
     words_.clear();
@@ -58,7 +57,7 @@ void ModuleIndex::build(ModuleTable table) {
 
 // ---- commands -------------------------------------------------------------------------------
 
-int ModuleIndex::claim(const char* keyword, KeywordFate fate) {
+ModuleIndex::Entry& ModuleIndex::claim(const char* keyword, KeywordFate fate) {
     int token = find_keyword(keyword, std::strlen(keyword));
     if (token <= 0 || token >= TK_Assignment || !equal_nocase(g_keyword_table[token].name, keyword)) {
         host::console_printf("\ncommand table: \"%s\" is not a keyword\n", keyword);
@@ -69,18 +68,18 @@ int ModuleIndex::claim(const char* keyword, KeywordFate fate) {
         host::exit_process(255);
     }
     entries_[token].fate = fate;
-    return token;
+    return entries_[token];
 }
 
 void ModuleIndex::add_commands(const Module& module) {
     for (const CommandRow& row : module.commands) {
-        Entry& e = entries_[claim(row.keyword, KeywordFate::Registered)];
+        Entry& e = claim(row.keyword, KeywordFate::Registered);
         e.handler = row.handler;
         e.flags = row.flags;
     }
     for (const char* keyword : module.default_path) claim(keyword, KeywordFate::DefaultPath);
-    for (const char* keyword : module.not_carried_out) claim(keyword, KeywordFate::NotCarriedOut);
-    if (module.not_carried_out_handler) not_carried_out_ = module.not_carried_out_handler;
+    for (const char* keyword : module.not_carried_out)
+        claim(keyword, KeywordFate::NotCarriedOut).handler = module.not_carried_out_handler;
 }
 
 std::vector<std::string> ModuleIndex::unclaimed_keywords() const {

@@ -62,7 +62,7 @@ struct Module {
     std::span<const CommandRow> commands;             // keywords it carries out
     std::span<const char* const> default_path;        // keywords that take the default path
     std::span<const char* const> not_carried_out;     // keywords that report error 134 ...
-    Handler not_carried_out_handler = nullptr;        // ... through this handler
+    Handler not_carried_out_handler = nullptr;        // ... through this handler (kept with each)
     std::span<const BuiltinValueRow> values;
     std::span<const ConditionWordRow> words;
     // Makes the subsystem's state record in a new session (null: it keeps none).
@@ -86,13 +86,8 @@ public:
     ModuleTable table() const { return table_; }
 
     // Dispatch. The handler of a token: nullptr for the default path and for tokens outside the
-    // table; a keyword that is not carried out gets the not-carried-out handler.
-    Handler handler(int token) const {
-        if (token <= 0 || token >= TK_Assignment) return nullptr;
-        const Entry& e = entries_[token];
-        if (e.fate == KeywordFate::NotCarriedOut) return not_carried_out_;
-        return e.fate == KeywordFate::Registered ? e.handler : nullptr;
-    }
+    // table; a keyword that is not carried out gets the handler its module gave with it.
+    Handler handler(int token) const { return token <= 0 || token >= TK_Assignment ? nullptr : entries_[token].handler; }
     uint8_t flags(int token) const { return token <= 0 || token >= TK_Assignment ? 0 : entries_[token].flags; }
     KeywordFate fate(int token) const {
         return token <= 0 || token >= TK_Assignment ? KeywordFate::Unclaimed : entries_[token].fate;
@@ -128,11 +123,10 @@ private:
     void add_commands(const Module& module);
     void add_values(std::span<const BuiltinValueRow> rows);
     void add_words(std::span<const ConditionWordRow> rows);
-    int claim(const char* keyword, KeywordFate fate);
+    Entry& claim(const char* keyword, KeywordFate fate);
 
     ModuleTable table_;
     Entry entries_[TK_Assignment];
-    Handler not_carried_out_ = nullptr;
     std::vector<const BuiltinValueRow*> value_by_place_;   // null: no row for that place
     std::vector<ValueKey> value_key_;                      // by place
     std::array<std::vector<uint8_t>, 26> value_bucket_;    // places by first letter, ascending

@@ -8,10 +8,6 @@
 #include "core/runtime.h"
 #include "core/session.h"
 
-uint16_t g_script_error_code = 0;
-uint16_t g_compile_error_count = 0;
-SupportInfo g_support_info;
-
 namespace {
 
 constexpr int kCodeBase = 2000;
@@ -66,9 +62,10 @@ bool in_nested_run_with_windows() { return report_windows_open() && in_nested_ru
 
 // The support information, when set, in its frameless box.
 void show_support_information(Session& session) {
-    if (!g_support_info.set || !g_sink.support_box) return;
-    int count = g_support_info.count < kSupportLines ? g_support_info.count : kSupportLines;
-    g_sink.support_box(session, ReportLines(g_support_info.lines, g_support_info.lines + count));
+    const SupportInfo& info = session.run.support_info;
+    if (!info.set || !g_sink.support_box) return;
+    int count = info.count < kSupportLines ? info.count : kSupportLines;
+    g_sink.support_box(session, ReportLines(info.lines, info.lines + count));
 }
 
 std::string without_leading_newline(const std::string& text) {
@@ -145,11 +142,11 @@ void report_error(Session& session, int number, int line, bool fatal) {
         console_key();
     }
     if (in_nested_run_with_windows()) {
-        g_script_error_code = static_cast<uint16_t>(number);
+        session.run.script_error_code = static_cast<uint16_t>(number);
         end_nested_run(session);
         return;
     }
-    if (fatal) end_program();
+    if (fatal) end_program(session);
 }
 
 void report_error_outside_run(int number, int line, bool fatal) {
@@ -160,7 +157,7 @@ void report_error_outside_run(int number, int line, bool fatal) {
 
 void end_installation(Session& session, bool quiet) {
     if (!quiet && g_sink.closing_messages) g_sink.closing_messages(session);
-    end_program();
+    end_program(session);
 }
 
 void ask_continue(Session& session, const std::string& text, int line) {
@@ -172,7 +169,7 @@ void ask_continue(Session& session, const std::string& text, int line) {
         if (show_continue_box(session, lines)) return;
         show_support_information(session);
         if (in_nested_run()) {
-            g_script_error_code = kNestedNoAnswer;
+            session.run.script_error_code = kNestedNoAnswer;
             end_nested_run(session);
             return;
         }
@@ -200,7 +197,7 @@ void report_name_clash(Session& session, int number, const std::string& name, in
 
 void report_counted(Session& session, int number, const std::string& text, int line) {
     std::string out = "\n(" + text + "): " + std::to_string(kCodeBase + number) + " on line " + std::to_string(line);
-    ++g_compile_error_count;
+    ++session.run.compile_error_count;
     if (report_windows_open())
         ask_continue(session, without_leading_newline(out), line);
     else
@@ -211,5 +208,5 @@ void report_and_end(Session& session, int number, const std::string& text, int l
     size_t cut = text.find_first_of(" \t\r\n\v\f");
     std::string word = text.substr(0, cut);
     ask_continue(session, "Error (" + word + "): " + std::to_string(kCodeBase + number), line);
-    end_program();
+    end_program(session);
 }

@@ -22,9 +22,6 @@ void report_counted(Session& session, int number, const std::string& text, int l
 // script, so its window takes keys without the key procedures.
 void report_error_outside_run(int number, int line, bool fatal);
 
-extern uint16_t g_script_error_code;
-extern uint16_t g_compile_error_count;
-
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
 bool error_description(int number, std::string& out);
@@ -55,14 +52,13 @@ int report_message_width();
 // The reports go to windows, not to the console (the sink's windows_open; false without one).
 bool report_windows_open();
 
-// ---- support information (SetSupportInformation) ---------------------------------------------
+// ---- support information (SetSupportInformation; the session's run.support_info) ---------------
 constexpr int kSupportLines = 10;
 struct SupportInfo {
     std::string lines[kSupportLines];
     int count = 0;
     bool set = false;
 };
-extern SupportInfo g_support_info;
 
 // ---- console -------------------------------------------------------------------------------
 // Console output of the reports and of the module loader's failures (host::console_write unless

@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/session.h"
 #include "platform/host.h"
 
-uint8_t g_exit_code = 31;
 StartupState g_startup;
 uint8_t g_install_mode = 0;
-CriticalState g_critical;
-uint8_t g_out_of_memory[2] = {0, 0};
-size_t g_bytes_in_use = 0;
+MemoryUse g_memory;
 
 namespace {
 // Every block carries its size in front so that release can account for it; 16 bytes keep
@@ -24,18 +22,18 @@ constexpr size_t kBlockHeader = 16;
 
 uint32_t free_memory() { return host::largest_free_block(); }
 
-void* allocate_zeroed(size_t size) {
+void* allocate_zeroed(Session& session, size_t size) {
     if (size > free_memory()) {
-        g_out_of_memory[0] = 1;
-        end_program();
+        g_memory.out_of_memory[0] = 1;
+        end_program(session);
     }
     void* raw = std::calloc(1, size + kBlockHeader);
     if (!raw) {
-        g_out_of_memory[0] = 1;
-        end_program();
+        g_memory.out_of_memory[0] = 1;
+        end_program(session);
     }
     std::memcpy(raw, &size, sizeof size);
-    g_bytes_in_use += size;
+    g_memory.bytes_in_use += size;
     return static_cast<uint8_t*>(raw) + kBlockHeader;
 }
 
@@ -44,11 +42,14 @@ void release_block(void* block) {
     uint8_t* raw = static_cast<uint8_t*>(block) - kBlockHeader;
     size_t size = 0;
     std::memcpy(&size, raw, sizeof size);
-    g_bytes_in_use -= size <= g_bytes_in_use ? size : g_bytes_in_use;
+    size_t& in_use = g_memory.bytes_in_use;
+    in_use -= size <= in_use ? size : in_use;
     std::free(raw);
 }
 
 // ---- exit ------------------------------------------------------------------------------------
 
 void end_program(int code) { host::exit_process(code); }
+
+void end_program(Session& session) { end_program(session.run.exit_code); }
 

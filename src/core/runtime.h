@@ -1,30 +1,37 @@
 #pragma once
-// Facts of the run every layer reads (start-up options, install mode, critical-error box look),
+// Facts of the run every layer reads (start-up options, install mode, the critical-error state),
 // the memory helpers and the one way out of the process.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class Session;
+
 // ---- exit --------------------------------------------------------------------------------
-extern uint8_t g_exit_code;               // initial 31; [QUILLSETExitCode] changes it
 // Ends the process with `code` through the host layer; the exit clean-up runs first.
 [[noreturn]] void end_program(int code);
-// Ends with the current exit code.
-[[noreturn]] inline void end_program() { end_program(g_exit_code); }
+// Ends with the session's exit code (run.exit_code).
+[[noreturn]] void end_program(Session& session);
 
 // ---- memory ------------------------------------------------------------------------------
 // Zero-filled block of `size` bytes (at most 65535). Refused when the simulated largest free
-// block is smaller, or the allocation fails: sets the out-of-memory flag and ends the program.
-void* allocate_zeroed(size_t size);
+// block is smaller, or the allocation fails: sets the out-of-memory flag and ends the program
+// with the session's exit code.
+void* allocate_zeroed(Session& session, size_t size);
 template <class T> void release(T*& p) {
     void* v = p;
     extern void release_block(void*);
     if (v) { release_block(v); p = nullptr; }
 }
-extern uint8_t g_out_of_memory[2];
-// Bytes handed out by allocate_zeroed and not yet released.
-extern size_t g_bytes_in_use;
+// The memory accounting: one object for the process. Blocks are given back where no session is
+// at hand (the language module's, the script lists'), and the exit clean-up reports the
+// out-of-memory flags.
+struct MemoryUse {
+    uint8_t out_of_memory[2] = {0, 0};  // [0] an allocation was refused, [1] the window stack is full
+    size_t bytes_in_use = 0;            // handed out by allocate_zeroed and not yet released
+};
+extern MemoryUse g_memory;
 // DOS's largest free block (the simulated machine's; what -DG3 shows).
 uint32_t free_memory();
 
@@ -83,10 +90,11 @@ struct CriticalState {
     bool box_framed = true;
     uint8_t box_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 };
-extern CriticalState g_critical;
-// The critical-error handler (host::CriticalHandler): 0 ignore, 1 retry, 2 abort (it ends
-// the process itself without the exit clean-up), never 3.
-int critical_error_handler(int error_code, int drive, bool is_write);
+// The critical-error handler (host::CriticalHandler), registered with its session as context
+// (`host::set_critical_handler(critical_error_handler, &session)`): it counts in the session's
+// `critical` and ends with its exit code. 0 ignore, 1 retry, 2 abort (it ends the process itself
+// without the exit clean-up), never 3.
+int critical_error_handler(void* session, int error_code, int drive, bool is_write);
 // Lays out the two box texts from the module (messages 25 and 112) or their fixed forms; the
 // windowing start-up calls it once the module is loaded (the handler calls it when needed).
-void layout_critical_box();
+void layout_critical_box(CriticalState& critical);

@@ -4,12 +4,16 @@
 // and the exit clean-up destroys it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/line.h"
 #include "core/messages.h"
 #include "core/module.h"
 #include "core/node.h"
+#include "core/report.h"
+#include "core/runtime.h"
+#include "core/settings.h"
 
 // A subsystem's state record. The subsystem creates it in the session (create_state) and destroys
 // it there (destroy_state); the session destroys what is left when it goes.
@@ -22,6 +26,18 @@ public:
 // the layer order (platform 0, codec 1, core 2, ... startup 13), so two folders never share one.
 constexpr int kModuleSlots = 16;
 
+// What a run has learnt about itself and leaves behind: the exit code and message, the reminder
+// to restart, the error code a nested run ended with, the compile errors counted, the support
+// information.
+struct RunFacts {
+    uint8_t exit_code = 31;             // [QUILLSETExitCode] changes it
+    std::string exit_message;           // SetExitMessageTo: printed by the exit clean-up when not empty
+    bool reboot_needed = false;         // a boot file was changed: the end of the run reminds the user
+    uint16_t script_error_code = 0;     // [ScriptErrorCode]: the error that ended a nested run
+    uint16_t compile_error_count = 0;   // counted compile and variable-definition errors
+    SupportInfo support_info;           // SetSupportInformation block
+};
+
 class Session {
 public:
     Session() = default;
@@ -33,6 +49,9 @@ public:
     LineNode* node = nullptr;        // the node being run; handlers that jump set it
     int line_number = 0;             // its line number (0-based)
     bool runs_script = true;         // false for the session of a report made outside any run
+    EngineSettings settings;         // as the settings commands leave them
+    CriticalState critical;          // the critical-error handler's counters and box
+    RunFacts run;                    // the run's facts: exit code and message, errors, support text
 
     // The expansion split_arguments applies when asked to expand (start-up gives the variable
     // store's segment expansion); without one the text stays as it is.

@@ -1,7 +1,7 @@
 #pragma once
-// Engine settings that script commands change. The retry limit, clear-screen-on-exit, direct
+// Engine settings that script commands change (the session's `settings`). The retry limit, clear-screen-on-exit, direct
 // video, the script viewer and extended error information live in the start-up records
-// (g_critical, g_startup); the completion status and the escaped flag in g_builtin_state; the
+// (the session's `critical`, g_startup); the completion status and the escaped flag in g_builtin_state; the
 // expansion override in the variable store; the prompt settings (allow escape, allow exit,
 // exit confirmation, one-moment box) and AbortDialog's mark in the screen's g_prompts and
 // g_abort_dialog_mark.
@@ -22,16 +22,3 @@ struct EngineSettings {
     bool logging = false;
     std::string log_file;               // at most 96 characters
 };
-extern EngineSettings g_settings;
-
-// SetExitMessageTo: printed by the exit clean-up when not empty.
-extern std::string g_exit_message;
-
-// Support information (SetSupportInformation block): up to ten lines.
-
-// Set when a boot file was changed: the end of the run reminds the user to restart.
-extern bool g_reboot_needed;
-inline bool reboot_needed() { return g_reboot_needed; }
-
-// Resets every setting above to its default (tests).
-void reset_settings();

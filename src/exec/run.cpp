@@ -117,7 +117,7 @@ void record_result(int result) {
     for (size_t w = 1; w < words.size(); ++w) r.tail += (w > 1 ? " " : "") + words[w];
     r.banner = "\nLoading " + r.program + "...";
     run_child(session, r);
-    end_program();  // not reached: a start without return ends the process
+    end_program(session);  // not reached: a start without return ends the process
 }
 
 }  // namespace

@@ -149,9 +149,9 @@ bool swap_in_from_file(ExecState& exec, uint32_t bytes) {
 
 // The memory could not be brought back: the engine cannot go on. It ends through its exit
 // clean-up with the exit code it has (never with a code that reads as success).
-[[noreturn]] void end_unrestored() {
+[[noreturn]] void end_unrestored(Session& session) {
     host::console_printf("\nThe installer could not be brought back from its swap file.\n");
-    end_program();
+    end_program(session);
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ int run_child(Session& session, const SwapRequest& request) {
     child.tail = request.tail;
     child.interpreter = request.interpreter;
     child.command = request.command;
-    if (request.spawn == 0) host::exit_into_child(child, request.banner, g_exit_code);
+    if (request.spawn == 0) host::exit_into_child(child, request.banner, session.run.exit_code);
 
     uint32_t bytes = image_bytes(exec);
     SwapPlace place = swap_place_for(request.memory_needed, bytes);
@@ -244,7 +244,7 @@ int run_child(Session& session, const SwapRequest& request) {
     int code = 0;
     host::ChildStart started = host::run_child_program(child, code);
     if (place == SwapPlace::Expanded) ems_release(handle);
-    if (place == SwapPlace::File && !swap_in_from_file(exec, bytes)) end_unrestored();
+    if (place == SwapPlace::File && !swap_in_from_file(exec, bytes)) end_unrestored(session);
     switch (started) {
         case host::CHILD_RAN: return code & 0xFF;
         case host::CHILD_NOT_STARTED: return kRunNotFound;

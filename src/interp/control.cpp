@@ -155,14 +155,14 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
-void save_level_settings(int level) {
+void save_level_settings(Session& session, int level) {
     if (level < 0 || level >= 10) return;
     LevelSettings& s = g_control.level_settings[level];
-    s.check_marks = g_settings.check_marks;
+    s.check_marks = session.settings.check_marks;
     s.one_moment = g_prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
-    s.sound = g_settings.sound;
-    s.directory_inquiry = g_settings.directory_inquiry;
+    s.sound = session.settings.sound;
+    s.directory_inquiry = session.settings.directory_inquiry;
     s.colour = g_display.colour;
     s.attrs = g_attrs;
     s.background_char = g_frames.background_char;
@@ -176,14 +176,14 @@ void save_level_settings(int level) {
     s.install_from_directory = g_predefined.install_from_directory;
 }
 
-void restore_level_settings(int level) {
+void restore_level_settings(Session& session, int level) {
     if (level < 0 || level >= 10) return;
     const LevelSettings& s = g_control.level_settings[level];
-    g_settings.check_marks = s.check_marks;
+    session.settings.check_marks = s.check_marks;
     g_prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
-    g_settings.sound = s.sound;
-    g_settings.directory_inquiry = s.directory_inquiry;
+    session.settings.sound = s.sound;
+    session.settings.directory_inquiry = s.directory_inquiry;
     g_display.colour = s.colour;
     g_attrs = s.attrs;
     g_frames.background_char = s.background_char;
@@ -212,7 +212,7 @@ void show_closing_messages(Session& session) {
     int count = 0;
     if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
     if (files_still_queued(session)) numbers[count++] = 28;
-    if (reboot_needed()) numbers[count++] = 66;
+    if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
         if (g_display.windows_open)
@@ -413,7 +413,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         uint16_t depth0 = g_control.return_depth - 1;
         ++g_control.call_level;
         save_screen_snapshot();
-        save_level_settings(g_control.call_level);
+        save_level_settings(session, g_control.call_level);
         g_control.in_callback = true;
         g_control.nested_end = false;
         session.node = proc->next;
@@ -430,7 +430,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (g_control.return_depth > depth0) pop_return_entry(session);
-        restore_level_settings(g_control.call_level);
+        restore_level_settings(session, g_control.call_level);
         restore_screen_snapshot();
         --g_control.call_level;
         g_control.in_callback = false;
@@ -531,7 +531,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
         ++g_control.call_level;
-        save_level_settings(g_control.call_level);
+        save_level_settings(session, g_control.call_level);
         session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
@@ -541,7 +541,7 @@ void cmd_ExecuteScript(Session& session, Line& line) {
         g_control.while_depth = saved_while;
         g_control.return_depth = saved_return;
         g_control.call_flag = saved_call_flag;
-        restore_level_settings(g_control.call_level);
+        restore_level_settings(session, g_control.call_level);
         --g_control.call_level;
         session.state<InterpState>().main_list_head = saved_head;
     }
@@ -573,7 +573,7 @@ void cmd_Return(Session& session, Line&) { session.node = last_node_of(session.n
 void cmd_SoLong(Session& session, Line& line) {
     bool quiet = has_argument(line, 1) && equal_nocase(rest_trimmed(line, 1).c_str(), "Quietly");
     if (!quiet) show_closing_messages(session);
-    end_program(g_exit_code);
+    end_program(session);
 }
 
 // ---- timing, sound, language, support information --------------------------------------------
@@ -592,8 +592,8 @@ void cmd_Delay(Session& session, Line& line) {
     host::delay_ms(ms);
 }
 
-void cmd_Beep(Session&, Line&) {
-    if (g_settings.sound) sound_tone(500, 160);
+void cmd_Beep(Session& session, Line&) {
+    if (session.settings.sound) sound_tone(500, 160);
 }
 
 void cmd_Speak(Session& session, Line& line) {
@@ -604,15 +604,15 @@ void cmd_Speak(Session& session, Line& line) {
     if (!ends_with_nocase(name, ".LRM")) name += ".LRM";
     host::Handle h;
     if (host::open_file(name, host::OPEN_READ, h) != host::E_OK) return fatal(session, 232);
-    load_language_module(h, false);
+    load_language_module(session, h, false);
     host::close_file(h);
 }
 
 void cmd_ForceError(Session& session, Line&) {
-    if (!g_support_info.set) return fatal(session, 172);
+    if (!session.run.support_info.set) return fatal(session, 172);
     LineList lines;
-    for (int i = 0; i < g_support_info.count && i < kSupportLines; ++i) {
-        std::string text = g_support_info.lines[i];
+    for (int i = 0; i < session.run.support_info.count && i < kSupportLines; ++i) {
+        std::string text = session.run.support_info.lines[i];
         expand_text(session, text);
         if (text.size() > 75) text.resize(75);
         lines.push_back(text);

@@ -87,8 +87,8 @@ struct ControlState {
 extern ControlState g_control;
 
 // The level settings of call level `level` taken from, and put back into, the engine.
-void save_level_settings(int level);
-void restore_level_settings(int level);
+void save_level_settings(Session& session, int level);
+void restore_level_settings(Session& session, int level);
 
 // ---- ending --------------------------------------------------------------------------------
 // The closing status messages (installation not complete, files left queued, reboot needed).

@@ -90,7 +90,7 @@ void assign_predefined(Session& session, Line& line) {
             return;
         case TK_PvQUILLSETExitCode:
             expand_text(session, value);
-            g_exit_code = static_cast<uint8_t>(text_to_number(value) & 0xFF);
+            session.run.exit_code = static_cast<uint8_t>(text_to_number(value) & 0xFF);
             return;
         case TK_PvInstallationDirectory: {
             expand_text(session, value);
@@ -192,7 +192,7 @@ void compile_run_script(Session& session, LineNode* head) {
 
 void run_interpreter(Session& session, LineNode* head) {
     InterpState& interp = session.state<InterpState>();
-    for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(kRunBuffers[i]);
+    for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(session, kRunBuffers[i]);
     std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
     g_startup_flag = false;  // the screen belongs to the script from now on
     interp.comspec = host::env_value("COMSPEC");
@@ -204,7 +204,7 @@ void run_interpreter(Session& session, LineNode* head) {
         preload_library_directory(session);
 
     if (g_startup.extract_mode && interp.extract_script_builder) {
-        if (LineNode* extract = interp.extract_script_builder()) {
+        if (LineNode* extract = interp.extract_script_builder(session)) {
             head = extract;
             compile_run_script(session, head);
         }

@@ -22,7 +22,7 @@ struct NestedRuns {
 };
 
 // Builds the extract-mode script that replaces the read one (interp/handlers.h).
-using ExtractScriptBuilder = LineNode* (*)();
+using ExtractScriptBuilder = LineNode* (*)(Session& session);
 
 // The number of work buffers the interpreter holds for its run.
 constexpr int kRunBufferCount = 7;

@@ -135,24 +135,24 @@ void scramble_string(Session& session, const Line& line) {
 
 void cmd_SetAllowEscape(Session& session, Line& line) { on_off(session, line, g_prompts.allow_escape, 163, 116); }
 void cmd_SetAllowExit(Session& session, Line& line) { on_off(session, line, g_prompts.allow_exit, 163, 116); }
-void cmd_SetCheckMarks(Session& session, Line& line) { on_off(session, line, g_settings.check_marks, 163, 116); }
+void cmd_SetCheckMarks(Session& session, Line& line) { on_off(session, line, session.settings.check_marks, 163, 116); }
 void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(session, line, g_startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo(Session& session, Line& line) {
     if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(session, e);
 }
 void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, g_prompts.exit_confirmation_prompt, 163, 116); }
 void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, g_expansion_override, 163, 116); }
-void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, g_critical.extended_info, 167, 173); }
-void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, g_settings.read_only_inquiry, 163, 116); }
-void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, g_settings.replacement_inquiry, 116, 116); }
+void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, session.critical.extended_info, 167, 173); }
+void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, session.settings.read_only_inquiry, 163, 116); }
+void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, session.settings.replacement_inquiry, 116, 116); }
 void cmd_SetOneMoment(Session& session, Line& line) { on_off(session, line, g_prompts.one_moment, 116, 116); }
 void cmd_SetTraceMode(Session& session, Line& line) { on_off(session, line, g_startup.script_viewer, 170, 170); }
-void cmd_Logging(Session& session, Line& line) { on_off(session, line, g_settings.logging, 116, 116); }
+void cmd_Logging(Session& session, Line& line) { on_off(session, line, session.settings.logging, 116, 116); }
 void cmd_DirectoryInquiry(Session& session, Line& line) {
     bool ignored = true;
     on_off(session, line, ignored, 163, 116);
 }
-void cmd_SetSound(Session& session, Line& line) { on_off(session, line, g_settings.sound, 169, 14); }
+void cmd_SetSound(Session& session, Line& line) { on_off(session, line, session.settings.sound, 169, 14); }
 
 // ---- word settings -----------------------------------------------------------------------------
 
@@ -160,7 +160,7 @@ void cmd_SetBackupModeTo(Session& session, Line& line) {
     static const char* const words[] = {"sequential", "bak"};
     int i = word_setting(session, line, words, 2, 163, 116);
     if (i < 0) return;
-    g_settings.backup_mode = static_cast<uint8_t>(i);
+    session.settings.backup_mode = static_cast<uint8_t>(i);
     g_builtin_state.bak_backup_mode = i == 1;
 }
 void cmd_SetCompletionStatusTo(Session& session, Line& line) {
@@ -171,7 +171,7 @@ void cmd_SetCompletionStatusTo(Session& session, Line& line) {
 void cmd_SetDisplayModeTo(Session& session, Line& line) {
     static const char* const words[] = {"Text", "CUA"};
     int i = word_setting(session, line, words, 2, 146, 146);
-    if (i >= 0) g_settings.display_mode = static_cast<uint8_t>(i);
+    if (i >= 0) session.settings.display_mode = static_cast<uint8_t>(i);
 }
 void cmd_SetInstallModeTo(Session& session, Line& line) {
     static const char* const words[] = {"install", "uninstall", "preview"};
@@ -185,29 +185,29 @@ void cmd_SetRetryCountTo(Session& session, Line& line) {
     std::string v;
     if (!required_argument(session, line, v)) return;
     int32_t n = text_to_number(v);
-    g_critical.retry_limit = static_cast<uint8_t>(n < 2 ? 1 : n > 255 ? 255 : n);
+    session.critical.retry_limit = static_cast<uint8_t>(n < 2 ? 1 : n > 255 ? 255 : n);
 }
 void cmd_SetMaximumMenuLengthTo(Session& session, Line& line) {
     std::string v;
     if (!required_argument(session, line, v)) return;
     int32_t n = text_to_number(v);
-    g_settings.max_menu_length = static_cast<uint8_t>(n <= 0 ? 8 : n > 22 ? 22 : n);
+    session.settings.max_menu_length = static_cast<uint8_t>(n <= 0 ? 8 : n > 22 ? 22 : n);
 }
 void cmd_SetCopyAttrTo(Session& session, Line& line) {
     std::string v;
     if (!required_argument(session, line, v, 116)) return;
     if (equal_nocase(v.c_str(), "nochange")) {
-        g_settings.copy_attribute = 256;
+        session.settings.copy_attribute = 256;
         return;
     }
     int a = hex_byte(v);
     if (a < 0) return fatal(session, 116);
-    g_settings.copy_attribute = static_cast<uint16_t>(a);
+    session.settings.copy_attribute = static_cast<uint16_t>(a);
 }
 
 // ---- flags -------------------------------------------------------------------------------------
 
-void cmd_NoSysFileConfirmation(Session&, Line&) { g_settings.sys_file_confirmation = false; }
+void cmd_NoSysFileConfirmation(Session& session, Line&) { session.settings.sys_file_confirmation = false; }
 void cmd_AbortDialog(Session&, Line&) { g_abort_dialog_mark = true; }
 void cmd_FlushKeyboard(Session&, Line&) { host::flush_keys(); }
 
@@ -239,7 +239,7 @@ void cmd_screen_setting(Session& session, Line& line) {
 void cmd_SetExitMessageTo(Session& session, Line& line) {
     std::string v;
     if (!required_argument(session, line, v)) return;
-    g_exit_message = v;
+    session.run.exit_message = v;
 }
 
 // ---- variable commands -------------------------------------------------------------------------
@@ -261,10 +261,10 @@ void cmd_SetSupportInformation(Session& session, Line&) {
             report_error(session, 212, n->line + 1, true);
             return;
         }
-        g_support_info.lines[count++] = n->text ? n->text : " ";
+        session.run.support_info.lines[count++] = n->text ? n->text : " ";
     }
-    g_support_info.count = count;
-    if (count) g_support_info.set = true;
+    session.run.support_info.count = count;
+    if (count) session.run.support_info.set = true;
     if (n) session.node = n;
     else session.node = nullptr;
 }

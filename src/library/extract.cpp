@@ -432,7 +432,7 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
 // ---- replacement decision ----------------------------------------------------------------------
 
 bool replacement_question(Session& session, const QueueRun& run, bool& asked_yes) {
-    if (!g_settings.read_only_inquiry) {
+    if (!session.settings.read_only_inquiry) {
         asked_yes = true;
         return true;
     }
@@ -464,7 +464,7 @@ bool decide_replacement(Session& session, QueueRun& run, int i) {
     }
     // Writing replaces the old file as it stands: its attributes stay until the complete new
     // version takes its name (create_file over a read-only file), so a failure leaves it untouched.
-    if (!g_settings.replacement_inquiry) return true;
+    if (!session.settings.replacement_inquiry) return true;
     if (q & kModeNoReplace) return false;
     host::Handle h = -1;
     if (host::open_file(run.target_path, host::OPEN_READ, h) != host::E_OK) {
@@ -701,11 +701,11 @@ void create_library_state(Session& session) { session.create_state<LibraryState>
 bool log_is_open(Session& session) { return session.state<LibraryState>().log >= 0; }
 
 void open_log(Session& session) {
-    if (g_settings.log_file.empty()) {
-        g_settings.log_file = g_predefined.installation_directory + "\\LOGFILE";
-        collapse_backslashes(g_settings.log_file);
+    if (session.settings.log_file.empty()) {
+        session.settings.log_file = g_predefined.installation_directory + "\\LOGFILE";
+        collapse_backslashes(session.settings.log_file);
     }
-    const std::string& name = g_settings.log_file;
+    const std::string& name = session.settings.log_file;
     // The log's directory is made first (the installation directory may not exist yet).
     size_t slash = name.find_last_of('\\');
     if (g_install_mode == 0 && slash != std::string::npos && slash > 2) {
@@ -723,7 +723,7 @@ void open_log(Session& session) {
         // a new log, under its own name from its first line
     } else {
         ask_continue(session, fetch_message_line(89, {name}), session.report_line());
-        end_program();
+        end_program(session);
     }
     session.state<LibraryState>().log = h;
 }
@@ -769,7 +769,7 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     run.initial_quesize = queue_of(session).quesize;
     const bool shown = install && display_on(run);
     if (shown) open_progress_windows(session, run);
-    if (g_settings.logging && install) {
+    if (session.settings.logging && install) {
         open_log(session);
         log_write(session, "==========\n");
         log_write(session, "Extracting Files:\n");
@@ -782,7 +782,7 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     for (int i = 0; i < library_of(session).count && !run.user_abort; ++i) {
         if (member_byte(session, i, MF_Queue) == 0) continue;
         if (!install_member(session, run, i, pass)) break;
-        if (install) g_critical.happened = 0;
+        if (install) session.critical.happened = 0;
     }
     if (install) empty_queue(session);
     close_log(session);
@@ -856,7 +856,7 @@ void quit_installation(Session& session, bool quiet) {
         int count = 0;
         if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
         if (queue_of(session).queued != 0) numbers[count++] = 28;
-        if (reboot_needed()) numbers[count++] = 66;
+        if (session.run.reboot_needed) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
             if (g_display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
@@ -865,7 +865,7 @@ void quit_installation(Session& session, bool quiet) {
     // A half-written target goes on the way out (the host drops every file still being written,
     // the old version stays under its name); the log has its lines on disk already.
     close_log(session);
-    end_program();
+    end_program(session);
 }
 
 void reset_library_state(Session& session) {

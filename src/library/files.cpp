@@ -339,12 +339,12 @@ void copy_one(Session& session, const std::string& source, const std::string& de
         report_message(session, fetch_message_line(92, {source}));
         return;
     }
-    uint16_t copy_attr = g_settings.copy_attribute;
+    uint16_t copy_attr = session.settings.copy_attribute;
     uint8_t attr = copy_attr <= 255 ? static_cast<uint8_t>(copy_attr)
                                     : static_cast<uint8_t>(source_attr & ~(host::ATTR_DIRECTORY | host::ATTR_VOLUME));
     uint8_t target_attr = 0;
     if (!known.target_absent && is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) &&
-        g_settings.read_only_inquiry) {
+        session.settings.read_only_inquiry) {
         if (yes_no_box(session, 3, -1, "NONE", fetch_message(42, {target})) != 1) {
             host::close_file(in);
             return;
@@ -415,7 +415,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
         bool root = dir.size() == 3 && dir[1] == ':';
         if (root && confirm && pattern == "*.*" && !drive_removable(ascii_upper(dir[0]))) {
             std::string letter(1, ascii_upper(dir[0]));
-            if (!attention_yes_no_box(session, fetch_message(43, {letter}))) end_program();
+            if (!attention_yes_no_box(session, fetch_message(43, {letter}))) end_program(session);
         }
         std::string where = has_drive(pattern) ? pattern_directory(pattern) : dir + pattern_directory(pattern);
         std::string search = has_drive(pattern) ? pattern : dir + pattern;
@@ -431,7 +431,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
                 show("\n", quiet);
                 show(text + "\n", quiet);
             }
-            if ((e.attr & host::ATTR_READONLY) && g_settings.read_only_inquiry) {
+            if ((e.attr & host::ATTR_READONLY) && session.settings.read_only_inquiry) {
                 if (yes_no_box(session, -1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
             }
             show("  " + path + "\n", quiet);
@@ -591,7 +591,7 @@ void copy_tree_level(Session& session, TreeCopy& t, const std::string& dir, cons
 void cmd_CopyFiles(Session& session, Line& line) {
     LineNode* start = session.node;
     LineNode* end = block_end(start, TK_EndCopyFiles);
-    bool logging = g_settings.logging;
+    bool logging = session.settings.logging;
     if (logging) {
         open_log(session);
         log_write(session, "==========\n");
@@ -787,7 +787,7 @@ void cmd_AppendFile(Session& session, Line& line) {
         if (host::open_file(path, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK) {
             if (h >= 0) host::close_file(h);
             report_message(session, fetch_message_line(96));
-            end_program();
+            end_program(session);
         }
         if (length >= kAppendLimit) {
             host::close_file(h);
@@ -813,7 +813,7 @@ void cmd_AppendFile(Session& session, Line& line) {
     host::Handle out = -1;
     if (host::create_file(path, attr, out, true) != host::E_OK) {
         report_message(session, fetch_message_line(96));
-        end_program();
+        end_program(session);
     }
     BoundedOutput appended(out, drive_of(path), old_length);
     if (appended.write(text.data(), text.size()) != host::E_OK) {
@@ -916,7 +916,7 @@ void cmd_SetLogFileTo(Session& session, Line& line) {
     if (!required_argument(session, line, v)) return;
     collapse_backslashes(v);
     if (v.size() > 96) v.resize(96);
-    g_settings.log_file = v;
+    session.settings.log_file = v;
     size_t slash = v.find_last_of('\\');
     if (slash != std::string::npos && slash > 0) {
         std::string dir = v.substr(0, slash);

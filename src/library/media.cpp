@@ -36,8 +36,8 @@ bool medium_in(char drive) {
     return d.kind != host::DRV_ABSENT && (d.kind != host::DRV_REMOVABLE || d.medium_present);
 }
 
-bool label_begins_with(char drive, const std::string& label) {
-    std::string have = without_dots(volume_label(drive));
+bool label_begins_with(Session& session, char drive, const std::string& label) {
+    std::string have = without_dots(volume_label(session, drive));
     return !have.empty() && have.size() >= label.size() && starts_with_nocase(have, label);
 }
 
@@ -47,9 +47,9 @@ bool file_on(char drive, const std::string& file) {
     return host::get_attributes(path, attr) == host::E_OK && !(attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME));
 }
 
-bool right_medium(char drive, const MediaArgs& a) {
+bool right_medium(Session& session, char drive, const MediaArgs& a) {
     if (!medium_in(drive)) return false;
-    if (a.has_label && !label_begins_with(drive, a.label)) return false;
+    if (a.has_label && !label_begins_with(session, drive, a.label)) return false;
     if (a.has_file && !file_on(drive, a.file)) return false;
     return true;
 }
@@ -90,7 +90,7 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
     bool given = a.has_label || a.has_file;
     char drive = a.drive;
     for (;;) {
-        if (given && right_medium(drive, a)) break;
+        if (given && right_medium(session, drive, a)) break;
         LineList lines = fetch_message(72, {letter_text(drive)});
         if (!a.disk_name.empty()) for (auto& l : fetch_message(108, {a.disk_name})) lines.push_back(l);
         if (a.has_file) for (auto& l : fetch_message(109, {a.file})) lines.push_back(l);
@@ -134,7 +134,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
                         break;
                     }
             }
-            if (!found.empty() && a.has_label && !equal_nocase(without_dots(volume_label(drive)), without_dots(a.label)))
+            if (!found.empty() && a.has_label && !equal_nocase(without_dots(volume_label(session, drive)), without_dots(a.label)))
                 found.clear();
         }
         one_moment_box(session, 0);

@@ -627,7 +627,7 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
         }
         if (!chosen) {
             press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
-            end_program();
+            end_program(session);
         }
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
     }
@@ -637,7 +637,7 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
     if (debug_flag(4)) dump_drive_map(session, "after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
         press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
-        end_program();
+        end_program(session);
     }
     q.work_directory = dir;
     q.work_directory_made = true;

@@ -49,7 +49,7 @@ int open_library_path(Session& session, host::Handle& h) {
 [[noreturn]] void no_library_and_end(Session& session) {
     std::string text = fetch_message_line(98) + ": " + library_of(session).path;
     ask_continue(session, text, session.report_line());
-    end_program();
+    end_program(session);
 }
 
 void fatal(Session& session, int number) {
@@ -123,7 +123,7 @@ bool right_disk_inserted(Session& session, int n, char drive) {
         if (found.empty()) return false;
     }
     // The label as a search for volume labels reports it (a dot after the eighth character).
-    std::string label = volume_label(drive);
+    std::string label = volume_label(session, drive);
     std::string expected = library_of(session).expect_label.size() > 2 ? library_of(session).expect_label.substr(2) : "";
     if (!label.empty() && !expected.empty()) {
         if (!starts_with_nocase(label, expected))
@@ -154,7 +154,7 @@ void read_entries_into_window(Session& session, host::Handle h) {
     if (!seek_to(h, L.directory + kTagSize) || !read_exact(h, L.window.data(), L.window.size())) {
         host::close_file(h);
         ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
-        end_program();
+        end_program(session);
     }
     if (L.count <= kWindowEntries) return;
     // A long directory is copied to the swap file and paged from there.
@@ -197,7 +197,7 @@ void read_entries_into_window(Session& session, host::Handle h) {
 failed:
     host::close_file(h);
     ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
-    end_program();
+    end_program(session);
 }
 
 void read_trailer_block(Session& session, host::Handle h) {
@@ -239,7 +239,7 @@ void read_trailer_block(Session& session, host::Handle h) {
     if (!ok) {
         host::close_file(h);
         ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
-        end_program();
+        end_program(session);
     }
 }
 

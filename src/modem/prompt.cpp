@@ -45,7 +45,7 @@ struct Database {
 [[noreturn]] void fail(Session& session, Database& db, const char* text) {
     db.close();
     ask_continue(session, text, session.report_line());
-    end_program();
+    end_program(session);
 }
 
 }  // namespace

@@ -386,8 +386,8 @@ int apply_patch(Session& session, const std::string& patch_path) {
     }
     // Step 7: the buffers and the state.
     if (!a.failed()) {
-        a.piece = static_cast<uint8_t*>(allocate_zeroed(kPatchPieceSize));
-        a.copy = static_cast<uint8_t*>(allocate_zeroed(kPatchPieceSize));
+        a.piece = static_cast<uint8_t*>(allocate_zeroed(session, kPatchPieceSize));
+        a.copy = static_cast<uint8_t*>(allocate_zeroed(session, kPatchPieceSize));
         a.window.resize(kOldWindow);
         a.out.resize(kOutBuffer);
         if (host::file_length(a.old_version, a.length) != host::E_OK) a.fail(PO_ReadFailed);

@@ -16,13 +16,16 @@ namespace detail {
 int critical_error(int drive, int error_code, bool is_write, int fail_error) {
     int plain = error_code == 0 ? E_WRITE_PROTECT : E_NOT_READY;
     if (!g.critical) return plain;
-    int answer = g.critical(error_code, drive, is_write);
+    int answer = g.critical(g.critical_context, error_code, drive, is_write);
     if (answer == 1) return E_OK;  // retry
     return fail_error;             // ignore, fail (and an abort that came back)
 }
 }  // namespace detail
 
-void set_critical_handler(CriticalHandler handler) { g.critical = handler; }
+void set_critical_handler(CriticalHandler handler, void* context) {
+    g.critical = handler;
+    g.critical_context = handler ? context : nullptr;
+}
 
 DriveInfo drive_info(int drive) {
     DriveInfo info;

@@ -232,9 +232,10 @@ int insert_medium(int drive, int index);  // 0 ejects
 // error_code is the INT 24h code: 0 write protect, 2 drive not ready. Retry repeats the
 // operation (a medium inserted meanwhile, e.g. by a key script's {Disk} event, is seen);
 // Ignore and Fail make the service return E_FAIL_ON_INT24 (disk_space: E_NOT_READY).
-// Without a handler the service returns E_WRITE_PROTECT or E_NOT_READY at once.
-using CriticalHandler = int (*)(int error_code, int drive, bool is_write);
-void set_critical_handler(CriticalHandler handler);
+// Without a handler the service returns E_WRITE_PROTECT or E_NOT_READY at once. The handler
+// gets back the context it was registered with.
+using CriticalHandler = int (*)(void* context, int error_code, int drive, bool is_write);
+void set_critical_handler(CriticalHandler handler, void* context);
 
 // ---- simulated machine and DOS environment ---------------------------------------------------
 // A fact given with --machine or its default ("" when unknown).

@@ -217,6 +217,7 @@ struct State {
     bool exiting = false;
     std::function<void(int)> interceptor;
     CriticalHandler critical = nullptr;
+    void* critical_context = nullptr;   // given back to the handler
 
     std::string printer_file[4];   // --printer=N:FILE, host files the ports print into
     int printer_fd[4] = {-1, -1, -1, -1};

@@ -89,7 +89,7 @@ CompileResult run_pass(Session& session, LineNode* head) {
             report_pass_error(session, c.incase_depth != 0 ? 8 : 25, line);
             if (++c.unknown_lines > 20) {
                 report(session, 208, 0);
-                end_program();
+                end_program(session);
             }
         }
         if (token == TK_EndScript) {
@@ -136,25 +136,25 @@ void finish_pass(Session& session) {
     CompileState& c = session.state<ScriptState>().compile;
     if (c.error) {
         host::console_write("\n");
-        end_program();
+        end_program(session);
     }
     // The script ends inside a block: after its data lines, or right after its opener.
     if (c.last_token == TK_DataLine || c.pending_block != 0x20) {
         c.pending_block = 0x20;
         report(session, 219, c.last_line + 2);
-        end_program();
+        end_program(session);
     }
     if (c.incase_depth != 0) {
         report(session, 155, c.last_incase_line);
-        end_program();
+        end_program(session);
     }
     if (c.if_depth != 0) {
         report(session, 217, 0);
-        end_program();
+        end_program(session);
     }
     if (c.procedure_depth != 0) {
         report(session, 218, 0);
-        end_program();
+        end_program(session);
     }
     if (session.state<ScriptState>().reader.progress) script::progress_clear(session.state<ScriptState>());
 }

@@ -84,9 +84,9 @@ struct MemorySource final : Source {
     void seek(uint32_t position) override { at = position; }
 };
 
-[[noreturn]] void line_too_long() {
+[[noreturn]] void line_too_long(Session& session) {
     host::console_printf("\nError Code %d\n", 2189);
-    end_program();
+    end_program(session);
 }
 
 // The text block of the block being split: allocated when its first non-empty line is stored.
@@ -109,7 +109,7 @@ void finish_line(Session& session, std::string& raw, TextBlock& block, size_t bl
     while (end > begin && is_space((unsigned char)raw[end - 1])) --end;
 
     ++r.line_counter;
-    LineNode* node = append_node(r.head, r.tail);
+    LineNode* node = append_node(session, r.head, r.tail);
     node->token = -1;
     node->line = r.line_counter - 1;
     if (end == begin) return;
@@ -119,7 +119,7 @@ void finish_line(Session& session, std::string& raw, TextBlock& block, size_t bl
         // One allocation per block; the texts of a block always fit in its byte count plus 1,
         // the second branch only guards that bound.
         size_t capacity = block.base ? length + 1 : (block_bytes + 1 > length + 1 ? block_bytes + 1 : length + 1);
-        block.base = static_cast<char*>(allocate_zeroed(capacity));
+        block.base = static_cast<char*>(allocate_zeroed(session, capacity));
         block.capacity = capacity;
         block.used = 0;
         node->owns_block = 1;
@@ -168,13 +168,13 @@ uint32_t split_block(Session& session, Source& source, uint8_t* buffer, size_t c
                 continue;
             }
             line.push_back(static_cast<char>(c));
-            if (line.size() >= kLineLimit) line_too_long();
+            if (line.size() >= kLineLimit) line_too_long(session);
             ++i;
         }
         if (!ended && more && count == kBlockBytes) {
             // The block ends inside a line: that line is read again with the next block. A line
             // that fills a whole block can never be completed.
-            if (line_start == 0) line_too_long();
+            if (line_start == 0) line_too_long(session);
             uint32_t back = base + static_cast<uint32_t>(line_start);
             source.seek(start + back);
             return back;
@@ -212,7 +212,7 @@ void read_from(Session& session, Source& source, uint32_t start, uint32_t length
     if (slot >= 0 && slot < kScriptSlots) g_script_table[slot].head = r.head;
     if (r.incase_balance != 0) {
         host::console_printf("\nError Code %d", 2242);
-        end_program();
+        end_program(session);
     }
 }
 
@@ -222,8 +222,8 @@ const uint8_t kScriptKey = 0xA5;
 ScriptSlot g_script_table[kScriptSlots];
 int g_current_script_slot = 0;
 
-LineNode* append_node(LineNode*& head, LineNode*& tail) {
-    LineNode* node = new (allocate_zeroed(sizeof(LineNode))) LineNode();
+LineNode* append_node(Session& session, LineNode*& head, LineNode*& tail) {
+    LineNode* node = new (allocate_zeroed(session, sizeof(LineNode))) LineNode();
     if (tail) tail->next = node;
     else head = node;
     tail = node;

@@ -35,7 +35,7 @@ extern const uint8_t kScriptKey;
 
 // Allocates a zero-filled node (through allocate_zeroed), links it after `tail` (or makes it
 // the head) and makes it the new tail. Returns it.
-LineNode* append_node(LineNode*& head, LineNode*& tail);
+LineNode* append_node(Session& session, LineNode*& head, LineNode*& tail);
 // Frees a list built by the reader: every node and every text block its owner nodes hold.
 void release_script_list(LineNode*& head);
 

@@ -50,9 +50,9 @@ size_t read_tail_window(host::Handle file, uint8_t* window, uint32_t& window_pos
     end_program(255);
 }
 
-[[noreturn]] void no_script(int message) {
+[[noreturn]] void no_script(Session& session, int message) {
     host::console_printf("\n%s\n", fetch_message_line(message).c_str());
-    end_program();
+    end_program(session);
 }
 
 std::string cut80(std::string text) {
@@ -117,7 +117,7 @@ uint32_t find_payload_trailer(host::Handle file) {
     return window_position + static_cast<uint32_t>(at);
 }
 
-void locate_installer_file() {
+void locate_installer_file(Session& session) {
     std::string current;
     host::get_current_directory(0, current);
     std::string directory = std::string(1, static_cast<char>('A' + host::current_drive())) + ":\\" + current;
@@ -143,7 +143,7 @@ void locate_installer_file() {
     }
     g_startup.installer_path.clear();
     host::console_printf("\nError Code %d, file %s\n", 2020, g_startup.installer_path.c_str());
-    end_program();
+    end_program(session);
 }
 
 void open_installer_payload(Session& session, bool read_script) {
@@ -158,7 +158,7 @@ void open_installer_payload(Session& session, bool read_script) {
                                         : host::open_file(s.installer_path, host::OPEN_READ, file);
     if (opened != host::E_OK) {
         host::console_printf("\nError Code %d, file %s\n", 2020, s.installer_path.c_str());
-        end_program();
+        end_program(session);
     }
 
     // 2. Engine directory.
@@ -191,7 +191,7 @@ void open_installer_payload(Session& session, bool read_script) {
     // 5. Language module.
     p.module_in_payload = !s.module_given && module_label_means_payload(p.trailer.module_label);
     if (p.module_in_payload) {
-        load_language_module(file, p.trailer.module_position, true);
+        load_language_module(session, file, p.trailer.module_position, true);
     } else {
         std::string module_path;
         if (s.module_given) {
@@ -205,7 +205,7 @@ void open_installer_payload(Session& session, bool read_script) {
         host::Handle module;
         if (host::open_file(module_path, host::OPEN_READ, module) != host::E_OK) no_module();
         p.trailer.module_position = 0;
-        load_language_module(module, 0, true);
+        load_language_module(session, module, 0, true);
         host::close_file(module);
     }
 
@@ -273,12 +273,12 @@ void open_installer_payload(Session& session, bool read_script) {
         if (name.empty()) {
             std::vector<host::FindEntry> found;
             host::find_files(s.engine_directory + "*.inf", 0, found);
-            if (found.empty()) no_script(79);
-            if (found.size() > 1) no_script(19);
+            if (found.empty()) no_script(session, 79);
+            if (found.size() > 1) no_script(session, 19);
             name = s.engine_directory + found.front().name;
         }
         host::close_file(file);
-        if (host::open_file(name, host::OPEN_READ, script) != host::E_OK) no_script(79);
+        if (host::open_file(name, host::OPEN_READ, script) != host::E_OK) no_script(session, 79);
         uint32_t length = 0;
         host::file_length(script, length);
         p.script_file = name;

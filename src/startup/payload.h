@@ -55,6 +55,6 @@ bool is_directory_tag(const uint8_t* bytes, size_t size); // 5, "[PVM]" exact
 // Searches the last 2048 bytes of the open file; returns M or prints 2229 and ends with 31.
 uint32_t find_payload_trailer(host::Handle file);
 // The self-location scan over the current directory's *.EXE files (DOS below 3).
-void locate_installer_file();
+void locate_installer_file(Session& session);
 // Opens the installer file, loads the language module and reads the script (when asked).
 void open_installer_payload(Session& session, bool read_script);

@@ -70,18 +70,18 @@ std::string collapse_double_backslashes(std::string text) {
     return out;
 }
 
-void run_exit_cleanup() {
+bool exit_cleanup(Session* session) {
     // 1. The preview's simulated library and installation directory go on every way out.
-    if (g_install_mode == 2 && g_run_session) preview_exit_cleanup(*g_run_session);
+    if (g_install_mode == 2 && session) preview_exit_cleanup(*session);
     // 2. Once only.
-    if (g_cleanup_guard) return;
+    if (g_cleanup_guard) return false;
     g_cleanup_guard = 1;
     // 3. Pending keys are dropped.
     host::flush_keys();
     // 4, 5. Screen contents, cursor and video state.
     restore_screen_at_exit();
     // 6. Out of memory.
-    if (g_out_of_memory[0] || g_out_of_memory[1]) {
+    if (g_memory.out_of_memory[0] || g_memory.out_of_memory[1]) {
         if (language_module_loaded()) {
             if (!g_payload.out_of_memory_text_fetched) {
                 g_payload.out_of_memory_text = fetch_message(39);
@@ -95,16 +95,24 @@ void run_exit_cleanup() {
         host::console_write("\n");
     }
     // 7. The script's exit message.
-    if (!g_exit_message.empty()) host::console_printf("\n\n%s\n", g_exit_message.c_str());
+    if (session && !session->run.exit_message.empty())
+        host::console_printf("\n\n%s\n", session->run.exit_message.c_str());
     // 8.
     host::console_write("\n");
     // 9. Ctrl-Break needs nothing: the host keeps Ctrl-C and Ctrl-Break ordinary keys.
     // 10. Work directory and swap file.
-    if (g_run_session) remove_work_directory(*g_run_session);
-    if (g_run_session) remove_exec_swap_file(*g_run_session);
+    if (session) remove_work_directory(*session);
+    if (session) remove_exec_swap_file(*session);
     // 11. The saved screen is released with the window system (restore_screen_at_exit).
     host::console_flush();
-    // 12. The session goes, and with it every subsystem's state record.
+    return true;
+}
+
+void run_exit_cleanup() {
+    // 12. The session goes, and with it every subsystem's state record (and the critical-error
+    // handler that was given it).
+    if (!exit_cleanup(g_run_session.get())) return;
+    if (g_run_session) host::set_critical_handler(nullptr, nullptr);
     g_run_session.reset();
 }
 
@@ -256,7 +264,7 @@ std::string base_name_of(const std::string& path) {
 
 // The extract mode's own script: QueFiles, one pattern per command-line value that is not the
 // library name, "-x" or "speak" (with its name), EndQueFiles, GetQuedFiles.
-LineNode* build_extract_script() {
+LineNode* build_extract_script(Session& session) {
     std::vector<std::string> lines{"QueFiles"};
     for (int i = 1; i <= 9; ++i) {
         const std::string& value = g_startup.command_line[i];
@@ -278,8 +286,8 @@ LineNode* build_extract_script() {
     LineNode* tail = nullptr;
     int16_t number = 0;
     for (const std::string& text : lines) {
-        auto* node = new (allocate_zeroed(sizeof(LineNode))) LineNode();
-        node->text = static_cast<char*>(allocate_zeroed(text.size() + 1));
+        auto* node = new (allocate_zeroed(session, sizeof(LineNode))) LineNode();
+        node->text = static_cast<char*>(allocate_zeroed(session, text.size() + 1));
         std::memcpy(node->text, text.data(), text.size());
         node->line = number++;
         node->owns_block = 1;
@@ -292,7 +300,7 @@ LineNode* build_extract_script() {
 
 }  // namespace
 
-LineNode* extract_mode_script() { return build_extract_script(); }
+LineNode* extract_mode_script(Session& session) { return build_extract_script(session); }
 
 int engine_main(const std::vector<std::string>& args) {
     StartupState& s = g_startup;
@@ -308,8 +316,8 @@ int engine_main(const std::vector<std::string>& args) {
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;
     s.invalid_drive_char = 0;
-    uint8_t* key_table_block = static_cast<uint8_t*>(allocate_zeroed(kKeyTableSize));
-    uint8_t* read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(kReadBufferSize));
+    uint8_t* key_table_block = static_cast<uint8_t*>(allocate_zeroed(session, kKeyTableSize));
+    uint8_t* read_buffer_block = static_cast<uint8_t*>(allocate_zeroed(session, kReadBufferSize));
 
     // 2. DOS version.
     read_dos_version();
@@ -318,11 +326,11 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("Registering atexit function\n");
 
     // 4. Library name buffer.
-    uint8_t* library_name_block = static_cast<uint8_t*>(allocate_zeroed(kPathLimit));   // the 80-byte library name buffer
+    uint8_t* library_name_block = static_cast<uint8_t*>(allocate_zeroed(session, kPathLimit));   // the 80-byte library name buffer
 
     // 5. A screen with fewer than 25 rows: blank frames, BIOS output, plain frames, DBCS mode.
     if (host::screen_rows() < 25) {
-        std::memset(g_critical.box_frame, ' ', sizeof g_critical.box_frame);
+        std::memset(session.critical.box_frame, ' ', sizeof session.critical.box_frame);
         s.no_direct_video = 1;
         s.direct_video = 0;
         s.plain_frames = 1;
@@ -343,7 +351,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 8. The installer file.
     if (!s.explicit_path) {
-        if (s.dos_major < 3) locate_installer_file();
+        if (s.dos_major < 3) locate_installer_file(session);
         else {
             s.installer_path = program_path(args);
             g_installer_is_program = true;
@@ -370,14 +378,14 @@ int engine_main(const std::vector<std::string>& args) {
     debug_text("Parsing command line arguments\n");
 
     // 13. The ten command-line values.
-    uint8_t* command_line_block = static_cast<uint8_t*>(allocate_zeroed(10 * 256));   // the ten values, 2560 bytes
+    uint8_t* command_line_block = static_cast<uint8_t*>(allocate_zeroed(session, 10 * 256));   // the ten values, 2560 bytes
     s.command_line[0] = cut(s.installer_path, kCommandValueLimit);
     for (int i = 1; i < 10; ++i)
         s.command_line[i] = i < static_cast<int>(args.size()) ? cut(args[i], kCommandValueLimit) : std::string();
 
     // 14. Critical-error handler.
     debug_text("Installing critical error handler\n");
-    if (s.dos_major < 10) host::set_critical_handler(critical_error_handler);
+    if (s.dos_major < 10) host::set_critical_handler(critical_error_handler, &session);
 
     // 15. Ctrl-C and Ctrl-Break are ordinary ignored keys in the host layer.
     debug_text("Installing control-Break handler\n");
@@ -428,7 +436,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 25. Screen and windows.
     debug_text("Initializing windowing routines\n");
-    if (!s.map_mode) start_windowing();
+    if (!s.map_mode) start_windowing(session);
 
     // 26. ON DRIVE with a letter.
     if (s.forced_drive_given) {
@@ -463,17 +471,15 @@ int engine_main(const std::vector<std::string>& args) {
     g_payload.out_of_memory_text_fetched = false;
     release_variable_store();
     g_cleanup_guard = 0;
+    int code = session.run.exit_code;
     run_exit_cleanup();  // the session goes here
-    return g_exit_code;
+    return code;
 }
 
 void reset_startup_for_tests() {
-    g_exit_code = 31;
     g_startup = StartupState();
     g_install_mode = 0;
-    g_critical = CriticalState();
-    g_out_of_memory[0] = g_out_of_memory[1] = 0;
-    g_exit_message.clear();
+    g_memory.out_of_memory[0] = g_memory.out_of_memory[1] = 0;
     g_cleanup_guard = 0;
     g_install_drive_from_library = false;
     g_installer_is_program = false;

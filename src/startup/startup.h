@@ -9,8 +9,12 @@
 #include "core/runtime.h"
 #include "core/session.h"
 
-// The exit clean-up; registered as the exit hook, runs once (guarded).
+// The exit clean-up; registered as the exit hook, runs once (guarded): the steps for the run's
+// session, which then goes.
 void run_exit_cleanup();
+// The clean-up steps themselves for `session` (the run's, a test's, or none); the session stays.
+// False when the clean-up already ran.
+bool exit_cleanup(Session* session);
 
 // ---- entry points ----------------------------------------------------------------------------
 // Registers the providers and hooks through which the lower layers reach the upper ones
@@ -23,7 +27,7 @@ void register_subsystems();
 void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;
-LineNode* extract_mode_script();
+LineNode* extract_mode_script(Session& session);
 int engine_main(const std::vector<std::string>& args);
 // Command-line parse into g_startup (arguments after the program name). Pure: no output.
 void parse_command_line(const std::vector<std::string>& args);

@@ -40,14 +40,14 @@ std::string example_name(const std::string& path) {
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ".EXM";
 }
 
-void paths_from_boot_drive(SysFileState& st) {
+void paths_from_boot_drive(SysFileState& st, RunFacts& run) {
     for (int i = 0; i < kBootFiles; ++i) {
         std::string p = kTemplates[i];
         p[0] = boot_letter();
         st.path[i] = p;
         if (st.example_prepared[i]) st.path[i] = example_name(p);
     }
-    publish_state(st);
+    publish_state(st, run);
 }
 
 bool exists(const std::string& path) {
@@ -66,7 +66,7 @@ void ask_boot_drive(Session& session) {
         forced = def == ' ';
     }
     char answer = ascii_upper(def);
-    if (g_settings.sys_file_confirmation || forced) {
+    if (session.settings.sys_file_confirmation || forced) {
         for (;;) {
             std::string buffer(1, def);
             if (buffer == " ") buffer.clear();
@@ -108,7 +108,7 @@ void confirm_path(Session& session, int which) {
             if (i != which && !st.path[i].empty()) st.path[i][0] = letter;
         st.path[which] = buffer;
         st.confirmed[which] = buffer;
-        publish_state(st);
+        publish_state(st, session.run);
         return;
     }
 }
@@ -129,7 +129,7 @@ void prepare_example_copy(Session& session, int which, uint8_t options) {
         else ask_continue(session, fetch_message_line(93), session.report_line());
     }
     st.path[which] = exm;
-    publish_state(st);
+    publish_state(st, session.run);
 }
 
 void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
@@ -139,11 +139,11 @@ void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
 
 void decide_mode(Session& session, uint8_t options) {
     SysFileState& st = session.state<SysFileState>();
-    if (st.no_inquiry || !g_settings.sys_file_confirmation) {
-        paths_from_boot_drive(st);
+    if (st.no_inquiry || !session.settings.sys_file_confirmation) {
+        paths_from_boot_drive(st, session.run);
         if (st.mode == MODE_EXAMPLE)
             for (auto& p : st.path) p = example_name(p);
-        publish_state(st);
+        publish_state(st, session.run);
     }
     if (st.mode_decided) return;
     st.mode_decided = true;
@@ -192,9 +192,9 @@ void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t 
     SysFileState& st = session.state<SysFileState>();
     if (st.located) return;
     ask_boot_drive(session);
-    paths_from_boot_drive(st);
+    paths_from_boot_drive(st, session.run);
     uint8_t mask = static_cast<uint8_t>((st.system_files | mask_extra) & 0x07);
-    if (g_settings.sys_file_confirmation)
+    if (session.settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
             if (mask & (1 << i)) confirm_path(session, i);
     if (mark && st.mode == MODE_EXAMPLE) prepare_example_copies(session, mask, options);
@@ -209,7 +209,7 @@ void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode
         return;
     }
     if (st.mode == MODE_EXAMPLE) prepare_example_copy(session, which, options);
-    if (st.path[which].empty()) paths_from_boot_drive(st);
+    if (st.path[which].empty()) paths_from_boot_drive(st, session.run);
     modify_text_file(session, st.path[which], boot_kind(which), options, start, end);
 }
 

@@ -29,13 +29,13 @@ void note_system_files(SysFileState& st, uint8_t system_files) {
     st.system_files = static_cast<uint8_t>(st.system_files | (system_files & 0x07));
 }
 
-void publish_state(const SysFileState& st) {
+void publish_state(const SysFileState& st, RunFacts& run) {
     g_builtin_state.boot_file_record = static_cast<uint8_t>((st.modified & 0x0F) | (st.backed_up << 4));
     g_builtin_state.text_file_modified = st.text_file_modified;
     if (!st.path[BOOT_AUTOEXEC].empty()) g_builtin_state.autoexec_name = st.path[BOOT_AUTOEXEC];
     if (!st.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = st.path[BOOT_CONFIG];
     if (!st.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = st.path[BOOT_STARTUP];
-    if (st.modified) g_reboot_needed = true;
+    if (st.modified) run.reboot_needed = true;
 }
 
 uint8_t parse_block_options(SysFileState& st, const Line& line, bool keep_first) {
@@ -114,16 +114,16 @@ bool make_backup(Session& session, const std::string& path, const std::string& b
     }
     if (made && has_marks(kind)) {
         st.backed_up |= kind;
-        publish_state(st);
+        publish_state(st, session.run);
     }
     return made;
 }
 
-void drop_backup(SysFileState& st, const std::string& backup, FileKind kind) {
+void drop_backup(SysFileState& st, RunFacts& run, const std::string& backup, FileKind kind) {
     host::delete_file(backup);
     if (has_marks(kind)) {
         st.backed_up &= static_cast<uint8_t>(~kind);
-        publish_state(st);
+        publish_state(st, run);
     }
 }
 
@@ -239,7 +239,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
     }
     if (load == Load::Failed) {
         // A file that cannot be read is never replaced: the block changes nothing.
-        if (made) drop_backup(st, backup, kind);
+        if (made) drop_backup(st, session.run, backup, kind);
         ask_continue(session, fetch_message_line(92, {path}), session.report_line());
         return finish();
     }
@@ -251,7 +251,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         trace_line(session, node->text, node->line);
         int error = editor.run(node->text);
         if (error) {
-            if (made) drop_backup(st, backup, kind);
+            if (made) drop_backup(st, session.run, backup, kind);
             report_error(session, error, session.report_line(), true);
             return finish();
         }
@@ -264,7 +264,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         Write w = write_file(path, doc, load == Load::Read, old_crc);
         if (w == Write::Failed) {
             changed = false;
-            if (made) drop_backup(st, backup, kind);
+            if (made) drop_backup(st, session.run, backup, kind);
             made = false;
             ask_continue(session, fetch_message_line(91) + " " + path, session.report_line());
         } else if (w == Write::Same) {
@@ -279,11 +279,11 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
             show_notices(session, path, backup, backup_exists);
         }
     }
-    if (!changed && made) drop_backup(st, backup, kind);
+    if (!changed && made) drop_backup(st, session.run, backup, kind);
     if (changed) {
         if (kind == KIND_OTHER) st.text_file_modified = true;
         else if (st.mode == MODE_MODIFY) st.modified |= kind;
-        publish_state(st);
+        publish_state(st, session.run);
     }
     finish();
 }

@@ -92,8 +92,8 @@ void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode
 // Locates the boot files (boot drive question, file questions); `mask_extra` adds boot files to
 // the ones the script changes for this call, `mark` records that they are located.
 void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options);
-// g_builtin_state and the reboot reminder brought up to date with the record.
-void publish_state(const SysFileState& state);
+// g_builtin_state and the reboot reminder (the run's reboot_needed) brought up to date with the record.
+void publish_state(const SysFileState& state, RunFacts& run);
 FileKind boot_kind(BootFile which);
 // The boot file itself (never its example copy): as confirmed, or in the boot drive's root.
 std::string boot_file_path(const SysFileState& state, BootFile which);

@@ -37,15 +37,15 @@ void ems_version_text(Session&, Operand, Out v) {
 // Drive values: `o` is the drive letter, upper-cased.
 int drive_number(Operand o) { return o[0] - 'A' + 1; }
 
-void host_drive_of(Session&, Operand o, Out v) {
-    ensure_survey();
+void host_drive_of(Session& session, Operand o, Out v) {
+    ensure_survey(session);
     drive_is_doublespace(o[0]);
     v.assign(1, g_drive_map.doublespace_host);
 }
 
 void volume_label_of(Session& session, Operand o, Out v) {
-    ensure_survey();
-    for (char c : volume_label(o[0]))
+    ensure_survey(session);
+    for (char c : volume_label(session, o[0]))
         if (c != '.') v += c;
     if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }
@@ -63,15 +63,15 @@ constexpr BuiltinValueRow kSysinfoValues[] = {
     {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(environment_free_bytes()); }},
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
-     [](Session&, Operand o, Out v) {
-         ensure_survey();
-         v = number(free_space(drive_number(o)));
+     [](Session& session, Operand o, Out v) {
+         ensure_survey(session);
+         v = number(free_space(session, drive_number(o)));
      }},
     {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(conventional_memory_kb()); }},
     {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
-     [](Session&, Operand o, Out v) {
-         ensure_survey();
-         v = number(total_space(drive_number(o)));
+     [](Session& session, Operand o, Out v) {
+         ensure_survey(session);
+         v = number(total_space(session, drive_number(o)));
      }},
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
     {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(xms_largest_free_kb()); }},
@@ -82,17 +82,17 @@ namespace {
 // ---- condition words -------------------------------------------------------------------------
 
 // A fact of the survey, and a query asked after it.
-template <bool MachineFacts::*Fact> bool fact(Session&, Operand, Error) {
-    ensure_survey();
+template <bool MachineFacts::*Fact> bool fact(Session& session, Operand, Error) {
+    ensure_survey(session);
     return g_machine.*Fact;
 }
-template <bool (*Query)()> bool query(Session&, Operand, Error) {
-    ensure_survey();
+template <bool (*Query)()> bool query(Session& session, Operand, Error) {
+    ensure_survey(session);
     return Query();
 }
 
 // Port tests: the operand is the port number 1 to 4 in digits; anything else is false.
-template <bool (*Port)(int)> bool on_port(Session&, Operand w, Error) {
+template <bool (*Port)(int)> bool on_port(Session& session, Operand w, Error) {
     int port = 0;
     for (char c : w) {
         if (!is_digit((unsigned char)c)) return false;
@@ -100,7 +100,7 @@ template <bool (*Port)(int)> bool on_port(Session&, Operand w, Error) {
         if (port > 100) break;
     }
     if (port < 1 || port > 4) return false;
-    ensure_survey();
+    ensure_survey(session);
     return Port(port);
 }
 
@@ -111,44 +111,50 @@ char drive_letter(Operand w) {
 }
 
 // Drive tests on a letter operand: false without a letter.
-template <bool (*Test)(char)> bool on_drive(Session&, Operand w, Error) {
+template <bool (*Test)(char)> bool on_drive(Session& session, Operand w, Error) {
     char l = drive_letter(w);
     if (!l) return false;
-    ensure_survey();
+    ensure_survey(session);
     return Test(l);
+}
+template <bool (*Test)(Session&, char)> bool on_drive(Session& session, Operand w, Error) {
+    char l = drive_letter(w);
+    if (!l) return false;
+    ensure_survey(session);
+    return Test(session, l);
 }
 
 const DriveEntry& map_entry(char l) { return g_drive_map.entry[l - 'A']; }
 bool present(char l) { return map_entry(l).drive_class != DC_ABSENT; }
 bool remote(char l) { return map_entry(l).drive_class == DC_REMOTE; }
 bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; }
-bool ram(char l) { return drive_is_ram(l) != 0; }
+bool ram(Session& session, char l) { return drive_is_ram(session, l) != 0; }
 
 // DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
-bool drive_ready(Session&, Operand w, Error e) {
+bool drive_ready(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
-    if (l && w.size() == 1) ensure_survey();
+    if (l && w.size() == 1) ensure_survey(session);
     if (!l || w.size() != 1 || !present(l)) {
         e = 105;
         return false;
     }
-    return drive_is_ready(l);
+    return drive_is_ready(session, l);
 }
 
 // MEDIAISWRITEPROTECTED: the operand must start with a letter (else error 116).
-bool write_protected(Session&, Operand w, Error e) {
+bool write_protected(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
     if (!l) {
         e = 116;
         return false;
     }
-    ensure_survey();
+    ensure_survey(session);
     return media_is_write_protected(l);
 }
 
 // DRIVECLASSOF: `w` is "L=CLASS".
-bool drive_class_of(Session&, Operand w, Error) {
-    ensure_survey();
+bool drive_class_of(Session& session, Operand w, Error) {
+    ensure_survey(session);
     char letter = w[0];
     std::string drive_class = w.substr(2);
     const DriveEntry& e = map_entry(letter);
@@ -164,9 +170,9 @@ bool drive_class_of(Session&, Operand w, Error) {
 }
 
 // MEDIACLASSOF: `w` is "L=CLASS"; the medium's total bytes (0 when the query fails) decide.
-bool media_class_of(Session&, Operand w, Error) {
-    ensure_survey();
-    uint64_t total = total_space(w[0] - 'A' + 1);
+bool media_class_of(Session& session, Operand w, Error) {
+    ensure_survey(session);
+    uint64_t total = total_space(session, w[0] - 'A' + 1);
     std::string cls = w.substr(2);
     if (cls == "FLOPPY360") return total > 0 && total < 730112;
     if (cls == "FLOPPY720") return total > 362496 && total < 1213952;

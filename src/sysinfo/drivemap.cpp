@@ -36,14 +36,14 @@ Regs call21(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
 
 // Runs `query` with the critical-error box switched off; true when no critical error happened.
 template <class F>
-bool quietly(F query) {
-    uint8_t saved = g_critical.box_allowed;
-    g_critical.box_allowed = 0;
-    g_critical.happened = 0;
+bool quietly(CriticalState& critical, F query) {
+    uint8_t saved = critical.box_allowed;
+    critical.box_allowed = 0;
+    critical.happened = 0;
     query();
-    bool clean = g_critical.happened == 0;
-    g_critical.happened = 0;
-    g_critical.box_allowed = saved;
+    bool clean = critical.happened == 0;
+    critical.happened = 0;
+    critical.box_allowed = saved;
     return clean;
 }
 
@@ -53,7 +53,7 @@ bool dnet_card_present() {
     return present;
 }
 
-void dnet_check() {
+void dnet_check(Session& session) {
     if (trace()) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
     for (int d = 0; d < 26; ++d) {
         DriveEntry& e = g_drive_map.entry[d];
@@ -67,13 +67,13 @@ void dnet_check() {
             continue;
         }
         Regs r;
-        uint8_t saved = g_critical.box_allowed;
-        g_critical.box_allowed = 0;
-        g_critical.happened = 0;
+        uint8_t saved = session.critical.box_allowed;
+        session.critical.box_allowed = 0;
+        session.critical.happened = 0;
         r = call21(0x3600, 0, 0, static_cast<uint32_t>(d + 1));
-        int critical = g_critical.happened;
-        g_critical.happened = 0;
-        g_critical.box_allowed = saved;
+        int critical = session.critical.happened;
+        session.critical.happened = 0;
+        session.critical.box_allowed = saved;
         bool failed = critical || (r.ax & 0xFFFF) == 0xFFFF;
         if (failed) e.drive_class = DC_ABSENT;
         if (trace())
@@ -96,7 +96,7 @@ const char* drive_type_name(int t) {
 
 void reset_drive_map_for_tests() { g_drive_map = DriveMap(); }
 
-void build_drive_map() {
+void build_drive_map(Session& session) {
     DriveMap& m = g_drive_map;
     // 1.
     for (DriveEntry& e : m.entry) e = DriveEntry();
@@ -199,7 +199,7 @@ void build_drive_map() {
         }
     }
     // 10.
-    if (dnet_card_present()) dnet_check();
+    if (dnet_card_present()) dnet_check(session);
 }
 
 void set_forced_drive_entry(char letter, int kind) {
@@ -234,28 +234,28 @@ void cmd_DefineDrive(Session& session, Line& line) {
     }
 }
 
-uint64_t free_space(int drive) {
+uint64_t free_space(Session& session, int drive) {
     if (drive < 1 || drive > 26 || g_drive_map.entry[drive - 1].drive_class == DC_ABSENT) return 0;
     Regs r;
-    bool clean = quietly([&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    bool clean = quietly(session.critical, [&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if (!clean || (r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.bx * r.cx;
 }
 
-uint64_t total_space(int drive) {
+uint64_t total_space(Session& session, int drive) {
     if (drive < 1 || drive > 26) return 0;
     Regs r;
-    quietly([&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    quietly(session.critical, [&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if ((r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.cx * r.dx;
 }
 
-std::string volume_label(char letter) {
+std::string volume_label(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return "";
     std::vector<host::FindEntry> found;
     std::string pattern = std::string(1, letter) + ":\\*.*";
     int rc = 0;
-    bool clean = quietly([&] { rc = host::find_files(pattern, host::ATTR_VOLUME, found); });
+    bool clean = quietly(session.critical, [&] { rc = host::find_files(pattern, host::ATTR_VOLUME, found); });
     if (!clean || rc != host::E_OK) return "";
     for (const auto& e : found)
         if (e.attr & host::ATTR_VOLUME) {
@@ -264,13 +264,13 @@ std::string volume_label(char letter) {
     return "";
 }
 
-int drive_is_ram(char letter) {
+int drive_is_ram(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return 0;
     int d = letter - 'A';
     if (g_drive_map.entry[d].drive_type == FLOPPY_OR_REMOVABLE) return 0;
     int score = 0;
     bool failed = false;
-    quietly([&] {
+    quietly(session.critical, [&] {
         Regs dpb = call21(0x3200, 0, 0, static_cast<uint32_t>(d + 1));
         if (dpb.al() == 0xFF) {
             failed = true;
@@ -287,7 +287,7 @@ int drive_is_ram(char letter) {
         if ((f.ax & 0xFFFF) == 1) ++score;
     });
     if (failed) return 0;
-    std::string label = volume_label(letter);
+    std::string label = volume_label(session, letter);
     std::string plain;
     for (char c : label)
         if (c != '.') plain += c;
@@ -323,10 +323,10 @@ bool drive_is_doublespace(char letter) {
     return false;
 }
 
-bool drive_is_bernoulli(char letter) {
+bool drive_is_bernoulli(Session& session, char letter) {
     if (letter < 'A' || letter > 'Y') return false;
     if (g_drive_map.entry[letter - 'A'].drive_type != FLOPPY_OR_REMOVABLE) return false;
-    return total_space(letter - 'A' + 1) > 9437184ull;
+    return total_space(session, letter - 'A' + 1) > 9437184ull;
 }
 
 int network_rights(char letter) {
@@ -338,11 +338,11 @@ int network_rights(char letter) {
     return static_cast<int>(r.cx & 0xFF);
 }
 
-bool drive_is_ready(char letter) {
+bool drive_is_ready(Session& session, char letter) {
     if (!drive_present(letter)) return false;
     std::vector<host::FindEntry> found;
     std::string pattern = std::string(1, letter) + ":\\*.*";
-    return quietly([&] { host::find_files(pattern, 0x37, found); });
+    return quietly(session.critical, [&] { host::find_files(pattern, 0x37, found); });
 }
 
 bool media_is_write_protected(char letter) {
@@ -387,7 +387,7 @@ void dump_drive_map(Session& session, const std::string& heading) {
         const DriveEntry& e = g_drive_map.entry[d];
         out += std::string("Drive: ") + letter + " is " + drive_class_name(e.drive_class) + "\r\n";
         out += std::string("     type:") + drive_type_name(e.drive_type) + "\r\n";
-        int score = drive_is_ram(letter);
+        int score = drive_is_ram(session, letter);
         char line[80];
         std::snprintf(line, sizeof line, "RAMtest>> Drive %c: %s; RetVal = %d\n", letter,
                       score ? "is RAM" : "is not RAM", score);

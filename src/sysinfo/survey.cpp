@@ -101,12 +101,12 @@ void survey_keyboard() { g_machine.enhanced_keyboard = (answers().bios_byte(0x96
 
 void survey_windows(Session& session) {
     // Reading the PATH's drives must not prompt: an empty floppy on the PATH is just passed.
-    uint8_t saved = g_critical.box_allowed;
-    g_critical.box_allowed = 0;
+    uint8_t saved = session.critical.box_allowed;
+    session.critical.box_allowed = 0;
     std::string t = "WIN.INI PathOnly";
     full_path_to(session, t);
-    g_critical.box_allowed = saved;
-    g_critical.happened = 0;
+    session.critical.box_allowed = saved;
+    session.critical.happened = 0;
     if (t.size() > 7) t.resize(t.size() - 7);
     else t.clear();
     if (t.size() > 79) t.clear();
@@ -181,11 +181,11 @@ void survey_hardware() {
 }
 }  // namespace
 
-void ensure_survey() {
+void ensure_survey(Session& session) {
     std::string f = host_fingerprint();
     if (g_machine.surveyed && f == g_surveyed_host) return;
     survey_hardware();
-    build_drive_map();
+    build_drive_map(session);
     g_machine.surveyed = true;
     g_surveyed_host = f;
 }
@@ -207,7 +207,7 @@ void survey_machine(Session& session) {
     progress("Determining keyboard type\n");
     survey_keyboard();
     progress("Building map of system's disk drives\n");
-    build_drive_map();
+    build_drive_map(session);
     progress("Attempting to locate Microsoft Windows\n");
     survey_windows(session);
     progress("Checking for CD-ROM drives\n");

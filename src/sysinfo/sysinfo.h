@@ -26,7 +26,7 @@ extern MachineFacts g_machine;
 void survey_machine(Session& session);
 // A query asked before the survey ran (or after the host was set up anew, in tests) first takes
 // the hardware facts and builds the drive map; the predefined values are left alone.
-void ensure_survey();
+void ensure_survey(Session& session);
 void forget_survey_for_tests();
 void find_boot_drive();                  // sets g_predefined.boot_drive
 void test_ansi_driver();                 // sets g_machine.ansi
@@ -103,17 +103,17 @@ inline bool drive_remote(char letter) {
     return letter >= 'A' && letter <= 'Z' && g_drive_map.entry[letter - 'A'].drive_class == DC_REMOTE;
 }
 
-void build_drive_map();
+void build_drive_map(Session& session);
 // Free and total bytes of drive number `drive` (1 = A); 0 on failure.
-uint64_t free_space(int drive);
-uint64_t total_space(int drive);
-int drive_is_ram(char letter);           // the score, 0 when not a RAM drive
+uint64_t free_space(Session& session, int drive);
+uint64_t total_space(Session& session, int drive);
+int drive_is_ram(Session& session, char letter);           // the score, 0 when not a RAM drive
 bool drive_is_cdrom(char letter);
 bool drive_is_doublespace(char letter);  // also sets g_drive_map.doublespace_host
-bool drive_is_bernoulli(char letter);
-std::string volume_label(char letter);   // upper-cased, as DOS gives it; "" when none
+bool drive_is_bernoulli(Session& session, char letter);
+std::string volume_label(Session& session, char letter);   // upper-cased, as DOS gives it; "" when none
 int network_rights(char letter);         // the rights byte of the root, -1 when not answered
-bool drive_is_ready(char letter);        // letter:\*.* found without a critical error
+bool drive_is_ready(Session& session, char letter);        // letter:\*.* found without a critical error
 bool media_is_write_protected(char letter);
 // Appends the drive map under `heading` to VETCH.TMI, with the DOS error number of the
 // session's record (kept unchanged; 0 without a record).
@@ -129,7 +129,7 @@ struct DriveFacts {
     int64_t free = 0;       // bytes
     bool ram = false, cdrom = false, bernoulli = false;
 };
-DriveFacts drive_facts(char letter);
+DriveFacts drive_facts(Session& session, char letter);
 
 // ---- state -------------------------------------------------------------------------------------
 // This folder's record in the session (created by create_sysinfo_state, gone with the session).

@@ -17,7 +17,7 @@ BoxHooks g_box_hooks;
 
 [[noreturn]] void quit(Session& session, bool quiet) {
     if (g_box_hooks.quit) g_box_hooks.quit(session, quiet);
-    end_program();
+    end_program(session);
 }
 }  // namespace
 

@@ -172,7 +172,7 @@ char input_drive_letter(Session& session, int row, int column, std::string_view 
         if (!input_line(session, row, column, attr_name, lines, value, 1, true, password)) return current;
         char letter = value.empty() ? 0 : ascii_upper(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
-        ensure_survey();
+        ensure_survey(session);
         if (drive_present(letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
         char text[2] = {letter, 0};
         press_a_key_box(session, -1, -1, "NONE", fetch_message(17, {text}));

@@ -121,7 +121,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
     int present = 0, fixed = 0;
     char only_present = 0, only_fixed = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
-        DriveFacts d = drive_facts(l);
+        DriveFacts d = drive_facts(session, l);
         if (!d.present) continue;
         ++present;
         only_present = l;
@@ -145,20 +145,20 @@ void determine_installation_drive(Session& session, int64_t required, int column
         one_moment_box(session, 1);
         std::vector<MenuItem> items;
         for (char l = 'A'; l <= 'Z'; ++l) {
-            std::string text = drive_menu_item(l, drive_facts(l), required);
+            std::string text = drive_menu_item(l, drive_facts(session, l), required);
             if (!text.empty()) items.push_back(MenuItem{text, {}, {}});
         }
         one_moment_box(session, 0);
         if (items.empty()) {
             close_window();
             press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
-            end_program();
+            end_program(session);
         }
         if (session.state<ScriptState>().test_mode) notice_box(session, "Creating drive menu");
         int chosen = show_menu(session, column, row == -1 ? -1 : row + 9, "NONE", items, 1);
         if (chosen == 255 || chosen == 0) break;
         char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);
-        DriveFacts d = drive_facts(letter);
+        DriveFacts d = drive_facts(session, letter);
         if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
         if (d.free < required && confirm(session, 15, letter)) continue;
         set_installation_drive(letter);
@@ -192,7 +192,7 @@ void determine_installation_directory(Session& session, const std::string& defau
             continue;
         }
         char letter = text[0];
-        DriveFacts d = drive_facts(letter);
+        DriveFacts d = drive_facts(session, letter);
         if (!d.present && !g_startup.forced_drive_given) {
             refuse(session, 17, letter);
             continue;

@@ -82,7 +82,7 @@ struct Menu {
                 uint8_t mark = ' ';
                 if (marked(item)) mark = cua ? 0xFE : (g_display.plain_frames ? 'x' : 0xFB);
                 write_text(row_start + inner_left + (cua ? 3 : 0), std::string(1, static_cast<char>(mark)), attr);
-            } else if (item == h && opt.script && g_settings.check_marks) {
+            } else if (item == h && opt.script && session.settings.check_marks) {
                 char mark = g_display.plain_frames ? 'x' : static_cast<char>(0xFB);
                 write_text(row_start + inner_left, std::string(1, mark), attr);
             }
@@ -110,12 +110,12 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
     for (const MenuItem& it : items)
         if (!it.descriptions.empty()) m.D = 1;
     m.first_has_desc = !items[0].descriptions.empty();
-    int max_length = g_settings.max_menu_length;
+    int max_length = session.settings.max_menu_length;
     if (max_length <= 0) max_length = 8;
     int available = 25 - m.D * (m.B ? 8 : 6) - 2 * m.B - 4;
     m.R = std::max(1, std::min({m.n, available, max_length}));
-    m.cua = opt.allow_multiple && g_settings.display_mode == 1;
-    m.marks_column = opt.script && (g_settings.check_marks || opt.allow_multiple);
+    m.cua = opt.allow_multiple && session.settings.display_mode == 1;
+    m.marks_column = opt.script && (session.settings.check_marks || opt.allow_multiple);
     int longest = 0;
     for (const MenuItem& it : items) longest = std::max(longest, static_cast<int>(it.text.size()));
     m.W = longest + (m.cua ? 4 : 0) + (m.marks_column ? 1 : 0);
@@ -246,7 +246,7 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
                 }
                 m.T = std::max(m.T, 1);
             } else {
-                if (!self && g_settings.sound) host::sound_bell();
+                if (!self && session.settings.sound) host::sound_bell();
                 redraw = false;
             }
         } else {

@@ -63,7 +63,7 @@ void show_message_and_end(Session& session, int message) {
         host::console_write("\n");
         if (language_module_loaded()) host::read_key();
     }
-    end_program();
+    end_program(session);
 }
 
 void show_full_path_search_status(Session& session, const std::string& directory) {

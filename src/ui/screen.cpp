@@ -303,19 +303,19 @@ namespace {
 
 // The critical-error box takes the popup frame style and the attention attribute; its texts are
 // laid out by the start-up code from messages 25 and 112.
-void prepare_critical_box() {
+void prepare_critical_box(CriticalState& critical) {
     const uint8_t* f = g_frames.popup_chars;
-    g_critical.box_framed = popup_frame_present();
-    g_critical.box_attr = static_cast<uint8_t>(g_attrs.attention >> 8);
+    critical.box_framed = popup_frame_present();
+    critical.box_attr = static_cast<uint8_t>(g_attrs.attention >> 8);
     const uint8_t frame[6] = {f[2], f[3], f[4], f[5], f[0], f[1]};
-    std::memcpy(g_critical.box_frame, frame, 6);
-    layout_critical_box();
+    std::memcpy(critical.box_frame, frame, 6);
+    layout_critical_box(critical);
 }
 }  // namespace
 
-void initialise_screen() {
+void initialise_screen(Session& session) {
     // The survey's adapter facts; -M makes the display monochrome from here on.
-    ensure_survey();
+    ensure_survey(session);
     if (g_startup.monochrome && g_machine.colour_display) {
         g_machine.colour_display = false;
         g_screen.colour_cleared_by_option = true;
@@ -356,12 +356,12 @@ void initialise_screen() {
     g_screen.exit_restored = false;
     host::take_over_screen();
     if (!g_delay_screen_draw) clear_screen();
-    prepare_critical_box();
+    prepare_critical_box(session.critical);
     note_borders();
 }
 
-void start_windowing() {
-    initialise_screen();
+void start_windowing(Session& session) {
+    initialise_screen(session);
     g_display.windows_open = true;
 }
 

@@ -111,7 +111,7 @@ uint16_t attribute_for_name(Session& session, std::string_view name);
 uint16_t highlight(uint16_t attr);
 
 // ---- the screen -------------------------------------------------------------------------------
-void initialise_screen();
+void initialise_screen(Session& session);
 void clear_screen();
 void draw_main_frame_and_lines();
 // Popup frame style and its characters (SINGLE, DOUBLE, WIDE, plain with -J; NONE keeps them).
@@ -128,5 +128,5 @@ bool screen_snapshot_held();
 void reset_ui_for_tests();
 
 // ---- start-up and exit steps ----------------------------------------------------------------
-void start_windowing();          // screen and window system; prepares the critical-error box
+void start_windowing(Session& session);  // screen and window system; prepares the session's critical-error box
 void restore_screen_at_exit();   // exit clean-up: the screen as the user had it

@@ -25,8 +25,8 @@ char prefix_of(std::string_view text) {
 // The engine cannot go on: a window does not fit, or the stack is full.
 [[noreturn]] void window_failure(Session& session, bool overflow) {
     if (overflow) {
-        g_out_of_memory[1] = 1;
-        end_program();
+        g_memory.out_of_memory[1] = 1;
+        end_program(session);
     }
     show_message_and_end(session, 87);
 }

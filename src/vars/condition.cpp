@@ -52,12 +52,12 @@ bool directory_is_empty(const std::string& directory) {
 // Tests that touch drives run with the critical-error box switched off: a drive without a
 // medium (or a write-protected one) makes the test false instead of prompting.
 template <class F>
-bool without_critical_box(F test) {
-    uint8_t saved = g_critical.box_allowed;
-    g_critical.box_allowed = 0;
+bool without_critical_box(CriticalState& critical, F test) {
+    uint8_t saved = critical.box_allowed;
+    critical.box_allowed = 0;
     bool value = test();
-    g_critical.box_allowed = saved;
-    g_critical.happened = 0;
+    critical.box_allowed = saved;
+    critical.happened = 0;
     return value;
 }
 
@@ -67,11 +67,11 @@ using Error = int&;
 // A flag of the engine state, bits of the boot-file record, a test on directories and files.
 template <bool BuiltinState::*Flag> bool flag(Session&, Operand, Error) { return g_builtin_state.*Flag; }
 template <uint8_t Bits> bool boot_files(Session&, Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
-template <bool (*Test)(const std::string&)> bool on_files(Session&, Operand w, Error) {
-    return without_critical_box([&] { return Test(w); });
+template <bool (*Test)(const std::string&)> bool on_files(Session& session, Operand w, Error) {
+    return without_critical_box(session.critical, [&] { return Test(w); });
 }
 template <bool (*Test)(Session&, const std::string&)> bool on_directories(Session& session, Operand w, Error) {
-    return without_critical_box([&] { return Test(session, w); });
+    return without_critical_box(session.critical, [&] { return Test(session, w); });
 }
 // Known, never answered: error 134.
 bool not_available(Session&, Operand, Error e) {

@@ -98,7 +98,7 @@ void expand_predefined(Session& session, std::string& t) {
         take("[InstallationDirectory]", p.installation_directory);
         take("[InstallFromDirectory]", p.install_from_directory);
         take("[InstallFromDrive]", std::string(p.install_from_drive ? 1 : 0, p.install_from_drive));
-        take("[QUILLSETExitCode]", decimal(g_exit_code));
+        take("[QUILLSETExitCode]", decimal(session.run.exit_code));
         take("[WindowsDirectory]", p.windows_directory);
         if (len == 0) {
             out += t[i++];

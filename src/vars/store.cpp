@@ -140,8 +140,8 @@ void set_up_level0_numbered() {
     name_numbered_variables(t);
 }
 
-[[noreturn]] void end_with_count() {
-    host::console_printf("\n     %i Variable definition error(s) during compile\n", (int)g_compile_error_count);
+[[noreturn]] void end_with_count(Session& session) {
+    host::console_printf("\n     %i Variable definition error(s) during compile\n", (int)session.run.compile_error_count);
     end_program(31);
 }
 
@@ -294,7 +294,7 @@ LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
         define_one(session, n, no_expansion, at_run_time, level);
     }
     session.line_number = end->line;
-    if (g_compile_error_count) end_with_count();
+    if (session.run.compile_error_count) end_with_count(session);
     if (at_run_time) session.line_number = line_before;
     return at_run_time ? end : end->next;
 }

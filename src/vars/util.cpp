@@ -22,7 +22,7 @@ void fail(Session& session, int number) {
 void count_error(Session& session, int number, const std::string& text, int line) {
     if (g_vars_error_hook) {
         g_vars_error_hook(number, text, true);
-        ++g_compile_error_count;
+        ++session.run.compile_error_count;
     } else {
         report_counted(session, number, text, line);
     }

@@ -59,7 +59,7 @@ extern bool g_expansion_override;        // SetExpansionOverride on/off
 // ---- predefined variables --------------------------------------------------------------------
 // Owned here; the interpreter's predefined assignments write them, the level settings of a
 // nested run save and restore the first group. Command-line texts live in
-// g_startup.command_line, the exit code in g_exit_code (src/startup/startup.h).
+// g_startup.command_line, the exit code in the session's run.exit_code (core/session.h).
 struct PredefinedValues {
     int32_t additional_space_required = 0;
     char boot_drive = 'C';

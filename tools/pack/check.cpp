@@ -255,7 +255,7 @@ class ScriptCheck {
         reset_compile_state(session_);
         reset_variable_store();
         g_control.call_level = 0;
-        g_compile_error_count = 0;
+        session_.run.compile_error_count = 0;
         g_current_script_slot = 0;
         g_startup.block_keyword_warning = 0;
         g_startup.no_direct_video = 1;

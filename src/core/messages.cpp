@@ -34,9 +34,9 @@ struct LoadedModule {
     uint32_t running_crc = 0xFFFFFFFFu;
 };
 // The language in use: the loaded module and whether a report of a missing argument is being
-// made. The one object of this folder that stays global: the exit clean-up runs from the host
-// layer's exit hook and the critical-error box from the host layer's critical handler, neither of
-// which carries a context, and both print messages of the module (README, "What stays global").
+// made. It stays global: the exit clean-up prints the out-of-memory message from it also without
+// a session, and the report of a missing argument, made in a session of its own, fetches from it
+// (README, "What stays global").
 struct Language {
     LoadedModule module;
     bool reporting_missing_argument = false;

@@ -42,7 +42,8 @@ const std::string& english_module() {
 
 void load_english() {
     Bytes b{english_module()};
-    load_language_module_from(bytes_read, &b, false);
+    Session session;
+    load_language_module_from(session, bytes_read, &b, false);
 }
 
 void BM_LoadModule(benchmark::State& state) {
@@ -60,12 +61,10 @@ BENCHMARK(BM_FetchShortLine);
 
 void BM_FetchWrapped(benchmark::State& state) {
     load_english();
-    ReportSink borders;  // both frames drawn
-    borders.message_width = [] { return 76; };
-    set_report_sink(borders);
+    set_message_wrap_width(76);  // both frames drawn
     const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
     for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
-    set_report_sink(ReportSink{});
+    set_message_wrap_width(80);
     release_language_module();
 }
 BENCHMARK(BM_FetchWrapped);

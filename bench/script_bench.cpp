@@ -2,6 +2,7 @@
 // reader and the compile pass are measured).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "core/session.h"
@@ -19,12 +20,17 @@ struct Exit {
     int code;
 };
 
+// The compile pass's reports, dropped.
+struct NoReports final : CompileReports {
+    void report(Session&, int, int) override {}
+};
+
 void read_and_compile(benchmark::State& state) {
     host::set_exit_interceptor([](int code) { throw Exit{code}; });
-    g_compile_report_hook = [](int, int) {};
     const std::string text = sample_script(static_cast<int>(state.range(0)));
     Session session;
     create_script_state(session);
+    session.set_port<CompileReports>(std::make_unique<NoReports>());
     for (auto _ : state) {
         reset_compile_state(session);
         reset_variable_store();
@@ -37,7 +43,6 @@ void read_and_compile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["lines"] = static_cast<double>(state.range(0));
-    g_compile_report_hook = nullptr;
 }
 BENCHMARK(read_and_compile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

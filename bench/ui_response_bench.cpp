@@ -27,7 +27,7 @@ struct ExitCalled {
 };
 
 // Headless host typing `keys`, the window system started.
-void start(const std::string& keys) {
+void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
@@ -92,7 +92,7 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         benchmark::DoNotOptimize(show_menu(session, -1, -1, "NONE", menu_items(), 1));
     }
@@ -112,7 +112,7 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     Session session;
     for (auto _ : state) {
         state.PauseTiming();
-        start(keys);
+        start(session, keys);
         state.ResumeTiming();
         scrolling_viewer(session, -1, -1, "NONE", viewer_lines(), 0);
     }

@@ -29,7 +29,7 @@ void setup(Session& session) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_support::FuzzSession session;
+    fuzz_support::VarsSession session;
     setup(session);
     if (size > 700 || size < 1) return 0;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

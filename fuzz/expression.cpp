@@ -21,7 +21,7 @@ void setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_support::FuzzSession session;
+    fuzz_support::VarsSession session;
     setup();
     if (size > 600) return 0;
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,12 +105,21 @@ struct SteppedInput {
 
 // ---- the variable store ------------------------------------------------------------------------
 
+// The variable store's errors, dropped.
+struct NoVarsErrors final : VarsErrors {
+    void error(Session&, int, const std::string&, bool) override {}
+};
+
+// A session for the variable store's targets: its errors go nowhere.
+struct VarsSession : FuzzSession {
+    VarsSession() { set_port<VarsErrors>(std::make_unique<NoVarsErrors>()); }
+};
+
 // A host for the variable store's targets: drive C: is an empty scratch directory, so file tests
-// never reach anything else; no program runs, and errors go nowhere.
+// never reach anything else; no program runs.
 inline void start_vars_host(const std::string& target) {
     std::string scratch = scratch_directory(target);
     start_host({"fuzz", "--keys-text=", "--drive=C:" + scratch, "--floppy=A:", "--exec=off"});
-    g_vars_error_hook = [](int, const std::string&, bool) {};
 }
 
 // The TextArray [List], defined as a DefineVariables block defines it.

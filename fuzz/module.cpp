@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = message_count();
     if (count > 400) count = 400;
     for (int borders = 0; borders < 3; ++borders) {
-        g_display.main_border_drawn = borders > 0;
-        g_display.popup_border_drawn = borders > 1;
+        set_message_wrap_width(80 - 2 * borders);
         for (int n = 0; n <= count; ++n) {
             try {
                 (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});

@@ -16,14 +16,18 @@ namespace {
 struct Exit {
     int code;
 };
+// The compile pass's reports, dropped.
+struct NoReports final : CompileReports {
+    void report(Session&, int, int) override {}
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session;
     create_script_state(session);
+    session.set_port<CompileReports>(std::make_unique<NoReports>());
     static bool ready = [] {
         host::set_exit_interceptor([](int code) { throw Exit{code}; });
-        g_compile_report_hook = [](int, int) {};
         return true;
     }();
     (void)ready;

@@ -94,6 +94,7 @@ protected:
                                          return k;
                                      });
         g_display.main_border_drawn = g_display.popup_border_drawn = false;
+        set_message_wrap_width(80);
         g_display.windows_open = false;
         g_control.call_level = 0;
     }
@@ -102,6 +103,7 @@ protected:
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
         g_display.main_border_drawn = g_display.popup_border_drawn = false;
+        set_message_wrap_width(80);
     }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
@@ -367,8 +369,7 @@ TEST_P(MessagesWrap, Pieces) {
     for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('A' + i % 26);
     for (size_t b : c.blanks) line[b] = ' ';
     load(build(small_source({{line}})));
-    g_display.main_border_drawn = c.width <= 78;
-    g_display.popup_border_drawn = c.width <= 76;
+    set_message_wrap_width(c.width);
     std::vector<std::string> expected;
     for (auto [from, to] : c.pieces) expected.push_back(line.substr(from, to - from));
     EXPECT_EQ(fetch_message(5), expected) << c.what;

@@ -3,6 +3,7 @@
 // memory, exits turned into exceptions, console output captured, compile reports collected.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ class ScriptTest : public ::testing::Test {
 protected:
     using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, int>> reports;  // (number, 1-based line)
+    struct CollectReports final : CompileReports {
+        void report(Session&, int number, int line) override { reports.push_back({number, line}); }
+    };
     test_support::TestSession session;   // the run the reader and the compile pass report in
 
     void SetUp() override {
@@ -36,10 +40,10 @@ protected:
         g_control.call_level = 0;
         session.run.compile_error_count = 0;
         reports.clear();
-        g_compile_report_hook = [](int number, int line) { reports.push_back({number, line}); };
+        session.set_port<CompileReports>(std::make_unique<CollectReports>());
     }
     void TearDown() override {
-        g_compile_report_hook = nullptr;
+        session.set_port<CompileReports>(nullptr);
         release_script_list(session.state<ScriptState>().reader.head);
         session.state<ScriptState>().reader = ReaderState{};
         g_script_table[0].head = nullptr;

@@ -12,16 +12,20 @@ using namespace sysinfo_test;
 class BuiltinTest : public SysinfoTest {
 protected:
     static inline std::vector<int> errors;
+    // Every error of the store ends the run where the reporter would.
+    struct EndAtError final : VarsErrors {
+        void error(Session&, int number, const std::string&, bool) override {
+            errors.push_back(number);
+            throw Ended(-number);
+        }
+    };
     void SetUp() override {
         SysinfoTest::SetUp();
         errors.clear();
-        g_vars_error_hook = [](int number, const std::string&, bool) {
-            errors.push_back(number);
-            throw Ended(-number);
-        };
+        session.set_port<VarsErrors>(std::make_unique<EndAtError>());
     }
     void TearDown() override {
-        g_vars_error_hook = nullptr;
+        session.set_port<VarsErrors>(nullptr);
         SysinfoTest::TearDown();
     }
     std::string expanded(std::string text) {

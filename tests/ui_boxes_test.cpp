@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,11 +237,15 @@ TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
 // What the key filter saw while a box waited: the popup attribute and the box's own.
 uint16_t g_popup_while_waiting = 0, g_box_attr_while_waiting = 0;
 
-uint16_t note_attributes(Session&, uint16_t key) {
-    g_popup_while_waiting = g_attrs.popup;
-    g_box_attr_while_waiting = top_window() ? top_window()->attr : 0;
-    return key;
-}
+struct NoteAttributes final : ScreenRun {
+    uint16_t key_filter(Session&, uint16_t key) override {
+        g_popup_while_waiting = g_attrs.popup;
+        g_box_attr_while_waiting = top_window() ? top_window()->attr : 0;
+        return key;
+    }
+    void quit(Session&, bool) override {}
+    std::string default_directory(Session&) override { return ""; }
+};
 
 // The attention boxes are drawn in the attention attribute; the popup attribute stays as it is
 // while they wait (a key procedure run meanwhile sees the script's own), and the Yes/No box's
@@ -248,9 +253,7 @@ uint16_t note_attributes(Session&, uint16_t key) {
 TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
     for (bool yes_no : {false, true}) {
         start(yes_no ? yes() : "a");
-        BoxHooks hooks;
-        hooks.key_filter = note_attributes;
-        set_box_hooks(hooks);
+        session.set_port<ScreenRun>(std::make_unique<NoteAttributes>());
         const uint16_t popup = g_attrs.popup;
         ASSERT_NE(popup, g_attrs.attention);
         if (yes_no) {

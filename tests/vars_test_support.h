@@ -23,6 +23,9 @@ class VarsTest : public ::testing::Test {
 protected:
     using Ended = test_support::Ended;
     static inline std::vector<std::pair<int, std::string>> errors;
+    struct CollectErrors final : VarsErrors {
+        void error(Session&, int number, const std::string& text, bool) override { errors.push_back({number, text}); }
+    };
     test_support::TestSession session;   // the run the store's entry points report in
 
     // A fresh host: headless, fixed clock, the host's current directory as drive C:, plus `options`.
@@ -39,11 +42,11 @@ protected:
         errors.clear();
         g_control.call_level = 0;
         session.run.compile_error_count = 0;
-        g_vars_error_hook = [](int number, const std::string& text, bool) { errors.push_back({number, text}); };
+        session.set_port<VarsErrors>(std::make_unique<CollectErrors>());
     }
     void TearDown() override {
         host::reset_for_tests();
-        g_vars_error_hook = nullptr;
+        session.set_port<VarsErrors>(nullptr);
         g_control.call_level = 0;
         reset_variable_store();
     }

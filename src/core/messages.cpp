@@ -16,8 +16,8 @@ namespace {
 constexpr int kUnrecognizedError = 90;
 constexpr size_t kLineBuffer = 500;       // substitution buffer per source line (with its NUL)
 constexpr size_t kMaxFetchedLines = 27;
-// The wrap width the sink may give: the cut looks back up to 16 characters from width - 6 and
-// must stay after the start of the line's rest; any other answer counts as no border drawn.
+// The wrap width the screen may set: the cut looks back up to 16 characters from width - 6 and
+// must stay after the start of the line's rest; any other width counts as no border drawn.
 constexpr int kMinWrapWidth = 23;
 constexpr int kMaxWrapWidth = 80;
 constexpr int kReadTries = 15;
@@ -174,10 +174,9 @@ std::string substitute(std::string_view line, MessageArgs args) {
     return out;
 }
 
-int wrap_width() {
-    int width = report_message_width();
-    return width >= kMinWrapWidth && width <= kMaxWrapWidth ? width : kMaxWrapWidth;
-}
+int g_wrap_width = kMaxWrapWidth;
+
+int wrap_width() { return g_wrap_width; }
 
 void wrap_into(const std::string& line, size_t width, std::vector<std::string>& out) {
     size_t start = 0;
@@ -198,6 +197,14 @@ int effective_number(int number) {
     if (number < 0 || number >= g_language.module.count) number = kUnrecognizedError;
     return number;
 }
+
+}  // namespace
+
+void set_message_wrap_width(int width) {
+    g_wrap_width = width >= kMinWrapWidth && width <= kMaxWrapWidth ? width : kMaxWrapWidth;
+}
+
+namespace {
 
 // ---- case tables ---------------------------------------------------------------------------
 

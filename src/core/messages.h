@@ -13,11 +13,13 @@ class Session;
 
 using MessageArgs = std::initializer_list<std::string_view>;
 
-// Lines of message `number`, %n substituted (n-th argument), wrapped to the width the reporter's
-// sink gives (`ReportSink::message_width`: 80 less 2 for each border the screen draws; 80 without
-// one). A number beyond the index gives message 90. A %n without argument: error 999.
-// At most 27 lines; each source line is substituted into at most 499 characters.
+// Lines of message `number`, %n substituted (n-th argument), wrapped to the message width (80
+// until the screen sets it). A number beyond the index gives message 90. A %n without argument:
+// error 999. At most 27 lines; each source line is substituted into at most 499 characters.
 std::vector<std::string> fetch_message(int number, MessageArgs args = {});
+// The width fetched messages wrap to: the screen sets it whenever its frames change (80 less 2
+// for each border drawn). A width outside 23..80 counts as 80.
+void set_message_wrap_width(int width);
 // First line only, substituted, not wrapped (at most 499 characters).
 std::string fetch_message_line(int number, MessageArgs args = {});
 bool language_module_loaded();

@@ -19,22 +19,28 @@ constexpr uint8_t kCtrlX = 0x18;
 
 std::function<void(std::string_view)> g_console_write;
 std::function<uint16_t()> g_console_read_key;
-ReportSink g_sink;
 
 void show_error_window(Session& session, const ReportLines& lines) {
-    if (g_sink.error_window) g_sink.error_window(session, lines);
+    if (ReportScreen* screen = session.port<ReportScreen>()) screen->error_window(session, lines);
 }
 bool show_continue_box(Session& session, const ReportLines& lines) {
-    return g_sink.continue_box && g_sink.continue_box(session, lines);
+    ReportScreen* screen = session.port<ReportScreen>();
+    return screen && screen->continue_box(session, lines);
 }
 void show_status_message(Session& session, std::string_view text) {
-    if (g_sink.status_message) g_sink.status_message(session, text);
+    if (ReportScreen* screen = session.port<ReportScreen>()) screen->status_message(session, text);
 }
 void end_nested_run(Session& session) {
-    if (g_sink.end_nested_run) g_sink.end_nested_run(session);
+    if (ReportRun* run = session.port<ReportRun>()) run->end_nested_run(session);
 }
-bool files_still_queued(Session& session) { return g_sink.files_still_queued && g_sink.files_still_queued(session); }
-bool in_nested_run() { return g_sink.in_nested_run && g_sink.in_nested_run(); }
+bool files_still_queued(Session& session) {
+    ReportRun* run = session.port<ReportRun>();
+    return run && run->files_still_queued(session);
+}
+bool in_nested_run(Session& session) {
+    ReportRun* run = session.port<ReportRun>();
+    return run && run->in_nested_run(session);
+}
 
 void console_out(std::string_view text) { report_console_write(text); }
 
@@ -58,14 +64,15 @@ void print_lines(const std::vector<std::string>& lines) {
     console_out(out);
 }
 
-bool in_nested_run_with_windows() { return report_windows_open() && in_nested_run(); }
+bool in_nested_run_with_windows(Session& session) { return report_windows_open(session) && in_nested_run(session); }
 
 // The support information, when set, in its frameless box.
 void show_support_information(Session& session) {
+    ReportScreen* screen = session.port<ReportScreen>();
     const SupportInfo& info = session.run.support_info;
-    if (!info.set || !g_sink.support_box) return;
+    if (!info.set || !screen) return;
     int count = info.count < kSupportLines ? info.count : kSupportLines;
-    g_sink.support_box(session, ReportLines(info.lines, info.lines + count));
+    screen->support_box(session, ReportLines(info.lines, info.lines + count));
 }
 
 std::string without_leading_newline(const std::string& text) {
@@ -74,11 +81,10 @@ std::string without_leading_newline(const std::string& text) {
 
 }  // namespace
 
-void set_report_sink(const ReportSink& sink) { g_sink = sink; }
-
-int report_message_width() { return g_sink.message_width ? g_sink.message_width() : 80; }
-
-bool report_windows_open() { return g_sink.windows_open && g_sink.windows_open(); }
+bool report_windows_open(Session& session) {
+    ReportScreen* screen = session.port<ReportScreen>();
+    return screen && screen->windows_open(session);
+}
 
 void report_console_write(std::string_view text) {
     if (g_console_write)
@@ -133,7 +139,7 @@ std::vector<std::string> error_report_lines(int number, int line) {
 
 void report_error(Session& session, int number, int line, bool fatal) {
     std::vector<std::string> lines = error_report_lines(number, line);
-    if (report_windows_open()) {
+    if (report_windows_open(session)) {
         show_error_window(session, lines);
         if (files_still_queued(session)) show_status_message(session, fetch_message_line(28));
         show_support_information(session);
@@ -141,7 +147,7 @@ void report_error(Session& session, int number, int line, bool fatal) {
         print_lines(lines);
         console_key();
     }
-    if (in_nested_run_with_windows()) {
+    if (in_nested_run_with_windows(session)) {
         session.run.script_error_code = static_cast<uint16_t>(number);
         end_nested_run(session);
         return;
@@ -156,7 +162,8 @@ void report_error_outside_run(int number, int line, bool fatal) {
 }
 
 void end_installation(Session& session, bool quiet) {
-    if (!quiet && g_sink.closing_messages) g_sink.closing_messages(session);
+    ReportRun* run = session.port<ReportRun>();
+    if (!quiet && run) run->closing_messages(session);
     end_program(session);
 }
 
@@ -165,10 +172,10 @@ void ask_continue(Session& session, const std::string& text, int line) {
     append_lines(lines, fetch_message(76, {std::to_string(line)}));
     lines.push_back(text);
     append_lines(lines, fetch_message(60));
-    if (report_windows_open()) {
+    if (report_windows_open(session)) {
         if (show_continue_box(session, lines)) return;
         show_support_information(session);
-        if (in_nested_run()) {
+        if (in_nested_run(session)) {
             session.run.script_error_code = kNestedNoAnswer;
             end_nested_run(session);
             return;
@@ -187,7 +194,7 @@ void ask_continue(Session& session, const std::string& text, int line) {
 
 void report_name_clash(Session& session, int number, const std::string& name, int line) {
     std::string text = "\nError line " + std::to_string(line) + ": (" + name + "): " + std::to_string(kCodeBase + number);
-    if (report_windows_open()) {
+    if (report_windows_open(session)) {
         show_status_message(session, without_leading_newline(text));
         end_installation(session, false);
     }
@@ -198,7 +205,7 @@ void report_name_clash(Session& session, int number, const std::string& name, in
 void report_counted(Session& session, int number, const std::string& text, int line) {
     std::string out = "\n(" + text + "): " + std::to_string(kCodeBase + number) + " on line " + std::to_string(line);
     ++session.run.compile_error_count;
-    if (report_windows_open())
+    if (report_windows_open(session))
         ask_continue(session, without_leading_newline(out), line);
     else
         console_out(out);

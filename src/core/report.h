@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-class Session;
+#include "core/port.h"
 
 // Every report names its line (`line`, 1-based; usually session.report_line()) and is made in the
 // session of the run: its windows read keys there, and a nested run it ends is the session's.
@@ -19,7 +19,7 @@ void report_counted(Session& session, int number, const std::string& text, int l
 [[noreturn]] void end_installation(Session& session, bool quiet);
 // A report where no run is at hand: the language module's message formatting, when a message
 // asks for an argument it is not given (999). It is made in a session of its own that runs no
-// script, so its window takes keys without the key procedures.
+// script and holds no screen, so it goes to the console.
 void report_error_outside_run(int number, int line, bool fatal);
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
@@ -29,28 +29,30 @@ bool error_description(int number, std::string& out);
 std::vector<std::string> error_report_lines(int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
-// The windows tell whether they are open, show the reports while they are, and give the width
-// messages wrap to; the interpreter tells whether a nested run is in progress, ends it and shows
-// the closing messages; the queue tells whether files are still queued. Start-up registers the
-// table; an empty entry is left out (console reports, 80 columns, no nested run, nothing queued).
+// Two ports the session holds (core/session.h). The screen tells whether the windows have taken
+// it and shows the reports while they have; the run tells whether a nested run is in progress,
+// ends it, shows the closing messages and whether files are still queued. Without a screen the
+// reports go to the console; without a run there is no nested run and nothing queued.
 using ReportLines = std::vector<std::string>;
-struct ReportSink {
-    bool (*windows_open)() = nullptr;           // the window system has taken the screen
-    void (*error_window)(Session& session, const ReportLines& lines) = nullptr;   // waits for a key
-    bool (*continue_box)(Session& session, const ReportLines& lines) = nullptr;   // true for Yes
-    void (*status_message)(Session& session, std::string_view text) = nullptr;    // waits for a key
-    void (*support_box)(Session& session, const ReportLines& lines) = nullptr;
-    int (*message_width)() = nullptr;           // 80 less 2 for each border the screen draws
-    bool (*in_nested_run)() = nullptr;          // an ExecuteScript run or a key procedure
-    void (*end_nested_run)(Session& session) = nullptr;
-    void (*closing_messages)(Session& session) = nullptr;
-    bool (*files_still_queued)(Session& session) = nullptr;
+class ReportScreen : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 2;     // core's first port
+    virtual bool windows_open(Session& session) = 0;                                  // the window system has taken the screen
+    virtual void error_window(Session& session, const ReportLines& lines) = 0;        // waits for a key
+    virtual bool continue_box(Session& session, const ReportLines& lines) = 0;        // true for Yes
+    virtual void status_message(Session& session, std::string_view text) = 0;        // waits for a key
+    virtual void support_box(Session& session, const ReportLines& lines) = 0;
 };
-void set_report_sink(const ReportSink& sink);
-// The width fetched messages wrap to, as the sink gives it (80 without one).
-int report_message_width();
-// The reports go to windows, not to the console (the sink's windows_open; false without one).
-bool report_windows_open();
+class ReportRun : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 2 + 1;  // core's second port
+    virtual bool in_nested_run(Session& session) = 0;   // an ExecuteScript run or a key procedure
+    virtual void end_nested_run(Session& session) = 0;
+    virtual void closing_messages(Session& session) = 0;
+    virtual bool files_still_queued(Session& session) = 0;
+};
+// The reports go to windows, not to the console (the session's screen says so).
+bool report_windows_open(Session& session);
 
 // ---- support information (SetSupportInformation; the session's run.support_info) ---------------
 constexpr int kSupportLines = 10;

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/module.h"
 #include "core/node.h"
+#include "core/port.h"
 #include "core/report.h"
 #include "core/runtime.h"
 #include "core/settings.h"
@@ -25,6 +26,8 @@ public:
 // A state record names its place with `static constexpr int kModuleSlot`: its folder's position in
 // the layer order (platform 0, codec 1, core 2, ... startup 13), so two folders never share one.
 constexpr int kModuleSlots = 16;
+
+constexpr int kPortSlots = 2 * kModuleSlots;   // SessionPort places (core/port.h)
 
 // What a run has learnt about itself and leaves behind: the exit code and message, the reminder
 // to restart, the error code a nested run ended with, the compile errors counted, the support
@@ -79,6 +82,16 @@ public:
         return static_cast<T&>(*states_[T::kModuleSlot]);
     }
     template <class T> void destroy_state() { states_[T::kModuleSlot].reset(); }
+    // The object that answers port T, or null.
+    template <class T> T* port() const {
+        static_assert(T::kPortSlot >= 0 && T::kPortSlot < kPortSlots, "port slot out of range");
+        return static_cast<T*>(ports_[T::kPortSlot].get());
+    }
+    // Hands the session the object that answers port T (null: nobody answers).
+    template <class T> void set_port(std::unique_ptr<T> answer) {
+        static_assert(T::kPortSlot >= 0 && T::kPortSlot < kPortSlots, "port slot out of range");
+        ports_[T::kPortSlot] = std::move(answer);
+    }
     // Every state record, the highest layer's first.
     void destroy_states() {
         for (int i = kModuleSlots - 1; i >= 0; --i) states_[i].reset();
@@ -86,5 +99,6 @@ public:
 
 private:
     ModuleIndex modules_;
+    std::unique_ptr<SessionPort> ports_[kPortSlots];
     std::unique_ptr<ModuleState> states_[kModuleSlots];
 };

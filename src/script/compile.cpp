@@ -12,8 +12,6 @@
 #include "core/runtime.h"
 #include "vars/vars.h"
 
-void (*g_compile_report_hook)(int number, int line) = nullptr;
-
 namespace {
 
 constexpr size_t kWordLimit = 40;
@@ -25,7 +23,7 @@ const char* skip_white(const char* t) {
 
 // Reports one compile error (not fatal: the pass decides when to stop).
 void report(Session& session, int number, int line) {
-    if (g_compile_report_hook) g_compile_report_hook(number, line);
+    if (CompileReports* reports = session.port<CompileReports>()) reports->report(session, number, line);
     else report_error(session, number, line, false);
 }
 
@@ -37,7 +35,7 @@ void report_pass_error(Session& session, int number, int line) {
 // A keyword met inside an open block while -L is in force: warned about once.
 void warn_block_keyword(Session& session, const LineNode* node) {
     report(session, 246, node->line + 1);
-    if (!report_windows_open() && !g_compile_report_hook) {
+    if (!report_windows_open(session) && !session.port<CompileReports>()) {
         host::console_printf("\n%s\n", fetch_message_line(73).c_str());
         host::read_key();
     }
@@ -227,16 +225,10 @@ int keyword_of_line(Session& session, LineNode* node) {
 
 bool g_delay_screen_draw = false;
 
-namespace {
-MainPassHook g_main_pass_hook = nullptr;
-}  // namespace
-
-void set_main_pass_hook(MainPassHook hook) { g_main_pass_hook = hook; }
-
 CompileResult compile_script(Session& session, LineNode* head) {
     if (session.state<ScriptState>().compile.main_compiled) return compile_loaded_script(session, head);
     session.state<ScriptState>().compile.main_compiled = true;
-    if (g_main_pass_hook) g_main_pass_hook(session);
+    if (CompileRun* run = session.port<CompileRun>()) run->before_main_pass(session);
     define_variables(session, head, false);
     return compile_loaded_script(session, head);
 }

@@ -35,10 +35,15 @@ int keyword_of_line(Session& session, LineNode* node);
 // 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
 int case_label_value(const char* text);
 
-// Test seam: when set, the pass's error reports (number, 1-based line) go here instead of the
-// error reporter, which would print and wait for a key. The pass still ends the process
-// where it would (through end_program; tests intercept the exit).
-extern void (*g_compile_report_hook)(int number, int line);
+// A seam for tests and tools, held by the session as script's second port: when set, the pass's
+// error reports (number, 1-based line) go here instead of the error reporter, which would print
+// and wait for a key. The pass still ends the process where it would (through end_program; tests
+// intercept the exit).
+class CompileReports : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 4 + 1;  // script's second port
+    virtual void report(Session& session, int number, int line) = 0;
+};
 
 // Puts the compile state and directive flags back to their initial values (tests).
 void reset_compile_state(Session& session);
@@ -47,6 +52,10 @@ void reset_compile_state(Session& session);
 // screen as it is.
 extern bool g_delay_screen_draw;
 
-// Runs before the main script's pass (the interpreter sets up its global key table there).
-using MainPassHook = void (*)(Session& session);
-void set_main_pass_hook(MainPassHook hook);
+// What the compile pass asks of the layers above, a port the session holds: before the main
+// script's pass the interpreter sets up its global key table. Without it nothing runs there.
+class CompileRun : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 4;      // script's first port
+    virtual void before_main_pass(Session& session) = 0;
+};

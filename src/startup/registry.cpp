@@ -1,6 +1,6 @@
 // The composition root's wiring: the table of the subsystems' modules (command rows, rows of
-// built-in values and condition words, state records) a session is made from, and the providers
-// and hooks through which the lower layers reach the upper ones.
+// built-in values and condition words, state records) a session is made from, and the objects
+// through which the lower layers reach the upper ones (handed to each session with its states).
 #include "startup/startup.h"
 
 #include "core/module.h"
@@ -11,6 +11,7 @@
 #include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
+#include "interp/ports.h"
 #include "library/command_table.h"
 #include "platform/host.h"
 #include "library/library.h"
@@ -34,8 +35,6 @@ namespace {
 
 void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
-std::string library_default_directory_name(Session& session) { return library_of(session).default_directory; }
-
 // Every subsystem's module, in layer order: the state records are made in this order, and the
 // condition words are looked for in it.
 constinit const Module* const kModules[] = {
@@ -44,33 +43,19 @@ constinit const Module* const kModules[] = {
 };
 
 void register_providers() {
-    ReportSink sink;
-    sink.windows_open = windows_open;
-    sink.error_window = show_error_window;
-    sink.continue_box = show_continue_box;
-    sink.status_message = show_status_message;
-    sink.support_box = show_support_box;
-    sink.message_width = message_wrap_width;
-    sink.in_nested_run = in_nested_run;
-    sink.end_nested_run = end_nested_run;
-    sink.closing_messages = show_closing_messages;
-    sink.files_still_queued = files_still_queued;
-    set_report_sink(sink);
-
     BuiltinProviders b;
-    b.library_file_list = queue_file_list;
-    b.full_path_search_status = show_full_path_search_status;
-    b.text_file_value_form = sysfiles::text_file_value;
     b.call_level = call_level;
     g_builtin_providers = b;
+}
 
-    BoxHooks boxes;
-    boxes.key_filter = run_key_procedure;
-    boxes.quit = quit_installation;
-    set_box_hooks(boxes);
-
-    set_default_directory_provider(library_default_directory_name);
-    set_main_pass_hook(init_key_table);
+// The objects that answer the lower folders' ports: the windows answer the reporter's screen,
+// the interpreter the rest.
+void hand_ports_to(Session& session) {
+    session.set_port<ReportScreen>(make_report_screen());
+    session.set_port<ReportRun>(make_report_run());
+    session.set_port<ScreenRun>(make_screen_run());
+    session.set_port<ValueSources>(make_value_sources());
+    session.set_port<CompileRun>(make_compile_run());
 }
 
 }  // namespace
@@ -92,6 +77,7 @@ void create_session_states(Session& session) {
     for (const Module* module : kModules)
         if (module->create_state) module->create_state(session);
     set_extract_script_builder(session, extract_mode_script);
+    hand_ports_to(session);
 }
 
 void register_subsystems() { register_providers(); }

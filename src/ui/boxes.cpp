@@ -13,15 +13,11 @@
 #include "ui/screen.h"
 
 namespace {
-BoxHooks g_box_hooks;
-
 [[noreturn]] void quit(Session& session, bool quiet) {
-    if (g_box_hooks.quit) g_box_hooks.quit(session, quiet);
+    if (ScreenRun* run = session.port<ScreenRun>()) run->quit(session, quiet);
     end_program(session);
 }
 }  // namespace
-
-void set_box_hooks(const BoxHooks& hooks) { g_box_hooks = hooks; }
 
 PromptSettings g_prompts;
 bool g_abort_dialog_mark = false;
@@ -62,7 +58,8 @@ uint16_t next_key(Session& session) {
     uint16_t word = host::read_key();
     uint8_t ch = word & 0xFF;
     uint16_t code = (ch >= 32 && ch <= 230) ? ch : word;
-    return g_box_hooks.key_filter ? g_box_hooks.key_filter(session, code) : code;
+    ScreenRun* run = session.port<ScreenRun>();
+    return run ? run->key_filter(session, code) : code;
 }
 
 uint8_t reduce_key(uint16_t key) { return ascii_upper(static_cast<uint8_t>(key & 0xFF)); }

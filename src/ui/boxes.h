@@ -50,14 +50,18 @@ void draw_short_bar(int32_t done, int32_t total, int row, int column);
 void attention_press_a_key_box(Session& session, const LineList& lines);
 int attention_yes_no_box(Session& session, const LineList& lines);
 
-// ---- what the boxes ask of the layers above ---------------------------------------------
-// The key filter every key read passes through (the interpreter's LetButton table): returns the
-// key unchanged, Enter for a jump entry, or 0 when it ran the key's procedure. The quit hook ends
-// the installation when the user confirms Ctrl-X (the extraction engine's quit procedure: closing
-// notices, then the exit code); it must not return. Without them keys pass unchanged and a quit
-// ends the program with the exit code.
-struct BoxHooks {
-    uint16_t (*key_filter)(Session& session, uint16_t key) = nullptr;
-    void (*quit)(Session& session, bool quiet) = nullptr;
+// ---- what the screen asks of the layers above ---------------------------------------------
+// A port the session holds (core/session.h). The key filter every key read passes through (the
+// interpreter's LetButton table): returns the key unchanged, Enter for a jump entry, or 0 when it
+// ran the key's procedure. quit ends the installation when the user confirms Ctrl-X (the
+// extraction engine's quit procedure: closing notices, then the exit code); it must not return.
+// default_directory is the loaded library's default directory name ("" when none). Without the
+// port keys pass unchanged, a quit ends the program with the exit code and there is no default
+// directory.
+class ScreenRun : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 6;      // ui's port
+    virtual uint16_t key_filter(Session& session, uint16_t key) = 0;
+    virtual void quit(Session& session, bool quiet) = 0;
+    virtual std::string default_directory(Session& session) = 0;
 };
-void set_box_hooks(const BoxHooks& hooks);

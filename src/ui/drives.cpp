@@ -312,14 +312,9 @@ void choose_installation_directory(Session& session, uint32_t bytes, int row) {
     determine_installation_directory(session, "", bytes, -1, row);
 }
 
-namespace {
-DefaultDirectoryProvider g_default_directory = nullptr;
-}  // namespace
-
-void set_default_directory_provider(DefaultDirectoryProvider provider) { g_default_directory = provider; }
-
 std::string library_default_directory(Session& session) {
-    return g_default_directory ? g_default_directory(session) : std::string();
+    ScreenRun* run = session.port<ScreenRun>();
+    return run ? run->default_directory(session) : std::string();
 }
 
 namespace {

@@ -21,10 +21,9 @@ extern uint16_t g_drive_options;
 bool make_directory_levels(const std::string& path);
 // The network rights test: create the directory, write, read back and delete a test file.
 bool network_rights_test(const std::string& directory);
-// The loaded library's default directory name ("" when none, or no library registered it).
+// The loaded library's default directory name ("" when none, or nobody answers the screen's
+// ScreenRun port).
 std::string library_default_directory(Session& session);
-using DefaultDirectoryProvider = std::string (*)(Session& session);
-void set_default_directory_provider(DefaultDirectoryProvider provider);
 
 // 0 when the word is none of the option words.
 uint16_t drive_option_bit(std::string_view word);

@@ -34,6 +34,21 @@ void show_support_box(Session& session, const LineList& lines) {
     std::memcpy(g_frames.popup_chars, chars, 6);
 }
 
+namespace {
+
+class WindowReports final : public ReportScreen {
+public:
+    bool windows_open(Session&) override { return ::windows_open(); }
+    void error_window(Session& session, const ReportLines& lines) override { show_error_window(session, lines); }
+    bool continue_box(Session& session, const ReportLines& lines) override { return show_continue_box(session, lines); }
+    void status_message(Session& session, std::string_view text) override { show_status_message(session, text); }
+    void support_box(Session& session, const ReportLines& lines) override { show_support_box(session, lines); }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportScreen> make_report_screen() { return std::make_unique<WindowReports>(); }
+
 bool forced_drive_question(Session& session, char letter) {
     g_display.screen_used = true;
     char drive[2] = {letter, 0};

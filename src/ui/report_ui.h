@@ -1,9 +1,15 @@
 #pragma once
 // The window side of error reporting: what the reporter shows while windows are open.
+#include <memory>
 #include <string_view>
 
+#include "core/report.h"
 #include "ui/window.h"
 #include "core/session.h"
+
+// The reporter's screen port (core/report.h) as the windows answer it; start-up hands it to the
+// session.
+std::unique_ptr<ReportScreen> make_report_screen();
 
 // The error window: centred, attention attribute; waits for a key (key procedures run), closes.
 void show_error_window(Session& session, const LineList& lines);

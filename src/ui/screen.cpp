@@ -68,9 +68,11 @@ struct ScreenState {
 };
 ScreenState g_screen;
 
+// The borders as drawn, and the message width that follows from them.
 void note_borders() {
     g_display.main_border_drawn = main_frame_present();
     g_display.popup_border_drawn = popup_frame_present();
+    set_message_wrap_width(message_wrap_width());
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ void flush_output_throttled();
 
 inline bool main_frame_present() { return g_frames.main_style != FRAME_NONE; }
 inline bool popup_frame_present() { return g_frames.popup_style != FRAME_NONE; }
-// The width messages wrap to (the reporter's ReportSink::message_width): 80 less 2 for each
-// border drawn.
+// The width messages wrap to (handed to set_message_wrap_width whenever the frames change): 80
+// less 2 for each border drawn.
 int message_wrap_width();
-// The window system has taken the screen (the reporter's ReportSink::windows_open).
+// The window system has taken the screen (the reporter's ReportScreen::windows_open).
 bool windows_open();
 
 // ---- cell primitives (positions are cell indices row * 80 + column; clipped to the screen) ----

@@ -292,8 +292,8 @@ void text_value_in(Session& session, std::string& t) {
         trim_leading(rest);
         std::string word = word_at(rest, 0);
         if (kind_of_reference(word.c_str()) != VK_Text) {
-            if (g_vars_error_hook) {
-                g_vars_error_hook(99, word, false);
+            if (VarsErrors* errors = session.port<VarsErrors>()) {
+                errors->error(session, 99, word, false);
                 throw Abandon{};
             }
             report_and_end(session, 99, word, session.report_line());

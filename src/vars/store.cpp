@@ -358,8 +358,8 @@ void check_name_collision(Session& session, int number, const char* text, int li
     }
     for (const auto& s : g_text_arrays) test(s.name);
     if (!clash) return;
-    if (g_vars_error_hook) {
-        g_vars_error_hook(number, word, false);
+    if (VarsErrors* errors = session.port<VarsErrors>()) {
+        errors->error(session, number, word, false);
         return;
     }
     report_name_clash(session, number, word, line);

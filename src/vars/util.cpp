@@ -6,13 +6,11 @@
 #include "core/report.h"
 #include "vars/internal.h"
 
-void (*g_vars_error_hook)(int number, const std::string& text, bool counted) = nullptr;
-
 namespace vars {
 
 void fail(Session& session, int number) {
-    if (g_vars_error_hook) {
-        g_vars_error_hook(number, "", false);
+    if (VarsErrors* errors = session.port<VarsErrors>()) {
+        errors->error(session, number, "", false);
     } else {
         report_error(session, number, session.report_line(), true);
     }
@@ -20,8 +18,8 @@ void fail(Session& session, int number) {
 }
 
 void count_error(Session& session, int number, const std::string& text, int line) {
-    if (g_vars_error_hook) {
-        g_vars_error_hook(number, text, true);
+    if (VarsErrors* errors = session.port<VarsErrors>()) {
+        errors->error(session, number, text, true);
         ++session.run.compile_error_count;
     } else {
         report_counted(session, number, text, line);

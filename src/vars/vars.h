@@ -103,9 +103,14 @@ extern BuiltinState g_builtin_state;
 
 // Errors are reported at the line the session is running (Session::report_line).
 
-// Test seam: when set, errors of this folder go to the hook instead of the reporter (`counted`
-// for the counted compile errors, which go on; any other error is then treated as fatal).
-extern void (*g_vars_error_hook)(int number, const std::string& text, bool counted);
+// A seam for tests and tools, held by the session as vars' second port: when set, errors of this
+// folder go to it instead of the reporter (`counted` for the counted compile errors, which go
+// on; any other error is then treated as fatal).
+class VarsErrors : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 3 + 1;  // vars' second port
+    virtual void error(Session& session, int number, const std::string& text, bool counted) = 0;
+};
 
 // ---- reading time ----------------------------------------------------------------------------
 // register_line_variables (vars/register.h) registers the numbered references of a line.
@@ -199,26 +204,32 @@ bool check_full_path(const std::string& path);
 extern const Module kVarsModule;
 
 // ---- what the layers above answer beyond the rows -------------------------------------------
-// The library's file list, the text-file value forms, the FullPathTo status line, and the call
-// level the store's variables are seen at (the interpreter's). Start-up fills the table in; an
-// entry left empty answers nothing (level 0).
-struct BuiltinProviders {
+// A port the session holds (core/session.h): the library's file list, the text-file value forms
+// and the FullPathTo status line. Without it there is no file list, no text-file form and no
+// status line.
+class ValueSources : public SessionPort {
+public:
+    static constexpr int kPortSlot = 2 * 3;      // vars' first port
     // FileListFromLibrary: members of the current library formatted as file-list entries.
-    std::vector<std::string> (*library_file_list)(Session& session) = nullptr;
+    virtual std::vector<std::string> library_file_list(Session& session) = 0;
     // Text-file value forms (Line, LineWith, ...): true and `text` replaced when it is one.
-    bool (*text_file_value_form)(Session& session, std::string& text) = nullptr;
+    virtual bool text_file_value_form(Session& session, std::string& text) = 0;
     // FullPathTo without Quietly: shows the directory being searched in a status line.
-    void (*full_path_search_status)(Session& session, const std::string& directory) = nullptr;
-    // The interpreter's call level (0 = main script): lookups see levels 0 up to it, run-time
-    // DefineVariables blocks define at it.
+    virtual void full_path_search_status(Session& session, const std::string& directory) = 0;
+};
+// The calls through the session's port (with their empty answers).
+std::vector<std::string> library_file_list(Session& session);
+bool text_file_value_form(Session& session, std::string& text);
+void full_path_search_status(Session& session, const std::string& directory);
+
+// The call level the store's variables are seen at (the interpreter's; 0 = main script): lookups
+// see levels 0 up to it, run-time DefineVariables blocks define at it. Start-up fills it in; left
+// empty it answers 0.
+struct BuiltinProviders {
     int (*call_level)() = nullptr;
 };
 extern BuiltinProviders g_builtin_providers;
 
-// The calls through the table (with their empty answers).
-std::vector<std::string> library_file_list(Session& session);
-bool text_file_value_form(Session& session, std::string& text);
-void full_path_search_status(Session& session, const std::string& directory);
 // The call level through the table, kept to 0..kCallLevels - 1.
 int variable_level();
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,10 +245,29 @@ class ScriptCheck {
         if (out.size() != text_.size()) text_ = out;
     }
 
-    static ScriptCheck*& current() {
-        static ScriptCheck* c = nullptr;
-        return c;
-    }
+    // The engine's compile reports and the variable store's errors, collected as findings.
+    class Reports final : public CompileReports {
+    public:
+        explicit Reports(ScriptCheck& check) : check_(check) {}
+        void report(Session&, int number, int line) override {
+            check_.add_at_line(line, number, number != 246, description_of(number));
+        }
+
+    private:
+        ScriptCheck& check_;
+    };
+    class Errors final : public VarsErrors {
+    public:
+        explicit Errors(ScriptCheck& check) : check_(check) {}
+        void error(Session&, int number, const std::string& text, bool) override {
+            std::string what = description_of(number);
+            if (!text.empty() && text != "*" && text != "%d") what += " (" + text + ")";
+            check_.add_at_line(check_.report_line_now(), number, true, what);
+        }
+
+    private:
+        ScriptCheck& check_;
+    };
 
     int report_line_now() { return reading_ ? session_.state<ScriptState>().reader.line_counter : session_.report_line(); }
 
@@ -259,16 +279,8 @@ class ScriptCheck {
         g_current_script_slot = 0;
         g_startup.block_keyword_warning = 0;
         g_startup.no_direct_video = 1;
-        current() = this;
-        g_compile_report_hook = [](int number, int line) {
-            current()->add_at_line(line, number, number != 246, description_of(number));
-        };
-        g_vars_error_hook = [](int number, const std::string& text, bool) {
-            ScriptCheck* c = current();
-            std::string what = description_of(number);
-            if (!text.empty() && text != "*" && text != "%d") what += " (" + text + ")";
-            c->add_at_line(c->report_line_now(), number, true, what);
-        };
+        session_.set_port<CompileReports>(std::make_unique<Reports>(*this));
+        session_.set_port<VarsErrors>(std::make_unique<Errors>(*this));
         reading_ = true;
         try {
             read_script_memory(session_, text_.data(), text_.size(), 0, static_cast<uint32_t>(text_.size()), false, true);
@@ -291,8 +303,8 @@ class ScriptCheck {
             }
             for (LineNode* n = session_.state<ScriptState>().reader.head; n && !compiled_; n = n->next) compiled_ = n->token != TK_NotCompiled;
         }
-        g_compile_report_hook = nullptr;
-        g_vars_error_hook = nullptr;
+        session_.set_port<CompileReports>(nullptr);
+        session_.set_port<VarsErrors>(nullptr);
     }
 
     void unbalanced_at_end() {
@@ -328,7 +340,6 @@ class ScriptCheck {
         g_script_table[0].head = nullptr;
         reset_compile_state(session_);
         reset_variable_store();
-        current() = nullptr;
     }
 
     // ---- the checks over the compiled lines ----------------------------------------------------

@@ -1,5 +1,5 @@
-// Messages wrap to the width the reporter's sink answers (the screen's: 80 less 2 for each
-// border drawn); an answer no cut can work with, or no sink at all, wraps at 80.
+// Messages wrap to the width the screen sets (80 less 2 for each border drawn); a width no cut
+// can work with wraps at 80, and so does a module nobody set a width for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,35 +12,31 @@
 
 namespace {
 
-int g_answer = 80;
-
 std::string long_argument() {
     std::string text;
     for (int i = 0; i < 30; ++i) text += "word" + std::to_string(i) + " ";
     return text;
 }
 
-std::vector<std::string> wrapped_at(int answer) {
-    g_answer = answer;
-    ReportSink sink;
-    sink.message_width = [] { return g_answer; };
-    set_report_sink(sink);
+std::vector<std::string> wrapped_at(int width) {
+    set_message_wrap_width(width);
     return fetch_message(76, {long_argument()});
 }
 
 }  // namespace
 
-TEST(CoreReportSink, MessagesWrapToTheWidthTheSinkAnswers) {
+TEST(CoreMessageWidth, MessagesWrapToTheWidthTheScreenSets) {
     test_support::start_host({"quillset", "--keys-text="}, {.subsystems = false});
     ui_test::load_english();
+    const std::vector<std::string> unset = fetch_message(76, {long_argument()});
     const std::vector<std::string> at80 = wrapped_at(80);
+    EXPECT_EQ(unset, at80);
     const std::vector<std::string> at76 = wrapped_at(76);
     ASSERT_GT(at80.size(), 1u);
     EXPECT_NE(at76, at80);
     for (const std::string& line : at76) EXPECT_LE(line.size(), 76u) << line;
-    for (int answer : {-1, 0, 6, 22, 81, 1000}) EXPECT_EQ(wrapped_at(answer), at80) << answer;
-    set_report_sink(ReportSink{});
-    EXPECT_EQ(fetch_message(76, {long_argument()}), at80);
+    for (int width : {-1, 0, 6, 22, 81, 1000}) EXPECT_EQ(wrapped_at(width), at80) << width;
+    set_message_wrap_width(80);
     release_language_module();
     test_support::stop_host();
 }

@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "startup/startup.h"
+#include "sysinfo/sysinfo.h"
 #include "vars/register.h"
 #include "vars/vars.h"
 
@@ -23,7 +24,8 @@ void set_up() {
     done = true;
     register_subsystems();
     Session& session = bench_session();
-    create_session_states(session);   // the rows of built-in values and condition words
+    use_engine_modules(session);     // the rows of built-in values and condition words
+    create_sysinfo_state(session);   // the machine facts the condition words read
     register_line_variables(session, "[Number1] [String1] [Dir1] [YesOrNo1]", 1);
     static char l0[] = "DefineVariables", l1[] = "Text [Title] := Quill Product", l2[] = "EndDefineVariables";
     static LineNode n2{l2}, n1{l1}, n0{l0};

@@ -62,13 +62,13 @@ void BM_EngineWhileLoop(benchmark::State& state) {
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
     define_variables(session, &nodes.front(), false);
     for (auto _ : state) {
-        reset_control_state();
+        session.state<InterpState>().control = ControlState{};
         session.state<InterpState>().main_list_head = &nodes.front();
         session.node = &nodes.front();
         run_lines(session);
     }
     int32_t* v = nullptr;
-    if (!find_number_variable("[Number3]", v) || !v || *v != 1000000)
+    if (!find_number_variable(session, "[Number3]", v) || !v || *v != 1000000)
         state.SkipWithError(("the loop counted to " + std::to_string(v ? *v : -7)).c_str());
 }
 

@@ -26,7 +26,7 @@ struct ExitCalled {
     int code;
 };
 
-// Headless host typing `keys`, the window system started.
+// Headless host typing `keys`, the window system started in `session` (given its records).
 void start(Session& session, const std::string& keys) {
     host::reset_for_tests();
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
@@ -37,6 +37,7 @@ void start(Session& session, const std::string& keys) {
     reset_ui_for_tests();
     g_builtin_state.escaped = false;
     g_windows.pending_title.clear();
+    create_session_states(session);
     start_windowing(session);
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interp/control.h"
 #include "core/report.h"
 #include "core/session.h"
 #include "platform/host.h"
@@ -38,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     reset_compile_state(session);
     reset_variable_store();
-    g_control.call_level = 0;
     session.run.compile_error_count = 0;
-    g_current_script_slot = 0;
     g_startup.block_keyword_warning = options & 2;
     g_startup.no_direct_video = options & 4;
     try {
@@ -51,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exit&) {
     }
     release_script_list(session.state<ScriptState>().reader.head);
-    g_script_table[0].head = nullptr;
     session.state<ScriptState>().reader = ReaderState{};
     return 0;
 }

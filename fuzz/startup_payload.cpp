@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Ended&) {
     }
     // A read that ended early (error 2189, 2242) leaves its lines in the reader only.
-    if (session.state<ScriptState>().reader.head != g_script_table[0].head) release_script_list(session.state<ScriptState>().reader.head);
-    release_script_list(g_script_table[0].head);
+    if (session.state<ScriptState>().reader.head != session.script_table[0].head) release_script_list(session.state<ScriptState>().reader.head);
+    release_script_list(session.script_table[0].head);
     session.state<ScriptState>().reader = ReaderState{};
     host::set_exit_interceptor(nullptr);
     return 0;

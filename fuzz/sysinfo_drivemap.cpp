@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     answers.in = &in;
     g_startup.dos_major = 2 + in.next() % 9;
     g_startup.dos_minor = in.next() % 100;
-    sysinfo::set_answers_for_tests(&answers);
+    sysinfo::set_answers_for_tests(session, &answers);
     host::set_critical_handler(critical_error_handler, &session);
     try {
         build_drive_map(session);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const Ended&) {
     }
-    sysinfo::set_answers_for_tests(nullptr);
+    sysinfo::set_answers_for_tests(session, nullptr);
     host::set_critical_handler(nullptr, nullptr);
     host::set_current_drive(2);
     return 0;

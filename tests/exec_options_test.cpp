@@ -97,7 +97,7 @@ protected:
         std::vector<std::string> args{"quillset", "--drive=C:" + c, "--keys-text="};
         for (auto& e : extra) args.push_back(e);
         test_support::start_host(args);
-        forget_survey_for_tests();
+        create_sysinfo_state(session);   // the survey of this host set-up
         ensure_survey(session);
     }
     void file(const std::string& rel) { std::ofstream(c + "/" + rel) << "x"; }
@@ -148,7 +148,7 @@ class ExecSwapDecision : public ExecHost, public ::testing::WithParamInterface<S
 
 TEST_P(ExecSwapDecision, FollowsTheMachine) {
     start(GetParam().facts);
-    EXPECT_EQ(swap_place_for(GetParam().needed, 300 * 1024), GetParam().place);
+    EXPECT_EQ(swap_place_for(session, GetParam().needed, 300 * 1024), GetParam().place);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,13 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExecHost, SwapDirectoryIsTmpThenTempOnAValidDrive) {
     start({"--env=TMP=C:\\SWAP\\", "--env=TEMP=C:\\OTHER"});
-    EXPECT_EQ(swap_directory(), "C:\\SWAP");
+    EXPECT_EQ(swap_directory(session), "C:\\SWAP");
     test_support::stop_host();
     start({"--env=TEMP=C:\\OTHER/"});
-    EXPECT_EQ(swap_directory(), "C:\\OTHER");
+    EXPECT_EQ(swap_directory(session), "C:\\OTHER");
     test_support::stop_host();
     start({"--env=TMP=Q:\\TMP"});  // no drive Q: the current directory
-    EXPECT_EQ(swap_directory(), "");
+    EXPECT_EQ(swap_directory(session), "");
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ protected:
     }
     void TearDown() override { test_support::stop_host(); }
 
-    // A fresh engine whose screen shows "Q" in the top left corner, in attribute 0x4E.
-    void start(const std::string& keys) {
+    // A fresh engine whose screen, set up in `session`, shows "Q" in the top left corner, in
+    // attribute 0x4E.
+    void start(const std::string& keys, Session& session) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
         interp_test::reset_interpreter_state();
         reset_ui_for_tests();
@@ -52,8 +53,9 @@ protected:
 };
 
 TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
-    start("");  // the key wait at the prompt finds no key: the run ends there
-    EXPECT_THROW(Script{"Run C:\\T.SH WhiteOnBlue"}.run(), test_support::Ended);
+    test_support::TestSession session;   // the run the screen is set up and the line run in
+    start("", session);  // the key wait at the prompt finds no key: the run ends there
+    EXPECT_THROW(Script{"Run C:\\T.SH WhiteOnBlue"}.run(session), test_support::Ended);
     const uint16_t* cells = host::screen_cells();
     EXPECT_EQ(cells[0], ' ' | 0x1F00);  // cleared from the top left
     int other_attr = 0;
@@ -67,14 +69,15 @@ TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
 TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
     for (const char* line : {"Run C:\\T.SH WhiteOnBlue", "OSCommand exit 0 noprompt", "Run C:\\T.SH quietly",
                              "Run C:\\NOSUCH noprompt"}) {
-        start("x");
+        test_support::TestSession session;   // the run the screen is set up and the line run in
+        start("x", session);
         Script script{line};
-        script.run();
+        script.run(session);
         EXPECT_EQ(host::screen_cells()[0], 'Q' | 0x4E00) << line;
         EXPECT_EQ(row_text(1), std::string(80, ' ')) << line;
         EXPECT_EQ(g_attrs.screen, 0x1700) << line;
         EXPECT_EQ(g_frames.background_char, 0xB1) << line;
-        EXPECT_TRUE(script.session.state<ExecState>().command_run) << line;
+        EXPECT_TRUE(session.state<ExecState>().command_run) << line;
         test_support::stop_host();
     }
 }

@@ -98,12 +98,6 @@ TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {
     // DefineDrive changes what the engine assumes of a drive, not what the drive holds: the
     // path routines keep working on C: called absent, and Q: made present has no root to remove
     // (removing a drive's root would ask message 43 first, and no key is waiting).
-    struct MapBack {
-        ~MapBack() {
-            reset_drive_map_for_tests();
-            forget_survey_for_tests();
-        }
-    } map_back;
     ensure_survey(session);
     touch("TREE/A.TXT");
     Script s{
@@ -114,9 +108,9 @@ TEST_F(InterpFiles, PathRoutinesAskTheDrivesNotTheDriveMap) {
         "RemoveDirectoryTree C:\\TREE",
         "RemoveDirectoryTree Q:\\",
     };
-    s.run();
-    EXPECT_FALSE(drive_present('C'));
-    EXPECT_TRUE(drive_present('Q'));
+    s.run(session);
+    EXPECT_FALSE(drive_present(session, 'C'));
+    EXPECT_TRUE(drive_present(session, 'Q'));
     EXPECT_TRUE(fs::is_directory(root_ / "APP" / "BIN"));
     EXPECT_FALSE(has("TREE"));
     std::string cwd;

@@ -91,7 +91,7 @@ TEST_F(InterpFlow, ProceduresReturnAfterTheirDoLine) {
     EXPECT_EQ(runs(4), 0);
     EXPECT_EQ(runs(5), 1);
     EXPECT_EQ(runs(6), 0);  // Return ended the walk at the last node
-    EXPECT_EQ(g_control.return_depth, 0);
+    EXPECT_EQ(s.session.state<InterpState>().control.return_depth, 0);
 }
 
 TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
@@ -105,11 +105,11 @@ TEST_F(InterpFlow, ProcedureCallSavesIfResultsAndChoices) {
         "EndInCase",
         "EndProcedure",
     };
-    g_control.if_results[2] = 1;
+    s.session.state<InterpState>().control.if_results[2] = 1;
     s.run();
-    EXPECT_EQ(g_control.choice_table[3], 1);  // put back by EndProcedure
-    EXPECT_EQ(g_control.choice_table[5], 0);
-    EXPECT_EQ(g_control.if_results[2], 1);
+    EXPECT_EQ(s.session.state<InterpState>().control.choice_table[3], 1);  // put back by EndProcedure
+    EXPECT_EQ(s.session.state<InterpState>().control.choice_table[5], 0);
+    EXPECT_EQ(s.session.state<InterpState>().control.if_results[2], 1);
 }
 
 TEST_F(InterpFlow, InCaseRunsOnlyTheChosenCase) {
@@ -138,7 +138,7 @@ TEST_F(InterpFlow, InCaseChoiceKeepsTheMenuChoices) {
         "=4: IncrementString [CommandLine4]",
         "EndInCase",
     };
-    g_control.choice_table[4] = 1;
+    s.session.state<InterpState>().control.choice_table[4] = 1;
     s.run();
     EXPECT_EQ(runs(1), 0);
     EXPECT_EQ(runs(4), 1);
@@ -317,7 +317,7 @@ TEST_F(InterpFlow, WhileLoops) {
     EXPECT_EQ(runs(2), 10);
     EXPECT_EQ(runs(3), 0);  // a false While passes its inner loop and its own EndWhile
     EXPECT_EQ(runs(4), 1);
-    EXPECT_EQ(g_control.while_depth, 0);
+    EXPECT_EQ(s.session.state<InterpState>().control.while_depth, 0);
 }
 
 TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
@@ -333,7 +333,7 @@ TEST_F(InterpFlow, NumberCommandsAndComputedCaseLabels) {
     };
     s.run();
     int32_t* v = nullptr;
-    ASSERT_TRUE(find_number_variable("[Number1]", v));
+    ASSERT_TRUE(find_number_variable(s.session, "[Number1]", v));
     EXPECT_EQ(*v, -1);
     EXPECT_EQ(runs(1), 2);
     EXPECT_EQ(runs(2), 0);
@@ -391,9 +391,9 @@ TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
     EXPECT_EQ(session.node, waiting);
     EXPECT_STREQ(session.line.text, "PressAnyKey now");
     EXPECT_EQ(argument_word(session.line, 1), "now");
-    EXPECT_EQ(g_control.return_depth, 0);
-    EXPECT_EQ(g_control.call_level, 0);
-    EXPECT_FALSE(g_control.in_callback);
+    EXPECT_EQ(session.state<InterpState>().control.return_depth, 0);
+    EXPECT_EQ(session.state<InterpState>().control.call_level, 0);
+    EXPECT_FALSE(session.state<InterpState>().control.in_callback);
     // Keys without a procedure pass through.
     EXPECT_EQ(run_key_procedure(session, 0x3B00), 0x3B00);
     EXPECT_EQ(run_key_procedure(session, 0x1C0D), 0x1C0D);

@@ -96,7 +96,6 @@ protected:
         g_display.main_border_drawn = g_display.popup_border_drawn = false;
         set_message_wrap_width(80);
         g_display.windows_open = false;
-        g_control.call_level = 0;
     }
     void TearDown() override {
         release_language_module();

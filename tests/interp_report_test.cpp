@@ -11,7 +11,7 @@
 #include "core/lrm_format.h"
 #include "core/messages.h"
 #include "core/report.h"
-#include "interp/control.h"
+#include "interp/interpreter.h"
 #include "platform/host.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
@@ -68,7 +68,7 @@ protected:
         Bytes b{module};
         load_language_module_from(session, bytes_read, &b, false);
         g_display.windows_open = false;
-        g_control.call_level = 0;
+        session.state<InterpState>().control.call_level = 0;
         g_startup.engine_directory_fixed = "C:\\";
     }
     void TearDown() override {
@@ -115,7 +115,7 @@ TEST_F(Report, NonFatalErrorReturnsAfterTheKey) {
 }
 
 TEST_F(Report, NestedRunWithoutWindowsStillEnds) {
-    g_control.call_level = 2;
+    session.state<InterpState>().control.call_level = 2;
     keys = {'x'};
     EXPECT_EQ(ends([&] { report_error(session, 116, 4, true); }), 31);
 }
@@ -294,7 +294,7 @@ protected:
     }
     void TearDown() override {
         g_display.windows_open = false;
-        g_control.call_level = 0;
+        session.state<InterpState>().control.call_level = 0;
         reset_ui_for_tests();
         Report::TearDown();
     }
@@ -302,7 +302,7 @@ protected:
 
 TEST_F(ReportWindows, FatalErrorInANestedRunEndsOnlyThatRun) {
     start_windows("x");
-    g_control.call_level = 1;
+    session.state<InterpState>().control.call_level = 1;
     session.run.script_error_code = 0;
     report_error(session, 134, 12, true);  // returns
     EXPECT_EQ(session.run.script_error_code, 134);
@@ -320,7 +320,7 @@ TEST_F(ReportWindows, FatalErrorAtLevelZeroEnds) {
 
 TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     start_windows("qn");
-    g_control.call_level = 1;
+    session.state<InterpState>().control.call_level = 1;
     session.run.script_error_code = 0;
     ask_continue(session, "reading a file X", 9);
     EXPECT_EQ(session.run.script_error_code, 9999);
@@ -328,7 +328,7 @@ TEST_F(ReportWindows, NoInANestedContinueBoxGives9999) {
     EXPECT_NE(shown.find("Continue installing?"), std::string::npos) << shown;
 
     start_windows("y");
-    g_control.call_level = 0;
+    session.state<InterpState>().control.call_level = 0;
     ask_continue(session, "reading a file X", 9);  // Yes returns
 }
 

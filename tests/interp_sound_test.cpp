@@ -22,13 +22,14 @@ public:
 
 class InterpSound : public ::testing::Test {
 protected:
+    test_support::TestSession session;   // the run the lines are walked in, with the recording ports
     void SetUp() override {
         interp_test::start_headless_host();
         interp_test::reset_interpreter_state();
-        sysinfo::set_answers_for_tests(&ports_);
+        sysinfo::set_answers_for_tests(session, &ports_);
     }
     void TearDown() override {
-        sysinfo::set_answers_for_tests(nullptr);
+        sysinfo::set_answers_for_tests(session, nullptr);
         test_support::stop_host();
     }
     SpeakerPorts ports_;
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(InterpSound, BeepSoundsFiveHundredHertzForOneHundredSixtyMilliseconds) {
     uint64_t before = host::ticks_ms();
-    Script{"Beep"}.run();
+    Script{"Beep"}.run(session);
     uint64_t took = host::ticks_ms() - before;  // the walk itself may read the clock too
     EXPECT_GE(took, 160u);
     EXPECT_LT(took, 170u);
@@ -48,10 +49,10 @@ TEST_F(InterpSound, BeepSoundsFiveHundredHertzForOneHundredSixtyMilliseconds) {
 
 TEST_F(InterpSound, SoundOffKeepsBeepSilent) {
     uint64_t before = host::ticks_ms();
-    Script{"SetSound Off", "Beep"}.run();
+    Script{"SetSound Off", "Beep"}.run(session);
     EXPECT_TRUE(ports_.writes.empty());
     EXPECT_LT(host::ticks_ms() - before, 10u);
-    Script{"SetSound On", "Beep"}.run();
+    Script{"SetSound On", "Beep"}.run(session);
     EXPECT_EQ(ports_.writes.size(), 5u);
 }
 

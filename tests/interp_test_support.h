@@ -109,7 +109,6 @@ inline void start_headless_host(const std::vector<std::string>& options = {}) {
 
 inline void reset_interpreter_state() {
     reset_variable_store();
-    reset_control_state();
 }
 
 }  // namespace interp_test

@@ -52,6 +52,7 @@ protected:
     test_support::TestSession session;   // the run the test works in
     startup_e2e::TempDir tmp;
     std::string console;
+    PatchOutcome outcome = PO_Applied;    // how the last application ended
 
     void start(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args{"quillset", "--keys-text=", "--drive=C:" + tmp.path, "--floppy=A:", "--exec=off"};
@@ -79,7 +80,7 @@ protected:
     int apply(const std::string& patch, const std::string& old_version = kTwenty) {
         spit(file("PROG.EXE"), old_version);
         spit(file("PROG.PAT"), patch);
-        return apply_patch(session, "C:\\PROG.PAT");
+        return apply_patch(session, "C:\\PROG.PAT", &outcome);
     }
 };
 
@@ -98,7 +99,7 @@ class PatchResult : public PatchApply, public ::testing::WithParamInterface<Appl
 TEST_P(PatchResult, GivesTheNewVersion) {
     const Applied& a = GetParam();
     EXPECT_EQ(apply(header() + a.records, a.old_version), 1) << console;
-    EXPECT_EQ(last_patch_outcome(), PO_Applied);
+    EXPECT_EQ(outcome, PO_Applied);
     EXPECT_EQ(slurp(file("PROG.EXE")), a.expected);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});   // no backup, no patch file, no temporary
     EXPECT_EQ(console, "");
@@ -150,7 +151,7 @@ TEST_P(PatchRefused, LeavesTheOldVersion) {
     const Refused& r = GetParam();
     std::string old_version = r.old_version;
     EXPECT_EQ(apply(r.patch, old_version), 0);
-    EXPECT_EQ(last_patch_outcome(), r.outcome);
+    EXPECT_EQ(outcome, r.outcome);
     EXPECT_EQ(slurp(file("PROG.EXE")), old_version);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});
     EXPECT_NE(console.find(r.shown), std::string::npos) << console;
@@ -180,15 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PatchApply, MissingFileIsNamedAndNoBackupIsMade) {
     spit(file("PROG.PAT"), header("GONE.EXE") + record(0, "x", 0));
-    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 0);
-    EXPECT_EQ(last_patch_outcome(), PO_FileNotFound);
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT", &outcome), 0);
+    EXPECT_EQ(outcome, PO_FileNotFound);
     EXPECT_NE(console.find("file C:\\GONE.EXE not available"), std::string::npos) << console;
     EXPECT_TRUE(names().empty());
 }
 
 TEST_F(PatchApply, MissingPatchFileIsNamed) {
-    EXPECT_EQ(apply_patch(session, "C:\\NONE.PAT"), 0);
-    EXPECT_EQ(last_patch_outcome(), PO_PatchNotAvailable);
+    EXPECT_EQ(apply_patch(session, "C:\\NONE.PAT", &outcome), 0);
+    EXPECT_EQ(outcome, PO_PatchNotAvailable);
     EXPECT_NE(console.find("file C:\\NONE.PAT not available"), std::string::npos) << console;
 }
 
@@ -196,7 +197,7 @@ TEST_F(PatchApply, HiddenAndReadOnlyFileIsFoundAndGetsOrdinaryAttributes) {
     spit(file("PROG.EXE"), kTwenty);
     ASSERT_EQ(host::set_attributes("C:\\PROG.EXE", host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_ARCHIVE), host::E_OK);
     spit(file("PROG.PAT"), header() + record(10, "xyz", 12));
-    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 1) << console;
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT", &outcome), 1) << console;
     EXPECT_EQ(slurp(file("PROG.EXE")), "ABCDEFGHIJxyzMNOPQRST");
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\PROG.EXE", attr), host::E_OK);
@@ -208,7 +209,7 @@ TEST_F(PatchApply, ReadOnlyOldVersionKeepsItsAttributesWhenThePatchFails) {
     spit(file("PROG.EXE"), kTwenty);
     ASSERT_EQ(host::set_attributes("C:\\PROG.EXE", host::ATTR_READONLY | host::ATTR_ARCHIVE), host::E_OK);
     spit(file("PROG.PAT"), header() + record(10, "", 21));
-    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT"), 0);
+    EXPECT_EQ(apply_patch(session, "C:\\PROG.PAT", &outcome), 0);
     uint8_t attr = 0;
     ASSERT_EQ(host::get_attributes("C:\\PROG.EXE", attr), host::E_OK);
     EXPECT_EQ(attr, host::ATTR_READONLY | host::ATTR_ARCHIVE);
@@ -226,7 +227,7 @@ TEST_F(PatchApply, SequentialBackupNameSkipsTheTakenOneAndGoesAgain) {
 TEST_F(PatchApply, SequentialBackupNamesAllTakenRefuseThePatch) {
     for (int n = 1; n <= 99; ++n) spit(file("PROG." + std::string(n < 10 ? "0" : "") + std::to_string(n)), "taken");
     EXPECT_EQ(apply(header() + record(10, "xyz", 12)), 0);
-    EXPECT_EQ(last_patch_outcome(), PO_BackupFailed);
+    EXPECT_EQ(outcome, PO_BackupFailed);
     EXPECT_NE(console.find("file C:\\PROG.99 not available"), std::string::npos) << console;
     EXPECT_EQ(slurp(file("PROG.EXE")), kTwenty);
     EXPECT_EQ(slurp(file("PROG.99")), "taken");
@@ -237,7 +238,7 @@ TEST_F(PatchApply, NoFreeBackupNameRefusesThePatch) {
     g_builtin_state.bak_backup_mode = true;
     spit(file("PROG.BAK"), "kept");
     EXPECT_EQ(apply(header() + record(10, "xyz", 12)), 0);
-    EXPECT_EQ(last_patch_outcome(), PO_BackupFailed);
+    EXPECT_EQ(outcome, PO_BackupFailed);
     EXPECT_NE(console.find("file C:\\PROG.BAK not available"), std::string::npos) << console;
     EXPECT_EQ(slurp(file("PROG.BAK")), "kept");
     EXPECT_EQ(slurp(file("PROG.EXE")), kTwenty);
@@ -248,7 +249,7 @@ TEST_F(PatchApply, FullDiskLeavesTheOldVersion) {
     start({"--free=C:5000"});
     std::string old_version = library_test::pattern_bytes(12000, 4);
     EXPECT_EQ(apply(header() + record(100, "new bytes", 100), old_version), 0);
-    EXPECT_EQ(last_patch_outcome(), PO_DiskFull);
+    EXPECT_EQ(outcome, PO_DiskFull);
     EXPECT_NE(console.find("Error on drive C.  Disk is full."), std::string::npos) << console;
     EXPECT_EQ(slurp(file("PROG.EXE")), old_version);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});
@@ -258,7 +259,7 @@ TEST_F(PatchApply, NoAnswerEndsTheInstallation) {
     set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'N'; });
     spit(file("PROG.EXE"), kTwenty);
     spit(file("PROG.PAT"), header() + record(10, "", 99));
-    EXPECT_THROW(apply_patch(session, "C:\\PROG.PAT"), test_support::Ended);
+    EXPECT_THROW(apply_patch(session, "C:\\PROG.PAT", &outcome), test_support::Ended);
     EXPECT_EQ(slurp(file("PROG.EXE")), kTwenty);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});
 }

@@ -85,11 +85,12 @@ TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
         spit(tmp / "C/PROG.PAT", patch);
         console.clear();
         int applied = 0;
+        PatchOutcome outcome = PO_Applied;
         bool fired = false;
         {
             FaultySystem system;
             system.fail_from(c.call, n, EIO, c.on_old_version ? tmp / "C/PROG.EXE" : "");
-            applied = apply_patch(session, "C:\\PROG.PAT");
+            applied = apply_patch(session, "C:\\PROG.PAT", &outcome);
             fired = system.fired();
         }
         EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});   // no temporary, backup or patch file
@@ -102,7 +103,7 @@ TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
             continue;
         }
         ++failures;
-        EXPECT_EQ(last_patch_outcome(), c.outcome);
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_TRUE(result == old_version) << "the old version is damaged";
         EXPECT_NE(console.find(fetch_message_line(60)), std::string::npos) << console;   // the continue question
         for (const std::string& text : reported)

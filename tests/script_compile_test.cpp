@@ -131,19 +131,19 @@ TEST_F(CompileTest, CaseLabelValues) {
         {"3x:", 0}, {"3", 0}, {"", 0}, {"   ", 0}, {"[Number1]:", 255}, {"[Number1]", 0}, {"[Nothing]:", 0},
         {"x:", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(case_label_value(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(case_label_value(session, c.text), c.value) << c.text;
 }
 
 TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     g_directory_checking = false;
-    g_delay_screen_draw = false;
+    session.state<ScriptState>().delay_screen_draw = false;
     ASSERT_EQ(compile({"DirectoryAssignmentChecking", "DelayScreenDraw", "TestMode", "ModifyConfigSys",
                        "DEVICE=X", "EndModifyConfigSys", "ModifyStartupCmd", "EndModifyStartupCmd"}),
               -1);
     EXPECT_EQ(list()[0]->token, TK_Nothing);
     EXPECT_EQ(list()[1]->token, TK_DelayScreenDraw);
     EXPECT_TRUE(g_directory_checking);
-    EXPECT_TRUE(g_delay_screen_draw);
+    EXPECT_TRUE(session.state<ScriptState>().delay_screen_draw);
     EXPECT_TRUE(session.state<ScriptState>().test_mode);
     EXPECT_EQ(found.system_files, 0x06);
 
@@ -152,7 +152,7 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
     EXPECT_FALSE(session.state<ScriptState>().test_mode);
     g_directory_checking = false;
-    g_delay_screen_draw = false;
+    session.state<ScriptState>().delay_screen_draw = false;
 }
 
 TEST_F(CompileTest, MainPassSetsUpTheKeyTable) {
@@ -283,7 +283,7 @@ TEST_F(CompileTest, ReadAndCompileTogether) {
     read(text);
     head = session.state<ScriptState>().reader.head;
     session.state<ScriptState>().reader.head = nullptr;
-    g_script_table[0].head = nullptr;
+    session.script_table[0].head = nullptr;
     ASSERT_EQ(exit_code_of([&] { compile_script(session, head); }), -1);
     EXPECT_EQ(tokens(), (std::vector<int>{TK_Beep, TK_If, TK_EndIf, TK_QueFiles, TK_DataLine, TK_EndQueFiles,
                                           TK_SoLong}));

@@ -32,7 +32,7 @@ TEST_F(ReaderTest, SplitsTrimsAndDropsComments) {
         EXPECT_EQ(n[i]->flags, 0);
     }
     EXPECT_EQ(n[0]->owns_block, 1);
-    EXPECT_EQ(g_script_table[0].head, n[0]);
+    EXPECT_EQ(session.script_table[0].head, n[0]);
     EXPECT_EQ(session.state<ScriptState>().reader.line_counter, 7);
 }
 
@@ -279,18 +279,18 @@ TEST_F(ReaderTest, ProgressDisplayForLongScripts) {
 }
 
 TEST_F(ReaderTest, ReadsIntoTheCurrentSlotAndRegistersVariables) {
-    g_current_script_slot = 3;
+    session.current_script_slot = 3;
     read(crlf({"[Number4] := 1", "[String7] := x"}));
-    EXPECT_EQ(g_script_table[3].head, session.state<ScriptState>().reader.head);
+    EXPECT_EQ(session.script_table[3].head, session.state<ScriptState>().reader.head);
     EXPECT_EQ(g_numbered_register.total, 2);
-    g_script_table[3].head = nullptr;
+    session.script_table[3].head = nullptr;
     release_script_list(session.state<ScriptState>().reader.head);
 
     reset_variable_store();
     std::string text = crlf({"[Number4] := 1"});
     read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
     EXPECT_EQ(g_numbered_register.total, 0);
-    g_script_table[3].head = nullptr;
+    session.script_table[3].head = nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "script/compile.h"
 #include "core/keywords.h"
 #include "core/node.h"
-#include "interp/control.h"
+#include "interp/interpreter.h"
 #include "script/reader.h"
 #include "startup/startup.h"
 #include "vars/vars.h"
@@ -36,8 +36,8 @@ protected:
         g_startup.no_direct_video = 0;
         g_startup.direct_video = 1;
         g_startup.block_keyword_warning = 0;
-        g_current_script_slot = 0;
-        g_control.call_level = 0;
+        session.current_script_slot = 0;
+        session.state<InterpState>().control.call_level = 0;
         session.run.compile_error_count = 0;
         reports.clear();
         session.set_port<CompileReports>(std::make_unique<CollectReports>());
@@ -46,7 +46,7 @@ protected:
         session.set_port<CompileReports>(nullptr);
         release_script_list(session.state<ScriptState>().reader.head);
         session.state<ScriptState>().reader = ReaderState{};
-        g_script_table[0].head = nullptr;
+        session.script_table[0].head = nullptr;
         reset_compile_state(session);
         reset_variable_store();
         test_support::stop_host();

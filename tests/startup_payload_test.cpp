@@ -238,14 +238,14 @@ protected:
 
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override {
-        release_script_list(g_script_table[0].head);
+        release_script_list(session.script_table[0].head);
         test_support::stop_host();
         reset_startup_for_tests();
     }
     // Opens `file` (written as prod/SETUP) as the installer file and runs the payload step; the
     // script an earlier call read is let go first.
     int open(const std::string& file, bool read_script = true) {
-        release_script_list(g_script_table[0].head);
+        release_script_list(session.script_table[0].head);
         spit(dir + "/SETUP", file);
         std::vector<std::string> rest =
             test_support::start_host({"quillset", "--installer=" + dir + "/SETUP", "--drive=C:" + tmp.path});
@@ -354,7 +354,7 @@ TEST_F(StartupPayloadDecisions, SeparateModuleIsReadFromItsStart) {
     EXPECT_EQ(g_payload.script_file, "C:\\PROD\\SETUP.INF");
     EXPECT_EQ(g_payload.script_length, kBalanced.size());
     EXPECT_FALSE(g_payload.script_scrambled);
-    EXPECT_STREQ(g_script_table[0].path, "C:\\PROD\\SETUP.INF");
+    EXPECT_STREQ(session.script_table[0].path, "C:\\PROD\\SETUP.INF");
 
     // An "Encrypted" header moves the start past it.
     spit(dir + "/SETUP.INF", scrambled("Encrypted" + kBalanced));

@@ -153,7 +153,7 @@ TEST_F(MediaClassTest, TotalSpaceDecidesTheClass) {
     start();
     survey_machine(session);
     Diskette a;
-    sysinfo::set_answers_for_tests(&a);
+    sysinfo::set_answers_for_tests(session, &a);
     struct C {
         uint32_t total;
         const char* cls;

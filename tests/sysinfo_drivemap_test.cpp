@@ -125,12 +125,12 @@ TEST_F(SysinfoTest, IoctlAnswersSetClassAndType) {
     a.removable[1] = answer(0x0F, 0, true);   // UNKNOWN, settled from the floppy count
     a.removable[2] = answer(0x0F, 0, true);
     a.removable[3] = answer(1, 0, false);
-    sysinfo::set_answers_for_tests(&a);
+    sysinfo::set_answers_for_tests(session, &a);
     build_drive_map(session);
     // f = 2, p = 4: neither f = p nor f = p - 1; f > 1 and B present: B removable; from B on
     // the unknown ones fixed.
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:PRESENT/" + F + " C:LOCAL/" + X + " D:PRESENT/" + X);
-    EXPECT_EQ(g_drive_map.floppy_count, 2);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.floppy_count, 2);
 }
 
 TEST_F(SysinfoTest, EveryPresentDriveAFloppyWhenTheCountsAgree) {
@@ -141,7 +141,7 @@ TEST_F(SysinfoTest, EveryPresentDriveAFloppyWhenTheCountsAgree) {
     a.remote[1] = answer(0, 0x0842, false);
     a.removable[0] = answer(0x0F, 0, true);
     a.removable[1] = answer(0x0F, 0, true);
-    sysinfo::set_answers_for_tests(&a);
+    sysinfo::set_answers_for_tests(session, &a);
     build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F);
 }
@@ -154,7 +154,7 @@ TEST_F(SysinfoTest, OneFixedDriveMoreThanFloppies) {
         a.remote[d] = answer(0, 0x0842, false);
         a.removable[d] = answer(0x0F, 0, true);
     }
-    sysinfo::set_answers_for_tests(&a);
+    sysinfo::set_answers_for_tests(session, &a);
     build_drive_map(session);
     EXPECT_EQ(map_text(), std::string("A:LOCAL/") + F + " B:LOCAL/" + F + " C:LOCAL/" + X);
 }
@@ -184,30 +184,30 @@ TEST_F(SysinfoTest, DefineDriveAndForcedDrive) {
         cmd_DefineDrive(session, session.line);
     };
     define("DefineDrive Q remote fixed");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive q REM REMOVE");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_REMOTE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
     define("DefineDrive Q fixed removable");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
     define("DefineDrive Q LocalDisk FIX");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive Q fixed local");
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_LOCAL);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, FIXED_DRIVE);
     define("DefineDrive Q nothing");  // present, kind undetermined
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_class, DC_PRESENT);
-    EXPECT_EQ(g_drive_map.entry['Q' - 'A'].drive_type, TYPE_UNKNOWN);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_class, DC_PRESENT);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['Q' - 'A'].drive_type, TYPE_UNKNOWN);
     define("DefineDrive C absent whatever");
-    EXPECT_FALSE(drive_present('C'));
+    EXPECT_FALSE(drive_present(session, 'C'));
 
-    set_forced_drive_entry('t', 1);
-    EXPECT_EQ(g_drive_map.entry['T' - 'A'].drive_class, DC_PRESENT);
-    EXPECT_EQ(g_drive_map.entry['T' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
-    set_forced_drive_entry('U', 2);
-    EXPECT_EQ(g_drive_map.entry['U' - 'A'].drive_type, FIXED_DRIVE);
+    set_forced_drive_entry(session, 't', 1);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['T' - 'A'].drive_class, DC_PRESENT);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['T' - 'A'].drive_type, FLOPPY_OR_REMOVABLE);
+    set_forced_drive_entry(session, 'U', 2);
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.entry['U' - 'A'].drive_type, FIXED_DRIVE);
 }
 
 TEST_F(SysinfoTest, MapChangesLastTheRun) {
@@ -216,7 +216,7 @@ TEST_F(SysinfoTest, MapChangesLastTheRun) {
     std::strcpy(session.line.text, "DefineDrive Q remote fixed");
     record_arguments(session.line);
     cmd_DefineDrive(session, session.line);
-    set_forced_drive_entry('T', 1);
+    set_forced_drive_entry(session, 'T', 1);
     host::set_current_drive(3);  // a script changes to D:
     EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOTE Q = Y"));
     EXPECT_TRUE(evaluate_condition(session, "DRIVEISREMOVABLE T = Y"));
@@ -241,13 +241,13 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
     EXPECT_EQ(drive_is_ram(session, 'C'), 0);
     EXPECT_EQ(drive_is_ram(session, 'A'), 0);          // removable
     EXPECT_EQ(drive_is_ram(session, 'S'), 0);          // no drive parameter block
-    EXPECT_TRUE(drive_is_cdrom('S'));
-    EXPECT_FALSE(drive_is_cdrom('N'));
-    EXPECT_TRUE(drive_is_doublespace('D'));
-    EXPECT_EQ(g_drive_map.doublespace_host, 'C');
-    EXPECT_FALSE(drive_is_doublespace('C'));
-    EXPECT_EQ(g_drive_map.doublespace_host, '@');
-    EXPECT_TRUE(network_in_use());            // N:, not the CD-ROM
+    EXPECT_TRUE(drive_is_cdrom(session, 'S'));
+    EXPECT_FALSE(drive_is_cdrom(session, 'N'));
+    EXPECT_TRUE(drive_is_doublespace(session, 'D'));
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.doublespace_host, 'C');
+    EXPECT_FALSE(drive_is_doublespace(session, 'C'));
+    EXPECT_EQ(session.state<SysinfoState>().drive_map.doublespace_host, '@');
+    EXPECT_TRUE(network_in_use(session));            // N:, not the CD-ROM
     EXPECT_FALSE(drive_is_bernoulli(session, 'C'));    // fixed
     EXPECT_EQ(session.critical.box_allowed, 1);     // switched on again
 }
@@ -255,8 +255,8 @@ TEST_F(SysinfoTest, SpaceLabelsAndDriveTests) {
 TEST_F(SysinfoTest, CdromAloneIsNoNetwork) {
     start({"--cdrom=S:" + dir("s")});
     build_drive_map(session);
-    EXPECT_TRUE(drive_remote('S'));
-    EXPECT_FALSE(network_in_use());
+    EXPECT_TRUE(drive_remote(session, 'S'));
+    EXPECT_FALSE(network_in_use(session));
 }
 
 TEST_F(SysinfoTest, BernoulliIsALargeRemovableDrive) {
@@ -271,7 +271,7 @@ TEST_F(SysinfoTest, EmptyFloppyNeverPrompts) {
     std::vector<uint16_t> before(host::screen_cells(), host::screen_cells() + 2000);
     EXPECT_FALSE(drive_is_ready(session, 'B'));
     EXPECT_TRUE(drive_is_ready(session, 'C'));
-    EXPECT_FALSE(media_is_write_protected('B'));
+    EXPECT_FALSE(media_is_write_protected(session, 'B'));
     EXPECT_EQ(free_space(session, 2), 0u);
     std::vector<uint16_t> after(host::screen_cells(), host::screen_cells() + 2000);
     EXPECT_EQ(before, after);  // no critical-error box was drawn
@@ -284,9 +284,9 @@ TEST_F(SysinfoTest, WriteProtectLeavesTheDisketteAlone) {
     spit(b + "/DATA.TXT", "contents");
     start({"--floppy=B:" + b, "--readonly=B"});
     build_drive_map(session);
-    EXPECT_TRUE(media_is_write_protected('B'));
-    EXPECT_FALSE(media_is_write_protected('A'));
-    EXPECT_FALSE(media_is_write_protected('C'));  // no floppy unit 2
+    EXPECT_TRUE(media_is_write_protected(session, 'B'));
+    EXPECT_FALSE(media_is_write_protected(session, 'A'));
+    EXPECT_FALSE(media_is_write_protected(session, 'C'));  // no floppy unit 2
     EXPECT_EQ(slurp(b + "/DATA.TXT"), "contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(b), fs::directory_iterator()), 1);
 }

@@ -21,7 +21,7 @@ TEST_F(SysinfoTest, ProcessorAndCoprocessor) {
     for (const CpuCase& c : cases) {
         start({std::string("--machine=cpu=") + c.cpu, std::string("--machine=fpu=") + c.fpu});
         survey_machine(session);
-        const MachineFacts& m = g_machine;
+        const MachineFacts& m = session.state<SysinfoState>().machine;
         bool flags[5] = {m.cpu_8086, m.cpu_80186, m.cpu_80286, m.cpu_80386, m.cpu_80486};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(flags[i], i == c.which) << c.cpu << " flag " << i;
         EXPECT_FALSE(m.cpu_pentium);
@@ -43,11 +43,11 @@ TEST_F(SysinfoTest, VideoAdapters) {
     for (const V& c : cases) {
         start({std::string("--machine=video=") + c.video});
         survey_machine(session);
-        EXPECT_TRUE(g_machine.*c.flag) << c.video;
-        int set = g_machine.mda + g_machine.hgc + g_machine.hgcplus + g_machine.incolor + g_machine.cga + g_machine.ega +
-                  g_machine.pga + g_machine.vga + g_machine.mcga;
+        EXPECT_TRUE(session.state<SysinfoState>().machine.*c.flag) << c.video;
+        int set = session.state<SysinfoState>().machine.mda + session.state<SysinfoState>().machine.hgc + session.state<SysinfoState>().machine.hgcplus + session.state<SysinfoState>().machine.incolor + session.state<SysinfoState>().machine.cga + session.state<SysinfoState>().machine.ega +
+                  session.state<SysinfoState>().machine.pga + session.state<SysinfoState>().machine.vga + session.state<SysinfoState>().machine.mcga;
         EXPECT_EQ(set, 1) << c.video;
-        EXPECT_EQ(g_machine.colour_display, c.colour) << c.video;
+        EXPECT_EQ(session.state<SysinfoState>().machine.colour_display, c.colour) << c.video;
     }
 }
 
@@ -69,7 +69,7 @@ struct DisplayCode : sysinfo::MachineAnswers {
 TEST_F(SysinfoTest, DisplayCombinationCodes) {
     start();
     DisplayCode a;
-    sysinfo::set_answers_for_tests(&a);
+    sysinfo::set_answers_for_tests(session, &a);
     struct C {
         int code, bh;
         bool MachineFacts::*flag;
@@ -82,24 +82,24 @@ TEST_F(SysinfoTest, DisplayCombinationCodes) {
         a.code = c.code;
         a.ega_bh = c.bh;
         survey_machine(session);
-        EXPECT_TRUE(g_machine.*c.flag) << c.code << " " << c.bh;
-        EXPECT_TRUE(g_machine.colour_display);
+        EXPECT_TRUE(session.state<SysinfoState>().machine.*c.flag) << c.code << " " << c.bh;
+        EXPECT_TRUE(session.state<SysinfoState>().machine.colour_display);
     }
 }
 
 TEST_F(SysinfoTest, KeyboardAnsiAndVersion) {
     start({"--machine=keyboard=standard", "--machine=ansi=yes", "--machine=dos=6.22"});
     survey_machine(session);
-    EXPECT_FALSE(g_machine.enhanced_keyboard);
-    EXPECT_TRUE(g_machine.ansi);
+    EXPECT_FALSE(session.state<SysinfoState>().machine.enhanced_keyboard);
+    EXPECT_TRUE(session.state<SysinfoState>().machine.ansi);
     EXPECT_EQ(g_startup.dos_minor, 20);
     EXPECT_EQ(dos_version_figure(), 620);
     EXPECT_FALSE(g_startup.dos_below_310);
 
     start({"--machine=dos=3.05"});
     survey_machine(session);
-    EXPECT_TRUE(g_machine.enhanced_keyboard);
-    EXPECT_FALSE(g_machine.ansi);
+    EXPECT_TRUE(session.state<SysinfoState>().machine.enhanced_keyboard);
+    EXPECT_FALSE(session.state<SysinfoState>().machine.ansi);
     EXPECT_EQ(dos_version_figure(), 300);
     EXPECT_TRUE(g_startup.dos_below_310);
 }
@@ -168,78 +168,78 @@ TEST_F(SysinfoTest, EnvironmentBlock) {
 TEST_F(SysinfoTest, MemoryQueries) {
     start({"--machine=conventional=512", "--machine=ems=2048", "--machine=ems-free=1024", "--machine=ems-version=3.2",
            "--machine=xms=3072", "--machine=extended=4096", "--machine=largest-free=300000"});
-    EXPECT_EQ(conventional_memory_kb(), 512u);
-    EXPECT_EQ(largest_dos_block(), 300000u / 16 * 16);
-    EXPECT_TRUE(ems_present());
-    EXPECT_EQ(ems_pages_total(), 128u);
-    EXPECT_EQ(ems_pages_free(), 64u);
-    EXPECT_EQ(ems_version(), 320u);
-    EXPECT_EQ(xms_largest_free_kb(), 3072u);
-    EXPECT_EQ(extended_memory_bios_kb(), 4096u);
-    EXPECT_EQ(extended_memory_cmos_kb(), 4096u);
+    EXPECT_EQ(conventional_memory_kb(session), 512u);
+    EXPECT_EQ(largest_dos_block(session), 300000u / 16 * 16);
+    EXPECT_TRUE(ems_present(session));
+    EXPECT_EQ(ems_pages_total(session), 128u);
+    EXPECT_EQ(ems_pages_free(session), 64u);
+    EXPECT_EQ(ems_version(session), 320u);
+    EXPECT_EQ(xms_largest_free_kb(session), 3072u);
+    EXPECT_EQ(extended_memory_bios_kb(session), 4096u);
+    EXPECT_EQ(extended_memory_cmos_kb(session), 4096u);
 
     start();
-    EXPECT_FALSE(ems_present());
-    EXPECT_EQ(ems_pages_total(), 0u);
-    EXPECT_EQ(ems_version(), 0u);
-    EXPECT_EQ(xms_largest_free_kb(), 0u);
+    EXPECT_FALSE(ems_present(session));
+    EXPECT_EQ(ems_pages_total(session), 0u);
+    EXPECT_EQ(ems_version(session), 0u);
+    EXPECT_EQ(xms_largest_free_kb(session), 0u);
 }
 
 TEST_F(SysinfoTest, Os2Answers) {
     start({"--machine=dos=10.20", "--machine=xms=3072", "--machine=extended=4096"});
     EXPECT_TRUE(under_os2());
-    EXPECT_EQ(extended_memory_bios_kb(), 0xFFFFu);
-    EXPECT_EQ(extended_memory_cmos_kb(), 0xFFFFu);
-    EXPECT_EQ(xms_largest_free_kb(), 0u);
+    EXPECT_EQ(extended_memory_bios_kb(session), 0xFFFFu);
+    EXPECT_EQ(extended_memory_cmos_kb(session), 0xFFFFu);
+    EXPECT_EQ(xms_largest_free_kb(session), 0u);
 }
 
 TEST_F(SysinfoTest, DosQueriesAndNotAvailableAnswers) {
     start({"--machine=country=49", "--machine=codepage=850"});
-    EXPECT_EQ(country_code(), 49u);
-    EXPECT_EQ(code_page(), 437u);  // 850 reads as 437
-    EXPECT_EQ(system_date_text(), "03/05/1995");
-    EXPECT_EQ(system_time_text(), "14:05:10");
-    EXPECT_EQ(current_drive_letter(), 'C');
+    EXPECT_EQ(country_code(session), 49u);
+    EXPECT_EQ(code_page(session), 437u);  // 850 reads as 437
+    EXPECT_EQ(system_date_text(session), "03/05/1995");
+    EXPECT_EQ(system_time_text(session), "14:05:10");
+    EXPECT_EQ(current_drive_letter(session), 'C');
 
     start({"--machine=dos=3.20", "--machine=country=49", "--machine=codepage=863", "--machine=append=yes",
            "--machine=share=yes"});
-    EXPECT_EQ(country_code(), 1000u);
-    EXPECT_EQ(code_page(), 437u);
-    EXPECT_FALSE(append_resident());  // needs 3.30
-    EXPECT_TRUE(share_resident());
+    EXPECT_EQ(country_code(session), 1000u);
+    EXPECT_EQ(code_page(session), 437u);
+    EXPECT_FALSE(append_resident(session));  // needs 3.30
+    EXPECT_TRUE(share_resident(session));
 
     start({"--machine=codepage=863", "--machine=append=yes", "--machine=assign=yes"});
-    EXPECT_EQ(code_page(), 863u);
-    EXPECT_TRUE(append_resident());
-    EXPECT_TRUE(assign_resident());
-    EXPECT_FALSE(share_resident());
+    EXPECT_EQ(code_page(session), 863u);
+    EXPECT_TRUE(append_resident(session));
+    EXPECT_TRUE(assign_resident(session));
+    EXPECT_FALSE(share_resident(session));
 }
 
 TEST_F(SysinfoTest, PortsMouseNetworkShellAndBus) {
     start({"--machine=com=1", "--machine=lpt=3", "--machine=mouse=yes", "--machine=netware=yes",
            "--machine=microchannel=yes"});
-    EXPECT_TRUE(serial_port(1));
-    EXPECT_FALSE(serial_port(2));
-    EXPECT_FALSE(serial_port(0));
-    EXPECT_TRUE(parallel_port(3));
-    EXPECT_FALSE(parallel_port(4));
-    EXPECT_FALSE(parallel_port(5));
-    EXPECT_TRUE(mouse_driver());
-    EXPECT_TRUE(netware_shell());
-    EXPECT_TRUE(micro_channel());
+    EXPECT_TRUE(serial_port(session, 1));
+    EXPECT_FALSE(serial_port(session, 2));
+    EXPECT_FALSE(serial_port(session, 0));
+    EXPECT_TRUE(parallel_port(session, 3));
+    EXPECT_FALSE(parallel_port(session, 4));
+    EXPECT_FALSE(parallel_port(session, 5));
+    EXPECT_TRUE(mouse_driver(session));
+    EXPECT_TRUE(netware_shell(session));
+    EXPECT_TRUE(micro_channel(session));
     start();
-    EXPECT_FALSE(mouse_driver());
-    EXPECT_FALSE(netware_shell());
-    EXPECT_FALSE(micro_channel());
+    EXPECT_FALSE(mouse_driver(session));
+    EXPECT_FALSE(netware_shell(session));
+    EXPECT_FALSE(micro_channel(session));
 }
 
 TEST_F(SysinfoTest, CmosFloppyTypesNeedAnAtClassProcessor) {
     start({"--machine=cmos-floppy=43"});
     survey_machine(session);
-    EXPECT_EQ(cmos_floppy_types(), 0x43);
+    EXPECT_EQ(cmos_floppy_types(session), 0x43);
     start({"--machine=cmos-floppy=43", "--machine=cpu=8086"});
     survey_machine(session);
-    EXPECT_EQ(cmos_floppy_types(), 0);
+    EXPECT_EQ(cmos_floppy_types(session), 0);
 }
 
 // Port writes of the speaker and the blink helpers.
@@ -257,30 +257,30 @@ struct Ports : sysinfo::MachineAnswers {
 TEST_F(SysinfoTest, SoundDelayAndBlink) {
     start();
     Ports p;
-    sysinfo::set_answers_for_tests(&p);
+    sysinfo::set_answers_for_tests(session, &p);
     uint64_t t0 = host::ticks_ms();
-    sound_tone(1000, 10);
+    sound_tone(session, 1000, 10);
     EXPECT_GE(host::ticks_ms() - t0, 75u);  // at least 75 ms
     std::vector<std::pair<int, int>> want = {{0x43, 0xB6}, {0x42, 1193 & 0xFF}, {0x42, 1193 >> 8}, {0x61, 0x33}, {0x61, 0x30}};
     EXPECT_EQ(p.writes, want);
     p.writes.clear();
     t0 = host::ticks_ms();
-    sound_tone(0, 20);
+    sound_tone(session, 0, 20);
     EXPECT_TRUE(p.writes.empty());
     EXPECT_GE(host::ticks_ms() - t0, 20u);
     t0 = host::ticks_ms();
     delay_ms(500);
     EXPECT_GE(host::ticks_ms() - t0, 500u);
 
-    g_machine.cga = true;
-    g_machine.colour_display = true;
-    set_blink_mode(true);
-    set_blink_mode(false);
+    session.state<SysinfoState>().machine.cga = true;
+    session.state<SysinfoState>().machine.colour_display = true;
+    set_blink_mode(session, true);
+    set_blink_mode(session, false);
     want = {{0x3D8, 0x29}, {0x3D8, 0x09}};
     EXPECT_EQ(p.writes, want);
-    EXPECT_EQ(g_machine.blink_mode, 0);
-    g_machine.cga = false;
-    set_blink_mode(true);
+    EXPECT_EQ(session.state<SysinfoState>().machine.blink_mode, 0);
+    session.state<SysinfoState>().machine.cga = false;
+    set_blink_mode(session, true);
     EXPECT_EQ(p.video_calls, std::vector<uint32_t>{1});
 }
 

@@ -39,14 +39,20 @@ protected:
         fs::create_directories(tmp + "/c");
     }
     void TearDown() override {
-        sysinfo::set_answers_for_tests(nullptr);
+        sysinfo::set_answers_for_tests(session, nullptr);
         host::set_critical_handler(nullptr, nullptr);
         test_support::stop_host();
         reset_startup_for_tests();
-        forget_survey_for_tests();
-        reset_drive_map_for_tests();
         std::error_code ec;
         fs::remove_all(tmp, ec);
+    }
+    // The survey's facts and the drive map of the session as before any survey (a test's
+    // machine answers stay).
+    void forget_survey() {
+        SysinfoState& state = session.state<SysinfoState>();
+        state.machine = MachineFacts();
+        state.drive_map = DriveMap();
+        state.surveyed_host.clear();
     }
     // A directory below the temporary one (made when missing).
     std::string dir(const std::string& name) {
@@ -61,8 +67,7 @@ protected:
                                          "--machine=date=1995-03-05", "--machine=time=14:05:10"};
         args.insert(args.end(), options.begin(), options.end());
         reset_startup_for_tests();
-        forget_survey_for_tests();
-        reset_drive_map_for_tests();
+        forget_survey();
         test_support::start_host(std::move(args));
         std::string dos = host::machine_fact("dos");
         g_startup.dos_major = std::atoi(dos.c_str());
@@ -70,10 +75,10 @@ protected:
         host::set_critical_handler(critical_error_handler, &session);
     }
     // The map as "A:LOCAL/FLOPPY_OR_REMOVABLE ..." for the present drives.
-    static std::string map_text() {
+    std::string map_text() {
         std::string out;
         for (int d = 0; d < 26; ++d) {
-            const DriveEntry& e = g_drive_map.entry[d];
+            const DriveEntry& e = session.state<SysinfoState>().drive_map.entry[d];
             if (e.drive_class == DC_ABSENT) continue;
             if (!out.empty()) out += ' ';
             out += std::string(1, static_cast<char>('A' + d)) + ":" + drive_class_name(e.drive_class) + "/" +

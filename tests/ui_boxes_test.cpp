@@ -34,7 +34,6 @@ using test_support::Ended;
 
 class UiBoxes : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     UiBoxes() : ScreenTest("boxes") {}
 
     void TearDown() override {

@@ -39,7 +39,6 @@ using ui_test::block;
 
 class UiDialog : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     Block vars;
 
     UiDialog() : ScreenTest("dialog") {}
@@ -53,7 +52,7 @@ protected:
         ScreenTest::start(session, keys, options);
         // Numbered variables of every kind.
         reset_variable_store();
-        g_control.call_level = 0;
+        session.state<InterpState>().control.call_level = 0;
         vars = block({"[Number1] [Dir1] [Dir2] [String1] [YesOrNo1]", "x"}, TK_Nothing, TK_Nothing);
         register_line_variables(session, vars.head()->text, 1);
         define_variables(session, vars.head(), false);
@@ -67,9 +66,9 @@ protected:
         if (session.node->token == TK_TextBox) cmd_TextBox(session, session.line);
         else cmd_Dialog(session, session.line);
     }
-    static std::string value_of(const std::string& name) {
+    std::string value_of(const std::string& name) {
         std::string v = name;
-        variable_value_text(v);
+        variable_value_text(session, v);
         return v;
     }
 };

@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 
 class UiDrives : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     UiDrives() : ScreenTest("drives") {}
 
     std::string root;

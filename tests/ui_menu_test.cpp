@@ -36,7 +36,6 @@ namespace {
 
 class UiMenu : public ui_test::ScreenTest {
 protected:
-    test_support::TestSession session;   // the run the test works in
     UiMenu() : ScreenTest("menu") {}
 
     void TearDown() override {
@@ -301,13 +300,13 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     start("{Down}{Enter}");
     session.node = b.head();
     prepare_line(session, session.line, b.head());
-    g_control.choice_table[7] = 1;
+    session.state<InterpState>().control.choice_table[7] = 1;
     cmd_GetMenuChoice(session, session.line);
     EXPECT_EQ(session.node, b.last());
     EXPECT_EQ(g_menu_chosen, 2);
     EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
-    EXPECT_EQ(g_control.choice_table[2], 1);
-    EXPECT_EQ(g_control.choice_table[7], 0);  // cleared before the menu
+    EXPECT_EQ(session.state<InterpState>().control.choice_table[2], 1);
+    EXPECT_EQ(session.state<InterpState>().control.choice_table[7], 0);  // cleared before the menu
     EXPECT_TRUE(g_windows.pending_title.empty());
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Pick"));

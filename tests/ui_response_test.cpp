@@ -197,7 +197,7 @@ constexpr int kUpdates = 100000;
     test_support::start_host({"quillset"}, {.intercept_exit = false});
     if (host::headless()) _exit(4);
     reset_ui_for_tests();
-    test_support::TestSession session;
+    test_support::TestSession session;   // the run the screen belongs to
     start_windowing(session);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalibrationUpdates; ++i) {

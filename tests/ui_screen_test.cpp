@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interp/interpreter.h"
+#include "script/reader.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "platform/host.h"
@@ -632,7 +633,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     start_windowing(session);
     EXPECT_TRUE(g_display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session);
     EXPECT_EQ(all_cells(), found);
     int row, col;
     host::get_cursor(row, col);
@@ -640,14 +641,14 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     EXPECT_EQ(col, 4);
     EXPECT_TRUE(host::cursor_visible());
     host::screen_cells()[0] = 0;
-    restore_screen_at_exit();  // a second call does nothing
+    restore_screen_at_exit(session);  // a second call does nothing
     EXPECT_EQ(host::screen_cells()[0], 0);
 }
 
 TEST_F(UiScreen, ExitRestoreClearsWhenAsked) {
     g_startup.clear_screen_on_exit = 1;
     open_window(session, 3, 3, {"x"}, 0x3F00);
-    restore_screen_at_exit();
+    restore_screen_at_exit(session);
     for (int p : {0, 250, 1999}) EXPECT_EQ(host::screen_cells()[p], 0x0720);
     int row, col;
     host::get_cursor(row, col);
@@ -684,7 +685,7 @@ TEST_F(UiScreen, ShortScreenRunsPlain) {
 TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
     start({}, false);
     std::fill(host::screen_cells(), host::screen_cells() + 2000, static_cast<uint16_t>(0x0741));
-    g_delay_screen_draw = true;
+    session.state<ScriptState>().delay_screen_draw = true;
     start_windowing(session);
     EXPECT_EQ(host::screen_cells()[0], 0x0741);
 }

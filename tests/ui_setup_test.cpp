@@ -41,11 +41,10 @@ class UiSetup : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
-        sysinfo::set_answers_for_tests(nullptr);
         reset_ui_for_tests();
         g_display.windows_open = false;
         g_startup = StartupState{};
-        forget_survey_for_tests();
+        create_sysinfo_state(session);   // the next start surveys afresh, with the default answers
         test_support::stop_host();
     }
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
@@ -54,7 +53,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;
-        sysinfo::set_answers_for_tests(&calls_);
+        sysinfo::set_answers_for_tests(session, &calls_);
         calls_ = VideoCalls();
         start_windowing(session);
     }
@@ -79,9 +78,9 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
         SCOPED_TRACE(std::string(c.video) + (c.forced_monochrome ? " -M" : ""));
         start(c.video, c.forced_monochrome);
         EXPECT_EQ(g_display.colour, c.colour);
-        EXPECT_EQ(g_machine.colour_display, c.colour);
+        EXPECT_EQ(session.state<SysinfoState>().machine.colour_display, c.colour);
         EXPECT_EQ(g_attrs.popup, c.colour ? 0x3F00 : 0x0F00);
-        EXPECT_EQ(g_machine.blink_mode, 0);
+        EXPECT_EQ(session.state<SysinfoState>().machine.blink_mode, 0);
         using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
         if (c.through_port) {
             EXPECT_EQ(calls_.ports, (Writes{{0x3D8, 0x09}}));
@@ -90,14 +89,14 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
             EXPECT_TRUE(calls_.ports.empty());
             EXPECT_EQ(calls_.bios_blink, std::vector<int>{0});
         }
-        restore_screen_at_exit();
-        EXPECT_EQ(g_machine.blink_mode, 1);
+        restore_screen_at_exit(session);
+        EXPECT_EQ(session.state<SysinfoState>().machine.blink_mode, 1);
         if (c.through_port) {
             EXPECT_EQ(calls_.ports, (Writes{{0x3D8, 0x09}, {0x3D8, 0x29}}));
         } else {
             EXPECT_EQ(calls_.bios_blink, (std::vector<int>{0, 1}));
         }
-        restore_screen_at_exit();  // a second call does nothing
+        restore_screen_at_exit(session);  // a second call does nothing
         EXPECT_EQ(calls_.ports.size() + calls_.bios_blink.size(), 2u);
         TearDown();
     }

@@ -95,6 +95,8 @@ inline Block block(const std::vector<std::string>& lines, int open, int close) {
 class ScreenTest : public ::testing::Test {
 protected:
     // `name` makes the log's file name, one a test program and fixture.
+    test_support::TestSession session;   // the run the test works in
+
     explicit ScreenTest(const std::string& name)
         : log_path((std::filesystem::temp_directory_path() /
                     ("qs_ui_" + name + "_" + std::to_string(::getpid()) + ".log"))

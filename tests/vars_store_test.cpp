@@ -8,11 +8,11 @@ TEST_F(VarsTest, NumberedVariablesExistWithoutADefinitionBlock) {
     Script s = script({"", "Beep [Number3] [Dir2] [String12] [YesOrNo1]", "[number3] again"});
     EXPECT_EQ(define(s), s.head());
     EXPECT_EQ(g_numbered_register.total, 4);
-    EXPECT_EQ(kind_of_reference("[Number3]"), VK_Number);
-    EXPECT_EQ(kind_of_reference("[DIR2] rest"), VK_Directory);
-    EXPECT_EQ(kind_of_reference("[String12]"), VK_Text);
-    EXPECT_EQ(kind_of_reference("[YesOrNo1]"), VK_Logical);
-    EXPECT_EQ(kind_of_reference("[Number4]"), VK_None);
+    EXPECT_EQ(kind_of_reference(session, "[Number3]"), VK_Number);
+    EXPECT_EQ(kind_of_reference(session, "[DIR2] rest"), VK_Directory);
+    EXPECT_EQ(kind_of_reference(session, "[String12]"), VK_Text);
+    EXPECT_EQ(kind_of_reference(session, "[YesOrNo1]"), VK_Logical);
+    EXPECT_EQ(kind_of_reference(session, "[Number4]"), VK_None);
     EXPECT_EQ(value_of("[Number3]"), "0");
     EXPECT_EQ(value_of("[String12]"), "");
     EXPECT_EQ(value_of("[YesOrNo1]"), "N");
@@ -62,7 +62,7 @@ TEST_F(VarsTest, DefinitionsOfEveryKind) {
     EXPECT_EQ(value_of("[Target]"), "C:\\GAMES");
     EXPECT_EQ(value_of("[Ready]"), "Y");
     EXPECT_EQ(value_of("[Later]"), "N");
-    EXPECT_EQ(kind_of_reference("[Names]"), VK_TextArray);
+    EXPECT_EQ(kind_of_reference(session, "[Names]"), VK_TextArray);
     EXPECT_EQ(find_text_array("[NAMES]"), 0);
     EXPECT_EQ(find_text_array(" [Names]"), -1);
     EXPECT_EQ(find_text_array(""), -1);
@@ -154,7 +154,7 @@ TEST_F(VarsTest, NoSyntaxCheckLetsAnyNameThrough) {
     define(s);
     EXPECT_EQ(last_error(), 0);
     EXPECT_TRUE(g_no_syntax_check);
-    EXPECT_EQ(kind_of_reference("Plain"), VK_Number);
+    EXPECT_EQ(kind_of_reference(session, "Plain"), VK_Number);
     check_name_collision(session, 96, "Plain", 3);   // skipped while the check is off
     EXPECT_EQ(last_error(), 0);
 }
@@ -190,23 +190,23 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     EXPECT_EQ(g_level_tables[0].numbers.size(), 1u);
 
     Script nested = script({"DefineVariables", "Number [Inner] := 5", "EndDefineVariables"}, false);
-    g_control.call_level = 1;
+    session.state<InterpState>().control.call_level = 1;
     EXPECT_EQ(define_variables(session, nested.head(), true), nested.at(2));
     EXPECT_EQ(value_of("[Inner]"), "5");
     EXPECT_EQ(value_of("[Top]"), "0");
     assign_line(session, "[Inner] := 9");
-    g_control.call_level = 0;
-    EXPECT_EQ(kind_of_reference("[Inner]"), VK_None);   // not seen from the main script
+    session.state<InterpState>().control.call_level = 0;
+    EXPECT_EQ(kind_of_reference(session, "[Inner]"), VK_None);   // not seen from the main script
     assign_line(session, "[Inner] := 1");
     EXPECT_EQ(last_error(), 99);
     errors.clear();
     // Back at level 1 the variables are found again with their last values.
-    g_control.call_level = 1;
+    session.state<InterpState>().control.call_level = 1;
     EXPECT_EQ(value_of("[Inner]"), "9");
-    g_control.call_level = 2;
+    session.state<InterpState>().control.call_level = 2;
     EXPECT_THROW(define_variables(session, nested.head(), true), Ended);   // a block run again elsewhere
     EXPECT_EQ(last_error(), 100);
-    g_control.call_level = 0;
+    session.state<InterpState>().control.call_level = 0;
 }
 
 TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
@@ -217,11 +217,11 @@ TEST_F(VarsTest, ASecondCompileKeepsTheValues) {
     EXPECT_EQ(define_variables(session, executed.head(), false), executed.head());
     EXPECT_EQ(value_of("[Number1]"), "8");
     EXPECT_EQ(value_of("[Top]"), "3");
-    EXPECT_EQ(kind_of_reference("[Nested]"), VK_None);
-    g_control.call_level = 1;                                     // its block runs at the raised level
+    EXPECT_EQ(kind_of_reference(session, "[Nested]"), VK_None);
+    session.state<InterpState>().control.call_level = 1;                                     // its block runs at the raised level
     define_variables(session, executed.head(), true);
-    EXPECT_EQ(kind_of_reference("[Nested]"), VK_Number);
-    g_control.call_level = 0;
+    EXPECT_EQ(kind_of_reference(session, "[Nested]"), VK_Number);
+    session.state<InterpState>().control.call_level = 0;
 }
 
 TEST_F(VarsTest, SettingFromText) {
@@ -248,9 +248,9 @@ TEST_F(VarsTest, SettingFromText) {
         EXPECT_EQ(value_of(c.name), c.value) << c.name << " " << c.text;
     }
     int32_t* n = nullptr;
-    ASSERT_TRUE(find_number_variable("[number1]", n));
+    ASSERT_TRUE(find_number_variable(session, "[number1]", n));
     EXPECT_EQ(*n, 1);
-    EXPECT_FALSE(find_number_variable("[String1]", n));
+    EXPECT_FALSE(find_number_variable(session, "[String1]", n));
 }
 
 TEST_F(VarsTest, AssignmentLines) {
@@ -303,7 +303,7 @@ TEST_F(VarsTest, Listing) {
     define(s);
     assign_line(session, "[Number1] := -5");
     g_predefined.boot_drive = 'C';
-    std::vector<std::string> lines = list_variables();
+    std::vector<std::string> lines = list_variables(session);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("FreeRunMemory = ", 0), 0u);
     EXPECT_EQ(lines[1], "P [AdditionalSpaceRequire = 0           ");

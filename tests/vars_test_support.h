@@ -40,14 +40,14 @@ protected:
         start_host();
         reset_variable_store();
         errors.clear();
-        g_control.call_level = 0;
+        session.state<InterpState>().control.call_level = 0;
         session.run.compile_error_count = 0;
         session.set_port<VarsErrors>(std::make_unique<CollectErrors>());
     }
     void TearDown() override {
         host::reset_for_tests();
         session.set_port<VarsErrors>(nullptr);
-        g_control.call_level = 0;
+        session.state<InterpState>().control.call_level = 0;
         reset_variable_store();
     }
     static int last_error() { return errors.empty() ? 0 : errors.back().first; }
@@ -79,9 +79,9 @@ protected:
     // Compiles the DefineVariables block of `lines`; returns the first node to interpret.
     LineNode* define(Script& s) { return define_variables(session, s.head(), false); }
 
-    static std::string value_of(const std::string& name) {
+    std::string value_of(const std::string& name) {
         std::string buffer = name;
-        variable_value_text(buffer);
+        variable_value_text(session, buffer);
         return buffer;
     }
     std::string expanded(std::string text) {

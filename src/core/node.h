@@ -22,5 +22,3 @@ struct ScriptSlot {
     LineNode* head = nullptr;
 };
 constexpr int kScriptSlots = 10;
-extern ScriptSlot g_script_table[kScriptSlots];
-extern int g_current_script_slot;

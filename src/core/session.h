@@ -52,6 +52,8 @@ public:
     LineNode* node = nullptr;        // the node being run; handlers that jump set it
     int line_number = 0;             // its line number (0-based)
     bool runs_script = true;         // false for the session of a report made outside any run
+    ScriptSlot script_table[kScriptSlots];   // the run's scripts: slot 0 the main one, then LoadScript's
+    int current_script_slot = 0;             // the slot the script reader fills
     EngineSettings settings;         // as the settings commands leave them
     CriticalState critical;          // the critical-error handler's counters and box
     RunFacts run;                    // the run's facts: exit code and message, errors, support text

@@ -53,10 +53,10 @@ bool find_program(std::string& path);
 
 // Where the engine goes while a child runs, decided for `request` against the machine.
 enum class SwapPlace { None, Expanded, File };
-SwapPlace swap_place_for(uint16_t memory_needed, uint32_t bytes);
+SwapPlace swap_place_for(Session& session, uint16_t memory_needed, uint32_t bytes);
 // The swap file's directory: TMP, else TEMP, without a trailing '\' or '/', when its drive is
 // valid; otherwise the current directory ("" then).
-std::string swap_directory();
+std::string swap_directory(Session& session);
 // The next DOS 2 swap file name after `name` ("$$AAAAAA.AAA" is the first): the letters count up
 // from the end, the dot skipped, a Z carrying one place left. False after the last one.
 bool next_dos2_swap_name(std::string& name);

@@ -78,8 +78,9 @@ void back_to_screen(ExecState& exec, const SavedScreen& s, bool hide) {
 }
 
 // The video state after a child: the blink mode the engine had set.
-void restore_video_state() {
-    if (g_machine.blink_mode >= 0) set_blink_mode(g_machine.blink_mode == 1);
+void restore_video_state(Session& session) {
+    int blink_mode = session.state<SysinfoState>().machine.blink_mode;
+    if (blink_mode >= 0) set_blink_mode(session, blink_mode == 1);
 }
 
 // Message 81 and its key: LetButton keys work (next_key); Ctrl-X asks whether to quit.
@@ -186,7 +187,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     r.spawn = 1;
     r.memory_needed = is_run && o.swapout ? kSwapAlways : 0;
     int result = run_child(session, r);
-    restore_video_state();
+    restore_video_state(session);
     record_result(result);
     if (!o.noprompt && !o.quietly) wait_for_return_key(session);
     back_to_screen(exec, saved, !o.quietly);
@@ -211,7 +212,7 @@ void shell_to_dos(Session& session, const Line& line) {
         r.memory_needed = kSwapAlways;
     }
     run_child(session, r);
-    restore_video_state();
+    restore_video_state(session);
     back_to_screen(exec, saved, true);
 }
 

@@ -67,10 +67,10 @@ bool try_in(const std::string& prefix, const PathParts& p, std::string& found) {
 
 // The engine's memory image as the swap moves it: the saved screen, then the rest of the
 // engine's memory (conventional memory less DOS's largest free block) as filler.
-uint32_t image_bytes(const ExecState& exec) {
+uint32_t image_bytes(Session& session, const ExecState& exec) {
     uint32_t cells = static_cast<uint32_t>(exec.saved_cells.size() * sizeof(uint16_t));
-    uint32_t conventional = conventional_memory_kb() * 1024;
-    uint32_t free_block = largest_dos_block();
+    uint32_t conventional = conventional_memory_kb(session) * 1024;
+    uint32_t free_block = largest_dos_block(session);
     uint32_t used = conventional > free_block ? conventional - free_block : 0;
     return std::max(cells, std::min<uint32_t>(used, 655360));
 }
@@ -101,9 +101,9 @@ std::string create_swap_file(const std::string& dir, host::Handle& h) {
 }
 
 // Moves the image out to the swap file: 0, or the start failure.
-int swap_out_to_file(ExecState& exec, uint32_t bytes) {
+int swap_out_to_file(Session& session, ExecState& exec, uint32_t bytes) {
     host::Handle h = -1;
-    std::string file = create_swap_file(swap_directory(), h);
+    std::string file = create_swap_file(swap_directory(session), h);
     if (file.empty()) return kRunSwapPlace;
     exec.swap_file = file;
     const uint8_t* cells = reinterpret_cast<const uint8_t*>(exec.saved_cells.data());
@@ -183,13 +183,13 @@ bool find_program(std::string& path) {
     return false;
 }
 
-std::string swap_directory() {
+std::string swap_directory(Session& session) {
     std::string dir = environment_value("TMP=");
     if (dir.empty()) dir = environment_value("TEMP=");
     while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
     if (dir.empty()) return "";
-    char letter = dir.size() >= 2 && dir[1] == ':' ? ascii_upper(dir[0]) : current_drive_letter();
-    if (!drive_present(letter)) return "";
+    char letter = dir.size() >= 2 && dir[1] == ':' ? ascii_upper(dir[0]) : current_drive_letter(session);
+    if (!drive_present(session, letter)) return "";
     return dir;
 }
 
@@ -205,12 +205,12 @@ bool next_dos2_swap_name(std::string& name) {
     return false;
 }
 
-SwapPlace swap_place_for(uint16_t memory_needed, uint32_t bytes) {
-    if (memory_needed < largest_dos_block() / 16) return SwapPlace::None;
+SwapPlace swap_place_for(Session& session, uint16_t memory_needed, uint32_t bytes) {
+    if (memory_needed < largest_dos_block(session) / 16) return SwapPlace::None;
     uint32_t pages = (bytes + kPageBytes - 1) / kPageBytes;
     uint16_t handle = 0;
-    if (ems_present() && ems_status_good() && ems_version() >= 300 && ems_allocate(pages, handle)) {
-        ems_release(handle);  // the decision only; the start allocates for itself
+    if (ems_present(session) && ems_status_good(session) && ems_version(session) >= 300 && ems_allocate(session, pages, handle)) {
+        ems_release(session, handle);  // the decision only; the start allocates for itself
         return SwapPlace::Expanded;
     }
     return SwapPlace::File;
@@ -230,20 +230,20 @@ int run_child(Session& session, const SwapRequest& request) {
     child.command = request.command;
     if (request.spawn == 0) host::exit_into_child(child, request.banner, session.run.exit_code);
 
-    uint32_t bytes = image_bytes(exec);
-    SwapPlace place = swap_place_for(request.memory_needed, bytes);
+    uint32_t bytes = image_bytes(session, exec);
+    SwapPlace place = swap_place_for(session, request.memory_needed, bytes);
     exec.last_swap = place;
     uint16_t handle = 0;
     if (place == SwapPlace::Expanded) {
         // The image stays in the pages held for the child's time (the simulated manager's).
-        if (!ems_allocate((bytes + kPageBytes - 1) / kPageBytes, handle)) return kRunSwapPlace;
+        if (!ems_allocate(session, (bytes + kPageBytes - 1) / kPageBytes, handle)) return kRunSwapPlace;
     } else if (place == SwapPlace::File) {
-        int e = swap_out_to_file(exec, bytes);
+        int e = swap_out_to_file(session, exec, bytes);
         if (e) return e;
     }
     int code = 0;
     host::ChildStart started = host::run_child_program(child, code);
-    if (place == SwapPlace::Expanded) ems_release(handle);
+    if (place == SwapPlace::Expanded) ems_release(session, handle);
     if (place == SwapPlace::File && !swap_in_from_file(exec, bytes)) end_unrestored(session);
     switch (started) {
         case host::CHILD_RAN: return code & 0xFF;

@@ -22,8 +22,6 @@
 #include "ui/report_ui.h"
 #include "vars/vars.h"
 
-ControlState g_control;
-
 namespace {
 
 inline void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
@@ -44,12 +42,13 @@ void unpack_bits(const uint8_t* bits, uint8_t* bytes) {
 }
 
 void pop_return_entry(Session& session) {
-    --g_control.return_depth;
-    ReturnEntry& e = g_control.return_stack[g_control.return_depth];
+    ControlState& control = session.state<InterpState>().control;
+    --control.return_depth;
+    ReturnEntry& e = control.return_stack[control.return_depth];
     session.node = e.node;
-    unpack_bits(e.if_bits, g_control.if_results);
-    unpack_bits(e.choice_bits, g_control.choice_table);
-    g_control.call_flag = false;
+    unpack_bits(e.if_bits, control.if_results);
+    unpack_bits(e.choice_bits, control.choice_table);
+    control.call_flag = false;
 }
 
 // Finds the Procedure node named `name` (upper-cased) as Do does, preparing each Procedure line
@@ -95,8 +94,8 @@ std::string rest_trimmed(const Line& line, int n) {
     return s;
 }
 
-bool slot_matches(int slot, const std::string& name) {
-    std::string path = g_script_table[slot].path;
+bool slot_matches(const Session& session, int slot, const std::string& name) {
+    std::string path = session.script_table[slot].path;
     return equal_nocase(path.c_str(), name.c_str()) ||
            equal_nocase(name_part(path).c_str(), name.c_str());
 }
@@ -129,16 +128,17 @@ void skip_to_token(Session& session, int token) {
 }
 
 bool call_procedure(Session& session, LineNode* return_node) {
-    if (g_control.return_depth >= kReturnEntries) {
+    ControlState& control = session.state<InterpState>().control;
+    if (control.return_depth >= kReturnEntries) {
         fatal(session, 45);
         return false;
     }
-    ReturnEntry& e = g_control.return_stack[g_control.return_depth];
-    pack_bits(g_control.if_results, e.if_bits);
-    pack_bits(g_control.choice_table, e.choice_bits);
+    ReturnEntry& e = control.return_stack[control.return_depth];
+    pack_bits(control.if_results, e.if_bits);
+    pack_bits(control.choice_table, e.choice_bits);
     e.node = return_node;
-    ++g_control.return_depth;
-    g_control.call_flag = true;
+    ++control.return_depth;
+    control.call_flag = true;
     return true;
 }
 
@@ -156,8 +156,9 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
 void save_level_settings(Session& session, int level) {
+    ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
-    LevelSettings& s = g_control.level_settings[level];
+    LevelSettings& s = control.level_settings[level];
     s.check_marks = session.settings.check_marks;
     s.one_moment = g_prompts.one_moment;
     s.escaped = g_builtin_state.escaped;
@@ -177,8 +178,9 @@ void save_level_settings(Session& session, int level) {
 }
 
 void restore_level_settings(Session& session, int level) {
+    ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
-    const LevelSettings& s = g_control.level_settings[level];
+    const LevelSettings& s = control.level_settings[level];
     session.settings.check_marks = s.check_marks;
     g_prompts.one_moment = s.one_moment;
     g_builtin_state.escaped = s.escaped;
@@ -197,13 +199,19 @@ void restore_level_settings(Session& session, int level) {
     g_predefined.install_from_directory = s.install_from_directory;
 }
 
-bool in_nested_run() { return g_control.call_level > 0; }
+// A session without the interpreter's record (a report made outside any run) runs no nested run.
+bool in_nested_run(Session& session) {
+    return session.has_state<InterpState>() && session.state<InterpState>().control.call_level > 0;
+}
 
-int call_level() { return g_control.call_level; }
+int call_level(Session& session) {
+    return session.has_state<InterpState>() ? session.state<InterpState>().control.call_level : 0;
+}
 
 void end_nested_run(Session& session) {
-    if (session.state<InterpState>().nested.count <= 0 && !g_control.in_callback) return;
-    g_control.nested_end = true;
+    ControlState& control = session.state<InterpState>().control;
+    if (session.state<InterpState>().nested.count <= 0 && !control.in_callback) return;
+    control.nested_end = true;
     session.node = last_node_of(session.node);
 }
 
@@ -223,24 +231,13 @@ void show_closing_messages(Session& session) {
     if (count && !g_display.windows_open) host::console_write("\n");
 }
 
-void reset_control_state() {
-    g_control.call_level = 0;
-    std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
-    std::memset(g_control.if_results, 0, sizeof g_control.if_results);
-    g_control.while_depth = 0;
-    g_control.return_depth = 0;
-    g_control.call_flag = false;
-    g_control.in_callback = false;
-    g_control.nested_end = false;
-    g_control.slots_in_use = 0;
-}
-
 // ---- If / Else -------------------------------------------------------------------------------
 
 void cmd_If(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     LineNode* node = session.node;
     uint8_t k = node->if_level;
-    g_control.if_results[k] = 1;
+    control.if_results[k] = 1;
     std::string& cond = session.state<InterpState>().condition;
     cond.assign(argument_rest(line, 1));
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
@@ -249,7 +246,7 @@ void cmd_If(Session& session, Line& line) {
         cond += yes_char();
     }
     if (evaluate_condition(session, cond)) return;
-    g_control.if_results[k] = 0;
+    control.if_results[k] = 0;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token != TK_Nothing && n->token != TK_DataLine &&
                   (n->token == TK_Else || n->token == TK_EndIf)))
@@ -258,9 +255,10 @@ void cmd_If(Session& session, Line& line) {
 }
 
 void cmd_Else(Session& session, Line&) {
+    ControlState& control = session.state<InterpState>().control;
     LineNode* node = session.node;
     uint8_t k = node->if_level;
-    if (!g_control.if_results[k]) return;
+    if (!control.if_results[k]) return;
     LineNode* n = node->next;
     while (n && !(n->if_level == k && n->token == TK_EndIf)) n = n->next;
     session.node = n;
@@ -275,15 +273,16 @@ static bool while_condition_true(Session& session, const char* condition) {
 }
 
 void cmd_While(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     if (!has_argument(line, 1)) return fatal(session, 116);
-    if (g_control.while_depth >= kWhileEntries) return fatal(session, 116);  // nested too deep
+    if (control.while_depth >= kWhileEntries) return fatal(session, 116);  // nested too deep
     LineNode* node = session.node;
     const char* c = node->text;
     size_t len = std::strlen(c);
     c += len < 6 ? len : 6;
     while (*c && is_space(static_cast<unsigned char>(*c))) ++c;
-    ++g_control.while_depth;
-    g_control.while_stack[g_control.while_depth] = WhileEntry{c, node};
+    ++control.while_depth;
+    control.while_stack[control.while_depth] = WhileEntry{c, node};
     if (while_condition_true(session, c)) return;
     int nested = 0;
     LineNode* n = node->next;
@@ -291,18 +290,19 @@ void cmd_While(Session& session, Line& line) {
         if (n->token == TK_While) ++nested;
         else if (n->token == TK_EndWhile && nested-- == 0) break;
     }
-    --g_control.while_depth;
+    --control.while_depth;
     session.node = n;
 }
 
 void cmd_EndWhile(Session& session, Line&) {
-    if (g_control.while_depth == 0) return;
-    const WhileEntry& top = g_control.while_stack[g_control.while_depth];
+    ControlState& control = session.state<InterpState>().control;
+    if (control.while_depth == 0) return;
+    const WhileEntry& top = control.while_stack[control.while_depth];
     if (while_condition_true(session, top.condition)) {
         session.node = top.node;
         return;
     }
-    --g_control.while_depth;
+    --control.while_depth;
 }
 
 // ---- labels and GoTo -------------------------------------------------------------------------
@@ -325,7 +325,8 @@ void cmd_GoTo(Session& session, Line& line) {
 // ---- procedures ------------------------------------------------------------------------------
 
 void cmd_Procedure(Session& session, Line&) {
-    if (g_control.call_flag) return;
+    ControlState& control = session.state<InterpState>().control;
+    if (control.call_flag) return;
     skip_to_token(session, TK_EndProcedure);
 }
 
@@ -343,7 +344,8 @@ void cmd_Do(Session& session, Line& line) {
 }
 
 void cmd_Exit(Session& session, Line&) {
-    if (g_control.return_depth == 0) return fatal(session, 46);
+    ControlState& control = session.state<InterpState>().control;
+    if (control.return_depth == 0) return fatal(session, 46);
     pop_return_entry(session);
 }
 
@@ -382,6 +384,7 @@ void cmd_LetButton(Session& session, Line& line) {
 uint16_t run_key_procedure(Session& session, uint16_t key) {
     // The session of a report made outside any run holds no key table: no key of its is a run's.
     if (!session.has_state<InterpState>()) return key;
+    ControlState& control = session.state<InterpState>().control;
     GlobalKey* k = nullptr;
     for (auto& entry : session.state<InterpState>().key_table)
         if (entry.code == key) k = &entry;
@@ -390,8 +393,8 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         session.node = k->node;
         return host::key::Enter;
     }
-    if (k->procedure.empty() || g_control.in_callback || k->busy) return key;
-    if (g_control.call_level >= 9) return key;  // no call level left for the procedure
+    if (k->procedure.empty() || control.in_callback || k->busy) return key;
+    if (control.call_level >= 9) return key;  // no call level left for the procedure
     if (!session.runs_script) return key;  // a report made outside the run
     k->busy = 1;
 
@@ -408,16 +411,16 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
     LineNode* proc = find_procedure(session, k->procedure, &reported);
     if (!proc && !reported) report_error(session, 165, session.report_line(), true);
     // A report above may have ended an outer nested run: that end stands.
-    bool outer_ended = g_control.nested_end;
+    bool outer_ended = control.nested_end;
     if (proc && !outer_ended && call_procedure(session, saved_node)) {
-        uint16_t depth0 = g_control.return_depth - 1;
-        ++g_control.call_level;
+        uint16_t depth0 = control.return_depth - 1;
+        ++control.call_level;
         save_screen_snapshot();
-        save_level_settings(session, g_control.call_level);
-        g_control.in_callback = true;
-        g_control.nested_end = false;
+        save_level_settings(session, control.call_level);
+        control.in_callback = true;
+        control.nested_end = false;
         session.node = proc->next;
-        while (session.node && g_control.return_depth > depth0 && !g_control.nested_end) {
+        while (session.node && control.return_depth > depth0 && !control.nested_end) {
             if (session.node->token == TK_Exit) {
                 skip_to_token(session, TK_EndProcedure);
                 break;
@@ -425,16 +428,16 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
             session.line_number = session.node->line;
             prepare_line(session, line, session.node);
             dispatch_line(session);
-            if (g_control.return_depth <= depth0 || g_control.nested_end) break;
+            if (control.return_depth <= depth0 || control.nested_end) break;
             if (session.node) session.node = session.node->next;
         }
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
-        while (g_control.return_depth > depth0) pop_return_entry(session);
-        restore_level_settings(session, g_control.call_level);
+        while (control.return_depth > depth0) pop_return_entry(session);
+        restore_level_settings(session, control.call_level);
         restore_screen_snapshot();
-        --g_control.call_level;
-        g_control.in_callback = false;
-        g_control.nested_end = false;
+        --control.call_level;
+        control.in_callback = false;
+        control.nested_end = false;
     }
     k->busy = 0;
     if (outer_ended) return 0;
@@ -448,6 +451,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
 // ---- InCase ----------------------------------------------------------------------------------
 
 void cmd_InCase(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     if (!has_argument(line, 2)) return fatal(session, 8);
     std::string first = argument_word(line, 1);
     if (!equal_nocase(first.c_str(), "choice")) {
@@ -458,8 +462,8 @@ void cmd_InCase(Session& session, Line& line) {
             v = v * 10 + (c - '0');
             if (v > 255) return fatal(session, 8);
         }
-        std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
-        g_control.choice_table[v] = 1;
+        std::memset(control.choice_table, 0, sizeof control.choice_table);
+        control.choice_table[v] = 1;
     }
     if (!equal_nocase(argument_rest(line, 2), "is")) return fatal(session, 8);
 }
@@ -467,13 +471,14 @@ void cmd_InCase(Session& session, Line& line) {
 // ---- further scripts -------------------------------------------------------------------------
 
 void cmd_LoadScript(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     if (!has_argument(line, 1)) return fatal(session, 116);
     std::string path = rest_trimmed(line, 1);
     collapse_backslashes(path);
     if (!is_full_file_path(path) || path.size() > 80) return fatal(session, 116);
     std::string name = name_part(path);
     for (int i = 0; i < kScriptSlots; ++i)
-        if (session.state<InterpState>().nested.slot_used[i] && equal_nocase(name_part(g_script_table[i].path).c_str(), name.c_str()))
+        if (session.state<InterpState>().nested.slot_used[i] && equal_nocase(name_part(session.script_table[i].path).c_str(), name.c_str()))
             return;
     int slot = -1;
     for (int i = 0; i < kScriptSlots && slot < 0; ++i)
@@ -504,45 +509,46 @@ void cmd_LoadScript(Session& session, Line& line) {
     uint32_t position = 0;
     host::seek_file(h, start, host::SEEK_FROM_START, position);
 
-    std::memset(g_script_table[slot].path, 0, sizeof g_script_table[slot].path);
-    std::memcpy(g_script_table[slot].path, path.data(), path.size());
-    g_script_table[slot].head = nullptr;
-    int saved_slot = g_current_script_slot;
-    g_current_script_slot = slot;
+    std::memset(session.script_table[slot].path, 0, sizeof session.script_table[slot].path);
+    std::memcpy(session.script_table[slot].path, path.data(), path.size());
+    session.script_table[slot].head = nullptr;
+    int saved_slot = session.current_script_slot;
+    session.current_script_slot = slot;
     read_script_text(session, h, start, length, scrambled, false);
-    g_current_script_slot = saved_slot;
+    session.current_script_slot = saved_slot;
     host::close_file(h);
     session.state<InterpState>().nested.slot_used[slot] = true;
-    ++g_control.slots_in_use;
+    ++control.slots_in_use;
 }
 
 void cmd_ExecuteScript(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     LineNode* saved_node = session.node;
     LineNode* saved_head = session.state<InterpState>().main_list_head;
     int saved_line = session.line_number;
-    uint16_t saved_while = g_control.while_depth, saved_return = g_control.return_depth;
-    bool saved_call_flag = g_control.call_flag;
+    uint16_t saved_while = control.while_depth, saved_return = control.return_depth;
+    bool saved_call_flag = control.call_flag;
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
-        LineNode* head = g_script_table[i].head;
-        if (!head || session.state<InterpState>().nested.count >= kScriptSlots || g_control.call_level >= 9) continue;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(session, i, name)) continue;
+        LineNode* head = session.script_table[i].head;
+        if (!head || session.state<InterpState>().nested.count >= kScriptSlots || control.call_level >= 9) continue;
         session.state<InterpState>().main_list_head = head;
         compile_run_script(session, head);
-        ++g_control.call_level;
-        save_level_settings(session, g_control.call_level);
+        ++control.call_level;
+        save_level_settings(session, control.call_level);
         session.state<InterpState>().nested.running_lists[session.state<InterpState>().nested.count++] = head;
         session.node = head;
         run_lines(session);
         --session.state<InterpState>().nested.count;
-        g_control.nested_end = false;
+        control.nested_end = false;
         // Loops and procedure calls the script left open point into its own list: dropped.
-        g_control.while_depth = saved_while;
-        g_control.return_depth = saved_return;
-        g_control.call_flag = saved_call_flag;
-        restore_level_settings(session, g_control.call_level);
-        --g_control.call_level;
+        control.while_depth = saved_while;
+        control.return_depth = saved_return;
+        control.call_flag = saved_call_flag;
+        restore_level_settings(session, control.call_level);
+        --control.call_level;
         session.state<InterpState>().main_list_head = saved_head;
     }
     session.node = saved_node;
@@ -551,17 +557,18 @@ void cmd_ExecuteScript(Session& session, Line& line) {
 }
 
 void cmd_UnloadScript(Session& session, Line& line) {
+    ControlState& control = session.state<InterpState>().control;
     if (!has_argument(line, 1)) return;
     std::string name = rest_trimmed(line, 1);
     for (int i = 0; i < kScriptSlots; ++i) {
-        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(i, name)) continue;
-        LineNode* head = g_script_table[i].head;
-        std::memset(g_script_table[i].path, 0, sizeof g_script_table[i].path);
-        g_script_table[i].head = nullptr;
+        if (!session.state<InterpState>().nested.slot_used[i] || !slot_matches(session, i, name)) continue;
+        LineNode* head = session.script_table[i].head;
+        std::memset(session.script_table[i].path, 0, sizeof session.script_table[i].path);
+        session.script_table[i].head = nullptr;
         // A list that is being run stays in memory until the end.
         if (!list_is_running(session.state<InterpState>(), head)) free_list(head);
         session.state<InterpState>().nested.slot_used[i] = false;
-        --g_control.slots_in_use;
+        --control.slots_in_use;
         return;
     }
 }
@@ -593,7 +600,7 @@ void cmd_Delay(Session& session, Line& line) {
 }
 
 void cmd_Beep(Session& session, Line&) {
-    if (session.settings.sound) sound_tone(500, 160);
+    if (session.settings.sound) sound_tone(session, 500, 160);
 }
 
 void cmd_Speak(Session& session, Line& line) {

@@ -51,11 +51,11 @@ uint16_t run_key_procedure(Session& session, uint16_t key);
 // ---- nested runs -----------------------------------------------------------------------------
 // Ends the nested run in progress (ExecuteScript or a key procedure) as Return does.
 void end_nested_run(Session& session);
-// What the folders below ask the interpreter: whether a nested run is in progress (the call level
-// is above the main script's; the reporter's sink) and the call level itself (the variable
-// store's providers).
-bool in_nested_run();
-int call_level();
+// What the folders below ask the interpreter of a session: whether a nested run is in progress
+// (the call level is above the main script's; the reporter's sink) and the call level itself
+// (the variable store's providers). A session without the interpreter's record answers no and 0.
+bool in_nested_run(Session& session);
+int call_level(Session& session);
 
 // Settings a nested run may change, put back when it ends.
 struct LevelSettings {
@@ -69,7 +69,7 @@ struct LevelSettings {
     std::string installation_directory, install_from_directory;
 };
 
-// The interpreter's control state.
+// The interpreter's control state (in its session record, InterpState::control).
 struct ControlState {
     int call_level = 0;                      // 0 = main script; ExecuteScript, key procedures: 1..9
     uint8_t choice_table[256] = {};          // entry n is 1 while InCase case n is chosen
@@ -84,7 +84,6 @@ struct ControlState {
     int slots_in_use = 0;                    // the number of script slots in use
     LevelSettings level_settings[10];
 };
-extern ControlState g_control;
 
 // The level settings of call level `level` taken from, and put back into, the engine.
 void save_level_settings(Session& session, int level);
@@ -93,6 +92,3 @@ void restore_level_settings(Session& session, int level);
 // ---- ending --------------------------------------------------------------------------------
 // The closing status messages (installation not complete, files left queued, reboot needed).
 void show_closing_messages(Session& session);
-
-// Resets the control state (tests).
-void reset_control_state();

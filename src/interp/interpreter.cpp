@@ -160,7 +160,7 @@ void dispatch_line(Session& session) {
     g_windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
-    if (node->case_no && !g_control.choice_table[node->case_no]) return;
+    if (node->case_no && !session.state<InterpState>().control.choice_table[node->case_no]) return;
     bool assignment = node->text && std::strstr(node->text, ":=");
     if (!assignment) trace_line(session, node->text, node->line);
     Handler h = session.modules().handler(token);
@@ -172,11 +172,12 @@ void dispatch_line(Session& session) {
 }
 
 void run_lines(Session& session) {
+    const ControlState& control = session.state<InterpState>().control;
     while (session.node) {
         session.line_number = session.node->line;
         prepare_line(session, session.line, session.node);
         dispatch_line(session);
-        if (g_control.nested_end) break;  // an error ended the nested run
+        if (control.nested_end) break;  // an error ended the nested run
         if (session.node) session.node = session.node->next;
     }
 }
@@ -193,7 +194,7 @@ void compile_run_script(Session& session, LineNode* head) {
 void run_interpreter(Session& session, LineNode* head) {
     InterpState& interp = session.state<InterpState>();
     for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(session, kRunBuffers[i]);
-    std::memset(g_control.choice_table, 0, sizeof g_control.choice_table);
+    std::memset(interp.control.choice_table, 0, sizeof interp.control.choice_table);
     g_startup_flag = false;  // the screen belongs to the script from now on
     interp.comspec = host::env_value("COMSPEC");
 

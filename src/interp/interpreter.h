@@ -37,6 +37,7 @@ struct InterpState : ModuleState {
     std::string condition;                   // reused by If and While, so a loop allocates nothing per line
     GlobalKey key_table[kGlobalKeys];        // LetButton's keys
     ExtractScriptBuilder extract_script_builder = nullptr;  // extract mode's script; none: the read one
+    ControlState control;                    // call level, InCase choices, If results, loops, returns
     InterpState() { reset_key_table(key_table); }
 };
 void create_interp_state(Session& session);

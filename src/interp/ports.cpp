@@ -12,7 +12,7 @@ namespace {
 
 class RunReports final : public ReportRun {
 public:
-    bool in_nested_run(Session&) override { return ::in_nested_run(); }
+    bool in_nested_run(Session& session) override { return ::in_nested_run(session); }
     void end_nested_run(Session& session) override { ::end_nested_run(session); }
     void closing_messages(Session& session) override { show_closing_messages(session); }
     bool files_still_queued(Session& session) override { return ::files_still_queued(session); }

@@ -33,5 +33,5 @@ void cmd_PopUp(Session& session, Line& line) {
 void cmd_PressAnyKey(Session& session, Line& line) { report_if(session, cmd_press_any_key(session, argument_rest(line, 1))); }
 void cmd_OpenCopyWindow(Session& session, Line& line) { report_if(session, cmd_open_copy_window(session, argument_rest(line, 1))); }
 void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(session, cmd_close_copy_window(argument_rest(line, 1))); }
-static_assert(sizeof g_control.choice_table == kMenuChoices, "one choice flag per menu item number");
-void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(session, line, g_control.choice_table); }
+static_assert(sizeof ControlState::choice_table == kMenuChoices, "one choice flag per menu item number");
+void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(session, line, session.state<InterpState>().control.choice_table); }

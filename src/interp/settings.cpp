@@ -71,15 +71,15 @@ std::string variable_argument(Session& session, const Line& line, int kind, bool
         *command_line = name[12] - '0';
         return name;
     }
-    if (kind_of_reference(name.c_str()) != kind) {
+    if (kind_of_reference(session, name.c_str()) != kind) {
         report_and_end(session, 99, name, session.report_line());
     }
     return name;
 }
 
-std::string value_of(const std::string& name) {
+std::string value_of(Session& session, const std::string& name) {
     std::string buffer = name;
-    variable_value_text(buffer);
+    variable_value_text(session, buffer);
     return buffer;
 }
 
@@ -87,11 +87,11 @@ void step_number(Session& session, const Line& line, int delta) {
     std::string name = variable_argument(session, line, VK_Number, false, nullptr);
     if (name.empty()) return;
     int32_t* value = nullptr;
-    if (find_number_variable(name, value) && value) {
+    if (find_number_variable(session, name, value) && value) {
         *value = static_cast<int32_t>(static_cast<uint32_t>(*value) + static_cast<uint32_t>(delta));
         return;
     }
-    std::string text = value_of(name);
+    std::string text = value_of(session, name);
     int32_t v = text_to_number(text);
     v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
     set_variable_from_text(session, name, std::to_string(v));
@@ -114,7 +114,7 @@ void step_string(Session& session, const Line& line, int delta) {
         if (!v.empty()) v[0] = stepped(v[0], delta);
         return;
     }
-    std::string v = value_of(name);
+    std::string v = value_of(session, name);
     if (v.empty()) return;
     v.back() = stepped(v.back(), delta);
     set_variable_from_text(session, name, v);
@@ -123,7 +123,7 @@ void step_string(Session& session, const Line& line, int delta) {
 void scramble_string(Session& session, const Line& line) {
     std::string name = variable_argument(session, line, VK_Text, false, nullptr);
     if (name.empty()) return;
-    std::string v = value_of(name);
+    std::string v = value_of(session, name);
     upper_case_text(session, v);
     for (char& c : v) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
     set_variable_from_text(session, name, v);

@@ -413,7 +413,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
     for (const std::string& pattern : patterns) {
         if (pattern.empty()) continue;
         bool root = dir.size() == 3 && dir[1] == ':';
-        if (root && confirm && pattern == "*.*" && !drive_removable(ascii_upper(dir[0]))) {
+        if (root && confirm && pattern == "*.*" && !drive_removable(session, ascii_upper(dir[0]))) {
             std::string letter(1, ascii_upper(dir[0]));
             if (!attention_yes_no_box(session, fetch_message(43, {letter}))) end_program(session);
         }
@@ -476,11 +476,11 @@ void copy_block(Session& session, std::string source, std::string destination, c
     source = ascii_upper(source);
     destination = ascii_upper(destination);
     int port = printer_port(destination);
-    if (!drive_present(drive_of(source))) {
+    if (!drive_present(session, drive_of(source))) {
         report_message(session, fetch_message_line(8, {std::string(1, drive_of(source))}));
         return;
     }
-    if (!port && !drive_present(drive_of(destination))) {
+    if (!port && !drive_present(session, drive_of(destination))) {
         report_message(session, fetch_message_line(8, {std::string(1, drive_of(destination))}));
         return;
     }

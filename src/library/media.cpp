@@ -144,7 +144,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
             use_series_library(session, path);
             return;
         }
-        if (!drive_removable(drive)) {
+        if (!drive_removable(session, drive)) {
             if (g_prompts.allow_escape) return;
             return fatal(session, 24);
         }
@@ -155,14 +155,14 @@ void cmd_InstallSeries(Session& session, Line& line) {
         for (;;) {
             if (!ask_drive_letter(session, lines, drive, letter)) return;  // escaped
             if (letter == 0) continue;
-            if (!drive_present(letter)) {
+            if (!drive_present(session, letter)) {
                 if (attention_yes_no_box(session, fetch_message(17, {letter_text(letter)}))) continue;
                 // The user gives up: with escape allowed that ends the command as Esc does;
                 // otherwise the series is not found, as on a fixed drive.
                 if (g_prompts.allow_escape) return;
                 return fatal(session, 24);
             }
-            if (!drive_removable(letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
+            if (!drive_removable(session, letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
             break;
         }
         set_install_from_drive(letter, true);

@@ -589,14 +589,14 @@ bool probe_drive(char letter) {
 }  // namespace
 
 // The drive map's answers; before the survey has built it, the host's own drive kinds.
-bool map_built() { return g_drive_map.present_count > 0; }
-int class_of(char c) {
-    if (map_built()) return g_drive_map.entry[c - 'A'].drive_class;
+bool map_built(Session& session) { return session.state<SysinfoState>().drive_map.present_count > 0; }
+int class_of(Session& session, char c) {
+    if (map_built(session)) return session.state<SysinfoState>().drive_map.entry[c - 'A'].drive_class;
     host::DriveKind k = host::drive_info(c - 'A').kind;
     return k == host::DRV_ABSENT ? DC_ABSENT : k == host::DRV_NETWORK ? DC_REMOTE : DC_LOCAL;
 }
-bool removable(char c) {
-    if (map_built()) return drive_removable(c);
+bool removable(Session& session, char c) {
+    if (map_built(session)) return drive_removable(session, c);
     return host::drive_info(c - 'A').kind == host::DRV_REMOVABLE;
 }
 
@@ -610,18 +610,18 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
     } else {
         char chosen = 0;
         for (char c = 'C'; c <= 'Z' && !chosen; ++c) {
-            int k = class_of(c);
-            if (k == DC_ABSENT || k == DC_REMOTE || removable(c)) continue;
+            int k = class_of(session, c);
+            if (k == DC_ABSENT || k == DC_REMOTE || removable(session, c)) continue;
             uint64_t free_bytes = 0, total = 0;
             if (host::disk_space(c - 'A', free_bytes, total) != host::E_OK || free_bytes < bytes) continue;
             if (probe_drive(c)) chosen = c;
             break;
         }
         for (char c = 'C'; c <= 'Z' && !chosen; ++c)
-            if (class_of(c) == DC_REMOTE && !removable(c) && probe_drive(c)) chosen = c;
+            if (class_of(session, c) == DC_REMOTE && !removable(session, c) && probe_drive(c)) chosen = c;
         for (char c = 'A'; c <= 'Y' && !chosen; ++c) {
             uint64_t free_bytes = 0, total = 0;
-            if (!removable(c) || host::disk_space(c - 'A', free_bytes, total) != host::E_OK || total <= 0x900000)
+            if (!removable(session, c) || host::disk_space(c - 'A', free_bytes, total) != host::E_OK || total <= 0x900000)
                 continue;
             if (probe_drive(c)) chosen = c;
         }

@@ -440,7 +440,7 @@ bool switch_to_disk(Session& session, int n) {
     if (n <= 0 || n > static_cast<int>(L.disks.size())) return false;
     close_library(session);
     char drive = library_drive_letter(session);
-    bool is_removable = g_drive_map.present_count > 0 ? drive_removable(drive)
+    bool is_removable = session.state<SysinfoState>().drive_map.present_count > 0 ? drive_removable(session, drive)
                                                       : host::drive_info(drive - 'A').kind == host::DRV_REMOVABLE;
     if (is_removable) {
         const DiskRecord& d = L.disks[n - 1];

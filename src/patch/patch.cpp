@@ -23,8 +23,6 @@ constexpr size_t kOldWindow = 65536;    // bytes of the old version read at a ti
 constexpr size_t kOutBuffer = 65536;    // bytes of the new version gathered before a write
 constexpr int kRetries = 15;
 
-PatchOutcome g_last_outcome = PO_Applied;
-
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -311,9 +309,7 @@ std::string failure_text(PatchOutcome why, const std::string& patch_path, const 
 
 }  // namespace
 
-PatchOutcome last_patch_outcome() { return g_last_outcome; }
-
-int apply_patch(Session& session, const std::string& patch_path) {
+int apply_patch(Session& session, const std::string& patch_path, PatchOutcome* outcome) {
     Application a;
     std::string target, backup, read_name;
     Versions versions;
@@ -357,7 +353,7 @@ int apply_patch(Session& session, const std::string& patch_path) {
                    (versions.binding || versions.new_length != 0)) {
             host::close_file(a.patch);
             host::delete_file(patch_path);
-            g_last_outcome = PO_AlreadyNew;
+            if (outcome) *outcome = PO_AlreadyNew;
             return 1;
         } else if (versions.binding) {
             if (length != versions.old_length || crc != versions.old_crc) a.fail(PO_NotTheOldVersion);
@@ -423,7 +419,7 @@ int apply_patch(Session& session, const std::string& patch_path) {
     if (backup_made) drop_backup(backup, target, original_attributes, !a.failed());
     host::delete_file(patch_path);
     release(a.piece);
-    g_last_outcome = a.failure;
+    if (outcome) *outcome = a.failure;
     if (a.failed()) {
         ask_continue(session, failure_text(a.failure, patch_path, target, backup, read_name), session.report_line());
         return 0;

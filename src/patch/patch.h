@@ -29,19 +29,7 @@ constexpr size_t kPatchMinimumSize = kPatchHeaderSize + kPatchRecordNumbers;   /
 constexpr size_t kPatchPieceSize = 4096;   // the patch file is read in pieces of this size
 
 // ---- application -------------------------------------------------------------------------------
-// Applies the patch file at DOS path `patch_path` to the file it names in the same directory.
-// Before anything is written the file is read once: when it already has the new version's length
-// and CRC-32 it is left alone and the application counts as done; under the checked signature any
-// file that is not the old version (length and CRC-32) is refused and left alone, and the new
-// version, once written, must have the new length and CRC-32 before it takes the file's name.
-// While it runs the old version also carries its backup name (the backup mode in force); the new
-// version is written under a temporary name and takes the file's name only when complete. On
-// success the backup name goes; on any failure the old version stays as it was under its own name,
-// nothing half-written is left, and the failure is shown in the continue box. The patch file is
-// deleted in every case. Returns 1 on success, 0 on failure.
-int apply_patch(Session& session, const std::string& patch_path);
-
-// How the last application ended (tests, fuzzing).
+// How an application ended (tests, fuzzing).
 enum PatchOutcome : int {
     PO_Applied = 0,
     PO_PatchNotAvailable,     // the patch file cannot be opened or is shorter than its header
@@ -58,4 +46,16 @@ enum PatchOutcome : int {
     PO_NotTheOldVersion,      // checked header: the file to patch is neither version it describes
     PO_AlreadyNew,            // the file to patch is the new version already: left alone (a success)
 };
-PatchOutcome last_patch_outcome();
+
+// Applies the patch file at DOS path `patch_path` to the file it names in the same directory.
+// Before anything is written the file is read once: when it already has the new version's length
+// and CRC-32 it is left alone and the application counts as done; under the checked signature any
+// file that is not the old version (length and CRC-32) is refused and left alone, and the new
+// version, once written, must have the new length and CRC-32 before it takes the file's name.
+// While it runs the old version also carries its backup name (the backup mode in force); the new
+// version is written under a temporary name and takes the file's name only when complete. On
+// success the backup name goes; on any failure the old version stays as it was under its own name,
+// nothing half-written is left, and the failure is shown in the continue box. The patch file is
+// deleted in every case. Returns 1 on success, 0 on failure; `outcome`, when given, receives how
+// the application ended.
+int apply_patch(Session& session, const std::string& patch_path, PatchOutcome* outcome = nullptr);

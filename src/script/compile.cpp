@@ -159,13 +159,13 @@ void finish_pass(Session& session) {
 
 }  // namespace
 
-int case_label_value(const char* text) {
+int case_label_value(Session& session, const char* text) {
     if (!text) return 0;
     const char* t = skip_white(text);
     if (!*t) return 0;
     if (!is_digit(*t)) {
         if (!std::strchr(t, ':')) return 0;
-        return kind_of_reference(t) == 1 ? 255 : 0;
+        return kind_of_reference(session, t) == 1 ? 255 : 0;
     }
     int value = 0;
     while (is_digit(*t) && value < 255) value = value * 10 + (*t++ - '0');
@@ -188,7 +188,7 @@ int keyword_of_line(Session& session, LineNode* node) {
         if (*t != '=' && c.current_case == 0) return TK_NotCompiled;
         node->case_no = c.current_case;
         if (*t == '=') {
-            int value = case_label_value(t + 1);
+            int value = case_label_value(session, t + 1);
             if (value == 0) return TK_NotCompiled;
             node->flags |= kNodeCaseLabel;
             node->case_no = static_cast<uint8_t>(value);
@@ -206,7 +206,7 @@ int keyword_of_line(Session& session, LineNode* node) {
         while (t[length] && !is_space((unsigned char)t[length]) && length < kWordLimit) ++length;
     }
     if (length >= 6 && starts_with_nocase(t, "[POINT")) length = 6;
-    if (starts_with_nocase(t, "DelayScreenDraw")) g_delay_screen_draw = true;
+    if (starts_with_nocase(t, "DelayScreenDraw")) session.state<ScriptState>().delay_screen_draw = true;
     int token = find_keyword(t, length);
 
     if (c.pending_block != 0x20) {
@@ -223,7 +223,6 @@ int keyword_of_line(Session& session, LineNode* node) {
     return token;
 }
 
-bool g_delay_screen_draw = false;
 
 CompileResult compile_script(Session& session, LineNode* head) {
     if (session.state<ScriptState>().compile.main_compiled) return compile_loaded_script(session, head);

@@ -25,15 +25,16 @@ struct CompileState {
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 // TestMode lines switch on ScriptState::test_mode (reader.h).
 // The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
-// screen draw flag g_delay_screen_draw (below); the global key table is the interpreter's (in its
-// session record), set up through the main-pass hook before the main script's pass.
+// screen draw flag ScriptState::delay_screen_draw (reader.h); the global key table is the
+// interpreter's (in its session record), set up through the main-pass hook before the main
+// script's pass.
 
 // The token of one node's text; sets the node's case and flags, the pending block and the
 // directive flags. A null or blank text gives TK_Nothing (TK_DataLine while a block is open).
 int keyword_of_line(Session& session, LineNode* node);
 // The case number of a case label, on the text after its '=': 1..254 for a literal number,
 // 255 for a label computed at run time (a variable reference before the ':'), 0 when invalid.
-int case_label_value(const char* text);
+int case_label_value(Session& session, const char* text);
 
 // A seam for tests and tools, held by the session as script's second port: when set, the pass's
 // error reports (number, 1-based line) go here instead of the error reporter, which would print
@@ -47,10 +48,6 @@ public:
 
 // Puts the compile state and directive flags back to their initial values (tests).
 void reset_compile_state(Session& session);
-
-// Set by the compile pass when the script holds DelayScreenDraw: the screen start leaves the
-// screen as it is.
-extern bool g_delay_screen_draw;
 
 // What the compile pass asks of the layers above, a port the session holds: before the main
 // script's pass the interpreter sets up its global key table. Without it nothing runs there.

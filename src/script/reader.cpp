@@ -208,8 +208,8 @@ void read_from(Session& session, Source& source, uint32_t start, uint32_t length
         r.consumed = split_block(session, source, buffer, got, start, r.consumed, more, register_variables);
         if (r.progress) script::progress_show(session.state<ScriptState>(), r.consumed, length);
     }
-    int slot = g_current_script_slot;
-    if (slot >= 0 && slot < kScriptSlots) g_script_table[slot].head = r.head;
+    int slot = session.current_script_slot;
+    if (slot >= 0 && slot < kScriptSlots) session.script_table[slot].head = r.head;
     if (r.incase_balance != 0) {
         host::console_printf("\nError Code %d", 2242);
         end_program(session);
@@ -219,8 +219,6 @@ void read_from(Session& session, Source& source, uint32_t start, uint32_t length
 }  // namespace
 
 const uint8_t kScriptKey = 0xA5;
-ScriptSlot g_script_table[kScriptSlots];
-int g_current_script_slot = 0;
 
 LineNode* append_node(Session& session, LineNode*& head, LineNode*& tail) {
     LineNode* node = new (allocate_zeroed(session, sizeof(LineNode))) LineNode();

@@ -7,7 +7,7 @@
 #include "core/session.h"
 #include "script/compile.h"
 
-// Reads `length` bytes from `start` of the open file into slot g_current_script_slot's list.
+// Reads `length` bytes from `start` of the open file into the session's current script slot's list.
 // register_variables is set for the main script, clear for LoadScript. The logical line
 // counter starts at 0 on every call; the progress display (scripts over 10000 bytes) is shown
 // for the main script only. A line of 512 characters or more, or a logical line that cannot be
@@ -57,6 +57,7 @@ public:
     ReaderState reader;
     CompileState compile;
     bool test_mode = false;                 // a line whose first word is TestMode switched it on
+    bool delay_screen_draw = false;         // a DelayScreenDraw line: the screen start leaves the screen as it is
     bool bar_shown = false;                 // the progress bar is on the console and not yet cleared
     uint8_t buffer[4096] = {};              // one block read (4095 bytes) and one byte more
 };

@@ -267,7 +267,7 @@ void open_installer_payload(Session& session, bool read_script) {
         // A library placed in front of the script would make the extent negative: nothing to read.
         p.script_length = script_end > p.script_start ? script_end - p.script_start : 0;
         p.script_scrambled = true;
-        std::snprintf(g_script_table[0].path, sizeof g_script_table[0].path, "%s", s.installer_path.c_str());
+        std::snprintf(session.script_table[0].path, sizeof session.script_table[0].path, "%s", s.installer_path.c_str());
     } else {
         std::string name = s.script_name;
         if (name.empty()) {
@@ -293,7 +293,7 @@ void open_installer_payload(Session& session, bool read_script) {
             p.script_start = 9;
             p.script_length = length - 9;
         }
-        std::snprintf(g_script_table[0].path, sizeof g_script_table[0].path, "%s", name.c_str());
+        std::snprintf(session.script_table[0].path, sizeof session.script_table[0].path, "%s", name.c_str());
     }
 
     // 14. The reader takes it from here.

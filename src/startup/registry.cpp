@@ -60,7 +60,7 @@ void hand_ports_to(Session& session) {
 
 }  // namespace
 
-void create_session_states(Session& session) {
+void use_engine_modules(Session& session) {
     session.use_modules(kModules);
     // Every keyword must have been given its fate by some module, and every place of the
     // built-in values' search order its row.
@@ -73,6 +73,10 @@ void create_session_states(Session& session) {
         host::exit_process(255);
     }
     session.argument_expander = expand_arguments;
+}
+
+void create_session_states(Session& session) {
+    use_engine_modules(session);
     // The state records, in layer order (the patcher fills in the library's patch applier).
     for (const Module* module : kModules)
         if (module->create_state) module->create_state(session);

@@ -78,8 +78,8 @@ bool exit_cleanup(Session* session) {
     g_cleanup_guard = 1;
     // 3. Pending keys are dropped.
     host::flush_keys();
-    // 4, 5. Screen contents, cursor and video state.
-    restore_screen_at_exit();
+    // 4, 5. Screen contents, cursor and video state (only a session's screen was taken over).
+    if (g_run_session) restore_screen_at_exit(*g_run_session);
     // 6. Out of memory.
     if (g_memory.out_of_memory[0] || g_memory.out_of_memory[1]) {
         if (language_module_loaded()) {
@@ -294,7 +294,7 @@ LineNode* build_extract_script(Session& session) {
         if (tail) tail->next = node; else head = node;
         tail = node;
     }
-    g_script_table[0].head = head;  // the slot owns the list from here on
+    session.script_table[0].head = head;  // the slot owns the list from here on
     return head;
 }
 
@@ -408,13 +408,13 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 20. Payload, language module and script.
     debug_text("Reading script\n");
-    g_current_script_slot = 0;
+    session.current_script_slot = 0;
     bool want_script = !(s.help || s.version);
     open_installer_payload(session, want_script);
 
     // 21.
     debug_text("\nCompiling script\n");
-    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, g_script_table[0].head);
+    if (want_script && !s.extract_mode && !s.map_mode) compile_run_script(session, session.script_table[0].head);
 
     // 22. Version (help shows the version line as well).
     if (s.version || s.help) {
@@ -441,7 +441,7 @@ int engine_main(const std::vector<std::string>& args) {
     // 26. ON DRIVE with a letter.
     if (s.forced_drive_given) {
         bool removable = forced_drive_question(session, s.forced_drive);
-        set_forced_drive_entry(s.forced_drive, removable ? 1 : 2);
+        set_forced_drive_entry(session, s.forced_drive, removable ? 1 : 2);
     }
 
     // 27. Interpret (or list, or extract).
@@ -455,9 +455,9 @@ int engine_main(const std::vector<std::string>& args) {
         g_predefined.installation_directory = cut(here, 79);
         g_predefined.installation_drive = here[0];
         g_predefined.installation_directory_set = true;
-        run_interpreter(session, g_script_table[0].head);  // runs the extract-mode script instead
+        run_interpreter(session, session.script_table[0].head);  // runs the extract-mode script instead
     } else {
-        run_interpreter(session, g_script_table[0].head);
+        run_interpreter(session, session.script_table[0].head);
     }
 
     // 28. Release and clean up.

@@ -22,8 +22,10 @@ bool exit_cleanup(Session* session);
 void register_subsystems();
 // Gives `session` the table of every subsystem's module (its command rows, built-in values and
 // condition words; a keyword without a fate or a place of the search order without a row ends
-// the process, code 255), the argument expander, and every module's state record (engine_main
-// does it for the run's session; in-process tests do it for theirs).
+// the process, code 255) and the argument expander.
+void use_engine_modules(Session& session);
+// use_engine_modules, then every module's state record and the objects that answer the ports
+// (engine_main does it for the run's session; in-process tests do it for theirs).
 void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;

@@ -62,7 +62,7 @@ void ask_boot_drive(Session& session) {
     char def = g_predefined.boot_drive;
     bool forced = false;
     if (!is_letter(static_cast<unsigned char>(def))) {
-        def = drive_present('C') ? 'C' : ' ';
+        def = drive_present(session, 'C') ? 'C' : ' ';
         forced = def == ' ';
     }
     char answer = ascii_upper(def);
@@ -80,7 +80,7 @@ void ask_boot_drive(Session& session) {
         }
     }
     g_predefined.boot_drive = answer;
-    if (drive_removable(answer))
+    if (drive_removable(session, answer))
         press_a_key_box(session, -1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
 }
 
@@ -95,7 +95,7 @@ void confirm_path(Session& session, int which) {
         upper_case_text(session, buffer);
         collapse_blanks(buffer);
         char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
-        if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(letter)) {
+        if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(session, letter)) {
             if (attention_yes_no_box(session, fetch_message(17, {std::string(1, letter)}))) continue;
             return;  // the path stays as it was
         }

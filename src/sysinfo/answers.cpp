@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "sysinfo/sysinfo.h"
 
 namespace sysinfo {
 namespace {
@@ -415,12 +416,10 @@ bool MachineAnswers::read_boot_sector(int drive, BootSector& out) {
 
 int MachineAnswers::cursor_row_after_ansi_probe() { return yes("ansi") ? 8 : 0; }
 
-namespace {
-MachineAnswers g_default_answers;
-MachineAnswers* g_answers = &g_default_answers;
-}  // namespace
-
-MachineAnswers& answers() { return *g_answers; }
-void set_answers_for_tests(MachineAnswers* a) { g_answers = a ? a : &g_default_answers; }
+MachineAnswers& answers(Session& session) {
+    SysinfoState& state = session.state<SysinfoState>();
+    return state.answers_for_tests ? *state.answers_for_tests : state.default_answers;
+}
+void set_answers_for_tests(Session& session, MachineAnswers* a) { session.state<SysinfoState>().answers_for_tests = a; }
 
 }  // namespace sysinfo

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class Session;
+
 namespace sysinfo {
 
 // Registers of one interrupt call. Wider than the real ones so that a disk's cluster counts
@@ -66,9 +68,9 @@ private:
     unsigned retrace_reads_ = 0;   // Hercules status port reads, for the retrace bit
 };
 
-// The answers in use; the default host-backed set until a test sets its own (nullptr: back to
-// the default).
-MachineAnswers& answers();
-void set_answers_for_tests(MachineAnswers* a);
+// The answers in use in the session's record; the default host-backed set until a test sets its
+// own (nullptr: back to the default).
+MachineAnswers& answers(Session& session);
+void set_answers_for_tests(Session& session, MachineAnswers* a);
 
 }  // namespace sysinfo

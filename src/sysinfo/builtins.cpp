@@ -23,8 +23,8 @@ using Error = int&;
 
 std::string number(uint64_t n) { return std::to_string(n); }
 
-void ems_version_text(Session&, Operand, Out v) {
-    uint32_t n = ems_version();
+void ems_version_text(Session& session, Operand, Out v) {
+    uint32_t n = ems_version(session);
     if (n == 0) {
         v = "0";
         return;
@@ -39,8 +39,8 @@ int drive_number(Operand o) { return o[0] - 'A' + 1; }
 
 void host_drive_of(Session& session, Operand o, Out v) {
     ensure_survey(session);
-    drive_is_doublespace(o[0]);
-    v.assign(1, g_drive_map.doublespace_host);
+    drive_is_doublespace(session, o[0]);
+    v.assign(1, session.state<SysinfoState>().drive_map.doublespace_host);
 }
 
 void volume_label_of(Session& session, Operand o, Out v) {
@@ -53,13 +53,13 @@ void volume_label_of(Session& session, Operand o, Out v) {
 }  // namespace
 
 constexpr BuiltinValueRow kSysinfoValues[] = {
-    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(country_code()); }},
+    {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(country_code(session)); }},
     {"EMSVERSION", 19, ValueOperand::None, 0, ems_version_text},
-    {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_total()); }},
-    {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(ems_pages_free()); }},
+    {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(ems_pages_total(session)); }},
+    {"EXPANDEDMEMORYPAGESAVAILABLE", 22, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(ems_pages_free(session)); }},
     {"EXTENDEDMEMORYAVAILABLE", 23, ValueOperand::None, 0,
-     [](Session&, Operand, Out v) { v = number(extended_memory_bios_kb()); }},
-    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(extended_memory_cmos_kb()); }},
+     [](Session& session, Operand, Out v) { v = number(extended_memory_bios_kb(session)); }},
+    {"EXTENDEDMEMORYPRESENT", 24, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(extended_memory_cmos_kb(session)); }},
     {"FREEENVIRONMENTBYTES", 28, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(environment_free_bytes()); }},
     {"HOSTDRIVEOF", 30, ValueOperand::Letter, 0, host_drive_of},
     {"FREESPACEONDRIVE", 33, ValueOperand::Letter, 0,
@@ -67,14 +67,14 @@ constexpr BuiltinValueRow kSysinfoValues[] = {
          ensure_survey(session);
          v = number(free_space(session, drive_number(o)));
      }},
-    {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(conventional_memory_kb()); }},
+    {"MAINMEMORY", 34, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(conventional_memory_kb(session)); }},
     {"TOTALSPACEONDRIVE", 54, ValueOperand::Letter, 0,
      [](Session& session, Operand o, Out v) {
          ensure_survey(session);
          v = number(total_space(session, drive_number(o)));
      }},
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
-    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = number(xms_largest_free_kb()); }},
+    {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(xms_largest_free_kb(session)); }},
 };
 
 namespace {
@@ -84,15 +84,15 @@ namespace {
 // A fact of the survey, and a query asked after it.
 template <bool MachineFacts::*Fact> bool fact(Session& session, Operand, Error) {
     ensure_survey(session);
-    return g_machine.*Fact;
+    return session.state<SysinfoState>().machine.*Fact;
 }
-template <bool (*Query)()> bool query(Session& session, Operand, Error) {
+template <bool (*Query)(Session&)> bool query(Session& session, Operand, Error) {
     ensure_survey(session);
-    return Query();
+    return Query(session);
 }
 
 // Port tests: the operand is the port number 1 to 4 in digits; anything else is false.
-template <bool (*Port)(int)> bool on_port(Session& session, Operand w, Error) {
+template <bool (*Port)(Session&, int)> bool on_port(Session& session, Operand w, Error) {
     int port = 0;
     for (char c : w) {
         if (!is_digit((unsigned char)c)) return false;
@@ -101,7 +101,7 @@ template <bool (*Port)(int)> bool on_port(Session& session, Operand w, Error) {
     }
     if (port < 1 || port > 4) return false;
     ensure_survey(session);
-    return Port(port);
+    return Port(session, port);
 }
 
 // The drive letter the operand starts with, upper-cased; 0 when it starts with no letter.
@@ -111,12 +111,6 @@ char drive_letter(Operand w) {
 }
 
 // Drive tests on a letter operand: false without a letter.
-template <bool (*Test)(char)> bool on_drive(Session& session, Operand w, Error) {
-    char l = drive_letter(w);
-    if (!l) return false;
-    ensure_survey(session);
-    return Test(l);
-}
 template <bool (*Test)(Session&, char)> bool on_drive(Session& session, Operand w, Error) {
     char l = drive_letter(w);
     if (!l) return false;
@@ -124,17 +118,15 @@ template <bool (*Test)(Session&, char)> bool on_drive(Session& session, Operand 
     return Test(session, l);
 }
 
-const DriveEntry& map_entry(char l) { return g_drive_map.entry[l - 'A']; }
-bool present(char l) { return map_entry(l).drive_class != DC_ABSENT; }
-bool remote(char l) { return map_entry(l).drive_class == DC_REMOTE; }
-bool removable(char l) { return map_entry(l).drive_type == FLOPPY_OR_REMOVABLE; }
+const DriveEntry& map_entry(Session& session, char l) { return session.state<SysinfoState>().drive_map.entry[l - 'A']; }
 bool ram(Session& session, char l) { return drive_is_ram(session, l) != 0; }
+bool dos_box(Session&) { return windows_dos_box(); }
 
 // DRIVEISREADY: the operand must be one letter of a present drive (else error 105).
 bool drive_ready(Session& session, Operand w, Error e) {
     char l = drive_letter(w);
     if (l && w.size() == 1) ensure_survey(session);
-    if (!l || w.size() != 1 || !present(l)) {
+    if (!l || w.size() != 1 || !drive_present(session, l)) {
         e = 105;
         return false;
     }
@@ -149,7 +141,7 @@ bool write_protected(Session& session, Operand w, Error e) {
         return false;
     }
     ensure_survey(session);
-    return media_is_write_protected(l);
+    return media_is_write_protected(session, l);
 }
 
 // DRIVECLASSOF: `w` is "L=CLASS".
@@ -157,12 +149,12 @@ bool drive_class_of(Session& session, Operand w, Error) {
     ensure_survey(session);
     char letter = w[0];
     std::string drive_class = w.substr(2);
-    const DriveEntry& e = map_entry(letter);
+    const DriveEntry& e = map_entry(session, letter);
     if (drive_class == "FIXED") return e.drive_type == FIXED_DRIVE;
     if (drive_class == "UNKNOWN" && e.drive_type == TYPE_UNKNOWN) return true;
     if (e.drive_type != FLOPPY_OR_REMOVABLE) return false;
     if (letter > 'B') return drive_class == "UNKNOWN";
-    uint8_t cmos = cmos_floppy_types();
+    uint8_t cmos = cmos_floppy_types(session);
     int type = letter == 'A' ? (cmos >> 4) & 15 : cmos & 15;
     static const char* const kTypes[5] = {"", "FLOPPY360", "FLOPPY120", "FLOPPY720", "FLOPPY144"};
     if (drive_class == "UNKNOWN") return type == 0;
@@ -207,12 +199,12 @@ constexpr ConditionWordRow kSysinfoWords[] = {
     {"DRIVEISBERNOULLI", kWord, 143, 0, on_drive<drive_is_bernoulli>},
     {"DRIVEISCDROM", kWord, 116, 0, on_drive<drive_is_cdrom>},
     {"DRIVEISDOUBLESPACE", kWord, 116, 0, on_drive<drive_is_doublespace>},
-    {"DRIVEISPRESENT", kWord, 151, 0, on_drive<present>},
+    {"DRIVEISPRESENT", kWord, 151, 0, on_drive<drive_present>},
     {"DRIVEISRAM", kWord, 152, 0, on_drive<ram>},
     {"DRIVEISREADY", kWord, 105, 0, drive_ready},
-    {"DRIVEISREMOTE", kWord, 153, 0, on_drive<remote>},
-    {"DRIVEISREMOVABLE", kWord, 154, 0, on_drive<removable>},
-    {"DRIVEISREMOVEABLE", kWord, 154, 0, on_drive<removable>},
+    {"DRIVEISREMOTE", kWord, 153, 0, on_drive<drive_remote>},
+    {"DRIVEISREMOVABLE", kWord, 154, 0, on_drive<drive_removable>},
+    {"DRIVEISREMOVEABLE", kWord, 154, 0, on_drive<drive_removable>},
     {"EGA", kNone, 0, 0, fact<&M::ega>},
     {"ENHANCEDKEYBOARD", kNone, 0, 0, fact<&M::enhanced_keyboard>},
     {"HGC", kNone, 0, 0, fact<&M::hgc>},
@@ -232,5 +224,5 @@ constexpr ConditionWordRow kSysinfoWords[] = {
     {"PGC", kNone, 0, 0, fact<&M::pga>},
     {"PRINTERPORTPRESENT", kWord, 116, 0, on_port<parallel_port>},
     {"VGA", kNone, 0, 0, fact<&M::vga>},
-    {"WINDOWSDOSBOX", kNone, 0, 0, query<windows_dos_box>},
+    {"WINDOWSDOSBOX", kNone, 0, 0, query<dos_box>},
 };

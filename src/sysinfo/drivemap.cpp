@@ -19,19 +19,17 @@
 using sysinfo::answers;
 using sysinfo::Regs;
 
-DriveMap g_drive_map;
-
 namespace {
 
 bool trace() { return g_startup.drive_probe_diag != 0; }
 
-Regs call21(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
+Regs call21(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     Regs r;
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    return answers().int21(r);
+    return answers(session).int21(r);
 }
 
 // Runs `query` with the critical-error box switched off; true when no critical error happened.
@@ -47,8 +45,8 @@ bool quietly(CriticalState& critical, F query) {
     return clean;
 }
 
-bool dnet_card_present() {
-    bool present = answers().vector_bytes(0xFF, 10, 5) == "D-Net";
+bool dnet_card_present(Session& session) {
+    bool present = answers(session).vector_bytes(0xFF, 10, 5) == "D-Net";
     if (trace()) host::console_write(present ? "\nDIGICARD is present\n" : "\nDIGICARD is absent\n");
     return present;
 }
@@ -56,7 +54,7 @@ bool dnet_card_present() {
 void dnet_check(Session& session) {
     if (trace()) host::console_write("\n*----- DIGICARD DETECTION LOOP -----*\n");
     for (int d = 0; d < 26; ++d) {
-        DriveEntry& e = g_drive_map.entry[d];
+        DriveEntry& e = session.state<SysinfoState>().drive_map.entry[d];
         if (trace()) host::console_printf("\nDrive %c is ", 'A' + d);
         if (e.drive_class == DC_ABSENT) {
             if (trace()) host::console_write(" ABSENT");
@@ -70,7 +68,7 @@ void dnet_check(Session& session) {
         uint8_t saved = session.critical.box_allowed;
         session.critical.box_allowed = 0;
         session.critical.happened = 0;
-        r = call21(0x3600, 0, 0, static_cast<uint32_t>(d + 1));
+        r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(d + 1));
         int critical = session.critical.happened;
         session.critical.happened = 0;
         session.critical.box_allowed = saved;
@@ -94,19 +92,17 @@ const char* drive_type_name(int t) {
     return t >= 0 && t < 3 ? k[t] : "UNKNOWN";
 }
 
-void reset_drive_map_for_tests() { g_drive_map = DriveMap(); }
-
 void build_drive_map(Session& session) {
-    DriveMap& m = g_drive_map;
+    DriveMap& m = session.state<SysinfoState>().drive_map;
     // 1.
     for (DriveEntry& e : m.entry) e = DriveEntry();
     m.doublespace_host = '@';
     // 2. Floppy count.
-    Regs eq = answers().int11();
+    Regs eq = answers(session).int11();
     m.floppy_count = (eq.ax & 1) ? static_cast<int>(((eq.ax >> 6) & 3) + 1) : 0;
     if (trace()) host::console_printf("\nFloppy drives present? INT: 11 ax = %x", eq.ax & 0xFFFF);
     // 3. Current drive.
-    Regs cur = call21(0x1900);
+    Regs cur = call21(session, 0x1900);
     int current = cur.al();
     if (trace()) host::console_printf("\nFirst Physical Drive? INT: 21 Service: 19 ax = %x", cur.ax & 0xFFFF);
     if (current != 0 && current < 26) m.entry[current].drive_class = DC_PRESENT;
@@ -118,8 +114,8 @@ void build_drive_map(Session& session) {
         for (int d = 0; d < 26; ++d) {
             DriveEntry& e = m.entry[d];
             if (trace()) host::console_printf("\n* Drive %c:", 'A' + d);
-            bool dnet = dnet_card_present();
-            Regs r = call21(0x4409, static_cast<uint32_t>(d + 1));
+            bool dnet = dnet_card_present(session);
+            Regs r = call21(session, 0x4409, static_cast<uint32_t>(d + 1));
             if (trace())
                 host::console_printf("\nRemote drive? INT: 21 Service: 4409 ax = %x dx = %x carry = %x", r.ax & 0xFFFF,
                                      r.dx & 0xFFFF, r.carry ? 1 : 0);
@@ -135,7 +131,7 @@ void build_drive_map(Session& session) {
                 e.drive_class = DC_PRESENT;
             }
             if (e.drive_class != DC_ABSENT) {
-                Regs t = call21(0x4408, static_cast<uint32_t>(d + 1));
+                Regs t = call21(session, 0x4408, static_cast<uint32_t>(d + 1));
                 if (trace())
                     host::console_printf("\nRemoveable or fixed? ax = %x carry = %x", t.ax & 0xFFFF, t.carry ? 1 : 0);
                 uint32_t ax = t.ax & 0xFFFF;
@@ -148,8 +144,8 @@ void build_drive_map(Session& session) {
         // 5. Older DOS: select each drive and see whether the current drive follows.
         int previous = 25;
         for (int d = 0; d < 26; ++d) {
-            call21(0x0E00, 0, 0, static_cast<uint32_t>(d));
-            Regs r = call21(0x1900);
+            call21(session, 0x0E00, 0, 0, static_cast<uint32_t>(d));
+            Regs r = call21(session, 0x1900);
             if (trace())
                 host::console_printf("Current drive? INT: 21 Service = 19 ax = %x dx = %x", r.ax & 0xFFFF, r.dx & 0xFFFF);
             int now = r.al();
@@ -188,9 +184,9 @@ void build_drive_map(Session& session) {
         m.present_count = p;
     }
     // 8.
-    call21(0x0E00, 0, 0, static_cast<uint32_t>(current));
+    call21(session, 0x0E00, 0, 0, static_cast<uint32_t>(current));
     // 9. Single-floppy letter swap.
-    Regs l = call21(0x440E, 1);
+    Regs l = call21(session, 0x440E, 1);
     if (!l.carry && l.al() != 0) {
         int idx = l.al() - 1;
         if (idx > 0 && idx < 26) {
@@ -199,13 +195,13 @@ void build_drive_map(Session& session) {
         }
     }
     // 10.
-    if (dnet_card_present()) dnet_check(session);
+    if (dnet_card_present(session)) dnet_check(session);
 }
 
-void set_forced_drive_entry(char letter, int kind) {
+void set_forced_drive_entry(Session& session, char letter, int kind) {
     letter = ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') return;
-    DriveEntry& e = g_drive_map.entry[letter - 'A'];
+    DriveEntry& e = session.state<SysinfoState>().drive_map.entry[letter - 'A'];
     e.drive_class = DC_PRESENT;
     e.drive_type = kind == 1 ? FLOPPY_OR_REMOVABLE : FIXED_DRIVE;
 }
@@ -216,7 +212,7 @@ void cmd_DefineDrive(Session& session, Line& line) {
         report_error(session, 116, session.report_line(), true);
         return;
     }
-    DriveEntry& e = g_drive_map.entry[ascii_upper(static_cast<unsigned char>(rest[0])) - 'A'];
+    DriveEntry& e = session.state<SysinfoState>().drive_map.entry[ascii_upper(static_cast<unsigned char>(rest[0])) - 'A'];
     e.drive_class = DC_PRESENT;
     e.drive_type = TYPE_UNKNOWN;
     for (int n = 2; n <= 10; ++n) {
@@ -235,9 +231,9 @@ void cmd_DefineDrive(Session& session, Line& line) {
 }
 
 uint64_t free_space(Session& session, int drive) {
-    if (drive < 1 || drive > 26 || g_drive_map.entry[drive - 1].drive_class == DC_ABSENT) return 0;
+    if (drive < 1 || drive > 26 || !drive_present(session, static_cast<char>('A' + drive - 1))) return 0;
     Regs r;
-    bool clean = quietly(session.critical, [&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    bool clean = quietly(session.critical, [&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if (!clean || (r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.bx * r.cx;
 }
@@ -245,7 +241,7 @@ uint64_t free_space(Session& session, int drive) {
 uint64_t total_space(Session& session, int drive) {
     if (drive < 1 || drive > 26) return 0;
     Regs r;
-    quietly(session.critical, [&] { r = call21(0x3600, 0, 0, static_cast<uint32_t>(drive)); });
+    quietly(session.critical, [&] { r = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(drive)); });
     if ((r.ax & 0xFFFF) == 0xFFFF) return 0;
     return static_cast<uint64_t>(r.ax) * r.cx * r.dx;
 }
@@ -267,23 +263,23 @@ std::string volume_label(Session& session, char letter) {
 int drive_is_ram(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return 0;
     int d = letter - 'A';
-    if (g_drive_map.entry[d].drive_type == FLOPPY_OR_REMOVABLE) return 0;
+    if (drive_removable(session, letter)) return 0;
     int score = 0;
     bool failed = false;
     quietly(session.critical, [&] {
-        Regs dpb = call21(0x3200, 0, 0, static_cast<uint32_t>(d + 1));
+        Regs dpb = call21(session, 0x3200, 0, 0, static_cast<uint32_t>(d + 1));
         if (dpb.al() == 0xFF) {
             failed = true;
             return;
         }
         if ((dpb.cx & 0xFF) == 0) ++score;
         sysinfo::BootSector b;
-        if (answers().read_boot_sector(d, b)) {
+        if (answers(session).read_boot_sector(d, b)) {
             if (b.fat_count == 1) ++score;
             if (b.heads == 1) ++score;
             if (b.sectors_per_cluster == 1) ++score;
         }
-        Regs f = call21(0x3600, 0, 0, static_cast<uint32_t>(d + 1));
+        Regs f = call21(session, 0x3600, 0, 0, static_cast<uint32_t>(d + 1));
         if ((f.ax & 0xFFFF) == 1) ++score;
     });
     if (failed) return 0;
@@ -296,62 +292,63 @@ int drive_is_ram(Session& session, char letter) {
     return score > 2 ? score : 0;
 }
 
-bool drive_is_cdrom(char letter) {
+bool drive_is_cdrom(Session& session, char letter) {
     if (g_startup.dos_major < 3 || letter < 'A' || letter > 'Z') return false;
     Regs r;
     r.ax = 0x150B;
     r.cx = static_cast<uint32_t>(letter - 'A');
-    r = answers().int2f(r);
+    r = answers(session).int2f(r);
     return (r.bx & 0xFFFF) == 0xADAD && (r.ax & 0xFFFF) != 0;
 }
 
-bool drive_is_doublespace(char letter) {
+bool drive_is_doublespace(Session& session, char letter) {
+    char& host_letter = session.state<SysinfoState>().drive_map.doublespace_host;
     if (letter < 'A' || letter > 'Z') {
-        g_drive_map.doublespace_host = '@';
+        host_letter = '@';
         return false;
     }
     Regs r;
     r.ax = 0x4A11;
     r.bx = 0x0001;
     r.dx = static_cast<uint32_t>(letter - 'A');
-    r = answers().int2f(r);
+    r = answers(session).int2f(r);
     if ((r.ax & 0xFFFF) == 0 && (r.bx & 0xFFFF) > 0x80) {
-        g_drive_map.doublespace_host = static_cast<char>((r.bl() - 0x80) + 'A');
+        host_letter = static_cast<char>((r.bl() - 0x80) + 'A');
         return true;
     }
-    g_drive_map.doublespace_host = '@';
+    host_letter = '@';
     return false;
 }
 
 bool drive_is_bernoulli(Session& session, char letter) {
     if (letter < 'A' || letter > 'Y') return false;
-    if (g_drive_map.entry[letter - 'A'].drive_type != FLOPPY_OR_REMOVABLE) return false;
+    if (!drive_removable(session, letter)) return false;
     return total_space(session, letter - 'A' + 1) > 9437184ull;
 }
 
-int network_rights(char letter) {
+int network_rights(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return -1;
-    Regs h = call21(0xE900, 0, 0, static_cast<uint32_t>(letter - 'A' + 1));
+    Regs h = call21(session, 0xE900, 0, 0, static_cast<uint32_t>(letter - 'A' + 1));
     if (h.ah() != 0) return -1;
-    Regs r = call21(0xE200, 0, 0, 0);
+    Regs r = call21(session, 0xE200, 0, 0, 0);
     if (r.al() != 0) return -1;
     return static_cast<int>(r.cx & 0xFF);
 }
 
 bool drive_is_ready(Session& session, char letter) {
-    if (!drive_present(letter)) return false;
+    if (!drive_present(session, letter)) return false;
     std::vector<host::FindEntry> found;
     std::string pattern = std::string(1, letter) + ":\\*.*";
     return quietly(session.critical, [&] { host::find_files(pattern, 0x37, found); });
 }
 
-bool media_is_write_protected(char letter) {
+bool media_is_write_protected(Session& session, char letter) {
     if (letter < 'A' || letter > 'Z') return false;
     Regs r;
     r.ax = 0x0301;            // write one sector (the data just read back, so nothing changes)
     r.cx = 0x0001;            // cylinder 0, sector 1
     r.dx = 0x0100 | static_cast<uint32_t>(letter - 'A');  // head 1, BIOS unit
-    r = answers().int13(r);
+    r = answers(session).int13(r);
     return r.carry && r.ah() == 0x03;
 }
 
@@ -361,7 +358,7 @@ void dump_drive_map(Session& session, const std::string& heading) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    int saved_error = session.has_state<SysinfoState>() ? session.state<SysinfoState>().dos_error_number : 0;
+    int saved_error = session.state<SysinfoState>().dos_error_number;
     host::Handle h;
     int rc = host::open_file("VETCH.TMI", host::OPEN_READWRITE, h);
     if (rc == host::E_FILE_NOT_FOUND) {
@@ -384,7 +381,7 @@ void dump_drive_map(Session& session, const std::string& heading) {
     out += "\r\n  _doserrno: " + std::to_string(saved_error) + "\r\n";
     for (int d = 0; d < 26; ++d) {
         char letter = static_cast<char>('A' + d);
-        const DriveEntry& e = g_drive_map.entry[d];
+        const DriveEntry& e = session.state<SysinfoState>().drive_map.entry[d];
         out += std::string("Drive: ") + letter + " is " + drive_class_name(e.drive_class) + "\r\n";
         out += std::string("     type:") + drive_type_name(e.drive_type) + "\r\n";
         int score = drive_is_ram(session, letter);
@@ -394,7 +391,7 @@ void dump_drive_map(Session& session, const std::string& heading) {
         out += line;
         out += "\r\n";
         if (e.drive_type == FIXED_DRIVE && e.drive_class == DC_REMOTE) {
-            int rights = network_rights(letter);
+            int rights = network_rights(session, letter);
             out += "     rights: " + std::to_string(rights < 0 ? 0 : rights) + "\r\n";
         }
     }

@@ -14,65 +14,63 @@
 using sysinfo::answers;
 using sysinfo::Regs;
 
-MachineFacts g_machine;
-
 namespace {
 
 void progress(const char* text) {
     if (debug_flag(1)) host::console_write(text);
 }
 
-Regs call21(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
+Regs call21(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     Regs r;
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    return answers().int21(r);
+    return answers(session).int21(r);
 }
 
-Regs call2f(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
+Regs call2f(Session& session, uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
     Regs r;
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    return answers().int2f(r);
+    return answers(session).int2f(r);
 }
 
 bool dos_at_least(int major, int minor) {
     return g_startup.dos_major > major || (g_startup.dos_major == major && g_startup.dos_minor >= minor);
 }
 
-void survey_processor() {
-    MachineFacts& m = g_machine;
+void survey_processor(Session& session) {
+    MachineFacts& m = session.state<SysinfoState>().machine;
     m.cpu_8086 = m.cpu_80186 = m.cpu_80286 = m.cpu_80386 = m.cpu_80486 = false;
-    m.coprocessor = (answers().fpu_control_word() >> 8) == 0x03;
-    if (answers().pushed_sp_differs()) {
-        if (answers().shift_ffff_left_33() == 0) m.cpu_8086 = true;
+    m.coprocessor = (answers(session).fpu_control_word() >> 8) == 0x03;
+    if (answers(session).pushed_sp_differs()) {
+        if (answers(session).shift_ffff_left_33() == 0) m.cpu_8086 = true;
         else m.cpu_80186 = true;
-    } else if (!answers().nested_task_flag_stays()) {
+    } else if (!answers(session).nested_task_flag_stays()) {
         m.cpu_80286 = true;
-    } else if (!answers().alignment_flag_toggles()) {
+    } else if (!answers(session).alignment_flag_toggles()) {
         m.cpu_80386 = true;
     } else {
         m.cpu_80486 = true;
     }
 }
 
-void survey_video() {
-    MachineFacts& m = g_machine;
+void survey_video(Session& session) {
+    MachineFacts& m = session.state<SysinfoState>().machine;
     m.mda = m.hgc = m.hgcplus = m.incolor = m.cga = m.ega = m.pga = m.vga = m.mcga = false;
-    if (answers().bios_word(0x63) == 0x3B4) {
+    if (answers(session).bios_word(0x63) == 0x3B4) {
         m.colour_display = false;
-        uint8_t first = answers().port_in(0x3BA) & 0x80;
+        uint8_t first = answers(session).port_in(0x3BA) & 0x80;
         bool changed = false;
-        for (int i = 0; i < 32766 && !changed; ++i) changed = (answers().port_in(0x3BA) & 0x80) != first;
+        for (int i = 0; i < 32766 && !changed; ++i) changed = (answers(session).port_in(0x3BA) & 0x80) != first;
         if (!changed) {
             m.mda = true;
             return;
         }
-        int id = (answers().port_in(0x3BA) >> 4) & 7;
+        int id = (answers(session).port_in(0x3BA) >> 4) & 7;
         if (id == 1) m.hgcplus = true;
         else if (id == 5) m.incolor = true;
         else m.hgc = true;
@@ -80,7 +78,7 @@ void survey_video() {
     }
     Regs r;
     r.ax = 0x1A00;
-    r = answers().int10(r);
+    r = answers(session).int10(r);
     switch (r.bl()) {
         case 2: m.cga = true; return;
         case 4: case 5: m.ega = true; return;
@@ -92,12 +90,14 @@ void survey_video() {
     Regs e;
     e.ax = 0x1200;
     e.bx = 0x1010;
-    e = answers().int10(e);
+    e = answers(session).int10(e);
     if (e.bh() > 1) m.cga = true;
     else m.ega = true;
 }
 
-void survey_keyboard() { g_machine.enhanced_keyboard = (answers().bios_byte(0x96) & 0x10) != 0; }
+void survey_keyboard(Session& session) {
+    session.state<SysinfoState>().machine.enhanced_keyboard = (answers(session).bios_byte(0x96) & 0x10) != 0;
+}
 
 void survey_windows(Session& session) {
     // Reading the PATH's drives must not prompt: an empty floppy on the PATH is just passed.
@@ -137,9 +137,9 @@ std::vector<uint8_t> environment_block(size_t& double_zero) {
 int dos_version_figure() { return g_startup.dos_major * 100 + (g_startup.dos_minor / 10) * 10; }
 bool under_os2() { return g_startup.dos_major >= 10; }
 
-void find_boot_drive() {
+void find_boot_drive(Session& session) {
     if (g_startup.dos_major >= 4 && g_startup.dos_major <= 9) {
-        Regs r = call21(0x3305);
+        Regs r = call21(session, 0x3305);
         int d = r.dl();
         if (d >= 1 && d <= 26) {
             g_predefined.boot_drive = static_cast<char>('A' + d - 1);
@@ -152,18 +152,17 @@ void find_boot_drive() {
     }
 }
 
-void test_ansi_driver() {
+void test_ansi_driver(Session& session) {
     int row = 0, col = 0;
     host::get_cursor(row, col);
     host::set_cursor(0, 0);
-    int after = answers().cursor_row_after_ansi_probe();
+    int after = answers(session).cursor_row_after_ansi_probe();
     host::set_cursor(row, col);
-    g_machine.ansi = after > 3;
+    session.state<SysinfoState>().machine.ansi = after > 3;
 }
 
 namespace {
-std::string g_surveyed_host;  // the host set-up the facts and the map were taken from
-
+// A fingerprint of the host set-up the facts and the map are taken from.
 std::string host_fingerprint() {
     std::string f;
     for (const char* k : {"cpu", "fpu", "video", "keyboard", "dos", "floppies", "ansi", "phantom", "dnet",
@@ -173,26 +172,22 @@ std::string host_fingerprint() {
     return f;
 }
 
-void survey_hardware() {
-    survey_processor();
-    survey_video();
-    survey_keyboard();
-    test_ansi_driver();
+void survey_hardware(Session& session) {
+    survey_processor(session);
+    survey_video(session);
+    survey_keyboard(session);
+    test_ansi_driver(session);
 }
 }  // namespace
 
 void ensure_survey(Session& session) {
+    SysinfoState& state = session.state<SysinfoState>();
     std::string f = host_fingerprint();
-    if (g_machine.surveyed && f == g_surveyed_host) return;
-    survey_hardware();
+    if (state.machine.surveyed && f == state.surveyed_host) return;
+    survey_hardware(session);
     build_drive_map(session);
-    g_machine.surveyed = true;
-    g_surveyed_host = f;
-}
-
-void forget_survey_for_tests() {
-    g_machine = MachineFacts();
-    g_surveyed_host.clear();
+    state.machine.surveyed = true;
+    state.surveyed_host = f;
 }
 
 void survey_machine(Session& session) {
@@ -201,20 +196,20 @@ void survey_machine(Session& session) {
     g_startup.dos_below_310 = g_startup.dos_major < 3 || (g_startup.dos_major == 3 && g_startup.dos_minor < 10);
 
     progress("Determining CPU type\n");
-    survey_processor();
+    survey_processor(session);
     progress("Determining video adapter type\n");
-    survey_video();
+    survey_video(session);
     progress("Determining keyboard type\n");
-    survey_keyboard();
+    survey_keyboard(session);
     progress("Building map of system's disk drives\n");
     build_drive_map(session);
     progress("Attempting to locate Microsoft Windows\n");
     survey_windows(session);
     progress("Checking for CD-ROM drives\n");
-    find_boot_drive();
-    test_ansi_driver();
-    g_machine.surveyed = true;
-    g_surveyed_host = host_fingerprint();
+    find_boot_drive(session);
+    test_ansi_driver(session);
+    session.state<SysinfoState>().machine.surveyed = true;
+    session.state<SysinfoState>().surveyed_host = host_fingerprint();
 }
 
 void run_machine_survey(Session& session) { survey_machine(session); }
@@ -222,33 +217,34 @@ void run_machine_survey(Session& session) { survey_machine(session); }
 // ---- helpers ---------------------------------------------------------------------------------
 void delay_ms(uint32_t ms) { host::delay_ms(ms); }
 
-void sound_tone(unsigned frequency, unsigned duration_ms) {
+void sound_tone(Session& session, unsigned frequency, unsigned duration_ms) {
     unsigned wait = std::max(duration_ms, 75u);
     if (frequency == 0) {
         host::delay_ms(duration_ms);
         return;
     }
     unsigned divisor = 1193180u / frequency;
-    answers().port_out(0x43, 0xB6);
-    answers().port_out(0x42, static_cast<uint8_t>(divisor & 0xFF));
-    answers().port_out(0x42, static_cast<uint8_t>((divisor >> 8) & 0xFF));
-    uint8_t saved = answers().port_in(0x61);
-    answers().port_out(0x61, saved | 0x03);
+    answers(session).port_out(0x43, 0xB6);
+    answers(session).port_out(0x42, static_cast<uint8_t>(divisor & 0xFF));
+    answers(session).port_out(0x42, static_cast<uint8_t>((divisor >> 8) & 0xFF));
+    uint8_t saved = answers(session).port_in(0x61);
+    answers(session).port_out(0x61, saved | 0x03);
     host::sound_bell();
     host::delay_ms(wait);
-    answers().port_out(0x61, saved);
+    answers(session).port_out(0x61, saved);
 }
 
-void set_blink_mode(bool blink) {
-    if (g_machine.cga && g_machine.colour_display) {
-        answers().port_out(0x3D8, blink ? 0x29 : 0x09);
+void set_blink_mode(Session& session, bool blink) {
+    MachineFacts& m = session.state<SysinfoState>().machine;
+    if (m.cga && m.colour_display) {
+        answers(session).port_out(0x3D8, blink ? 0x29 : 0x09);
     } else {
         Regs r;
         r.ax = 0x1003;
         r.bx = blink ? 1 : 0;
-        answers().int10(r);
+        answers(session).int10(r);
     }
-    g_machine.blink_mode = blink ? 1 : 0;
+    m.blink_mode = blink ? 1 : 0;
 }
 
 // ---- environment -----------------------------------------------------------------------------
@@ -274,150 +270,152 @@ uint32_t environment_free_bytes() {
 }
 
 // ---- on-demand queries -------------------------------------------------------------------------
-uint32_t conventional_memory_kb() { return answers().int12().ax & 0xFFFF; }
+uint32_t conventional_memory_kb(Session& session) { return answers(session).int12().ax & 0xFFFF; }
 
-uint32_t largest_dos_block() {
-    Regs r = call21(0x4800, 0xFFFF);
+uint32_t largest_dos_block(Session& session) {
+    Regs r = call21(session, 0x4800, 0xFFFF);
     return (r.bx & 0xFFFF) * 16;
 }
 
-bool ems_present() { return answers().vector_bytes(0x67, 0x0A, 8) == "EMMXXXX0"; }
+bool ems_present(Session& session) { return answers(session).vector_bytes(0x67, 0x0A, 8) == "EMMXXXX0"; }
 
-uint32_t ems_pages_total() {
-    if (!ems_present()) return 0;
+uint32_t ems_pages_total(Session& session) {
+    if (!ems_present(session)) return 0;
     Regs r;
     r.ax = 0x4200;
-    return answers().int67(r).dx & 0xFFFF;
+    return answers(session).int67(r).dx & 0xFFFF;
 }
 
-uint32_t ems_pages_free() {
-    if (!ems_present()) return 0;
+uint32_t ems_pages_free(Session& session) {
+    if (!ems_present(session)) return 0;
     Regs r;
     r.ax = 0x4200;
-    r = answers().int67(r);
+    r = answers(session).int67(r);
     return r.ah() == 0 ? (r.bx & 0xFFFF) : 0;
 }
 
-uint32_t ems_version() {
-    if (!ems_present()) return 0;
+uint32_t ems_version(Session& session) {
+    if (!ems_present(session)) return 0;
     Regs r;
     r.ax = 0x4600;
-    r = answers().int67(r);
+    r = answers(session).int67(r);
     return (r.al() >> 4) * 100 + (r.al() & 15) * 10;
 }
 
-bool ems_status_good() {
-    if (!ems_present()) return false;
+bool ems_status_good(Session& session) {
+    if (!ems_present(session)) return false;
     Regs r;
     r.ax = 0x4000;
-    return answers().int67(r).ah() == 0;
+    return answers(session).int67(r).ah() == 0;
 }
 
-bool ems_allocate(uint32_t pages, uint16_t& handle) {
-    if (!ems_present() || pages > 0xFFFF) return false;
+bool ems_allocate(Session& session, uint32_t pages, uint16_t& handle) {
+    if (!ems_present(session) || pages > 0xFFFF) return false;
     Regs r;
     r.ax = 0x4300;
     r.bx = pages;
-    r = answers().int67(r);
+    r = answers(session).int67(r);
     if (r.ah() != 0) return false;
     handle = static_cast<uint16_t>(r.dx);
     return true;
 }
 
-void ems_release(uint16_t handle) {
+void ems_release(Session& session, uint16_t handle) {
     Regs r;
     r.ax = 0x4500;
     r.dx = handle;
-    answers().int67(r);
+    answers(session).int67(r);
 }
 
-uint32_t extended_memory_bios_kb() {
+uint32_t extended_memory_bios_kb(Session& session) {
     if (under_os2()) return 0xFFFF;
     Regs r;
     r.ax = 0x8800;
-    return answers().int15(r).ax & 0xFFFF;
+    return answers(session).int15(r).ax & 0xFFFF;
 }
 
-uint32_t extended_memory_cmos_kb() {
+uint32_t extended_memory_cmos_kb(Session& session) {
     if (under_os2()) return 0xFFFF;
-    return static_cast<uint32_t>(answers().cmos(0x18)) << 8 | answers().cmos(0x17);
+    return static_cast<uint32_t>(answers(session).cmos(0x18)) << 8 | answers(session).cmos(0x17);
 }
 
-uint32_t xms_largest_free_kb() {
+uint32_t xms_largest_free_kb(Session& session) {
     if (under_os2()) return 0;
-    if (call2f(0x4300).al() != 0x80) return 0;
-    call2f(0x4310);
+    if (call2f(session, 0x4300).al() != 0x80) return 0;
+    call2f(session, 0x4310);
     Regs r;
     r.ax = 0x0800;
-    return answers().xms_call(r).ax & 0xFFFF;
+    return answers(session).xms_call(r).ax & 0xFFFF;
 }
 
-uint32_t country_code() {
+uint32_t country_code(Session& session) {
     if (!dos_at_least(3, 30)) return 1000;
-    Regs r = call21(0x3800);
+    Regs r = call21(session, 0x3800);
     return r.carry ? 1000 : (r.bx & 0xFFFF);
 }
 
-uint32_t code_page() {
+uint32_t code_page(Session& session) {
     if (!dos_at_least(3, 30)) return 437;
-    Regs r = call21(0x6501);
+    Regs r = call21(session, 0x6501);
     if (r.carry) return 437;
     uint32_t cp = r.bx & 0xFFFF;
     return cp == 850 ? 437 : cp;
 }
 
-char current_drive_letter() { return static_cast<char>('A' + (call21(0x1900).al() % 26)); }
+char current_drive_letter(Session& session) { return static_cast<char>('A' + (call21(session, 0x1900).al() % 26)); }
 
-std::string system_date_text() {
-    Regs r = call21(0x2A00);
+std::string system_date_text(Session& session) {
+    Regs r = call21(session, 0x2A00);
     char text[32];
     std::snprintf(text, sizeof text, "%02u/%02u/%02u", (r.dx >> 8) & 0xFF, r.dx & 0xFF, r.cx & 0xFFFF);
     return text;
 }
 
-std::string system_time_text() {
-    Regs r = call21(0x2C00);
+std::string system_time_text(Session& session) {
+    Regs r = call21(session, 0x2C00);
     char text[32];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", (r.cx >> 8) & 0xFF, r.cx & 0xFF, (r.dx >> 8) & 0xFF);
     return text;
 }
 
-uint8_t cmos_floppy_types() {
-    if (g_machine.cpu_8086 || g_machine.cpu_80186) return 0;
-    return answers().cmos(0x10);
+uint8_t cmos_floppy_types(Session& session) {
+    const MachineFacts& m = session.state<SysinfoState>().machine;
+    if (m.cpu_8086 || m.cpu_80186) return 0;
+    return answers(session).cmos(0x10);
 }
 
-bool append_resident() { return dos_at_least(3, 30) && call2f(0xB700).al() == 0xFF; }
-bool assign_resident() { return dos_at_least(3, 30) && call2f(0x0600).al() == 0xFF; }
-bool share_resident() { return dos_at_least(3, 10) && call2f(0x1000).al() == 0xFF; }
+bool append_resident(Session& session) { return dos_at_least(3, 30) && call2f(session, 0xB700).al() == 0xFF; }
+bool assign_resident(Session& session) { return dos_at_least(3, 30) && call2f(session, 0x0600).al() == 0xFF; }
+bool share_resident(Session& session) { return dos_at_least(3, 10) && call2f(session, 0x1000).al() == 0xFF; }
 
-bool micro_channel() {
+bool micro_channel(Session& session) {
     Regs r;
     r.ax = 0xC000;
-    r = answers().int15(r);
+    r = answers(session).int15(r);
     return !r.carry && r.ah() == 0 && (r.bx & 0x02);
 }
 
-bool network_in_use() {
+bool network_in_use(Session& session) {
     for (int d = 0; d < 26; ++d)
-        if (g_drive_map.entry[d].drive_class == DC_REMOTE && !drive_is_cdrom(static_cast<char>('A' + d))) return true;
+        if (drive_remote(session, static_cast<char>('A' + d)) && !drive_is_cdrom(session, static_cast<char>('A' + d)))
+            return true;
     return false;
 }
 
-bool netware_shell() { return call21(0xEA00).ah() == 0; }
+bool netware_shell(Session& session) { return call21(session, 0xEA00).ah() == 0; }
 bool windows_dos_box() {
     for (const std::string& e : host::environment())
         if (e.compare(0, 7, "windir=") == 0) return true;
     return false;
 }
 
-bool mouse_driver() {
+bool mouse_driver(Session& session) {
     Regs r;
     r.ax = 0;
-    return (answers().int33(r).ax & 0xFFFF) != 0;
+    return (answers(session).int33(r).ax & 0xFFFF) != 0;
 }
 
-bool serial_port(int n) { return n >= 1 && n <= 4 && answers().bios_word(static_cast<uint16_t>(2 * (n - 1))) != 0; }
-bool parallel_port(int n) {
-    return n >= 1 && n <= 4 && answers().bios_word(static_cast<uint16_t>(8 + 2 * (n - 1))) != 0;
+bool serial_port(Session& session, int n) { return n >= 1 && n <= 4 && answers(session).bios_word(static_cast<uint16_t>(2 * (n - 1))) != 0; }
+bool parallel_port(Session& session, int n) {
+    return n >= 1 && n <= 4 && answers(session).bios_word(static_cast<uint16_t>(8 + 2 * (n - 1))) != 0;
 }

@@ -173,7 +173,7 @@ char input_drive_letter(Session& session, int row, int column, std::string_view 
         char letter = value.empty() ? 0 : ascii_upper(value[0]);
         if (letter < 'A' || letter > 'Z') continue;
         ensure_survey(session);
-        if (drive_present(letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
+        if (drive_present(session, letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
         char text[2] = {letter, 0};
         press_a_key_box(session, -1, -1, "NONE", fetch_message(17, {text}));
     }
@@ -332,9 +332,9 @@ bool input_path(Session& session, const DialogOptions& o, const LineList& lines,
     }
 }
 
-std::string value_of(const std::string& name) {
+std::string value_of(Session& session, const std::string& name) {
     std::string v = name;
-    variable_value_text(v);
+    variable_value_text(session, v);
     return v == name ? std::string() : v;
 }
 
@@ -383,8 +383,8 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
         g_predefined.install_from_drive =
             input_drive_letter(session, o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
     } else if (!first.empty() && first[0] == '[') {
-        int kind = kind_of_reference(first.c_str());
-        std::string value = value_of(first);
+        int kind = kind_of_reference(session, first.c_str());
+        std::string value = value_of(session, first);
         switch (kind) {
             case 1: {  // Number: digits only (empty accepted)
                 for (;;) {

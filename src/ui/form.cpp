@@ -212,9 +212,9 @@ int read_form(Session& session, LineNode* start, LineNode* end, Form& f) {
     return 0;
 }
 
-std::string value_of(const std::string& name) {
+std::string value_of(Session& session, const std::string& name) {
     std::string v = name;
-    variable_value_text(v);
+    variable_value_text(session, v);
     return v == name ? std::string() : v;
 }
 
@@ -573,7 +573,7 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         if (fd.kind == 0) {
             if (equal_nocase(fd.text, "[InstallationDirectory]")) fd.kind = F_DIRECTORY;
             else {
-                int kind = kind_of_reference(fd.text.c_str());
+                int kind = kind_of_reference(session, fd.text.c_str());
                 fd.kind = kind >= 1 && kind <= 4 ? kind : F_TEXT;
             }
             if (!fd.width_given) fd.width = std::max(1, widest - (fd.column > 0 ? fd.column : 1) + 1);
@@ -582,7 +582,7 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         if (fd.kind == F_DIRECTORY) any_directory = true;
         if (fd.kind <= F_CHECK) {
             fd.value = equal_nocase(fd.text, "[InstallationDirectory]") ? g_predefined.installation_directory
-                                                                         : value_of(fd.text);
+                                                                         : value_of(session, fd.text);
             fd.initial = fd.value;
         }
     }

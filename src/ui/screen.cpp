@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "platform/host.h"
 #include "core/runtime.h"
+#include "script/reader.h"
 #include "sysinfo/sysinfo.h"
 #include "ui/window.h"
 
@@ -318,12 +319,13 @@ void prepare_critical_box(CriticalState& critical) {
 void initialise_screen(Session& session) {
     // The survey's adapter facts; -M makes the display monochrome from here on.
     ensure_survey(session);
-    if (g_startup.monochrome && g_machine.colour_display) {
-        g_machine.colour_display = false;
+    MachineFacts& machine = session.state<SysinfoState>().machine;
+    if (g_startup.monochrome && machine.colour_display) {
+        machine.colour_display = false;
         g_screen.colour_cleared_by_option = true;
     }
-    g_display.cga = g_machine.cga;
-    g_display.colour = g_machine.colour_display;
+    g_display.cga = machine.cga;
+    g_display.colour = machine.colour_display;
     g_display.plain_frames = g_startup.plain_frames != 0;
     if (g_startup.no_direct_video) {
         g_display.direct_video_locked = true;
@@ -343,7 +345,7 @@ void initialise_screen(Session& session) {
     if (!g_display.colour) {
         g_attrs.screen = g_attrs.bottom_line = g_attrs.top_line = g_attrs.attention = g_attrs.popup = 0x0700;
     }
-    set_blink_mode(false);  // attribute bit 7: bright background
+    set_blink_mode(session, false);  // attribute bit 7: bright background
     g_screen.found_cells.assign(cells(), cells() + kScreenCells);
     host::get_cursor(g_screen.found_row, g_screen.found_col);
     if (!g_display.colour) {
@@ -357,7 +359,7 @@ void initialise_screen(Session& session) {
     g_display.initialised = true;
     g_screen.exit_restored = false;
     host::take_over_screen();
-    if (!g_delay_screen_draw) clear_screen();
+    if (!session.state<ScriptState>().delay_screen_draw) clear_screen();
     prepare_critical_box(session.critical);
     note_borders();
 }
@@ -367,7 +369,7 @@ void start_windowing(Session& session) {
     g_display.windows_open = true;
 }
 
-void restore_screen_at_exit() {
+void restore_screen_at_exit(Session& session) {
     if (g_screen.exit_restored || !g_display.initialised) return;
     g_screen.exit_restored = true;
     host::flush_keys();
@@ -381,7 +383,7 @@ void restore_screen_at_exit() {
             host::set_cursor(g_screen.found_row, g_screen.found_col);
         }
     }
-    set_blink_mode(true);
+    set_blink_mode(session, true);
     show_cursor();
     host::flush_screen();
     g_screen.found_cells.clear();
@@ -424,13 +426,11 @@ void restore_screen_snapshot() {
 bool screen_snapshot_held() { return g_screen.snapshot.held; }
 
 void reset_ui_for_tests() {
-    if (g_screen.colour_cleared_by_option) g_machine.colour_display = true;
     g_screen = ScreenState{};
     g_attrs = AttributeSet{};
     g_frames = FrameSettings{};
     g_display = DisplayState{};
     g_startup_flag = true;
-    g_delay_screen_draw = false;
     close_all_windows();
     note_borders();
 }

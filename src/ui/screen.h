@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "script/compile.h"  // g_delay_screen_draw
 #include "core/session.h"
 
 constexpr int kScreenCols = 80, kScreenRows = 25, kScreenCells = 2000;
@@ -111,6 +110,8 @@ uint16_t attribute_for_name(Session& session, std::string_view name);
 uint16_t highlight(uint16_t attr);
 
 // ---- the screen -------------------------------------------------------------------------------
+// The survey's adapter facts, the attributes, the screen taken over and cleared (unless the
+// session's script holds DelayScreenDraw), the critical-error box prepared.
 void initialise_screen(Session& session);
 void clear_screen();
 void draw_main_frame_and_lines();
@@ -128,5 +129,5 @@ bool screen_snapshot_held();
 void reset_ui_for_tests();
 
 // ---- start-up and exit steps ----------------------------------------------------------------
-void start_windowing(Session& session);  // screen and window system; prepares the session's critical-error box
-void restore_screen_at_exit();   // exit clean-up: the screen as the user had it
+void start_windowing(Session& session);   // screen and window system; prepares the session's critical-error box
+void restore_screen_at_exit(Session& session);   // exit clean-up: the screen as the user had it

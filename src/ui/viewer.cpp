@@ -71,7 +71,7 @@ void trace_line(Session& session, const char* text, int line_no) {
     char first[96];
     std::snprintf(first, sizeof first, "%5i %-70.70s", line_no + 1, text);
     lines.emplace_back(first);
-    for (std::string& entry : list_variables()) lines.push_back(entry.substr(0, 78));
+    for (std::string& entry : list_variables(session)) lines.push_back(entry.substr(0, 78));
     g_viewer_height_limit = 5;
     g_windows.pending_title = view_title();
     scrolling_viewer(session, 1, 1, "NONE", lines, 80);

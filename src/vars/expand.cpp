@@ -34,7 +34,7 @@ void expand_references(Session& session, std::string& t) {
     while ((pos = t.find('[', pos)) != std::string::npos) {
         size_t close = t.find(']', pos);
         if (close == std::string::npos) break;
-        Found f = lookup(std::string_view(t).substr(pos, close - pos + 1));
+        Found f = lookup(session, std::string_view(t).substr(pos, close - pos + 1));
         if (f.kind == VK_None) {
             ++pos;
             continue;
@@ -174,7 +174,7 @@ void element_text_in(Session& session, std::string& t) {
     if (index.size() < 2 || index.front() != '[' || index.back() != ']') fail(session, 90);
     std::string inner = index.substr(1, index.size() - 2);
     if (!inner.empty() && inner[0] == '[') {
-        Found f = lookup(inner, false);
+        Found f = lookup(session, inner, false);
         if (f.kind == VK_Number) inner = decimal(*number_at(f));
     }
     if (inner.empty()) fail(session, 90);
@@ -185,7 +185,7 @@ void element_text_in(Session& session, std::string& t) {
         if (n > 100000u) n = 100000u;
     }
     if (n < 1) fail(session, 90);
-    Found a = lookup(name);
+    Found a = lookup(session, name);
     int count = a.kind == VK_TextArray ? text_array_count(a.index) : 0;
     std::string value;
     if ((int)n <= count) value = text_array_element(a.index, (int)n);
@@ -291,7 +291,7 @@ void text_value_in(Session& session, std::string& t) {
         std::string rest = t.substr(9);
         trim_leading(rest);
         std::string word = word_at(rest, 0);
-        if (kind_of_reference(word.c_str()) != VK_Text) {
+        if (kind_of_reference(session, word.c_str()) != VK_Text) {
             if (VarsErrors* errors = session.port<VarsErrors>()) {
                 errors->error(session, 99, word, false);
                 throw Abandon{};

@@ -69,7 +69,7 @@ struct Found {
     int index = -1;              // entry of that level's table, or TextArray slot
 };
 // Looks `name` up (stored name compared over the searched name's length, ignoring case).
-Found lookup(std::string_view name, bool text_arrays = true);
+Found lookup(Session& session, std::string_view name, bool text_arrays = true);
 int32_t* number_at(const Found& f);
 std::string* text_at(const Found& f);      // Directory and Text
 uint8_t* logical_at(const Found& f);

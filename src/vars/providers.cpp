@@ -17,7 +17,7 @@ bool text_file_value_form(Session& session, std::string& text) {
 void full_path_search_status(Session& session, const std::string& directory) {
     if (ValueSources* sources = session.port<ValueSources>()) sources->full_path_search_status(session, directory);
 }
-int variable_level() {
-    int level = g_builtin_providers.call_level ? g_builtin_providers.call_level() : 0;
+int variable_level(Session& session) {
+    int level = g_builtin_providers.call_level ? g_builtin_providers.call_level(session) : 0;
     return level < 0 ? 0 : level >= kCallLevels ? kCallLevels - 1 : level;
 }

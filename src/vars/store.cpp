@@ -55,13 +55,13 @@ std::string numbered_name(int k, int n) {
 
 }  // namespace
 
-Found lookup(std::string_view name, bool text_arrays) {
+Found lookup(Session& session, std::string_view name, bool text_arrays) {
     Found f;
     if (text_arrays) {
         for (int s = 0; s < kTextArraySlots; ++s)
             if (name_matches(g_text_arrays[s].name, name)) return {VK_TextArray, -1, s};
     }
-    int top = variable_level();
+    int top = variable_level(session);
     for (int level = 0; level <= top; ++level) {
         const LevelTables& t = g_level_tables[level];
         for (size_t i = 0; i < t.numbers.size(); ++i)
@@ -165,7 +165,7 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
     q += name.size();
     if (!check_variable_name(session, name, line)) return;
     if (kind == VK_TextArray) collapse(name);
-    Found existing = lookup(name);
+    Found existing = lookup(session, name);
     if (existing.kind != VK_None) {
         // A block run again at a level whose tables it filled before finds its variables again.
         if (at_run_time && existing.level == level && existing.kind != VK_TextArray) return;
@@ -236,7 +236,7 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
 }
 
 LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
-    int level = variable_level();
+    int level = variable_level(session);
     LineNode* block = first;
     if (!at_run_time) {
         // The main script's compile sets level 0 up once; a script compiled later for
@@ -367,12 +367,12 @@ void check_name_collision(Session& session, int number, const char* text, int li
 
 // ---- lookup ----------------------------------------------------------------------------------
 
-int kind_of_reference(const char* text) {
+int kind_of_reference(Session& session, const char* text) {
     if (!text) return VK_None;
     std::string_view t(text);
     size_t close = t.find(']');
     std::string_view name = close == std::string_view::npos ? t : t.substr(0, close + 1);
-    Found f = lookup(name);
+    Found f = lookup(session, name);
     if (f.kind == VK_Text) {
         auto address = reinterpret_cast<uintptr_t>(text_at(f)->c_str());
         char buffer[16];
@@ -385,11 +385,11 @@ int kind_of_reference(const char* text) {
 
 const std::string& last_reference_address() { return g_address_text; }
 
-void variable_value_text(std::string& buffer) {
+void variable_value_text(Session& session, std::string& buffer) {
     size_t p = 0;
     while (p < buffer.size() && blank(buffer[p])) ++p;
     std::string name = word_at(buffer, p);
-    Found f = lookup(name, false);
+    Found f = lookup(session, name, false);
     if (f.kind == VK_None) return;
     buffer = value_text(f);
 }
@@ -399,7 +399,7 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
         size_t p = 0;
         while (p < name_text.size() && blank(name_text[p])) ++p;
         std::string name = word_at(name_text, p);
-        Found f = lookup(name, false);
+        Found f = lookup(session, name, false);
         if (f.kind == VK_None) return;
         std::string value = text;
         trim_leading(value);
@@ -435,10 +435,10 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
     });
 }
 
-bool find_number_variable(const std::string& name_text, int32_t*& value) {
+bool find_number_variable(Session& session, const std::string& name_text, int32_t*& value) {
     size_t p = 0;
     while (p < name_text.size() && blank(name_text[p])) ++p;
-    Found f = lookup(word_at(name_text, p), false);
+    Found f = lookup(session, word_at(name_text, p), false);
     if (f.kind != VK_Number) return false;
     value = number_at(f);
     return true;
@@ -476,7 +476,7 @@ void assign_line(Session& session, const char* line) {
             assign_array_in(session, slot, value, has_index ? &index : nullptr);
             return;
         }
-        Found f = lookup(name, false);
+        Found f = lookup(session, name, false);
         switch (f.kind) {
             case VK_Number:
                 number_value_in(session, value);
@@ -539,7 +539,7 @@ void set_text_array(int slot, const std::vector<std::string>& elements) {
 
 // ---- listing and release ---------------------------------------------------------------------
 
-std::vector<std::string> list_variables() {
+std::vector<std::string> list_variables(Session& session) {
     std::vector<std::string> out;
     char buffer[160];
     auto add = [&] { out.emplace_back(buffer); };
@@ -563,7 +563,7 @@ std::vector<std::string> list_variables() {
     add();
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-49.49s", "[WindowsDirectory]", pv.windows_directory.c_str());
     add();
-    int top = variable_level();
+    int top = variable_level(session);
     for (int level = 0; level <= top; ++level) {
         const LevelTables& t = g_level_tables[level];
         for (const auto& e : t.numbers) {

@@ -136,20 +136,20 @@ void check_name_collision(Session& session, int number, const char* text, int li
 // ---- lookup and values -----------------------------------------------------------------------
 // Kind 0..5 of the reference at the start of `text` (cut after its first "]"); searches
 // TextArrays, then levels 0 up to the call level (variable_level).
-int kind_of_reference(const char* text);
+int kind_of_reference(Session& session, const char* text);
 // The memory address text ("%04X:%04X") of the Text variable last found by kind_of_reference.
 const std::string& last_reference_address();
 // `buffer` starts with a variable name (leading blanks skipped, ends at the first blank);
 // replaced by the value as text. Unchanged when it names no variable.
-void variable_value_text(std::string& buffer);
+void variable_value_text(Session& session, std::string& buffer);
 // Stores `text` into the variable named by the first word of `name` (errors 84, 87, 88).
 void set_variable_from_text(Session& session, const std::string& name, const std::string& text);
 // Number variable access for commands (IncrementNumber...): false when no such Number.
-bool find_number_variable(const std::string& name, int32_t*& value);
+bool find_number_variable(Session& session, const std::string& name, int32_t*& value);
 // The handler for an assignment line (name ":=" value).
 void assign_line(Session& session, const char* line);
 // The variable listing of the script viewer.
-std::vector<std::string> list_variables();
+std::vector<std::string> list_variables(Session& session);
 // Frees everything (exit clean-up); hooks.h declares it too.
 void release_variable_store();
 // Forgets everything (tests).
@@ -222,16 +222,16 @@ std::vector<std::string> library_file_list(Session& session);
 bool text_file_value_form(Session& session, std::string& text);
 void full_path_search_status(Session& session, const std::string& directory);
 
-// The call level the store's variables are seen at (the interpreter's; 0 = main script): lookups
+// The call level the store's variables are seen at in a session (the interpreter's; 0 = main script): lookups
 // see levels 0 up to it, run-time DefineVariables blocks define at it. Start-up fills it in; left
 // empty it answers 0.
 struct BuiltinProviders {
-    int (*call_level)() = nullptr;
+    int (*call_level)(Session& session) = nullptr;
 };
 extern BuiltinProviders g_builtin_providers;
 
 // The call level through the table, kept to 0..kCallLevels - 1.
-int variable_level();
+int variable_level(Session& session);
 
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.
 bool directory_allowable(Session& session, const std::string& path);

@@ -25,7 +25,7 @@
 #include "core/node.h"
 #include "core/report.h"
 #include "core/session.h"
-#include "interp/control.h"
+#include "interp/interpreter.h"
 #include "pack.h"
 #include "platform/host.h"
 #include "script/compile.h"
@@ -274,9 +274,9 @@ class ScriptCheck {
     void run_engine() {
         reset_compile_state(session_);
         reset_variable_store();
-        g_control.call_level = 0;
+        session_.state<InterpState>().control.call_level = 0;
         session_.run.compile_error_count = 0;
-        g_current_script_slot = 0;
+        session_.current_script_slot = 0;
         g_startup.block_keyword_warning = 0;
         g_startup.no_direct_video = 1;
         session_.set_port<CompileReports>(std::make_unique<Reports>(*this));
@@ -337,7 +337,7 @@ class ScriptCheck {
     void release() {
         release_script_list(session_.state<ScriptState>().reader.head);
         session_.state<ScriptState>().reader = ReaderState{};
-        g_script_table[0].head = nullptr;
+        session_.script_table[0].head = nullptr;
         reset_compile_state(session_);
         reset_variable_store();
     }
@@ -443,11 +443,11 @@ class ScriptCheck {
 
     static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-    static bool known(const std::string& ref, const std::set<std::string>& defined) {
+    bool known(const std::string& ref, const std::set<std::string>& defined) {
         if (defined.count(ascii_upper(ref))) return true;
         if (starts_with_nocase(ref.c_str(), "[Point")) return true;
         if (find_keyword(ref.c_str(), ref.size()) != 0) return true;
-        return kind_of_reference(ref.c_str()) != 0;
+        return kind_of_reference(session_, ref.c_str()) != 0;
     }
 
     // ---- output --------------------------------------------------------------------------------

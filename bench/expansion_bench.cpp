@@ -26,6 +26,7 @@ void set_up() {
     Session& session = bench_session();
     use_engine_modules(session);     // the rows of built-in values and condition words
     create_sysinfo_state(session);   // the machine facts the condition words read
+    create_vars_state(session);      // the store the expansions read
     register_line_variables(session, "[Number1] [String1] [Dir1] [YesOrNo1]", 1);
     static char l0[] = "DefineVariables", l1[] = "Text [Title] := Quill Product", l2[] = "EndDefineVariables";
     static LineNode n2{l2}, n1{l1}, n0{l0};

@@ -58,7 +58,6 @@ void BM_EngineWhileLoop(benchmark::State& state) {
     register_subsystems();
     Session session;
     create_session_states(session);   // the command rows the loop's keywords run through
-    reset_variable_store();
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);
     define_variables(session, &nodes.front(), false);
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "../tests/test_support.h"
 #include "core/report.h"
 #include "patch/patch.h"
+#include "vars/vars.h"
 #include "core/session.h"
 
 namespace {
@@ -119,6 +120,7 @@ void BM_ApplyPatch10MB(benchmark::State& state) {
     test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + drive, "--floppy=A:", "--exec=off"});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(f.old_path, drive + "/OLD.BIN", fs::copy_options::overwrite_existing);

@@ -29,11 +29,12 @@ void read_and_compile(benchmark::State& state) {
     host::set_exit_interceptor([](int code) { throw Exit{code}; });
     const std::string text = sample_script(static_cast<int>(state.range(0)));
     Session session;
+    create_vars_state(session);
     create_script_state(session);
     session.set_port<CompileReports>(std::make_unique<NoReports>());
     for (auto _ : state) {
         reset_compile_state(session);
-        reset_variable_store();
+        create_vars_state(session);
         read_script_memory(session, text.data(), text.size(), 0, static_cast<uint32_t>(text.size()), false, false);
         compile_loaded_script(session, session.state<ScriptState>().reader.head);
         benchmark::DoNotOptimize(session.state<ScriptState>().reader.head);

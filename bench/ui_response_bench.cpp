@@ -35,7 +35,7 @@ void start(Session& session, const std::string& keys) {
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     reset_ui_for_tests();
-    g_builtin_state.escaped = false;
+    vars_state(session).builtin_state.escaped = false;
     g_windows.pending_title.clear();
     create_session_states(session);
     start_windowing(session);
@@ -91,6 +91,7 @@ void BM_Menu255(benchmark::State& state, std::string keys) {
     keys += "{Enter}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
         start(session, keys);
@@ -111,6 +112,7 @@ void BM_Viewer2000(benchmark::State& state, std::string keys) {
     keys += "{Esc}";
     const int n = count_keys(keys);
     Session session;
+    create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
         start(session, keys);

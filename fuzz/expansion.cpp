@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 700 || size < 1) return 0;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        g_expansion_override = data[0] & 1;
+        vars_state(session).expansion_override = data[0] & 1;
         switch ((data[0] >> 1) % 4) {
             case 0: expand_text(session, text); break;
             case 1: expand_segment(session, text, true); break;

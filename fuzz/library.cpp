@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_startup.engine_directory = "C:\\";
     g_install_mode = 0;
     session.settings.replacement_inquiry = false;
-    g_predefined.installation_directory = "C:\\OUT";
-    g_predefined.installation_drive = 'C';
-    g_predefined.installation_directory_set = true;
+    vars_state(session).predefined.installation_directory = "C:\\OUT";
+    vars_state(session).predefined.installation_drive = 'C';
+    vars_state(session).predefined.installation_directory_set = true;
     try {
         load_library(session);
         uint32_t sum = 0;

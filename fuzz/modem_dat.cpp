@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_display.windows_open = false;
     initialise_screen(session);
     g_startup.engine_directory_fixed = "C:\\";
-    reset_modem_settings(session.state<ModemState>());
+    reset_modem_settings(session);
     try {
         cmd_PromptForModemType(session, session.line);
     } catch (const fuzz_support::Ended&) {

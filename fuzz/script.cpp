@@ -23,6 +23,7 @@ struct NoReports final : CompileReports {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session;
+    create_vars_state(session);
     create_script_state(session);
     session.set_port<CompileReports>(std::make_unique<NoReports>());
     static bool ready = [] {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     reset_compile_state(session);
-    reset_variable_store();
+
     session.run.compile_error_count = 0;
     g_startup.block_keyword_warning = options & 2;
     g_startup.no_direct_video = options & 4;

@@ -35,6 +35,7 @@ TEST_F(Modules, EachSessionLooksNamesUpInItsOwnModules) {
     test_support::TestSession engine;   // the engine's modules
     Session own;
     own.use_modules(kOwnTable);
+    create_vars_state(own);   // the store the expansion works in
 
     EXPECT_EQ(own.modules().handler(TK_Beep), &beep_elsewhere);
     EXPECT_EQ(own.modules().flags(TK_Beep), CMD_EXPANDS_ITSELF);

@@ -61,7 +61,6 @@ TEST_F(CoreRunFacts, TheWayOutTakesTheSessionsExitCode) {
 
 TEST_F(CoreRunFacts, EachRunKeepsItsOwnSettingsAndFacts) {
     interp_test::start_headless_host();
-    interp_test::reset_interpreter_state();
     interp_test::Script changed{
         "SetSound OFF",
         "SetRetryCountTo 7",

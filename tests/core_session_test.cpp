@@ -71,7 +71,6 @@ class SessionRuns : public ::testing::Test {
 protected:
     void SetUp() override {
         interp_test::start_headless_host({"--exec=off"});
-        interp_test::reset_interpreter_state();
         for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override { test_support::stop_host(); }

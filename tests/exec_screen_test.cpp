@@ -35,7 +35,6 @@ protected:
     // attribute 0x4E.
     void start(const std::string& keys, Session& session) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
-        interp_test::reset_interpreter_state();
         reset_ui_for_tests();
         ui_test::load_english();
         initialise_screen(session);

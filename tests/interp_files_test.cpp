@@ -26,7 +26,6 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = fs::canonical(tmpl);
         interp_test::start_headless_host({"--drive=C:" + root_.string()});
-        interp_test::reset_interpreter_state();
     }
     void TearDown() override {
         test_support::stop_host();

@@ -26,7 +26,6 @@ namespace {
 
 using interp_test::Script;
 using interp_test::start_headless_host;
-using interp_test::reset_interpreter_state;
 
 class InterpFlow : public ::testing::Test {
 protected:
@@ -34,7 +33,6 @@ protected:
         // Headless with an empty key script: nothing touches the terminal, and a run that
         // ends the program or waits for a key ends the test instead.
         start_headless_host();
-        reset_interpreter_state();
         for (int i = 1; i <= 9; ++i) g_startup.command_line[i].assign(1, 'A');
     }
     void TearDown() override {
@@ -351,15 +349,15 @@ TEST_F(InterpFlow, PredefinedAssignments) {
     };
     s.run();
     EXPECT_EQ(s.session.run.exit_code, 44);
-    EXPECT_EQ(g_predefined.boot_drive, 'D');
-    EXPECT_EQ(g_predefined.install_from_drive, 'E');
-    EXPECT_EQ(g_predefined.install_from_directory, "E:\\");
+    EXPECT_EQ(vars_state(s.session).predefined.boot_drive, 'D');
+    EXPECT_EQ(vars_state(s.session).predefined.install_from_drive, 'E');
+    EXPECT_EQ(vars_state(s.session).predefined.install_from_directory, "E:\\");
     EXPECT_EQ(g_startup.command_line[2], "one two three");
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\SUB");
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
-    EXPECT_TRUE(g_predefined.installation_directory_set);
-    EXPECT_EQ(g_predefined.additional_space_required, 15);
-    EXPECT_EQ(g_predefined.windows_directory, "C:\\WINDOWS");
+    EXPECT_EQ(vars_state(s.session).predefined.installation_directory, "C:\\APP\\SUB");
+    EXPECT_EQ(vars_state(s.session).predefined.installation_drive, 'C');
+    EXPECT_TRUE(vars_state(s.session).predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(s.session).predefined.additional_space_required, 15);
+    EXPECT_EQ(vars_state(s.session).predefined.windows_directory, "C:\\WINDOWS");
 }
 
 TEST_F(InterpFlow, KeyProceduresRunBetweenLines) {
@@ -427,10 +425,10 @@ TEST_F(InterpFlow, PrepareLineExpandsAndRecordsArguments) {
     prepare_line(session, line, n);
     EXPECT_STREQ(argument_rest(line, 1), "[String1] = Hello");
     n = n->next->next;
-    g_builtin_state.escaped = true;
+    vars_state(session).builtin_state.escaped = true;
     prepare_line(session, line, n);  // menus, dialogs and prompts start with the escaped flag clear
-    EXPECT_FALSE(g_builtin_state.escaped);
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
 }
 
 TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {

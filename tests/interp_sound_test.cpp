@@ -25,7 +25,6 @@ protected:
     test_support::TestSession session;   // the run the lines are walked in, with the recording ports
     void SetUp() override {
         interp_test::start_headless_host();
-        interp_test::reset_interpreter_state();
         sysinfo::set_answers_for_tests(session, &ports_);
     }
     void TearDown() override {

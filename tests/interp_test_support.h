@@ -107,8 +107,4 @@ inline void start_headless_host(const std::vector<std::string>& options = {}) {
     test_support::start_host(std::move(args));
 }
 
-inline void reset_interpreter_state() {
-    reset_variable_store();
-}
-
 }  // namespace interp_test

@@ -58,7 +58,6 @@ protected:
                                   "C/LIB.PVL").code,
                   0);
         start_headless_host({"--drive=C:" + product.c});
-        reset_interpreter_state();
         reset_library_state(session);
         g_startup.library_name = "C:\\LIB.PVL";
         g_install_mode = 0;
@@ -131,7 +130,6 @@ TEST(LibraryVolumes, SpanningReadAndDiskNumbers) {
         std::filesystem::copy_file(p.tmp / ("vol/DISK" + std::to_string(n) + "/" + name), p.c + "/" + name);
     }
     start_headless_host({"--drive=C:" + p.c});
-    reset_interpreter_state();
     reset_library_state(session);
     g_startup.library_name = "C:\\PROD.001";
     load_library(session);
@@ -176,7 +174,6 @@ TEST(LibraryWindow, OutOfOrderAccessPagesOnlyForPasses) {
     }
     ASSERT_EQ(p.library(manifest, "C/LIB.PVL").code, 0);
     start_headless_host({"--drive=C:" + p.c});
-    reset_interpreter_state();
     reset_library_state(session);
     g_startup.library_name = "C:\\LIB.PVL";
     load_library(session);

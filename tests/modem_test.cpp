@@ -8,6 +8,7 @@
 
 #include "library_support.h"
 #include "modem/modem.h"
+#include "test_support.h"
 
 using namespace library_test;
 
@@ -225,15 +226,15 @@ TEST(ModemRecord, MenuLineIsAlways55Characters) {
 }
 
 TEST(ModemRecord, FlowControlFlagFromAnyByteOfFc) {
-    ModemState modem;
+    test_support::TestSession session;
     for (int k = 0; k < 3; ++k) {
-        reset_modem_settings(modem);
+        reset_modem_settings(session);
         std::string r(kModemRecordSize, '\0');
         r[293 + k] = '\x80';
-        apply_modem_record(modem, reinterpret_cast<const uint8_t*>(r.data()));
-        EXPECT_TRUE(g_builtin_state.modem_use_flow_control) << k;
+        apply_modem_record(session, reinterpret_cast<const uint8_t*>(r.data()));
+        EXPECT_TRUE(vars_state(session).builtin_state.modem_use_flow_control) << k;
     }
-    reset_modem_settings(modem);
+    reset_modem_settings(session);
 }
 
 // ---- the builder ---------------------------------------------------------------------------------

@@ -60,7 +60,7 @@ protected:
         test_support::start_host(args);
         ui_test::load_english();
         g_display.windows_open = false;
-        g_builtin_state.bak_backup_mode = false;
+        vars_state(session).builtin_state.bak_backup_mode = false;
         set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
     }
     void SetUp() override { start(); }
@@ -235,7 +235,7 @@ TEST_F(PatchApply, SequentialBackupNamesAllTakenRefuseThePatch) {
 }
 
 TEST_F(PatchApply, NoFreeBackupNameRefusesThePatch) {
-    g_builtin_state.bak_backup_mode = true;
+    vars_state(session).builtin_state.bak_backup_mode = true;
     spit(file("PROG.BAK"), "kept");
     EXPECT_EQ(apply(header() + record(10, "xyz", 12)), 0);
     EXPECT_EQ(outcome, PO_BackupFailed);

@@ -135,14 +135,14 @@ TEST_F(CompileTest, CaseLabelValues) {
 }
 
 TEST_F(CompileTest, DirectivesAndSystemFileMask) {
-    g_directory_checking = false;
+    vars_state(session).directory_checking = false;
     session.state<ScriptState>().delay_screen_draw = false;
     ASSERT_EQ(compile({"DirectoryAssignmentChecking", "DelayScreenDraw", "TestMode", "ModifyConfigSys",
                        "DEVICE=X", "EndModifyConfigSys", "ModifyStartupCmd", "EndModifyStartupCmd"}),
               -1);
     EXPECT_EQ(list()[0]->token, TK_Nothing);
     EXPECT_EQ(list()[1]->token, TK_DelayScreenDraw);
-    EXPECT_TRUE(g_directory_checking);
+    EXPECT_TRUE(vars_state(session).directory_checking);
     EXPECT_TRUE(session.state<ScriptState>().delay_screen_draw);
     EXPECT_TRUE(session.state<ScriptState>().test_mode);
     EXPECT_EQ(found.system_files, 0x06);
@@ -151,7 +151,7 @@ TEST_F(CompileTest, DirectivesAndSystemFileMask) {
     reset_compile_state(session);
     ASSERT_EQ(compile({"QueFiles", "TestMode", "EndQueFiles"}), -1);
     EXPECT_FALSE(session.state<ScriptState>().test_mode);
-    g_directory_checking = false;
+    vars_state(session).directory_checking = false;
     session.state<ScriptState>().delay_screen_draw = false;
 }
 
@@ -224,7 +224,7 @@ TEST_F(CompileTest, ErrorsWithTheirLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_compile_state(session);
-        reset_variable_store();
+        create_vars_state(session);
         reports.clear();
         session.run.exit_code = 31;
         testing::internal::CaptureStdout();
@@ -248,7 +248,7 @@ TEST_F(CompileTest, NameClashesEndAtOnce) {
     };
     for (const auto& c : cases) {
         reset_compile_state(session);
-        reset_variable_store();
+        create_vars_state(session);
         reports.clear();
         testing::internal::CaptureStdout();
         int code = compile(c.lines);
@@ -301,7 +301,7 @@ TEST_F(CompileTest, TimeGrowsLinearlyWithTheScript) {
     const std::string small_text = sample_script(10000), large_text = sample_script(100000);
     auto once = [&](const std::string& text, int lines) {
         reset_compile_state(session);
-        reset_variable_store();
+        create_vars_state(session);
         auto t0 = std::chrono::steady_clock::now();
         read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
         EXPECT_EQ(exit_code_of([&] { compile_loaded_script(session, session.state<ScriptState>().reader.head); }), -1);
@@ -335,7 +335,7 @@ TEST_F(CompileTest, ProgressDisplayThroughThePass) {
     for (const char* last : {"EndScript", "SoLong"}) {
         std::string text = sample_script(1000) + last + "\r\n";
         reset_compile_state(session);
-        reset_variable_store();
+        create_vars_state(session);
         testing::internal::CaptureStdout();
         read(text);
         int code = exit_code_of([&] { compile_script(session, session.state<ScriptState>().reader.head); });
@@ -348,7 +348,7 @@ TEST_F(CompileTest, ProgressDisplayThroughThePass) {
     }
     std::string bad = sample_script(1000) + "Frobnicate\r\n";
     reset_compile_state(session);
-    reset_variable_store();
+    create_vars_state(session);
     testing::internal::CaptureStdout();
     read(bad);
     int code = exit_code_of([&] { compile_script(session, session.state<ScriptState>().reader.head); });

@@ -282,14 +282,14 @@ TEST_F(ReaderTest, ReadsIntoTheCurrentSlotAndRegistersVariables) {
     session.current_script_slot = 3;
     read(crlf({"[Number4] := 1", "[String7] := x"}));
     EXPECT_EQ(session.script_table[3].head, session.state<ScriptState>().reader.head);
-    EXPECT_EQ(g_numbered_register.total, 2);
+    EXPECT_EQ(vars_state(session).numbered_register.total, 2);
     session.script_table[3].head = nullptr;
     release_script_list(session.state<ScriptState>().reader.head);
 
-    reset_variable_store();
+    create_vars_state(session);
     std::string text = crlf({"[Number4] := 1"});
     read_script_memory(session, text.data(), text.size(), 0, (uint32_t)text.size(), false, false);
-    EXPECT_EQ(g_numbered_register.total, 0);
+    EXPECT_EQ(vars_state(session).numbered_register.total, 0);
     session.script_table[3].head = nullptr;
 }
 

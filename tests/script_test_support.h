@@ -32,7 +32,6 @@ protected:
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text="});
         reset_compile_state(session);
-        reset_variable_store();
         g_startup.no_direct_video = 0;
         g_startup.direct_video = 1;
         g_startup.block_keyword_warning = 0;
@@ -48,7 +47,6 @@ protected:
         session.state<ScriptState>().reader = ReaderState{};
         session.script_table[0].head = nullptr;
         reset_compile_state(session);
-        reset_variable_store();
         test_support::stop_host();
     }
 

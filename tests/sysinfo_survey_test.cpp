@@ -108,30 +108,30 @@ TEST_F(SysinfoTest, WindowsDirectoryFromThePath) {
     spit(tmp + "/c/WIN31/WIN.INI", "[windows]\r\n");
     start({"--env=PATH=C:\\DOS;C:\\WIN31"});
     survey_machine(session);
-    EXPECT_EQ(g_predefined.windows_directory, "C:\\WIN31\\");
+    EXPECT_EQ(vars_state(session).predefined.windows_directory, "C:\\WIN31\\");
 
     start();  // PATH=C:\ holds no WIN.INI
-    g_predefined.windows_directory = "stale";
+    vars_state(session).predefined.windows_directory = "stale";
     survey_machine(session);
-    EXPECT_EQ(g_predefined.windows_directory, "");
+    EXPECT_EQ(vars_state(session).predefined.windows_directory, "");
 
     // An empty floppy on the PATH is passed without a prompt.
     start({"--floppy=B:", "--env=PATH=B:\\;C:\\WIN31"});
     survey_machine(session);
-    EXPECT_EQ(g_predefined.windows_directory, "C:\\WIN31\\");
+    EXPECT_EQ(vars_state(session).predefined.windows_directory, "C:\\WIN31\\");
     EXPECT_EQ(session.critical.box_allowed, 1);
 }
 
 TEST_F(SysinfoTest, BootDrive) {
     start({"--machine=boot-drive=D"});
     survey_machine(session);
-    EXPECT_EQ(g_predefined.boot_drive, 'D');
+    EXPECT_EQ(vars_state(session).predefined.boot_drive, 'D');
     start({"--machine=dos=3.30", "--env=COMSPEC=e:\\command.com"});
     survey_machine(session);
-    EXPECT_EQ(g_predefined.boot_drive, 'E');
+    EXPECT_EQ(vars_state(session).predefined.boot_drive, 'E');
     start();
     survey_machine(session);
-    EXPECT_EQ(g_predefined.boot_drive, 'C');
+    EXPECT_EQ(vars_state(session).predefined.boot_drive, 'C');
 }
 
 TEST_F(SysinfoTest, SurveyProgressTexts) {

@@ -111,7 +111,7 @@ TEST_F(UiBoxes, YesNoAnswers) {
         g_prompts.allow_escape = c.allow_escape;
         auto before = all_cells();
         EXPECT_EQ(yes_no_box(session, -1, -1, "NONE", {"Install now?"}), c.answer) << c.keys;
-        EXPECT_EQ(g_builtin_state.escaped, c.escaped) << c.keys;
+        EXPECT_EQ(vars_state(session).builtin_state.escaped, c.escaped) << c.keys;
         EXPECT_EQ(all_cells(), before) << c.keys;
         EXPECT_EQ(window_count(), 0);
         expect_keys_used_up();
@@ -226,11 +226,11 @@ TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
 TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
     start("{Esc}");
     press_a_key_box(session, -1, -1, "NONE", {"x"});
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
     start("{Esc}");
     g_prompts.allow_escape = true;
     press_a_key_box(session, -1, -1, "NONE", {"x"});
-    EXPECT_TRUE(g_builtin_state.escaped);
+    EXPECT_TRUE(vars_state(session).builtin_state.escaped);
 }
 
 // What the key filter saw while a box waited: the popup attribute and the box's own.
@@ -330,7 +330,7 @@ TEST_F(UiBoxes, ScrollingViewerPaging) {
     auto before = all_cells();
     scrolling_viewer(session, -1, -1, "NONE", lines, 0);
     EXPECT_EQ(all_cells(), before);
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 9u);
     auto first_shown = [&](const std::vector<std::string>& s) {

@@ -45,13 +45,11 @@ protected:
 
     void TearDown() override {
         ScreenTest::TearDown();
-        reset_variable_store();
-        g_predefined = PredefinedValues{};
     }
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
         ScreenTest::start(session, keys, options);
         // Numbered variables of every kind.
-        reset_variable_store();
+        create_vars_state(session);
         session.state<InterpState>().control.call_level = 0;
         vars = block({"[Number1] [Dir1] [Dir2] [String1] [YesOrNo1]", "x"}, TK_Nothing, TK_Nothing);
         register_line_variables(session, vars.head()->text, 1);
@@ -115,7 +113,7 @@ TEST_F(UiDialog, LineEditorFieldAndEscape) {
     buffer = "x";
     EXPECT_FALSE(input_line(session, -1, -1, "NONE", {"Prompt"}, buffer, 8, false));
     EXPECT_EQ(buffer, "");
-    EXPECT_TRUE(g_builtin_state.escaped);
+    EXPECT_TRUE(vars_state(session).builtin_state.escaped);
 }
 
 TEST_F(UiDialog, PasswordModeShowsDots) {
@@ -263,8 +261,8 @@ TEST_F(UiDialog, InstallationDirectoryInput) {
     start("C:APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}C:\\APP\\DATA{Enter}");
     Block b = block({"Dialog [InstallationDirectory]", "Where to?", "EndDialog"}, TK_Dialog, TK_EndDialog);
     run_block(b);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\DATA");
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP\\DATA");
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     bool told = false;
     for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(106).substr(0, 20));
     EXPECT_TRUE(told);
@@ -361,7 +359,7 @@ TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
                     TK_Dialog, TK_EndDialog);
     run_block(b);
     EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, yes_char()));
-    EXPECT_EQ(g_builtin_state.active_button, " Cancel ");
+    EXPECT_EQ(vars_state(session).builtin_state.active_button, " Cancel ");
     auto s = snapshots();
     EXPECT_TRUE(contains(s[1], "(\u2022)"));   // the mark 0x07
     EXPECT_TRUE(contains(s[2], "<OK>"));       // focused: the blanks become the brackets

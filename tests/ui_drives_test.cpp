@@ -46,14 +46,14 @@ protected:
     }
     void TearDown() override {
         ScreenTest::TearDown();
-        g_predefined = PredefinedValues{};
+        vars_state(session).predefined = PredefinedValues{};
         g_drive_options = 0;
         host::reset_for_tests();
         fs::remove_all(root);
     }
     // Drive C: and floppy A: under root (C: with 4,000,000 bytes free), then `options`.
     void start(const std::string& keys, std::vector<std::string> options = {}) {
-        g_predefined = PredefinedValues{};
+        vars_state(session).predefined = PredefinedValues{};
         g_drive_options = 0;
         options.insert(options.begin(),
                        {"--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"});
@@ -84,49 +84,49 @@ TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
     fixed.present = true;
     fixed.type = DT_FIXED;
     fixed.free = 4000000;
-    std::string item = drive_menu_item('C', fixed, 5000000);
+    std::string item = drive_menu_item(session, 'C', fixed, 5000000);
     EXPECT_EQ(item, "C:  " + fetch_message_line(103) + "  " + fetch_message_line(105, {"4,000,000"}) + "\xFF");
     g_drive_options = DO_NO_GRAY;
-    EXPECT_EQ(drive_menu_item('C', fixed, 5000000).back(), ')');
+    EXPECT_EQ(drive_menu_item(session, 'C', fixed, 5000000).back(), ')');
     g_drive_options = DO_SHOW_ADEQUATE;
-    EXPECT_EQ(drive_menu_item('C', fixed, 5000000), "");
+    EXPECT_EQ(drive_menu_item(session, 'C', fixed, 5000000), "");
     g_drive_options = 0;
-    EXPECT_EQ(drive_menu_item('C', fixed, 1000).back(), ')');  // enough space: not dimmed
+    EXPECT_EQ(drive_menu_item(session, 'C', fixed, 1000).back(), ')');  // enough space: not dimmed
 
     DriveFacts floppy;
     floppy.present = true;
     floppy.type = DT_REMOVABLE;
-    EXPECT_EQ(drive_menu_item('A', floppy, 5000000), "A:  " + fetch_message_line(104));
+    EXPECT_EQ(drive_menu_item(session, 'A', floppy, 5000000), "A:  " + fetch_message_line(104));
     g_drive_options = DO_REQUIRE_FIXED;
-    EXPECT_EQ(drive_menu_item('A', floppy, 0), "");
+    EXPECT_EQ(drive_menu_item(session, 'A', floppy, 0), "");
     g_drive_options = 0;
     DriveFacts cd = fixed;
     cd.cdrom = true;
-    EXPECT_EQ(drive_menu_item('D', cd, 0), "");
+    EXPECT_EQ(drive_menu_item(session, 'D', cd, 0), "");
     g_drive_options = DO_ALLOW_CDROM;
-    EXPECT_NE(drive_menu_item('D', cd, 0), "");
+    EXPECT_NE(drive_menu_item(session, 'D', cd, 0), "");
 }
 
 TEST_F(UiDrives, RequireFixedWithOneFixedDriveAsksNothing) {
     start("");
     g_drive_options = DO_REQUIRE_FIXED;
-    g_predefined.installation_directory = "D:\\APP";
+    vars_state(session).predefined.installation_directory = "D:\\APP";
     determine_installation_drive(session, 0, -1, 3);
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP");
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP");
     EXPECT_EQ(g_drive_options, DO_REQUIRE_FIXED);  // kept for the next command
 
     start("");
     g_drive_options = DO_REQUIRE_FIXED;
     determine_installation_drive(session, 0, -1, 3);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\");
 }
 
 TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
     start("{Enter}");
     g_drive_options = DO_REQUIRE_FIXED | DO_ALLOW_SINGLE;
     determine_installation_drive(session, 0, -1, 3);
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     EXPECT_EQ(g_drive_options, 0);
     std::string s = screens();
     EXPECT_NE(s.find("SELECT A DRIVE FOR INSTALLATION"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
 TEST_F(UiDrives, MenuWithTwoDrivesAndTypeAhead) {
     start("c{Enter}");
     determine_installation_drive(session, 0, -1, 3);
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     std::string s = screens();
     EXPECT_NE(s.find("A:  " + fetch_message_line(104)), std::string::npos);
 }
@@ -147,9 +147,9 @@ TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
     std::string clear = "{Home}" + std::string() + "{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}";
     start("C:\\MY DIR{Enter} " + clear + "C:\\SUPERPROG{Enter} " + clear + "C:\\APP\\DATA.1{Enter}");
     determine_installation_directory(session, "", 0, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\APP\\DATA.1");
-    EXPECT_EQ(g_predefined.installation_drive, 'C');
-    EXPECT_TRUE(g_predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP\\DATA.1");
+    EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
+    EXPECT_TRUE(vars_state(session).predefined.installation_directory_set);
     EXPECT_TRUE(fs::is_directory(root + "/c/APP/DATA.1"));
     std::string s = screens();
     EXPECT_NE(s.find("PLEASE CHOOSE YOUR INSTALLATION DIRECTORY"), std::string::npos);
@@ -160,7 +160,7 @@ TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
     start("A:\\APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}{Del}C:\\OK{Enter}");
     g_drive_options = DO_REQUIRE_FIXED | DO_NO_CREATE;
     determine_installation_directory(session, "", 0, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\OK");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\OK");
     EXPECT_FALSE(fs::exists(root + "/c/OK"));  // NoCreate
     EXPECT_NE(screens().find(fetch_message_line(13)), std::string::npos);
 }
@@ -168,7 +168,7 @@ TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
 TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
     start("N:\\NET{Enter}" + std::string(1, yes_char()), {"--network=N:" + root + "/n", "--free=N:9000000"});
     determine_installation_directory(session, "", 1000, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "N:\\NET");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "N:\\NET");
     EXPECT_NE(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
     EXPECT_FALSE(fs::exists(root + "/n/NET/AMMAGATL.EDZ"));
     EXPECT_TRUE(fs::is_directory(root + "/n/NET"));
@@ -176,24 +176,24 @@ TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
     start("N:\\NET2{Enter}", {"--network=N:" + root + "/n", "--free=N:9000000"});
     g_drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
     determine_installation_directory(session, "", 1000, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "N:\\NET2");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "N:\\NET2");
     EXPECT_EQ(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
 }
 
 TEST_F(UiDrives, InsufficientSpaceAsksToContinue) {
     start("C:\\BIG{Enter}" + std::string(1, yes_char()));
     determine_installation_directory(session, "", 5000000, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\BIG");
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\BIG");
     EXPECT_NE(screens().find(fetch_message_line(18, {"C"})), std::string::npos);
 }
 
 TEST_F(UiDrives, EscapeLeavesTheDirectory) {
     start("{Esc}");
     g_prompts.allow_escape = true;
-    g_predefined.installation_directory = "C:\\KEEP";
+    vars_state(session).predefined.installation_directory = "C:\\KEEP";
     determine_installation_directory(session, "", 0, -1, 8);
-    EXPECT_EQ(g_predefined.installation_directory, "C:\\KEEP");
-    EXPECT_FALSE(g_predefined.installation_directory_set);
+    EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\KEEP");
+    EXPECT_FALSE(vars_state(session).predefined.installation_directory_set);
 }
 
 }  // namespace

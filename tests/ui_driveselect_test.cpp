@@ -242,22 +242,22 @@ TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {
     EXPECT_EQ(drive_facts(session, 'A').type, DT_REMOVABLE);
 
     g_drive_options = 0;
-    std::string item = drive_menu_item('C', c, 5000000);
+    std::string item = drive_menu_item(session, 'C', c, 5000000);
     ASSERT_FALSE(item.empty());
     EXPECT_EQ(item.back(), '\xFF');
-    EXPECT_NE(drive_menu_item('D', drive_facts(session, 'D'), 5000000).back(), '\xFF');
-    EXPECT_NE(drive_menu_item('A', drive_facts(session, 'A'), 5000000).back(), '\xFF');  // removable: never dimmed
-    EXPECT_EQ(drive_menu_item('S', drive_facts(session, 'S'), 0), "");                   // CD-ROM without AllowCDROM
+    EXPECT_NE(drive_menu_item(session, 'D', drive_facts(session, 'D'), 5000000).back(), '\xFF');
+    EXPECT_NE(drive_menu_item(session, 'A', drive_facts(session, 'A'), 5000000).back(), '\xFF');  // removable: never dimmed
+    EXPECT_EQ(drive_menu_item(session, 'S', drive_facts(session, 'S'), 0), "");                   // CD-ROM without AllowCDROM
     g_drive_options = DO_ALLOW_CDROM;
-    EXPECT_NE(drive_menu_item('S', drive_facts(session, 'S'), 0), "");
+    EXPECT_NE(drive_menu_item(session, 'S', drive_facts(session, 'S'), 0), "");
     g_drive_options = DO_NO_GRAY;
-    EXPECT_NE(drive_menu_item('C', c, 5000000).back(), '\xFF');
+    EXPECT_NE(drive_menu_item(session, 'C', c, 5000000).back(), '\xFF');
     g_drive_options = DO_SHOW_ADEQUATE;
-    EXPECT_EQ(drive_menu_item('C', c, 5000000), "");
-    EXPECT_NE(drive_menu_item('D', drive_facts(session, 'D'), 5000000), "");
+    EXPECT_EQ(drive_menu_item(session, 'C', c, 5000000), "");
+    EXPECT_NE(drive_menu_item(session, 'D', drive_facts(session, 'D'), 5000000), "");
     g_drive_options = DO_REQUIRE_NETWORK;
-    EXPECT_EQ(drive_menu_item('D', drive_facts(session, 'D'), 0), "");
-    EXPECT_NE(drive_menu_item('N', drive_facts(session, 'N'), 0), "");
+    EXPECT_EQ(drive_menu_item(session, 'D', drive_facts(session, 'D'), 0), "");
+    EXPECT_NE(drive_menu_item(session, 'N', drive_facts(session, 'N'), 0), "");
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(UiMenu, EndPutsTheLastPageOnTop) {
     EXPECT_FALSE(contains(s, "Item 104"));
     EXPECT_TRUE(contains(s, "\u2191"));
     EXPECT_EQ(std::vector<uint16_t>(host::screen_cells(), host::screen_cells() + 2000), before);
-    EXPECT_EQ(g_builtin_state.choice_text, "Item 105");
+    EXPECT_EQ(vars_state(session).builtin_state.choice_text, "Item 105");
 }
 
 TEST_F(UiMenu, MovingKeys) {
@@ -131,12 +131,12 @@ TEST_F(UiMenu, TypeAheadStepsThroughMatches) {
 TEST_F(UiMenu, EscapeAndCtrlX) {
     start("{Esc}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 2);
-    EXPECT_FALSE(g_builtin_state.escaped);
+    EXPECT_FALSE(vars_state(session).builtin_state.escaped);
     start("{Esc}");
     g_prompts.allow_escape = true;
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 255);
-    EXPECT_TRUE(g_builtin_state.escaped);
-    EXPECT_EQ(g_builtin_state.choice_text, "");
+    EXPECT_TRUE(vars_state(session).builtin_state.escaped);
+    EXPECT_EQ(vars_state(session).builtin_state.choice_text, "");
     start("{Ctrl-X}" + no() + "{Down}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 1), 2);
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(26).substr(3)));
@@ -180,7 +180,7 @@ TEST_F(UiMenu, MultipleSelection) {
     start("{Enter}" + yes());
     std::memset(selection, 0, sizeof selection);
     EXPECT_EQ(run_menu(session, numbered(4), o, selection), 0);
-    EXPECT_EQ(g_builtin_state.choice_text, "");
+    EXPECT_EQ(vars_state(session).builtin_state.choice_text, "");
     EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(36)));
     // No returns to the menu; the marks then end it.
     start("{Enter}" + no() + " {Enter}");
@@ -251,7 +251,7 @@ TEST_F(UiMenu, DescriptionBoxes) {
 TEST_F(UiMenu, ChosenTextLosesBoxCharacters) {
     start("{Enter}");
     show_menu(session, -1, -1, "NONE", items({"\xC4\xC4 Drive C: \xB3 fixed"}), 1);
-    EXPECT_EQ(g_builtin_state.choice_text, " Drive C:  fixed");
+    EXPECT_EQ(vars_state(session).builtin_state.choice_text, " Drive C:  fixed");
 }
 
 TEST_F(UiMenu, OptionWords) {
@@ -304,7 +304,7 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     cmd_GetMenuChoice(session, session.line);
     EXPECT_EQ(session.node, b.last());
     EXPECT_EQ(g_menu_chosen, 2);
-    EXPECT_EQ(g_builtin_state.choice_text, "Minimal");
+    EXPECT_EQ(vars_state(session).builtin_state.choice_text, "Minimal");
     EXPECT_EQ(session.state<InterpState>().control.choice_table[2], 1);
     EXPECT_EQ(session.state<InterpState>().control.choice_table[7], 0);  // cleared before the menu
     EXPECT_TRUE(g_windows.pending_title.empty());

@@ -95,7 +95,7 @@ protected:
         reset_ui_for_tests();
         g_prompts = PromptSettings{};
         session.settings = EngineSettings{};
-        g_builtin_state.escaped = false;
+        vars_state(session).builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing(session);
     }

@@ -95,14 +95,13 @@ inline Block block(const std::vector<std::string>& lines, int open, int close) {
 class ScreenTest : public ::testing::Test {
 protected:
     // `name` makes the log's file name, one a test program and fixture.
-    test_support::TestSession session;   // the run the test works in
-
     explicit ScreenTest(const std::string& name)
         : log_path((std::filesystem::temp_directory_path() /
                     ("qs_ui_" + name + "_" + std::to_string(::getpid()) + ".log"))
                        .string()) {}
 
     std::string log_path;
+    test_support::TestSession session;   // the run the test works in
 
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
@@ -122,7 +121,7 @@ protected:
         reset_ui_for_tests();
         g_startup = StartupState{};
         g_prompts = PromptSettings{};
-        g_builtin_state.escaped = false;
+        vars_state(session).builtin_state.escaped = false;
         g_windows.pending_title.clear();
         start_windowing(session);
         g_startup_flag = false;

@@ -121,17 +121,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConditionTable, ::testing::ValuesIn(kCases),
 
 TEST_F(VarsTest, EngineStateBooleans) {
     EXPECT_FALSE(evaluate_condition(session, "ESCAPED = Y"));
-    g_builtin_state.escaped = true;
+    vars_state(session).builtin_state.escaped = true;
     EXPECT_TRUE(evaluate_condition(session, "ESCAPED = Y"));
     EXPECT_FALSE(evaluate_condition(session, "BOOTFILESMODIFIED = Y"));
-    g_builtin_state.boot_file_record = 2;
+    vars_state(session).builtin_state.boot_file_record = 2;
     EXPECT_TRUE(evaluate_condition(session, "BOOTFILESMODIFIED .AND. CONFIGSYSMODIFIED = Y"));
     EXPECT_FALSE(evaluate_condition(session, "AUTOEXECBATMODIFIED = Y"));
-    g_predefined.installation_drive = 'C';
+    vars_state(session).predefined.installation_drive = 'C';
     EXPECT_FALSE(evaluate_condition(session, "DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
-    g_builtin_state.determine_drive_in_progress = true;
+    vars_state(session).builtin_state.determine_drive_in_progress = true;
     EXPECT_TRUE(evaluate_condition(session, "DETERMINEINSTALLATIONDRIVEINPROGRESS = Y"));
-    g_builtin_state.get_qued_files_in_progress = true;
+    vars_state(session).builtin_state.get_qued_files_in_progress = true;
     EXPECT_TRUE(evaluate_condition(session, "GETQUEDFILESINPROGRESS = Y"));
     EXPECT_EQ(last_error(), 0);
 }

@@ -44,9 +44,9 @@ TEST_F(Expansion, ReferencesAndTheirValues) {
 }
 
 TEST_F(Expansion, PredefinedVariables) {
-    g_predefined.installation_directory = "C:\\QUILL";
-    g_predefined.boot_drive = 'D';
-    g_predefined.additional_space_required = -7;
+    vars_state(session).predefined.installation_directory = "C:\\QUILL";
+    vars_state(session).predefined.boot_drive = 'D';
+    vars_state(session).predefined.additional_space_required = -7;
     g_startup.command_line[1] = "/S";
     session.run.exit_code = 31;
     EXPECT_EQ(expanded("[InstallationDirectory]\\X [BootDrive] [AdditionalSpaceRequired]"), "C:\\QUILL\\X D -7");
@@ -56,12 +56,12 @@ TEST_F(Expansion, PredefinedVariables) {
 
 TEST_F(Expansion, Bars) {
     assign_line(session, "[Number1] := 3");
-    g_expansion_override = false;
+    vars_state(session).expansion_override = false;
     EXPECT_EQ(expanded("A|B [Number1]|C"), "A|B 3|C");
-    g_expansion_override = true;
+    vars_state(session).expansion_override = true;
     EXPECT_EQ(expanded("x|[Number1]|y [Number1]"), "x[Number1]y 3");
     EXPECT_EQ(expanded("x|[Number1]"), "x[Number1]");
-    g_expansion_override = false;
+    vars_state(session).expansion_override = false;
 }
 
 TEST_F(Expansion, EndlessOrOverlongReplacementIsStopped) {
@@ -75,7 +75,7 @@ TEST_F(Expansion, EndlessOrOverlongReplacementIsStopped) {
     expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
     errors.clear();
-    g_builtin_state.choice_text = "CHOICETEXT";
+    vars_state(session).builtin_state.choice_text = "CHOICETEXT";
     t = "CHOICETEXT";
     expand_text(session, t);
     EXPECT_EQ(last_error(), 199);
@@ -166,9 +166,9 @@ TEST_F(Expansion, TextArrays) {
     assign_line(session, "[List][1] := first");
     assign_line(session, "[List][2] := \"second one\"");
     assign_line(session, "[Number1] := 2");
-    int slot = find_text_array("[list]");
+    int slot = find_text_array(session, "[list]");
     ASSERT_GE(slot, 0);
-    EXPECT_EQ(text_array_count(slot), 2);
+    EXPECT_EQ(text_array_count(session, slot), 2);
     struct { const char* in; const char* out; } cases[] = {
         {"[List][1]", "first"},
         {"<[List][2]>", "<second one>"},
@@ -183,8 +183,8 @@ TEST_F(Expansion, TextArrays) {
     EXPECT_EQ(last_error(), 90);
     errors.clear();
     assign_line(session, "[List][5] := fifth");
-    EXPECT_EQ(text_array_count(slot), 2);                // element 3 is missing
-    EXPECT_EQ(text_array_element(slot, 5), "fifth");
+    EXPECT_EQ(text_array_count(session, slot), 2);                // element 3 is missing
+    EXPECT_EQ(text_array_element(session, slot, 5), "fifth");
     assign_line(session, "[List][0] := zero");
     EXPECT_EQ(last_error(), 90);
     errors.clear();
@@ -196,7 +196,7 @@ TEST_F(Expansion, TextArrays) {
     EXPECT_EQ(last_error(), 90);
     errors.clear();
     assign_line(session, "[List] := GetFileNames C:\\NOTHING\\*.*");
-    EXPECT_EQ(text_array_count(slot), 0);
+    EXPECT_EQ(text_array_count(session, slot), 0);
     EXPECT_EQ(last_error(), 0);
 }
 
@@ -205,8 +205,8 @@ TEST_F(Expansion, BuiltInValues) {
     g_startup.command_line[2] = "/S";
     g_startup.dos_major = 6;
     g_startup.dos_minor = 22;
-    g_builtin_state.completion_status = 1;
-    g_predefined.installation_drive = 'C';
+    vars_state(session).builtin_state.completion_status = 1;
+    vars_state(session).predefined.installation_drive = 'C';
     struct { const char* in; const char* out; } cases[] = {
         {"TEXTFORNUMBER 342", "three hundred and fourty-two"},
         {"TEXTFORNUMBER 1000", "one thousand"},

@@ -44,16 +44,16 @@ TEST_F(FileBuiltins, ValuesAboutFiles) {
     EXPECT_EQ(expanded("SIZEOFFILE C:\\DOS\\EDIT.COM"), "9");
     EXPECT_EQ(expanded("BACKUPNAMEFOR c:\\autoexec.bat"), "C:\\AUTOEXEC.02");
     EXPECT_EQ(expanded("BACKUPNAMEFOR C:\\CONFIG"), "C:\\CONFIG.01");
-    g_builtin_state.bak_backup_mode = true;
+    vars_state(session).builtin_state.bak_backup_mode = true;
     EXPECT_EQ(expanded("BACKUPNAMEFOR C:\\AUTOEXEC.BAT"), "C:\\AUTOEXEC.BAK");
     EXPECT_EQ(expanded("CURRENTDIRECTORY"), "C:\\");
     EXPECT_EQ(last_error(), 0);
 }
 
 TEST_F(FileBuiltins, ValuesAboutDrivesAndTheMachine) {
-    g_builtin_state.active_button = "OK";
-    g_builtin_state.choice_text = "Full installation";
-    g_builtin_state.dos_exit_code = 3;
+    vars_state(session).builtin_state.active_button = "OK";
+    vars_state(session).builtin_state.choice_text = "Full installation";
+    vars_state(session).builtin_state.dos_exit_code = 3;
     session.run.script_error_code = 113;
     g_startup.command_line[0] = "C:\\SETUP.EXE";
     g_startup.command_line[3] = "/Q";
@@ -105,9 +105,9 @@ TEST_F(FileBuiltins, ConditionsAboutFiles) {
 
 TEST_F(FileBuiltins, FileListsAndFullPaths) {
     assign_line(session, "[Files] := GetFileNames C:\\DOS\\*.*");
-    int slot = find_text_array("[Files]");
-    ASSERT_EQ(text_array_count(slot), 1);
-    EXPECT_EQ(text_array_element(slot, 1).rfind("EDIT.COM         9", 0), 0u) << text_array_element(slot, 1);
+    int slot = find_text_array(session, "[Files]");
+    ASSERT_EQ(text_array_count(session, slot), 1);
+    EXPECT_EQ(text_array_element(session, slot, 1).rfind("EDIT.COM         9", 0), 0u) << text_array_element(session, slot, 1);
     assign_line(session, "[String1] := FullPathTo edit.com");
     EXPECT_EQ(value_of("[String1]"), "C:\\DOS\\EDIT.COM");            // found on the PATH
     assign_line(session, "[String1] := FullPathTo FIND.ME");

@@ -7,7 +7,7 @@ namespace {
 TEST_F(VarsTest, NumberedVariablesExistWithoutADefinitionBlock) {
     Script s = script({"", "Beep [Number3] [Dir2] [String12] [YesOrNo1]", "[number3] again"});
     EXPECT_EQ(define(s), s.head());
-    EXPECT_EQ(g_numbered_register.total, 4);
+    EXPECT_EQ(vars_state(session).numbered_register.total, 4);
     EXPECT_EQ(kind_of_reference(session, "[Number3]"), VK_Number);
     EXPECT_EQ(kind_of_reference(session, "[DIR2] rest"), VK_Directory);
     EXPECT_EQ(kind_of_reference(session, "[String12]"), VK_Text);
@@ -63,19 +63,19 @@ TEST_F(VarsTest, DefinitionsOfEveryKind) {
     EXPECT_EQ(value_of("[Ready]"), "Y");
     EXPECT_EQ(value_of("[Later]"), "N");
     EXPECT_EQ(kind_of_reference(session, "[Names]"), VK_TextArray);
-    EXPECT_EQ(find_text_array("[NAMES]"), 0);
-    EXPECT_EQ(find_text_array(" [Names]"), -1);
-    EXPECT_EQ(find_text_array(""), -1);
+    EXPECT_EQ(find_text_array(session, "[NAMES]"), 0);
+    EXPECT_EQ(find_text_array(session, " [Names]"), -1);
+    EXPECT_EQ(find_text_array(session, ""), -1);
     // Numbered variables come first at level 0.
-    EXPECT_EQ(g_level_tables[0].numbers.size(), 3u);
-    EXPECT_EQ(g_level_tables[0].numbers[0].name, "[Number1]  ");
+    EXPECT_EQ(vars_state(session).level_tables[0].numbers.size(), 3u);
+    EXPECT_EQ(vars_state(session).level_tables[0].numbers[0].name, "[Number1]  ");
 }
 
 TEST_F(VarsTest, ExpansionOfInitialValues) {
     Script a = script({"DefineVariables", "Text [T] := [Number1]", "EndDefineVariables", "[Number1]"});
     define(a);
     EXPECT_EQ(value_of("[T]"), "0");
-    reset_variable_store();
+    create_vars_state(session);
     Script b = script({"DefineVariables NoExpansion", "Text [T] := [Number1]", "EndDefineVariables", "[Number1]"});
     define(b);
     EXPECT_EQ(value_of("[T]"), "[Number1]");
@@ -153,7 +153,7 @@ TEST_F(VarsTest, NoSyntaxCheckLetsAnyNameThrough) {
     Script s = script({"DefineVariables NoSyntaxCheck", "Number Plain", "EndDefineVariables"});
     define(s);
     EXPECT_EQ(last_error(), 0);
-    EXPECT_TRUE(g_no_syntax_check);
+    EXPECT_TRUE(vars_state(session).no_syntax_check);
     EXPECT_EQ(kind_of_reference(session, "Plain"), VK_Number);
     check_name_collision(session, 96, "Plain", 3);   // skipped while the check is off
     EXPECT_EQ(last_error(), 0);
@@ -187,7 +187,7 @@ TEST_F(VarsTest, RunTimeBlocksCreateTheLevelsOwnVariables) {
     define(main_script);
     // The same block reached again at the level defined last is skipped.
     EXPECT_EQ(define_variables(session, main_script.head(), true), main_script.at(2));
-    EXPECT_EQ(g_level_tables[0].numbers.size(), 1u);
+    EXPECT_EQ(vars_state(session).level_tables[0].numbers.size(), 1u);
 
     Script nested = script({"DefineVariables", "Number [Inner] := 5", "EndDefineVariables"}, false);
     session.state<InterpState>().control.call_level = 1;
@@ -274,7 +274,7 @@ TEST_F(VarsTest, AssignmentLines) {
 TEST_F(VarsTest, DirectoryChecking) {
     Script s = script({"[Dir1]"});
     define(s);
-    g_directory_checking = true;
+    vars_state(session).directory_checking = true;
     struct { const char* value; bool ok; } cases[] = {
         {"", true}, {"C:\\", true}, {"C:\\GAMES\\DOOM", true}, {"C:\\GAMES\\", true},
         {"GAMES\\DOOM", true}, {"\\GAMES", true}, {"\\", false}, {"C:\\TOOLONGNAME", false},
@@ -294,7 +294,7 @@ TEST_F(VarsTest, DirectoryChecking) {
     EXPECT_FALSE(directory_check("C:\\GAMES\\\\DOOM"));
     assign_line(session, "[Dir1] := C:\\GAMES\\\\DOOM");
     EXPECT_EQ(last_error(), 0);
-    g_directory_checking = false;
+    vars_state(session).directory_checking = false;
 }
 
 TEST_F(VarsTest, Listing) {
@@ -302,7 +302,7 @@ TEST_F(VarsTest, Listing) {
                        "[Number1]"});
     define(s);
     assign_line(session, "[Number1] := -5");
-    g_predefined.boot_drive = 'C';
+    vars_state(session).predefined.boot_drive = 'C';
     std::vector<std::string> lines = list_variables(session);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("FreeRunMemory = ", 0), 0u);

@@ -38,7 +38,6 @@ protected:
 
     void SetUp() override {
         start_host();
-        reset_variable_store();
         errors.clear();
         session.state<InterpState>().control.call_level = 0;
         session.run.compile_error_count = 0;
@@ -48,7 +47,6 @@ protected:
         host::reset_for_tests();
         session.set_port<VarsErrors>(nullptr);
         session.state<InterpState>().control.call_level = 0;
-        reset_variable_store();
     }
     static int last_error() { return errors.empty() ? 0 : errors.back().first; }
 

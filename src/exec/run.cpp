@@ -92,15 +92,16 @@ void wait_for_return_key(Session& session) {
 
 std::string environment_tail() { return "/e:" + std::to_string(environment_size() + 512); }
 
-void record_result(int result) {
+void record_result(Session& session, int result) {
+    BuiltinState& codes = vars_state(session).builtin_state;
     if (result < 256) {
-        g_builtin_state.dos_exit_code = result;
-        g_builtin_state.dos_error_code = 0;
+        codes.dos_exit_code = result;
+        codes.dos_error_code = 0;
         return;
     }
     int error = result == 256 ? 128 : result == 512 ? 129 : result == 1024 ? 130 : result == 1280 ? 131 : (result & 0xFF);
-    g_builtin_state.dos_error_code = error;
-    g_builtin_state.dos_exit_code = 0;
+    codes.dos_error_code = error;
+    codes.dos_exit_code = 0;
 }
 
 [[noreturn]] void run_without_return(Session& session, const std::string& text) {
@@ -188,7 +189,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     r.memory_needed = is_run && o.swapout ? kSwapAlways : 0;
     int result = run_child(session, r);
     restore_video_state(session);
-    record_result(result);
+    record_result(session, result);
     if (!o.noprompt && !o.quietly) wait_for_return_key(session);
     back_to_screen(exec, saved, !o.quietly);
 }

@@ -158,10 +158,11 @@ void init_key_table(Session& session) { reset_key_table(session.state<InterpStat
 void save_level_settings(Session& session, int level) {
     ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
+    const VarsState& store = vars_state(session);
     LevelSettings& s = control.level_settings[level];
     s.check_marks = session.settings.check_marks;
     s.one_moment = g_prompts.one_moment;
-    s.escaped = g_builtin_state.escaped;
+    s.escaped = store.builtin_state.escaped;
     s.sound = session.settings.sound;
     s.directory_inquiry = session.settings.directory_inquiry;
     s.colour = g_display.colour;
@@ -169,21 +170,22 @@ void save_level_settings(Session& session, int level) {
     s.background_char = g_frames.background_char;
     s.main_style = g_frames.main_style;
     s.popup_style = g_frames.popup_style;
-    s.boot_drive = g_predefined.boot_drive;
-    s.installation_drive = g_predefined.installation_drive;
-    s.install_from_drive = g_predefined.install_from_drive;
-    s.additional_space = g_predefined.additional_space_required;
-    s.installation_directory = g_predefined.installation_directory;
-    s.install_from_directory = g_predefined.install_from_directory;
+    s.boot_drive = store.predefined.boot_drive;
+    s.installation_drive = store.predefined.installation_drive;
+    s.install_from_drive = store.predefined.install_from_drive;
+    s.additional_space = store.predefined.additional_space_required;
+    s.installation_directory = store.predefined.installation_directory;
+    s.install_from_directory = store.predefined.install_from_directory;
 }
 
 void restore_level_settings(Session& session, int level) {
     ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
+    VarsState& store = vars_state(session);
     const LevelSettings& s = control.level_settings[level];
     session.settings.check_marks = s.check_marks;
     g_prompts.one_moment = s.one_moment;
-    g_builtin_state.escaped = s.escaped;
+    store.builtin_state.escaped = s.escaped;
     session.settings.sound = s.sound;
     session.settings.directory_inquiry = s.directory_inquiry;
     g_display.colour = s.colour;
@@ -191,12 +193,12 @@ void restore_level_settings(Session& session, int level) {
     g_frames.background_char = s.background_char;
     g_frames.main_style = s.main_style;
     set_popup_style(s.popup_style);
-    g_predefined.boot_drive = s.boot_drive;
-    g_predefined.installation_drive = s.installation_drive;
-    g_predefined.install_from_drive = s.install_from_drive;
-    g_predefined.additional_space_required = s.additional_space;
-    g_predefined.installation_directory = s.installation_directory;
-    g_predefined.install_from_directory = s.install_from_directory;
+    store.predefined.boot_drive = s.boot_drive;
+    store.predefined.installation_drive = s.installation_drive;
+    store.predefined.install_from_drive = s.install_from_drive;
+    store.predefined.additional_space_required = s.additional_space;
+    store.predefined.installation_directory = s.installation_directory;
+    store.predefined.install_from_directory = s.install_from_directory;
 }
 
 // A session without the interpreter's record (a report made outside any run) runs no nested run.
@@ -218,7 +220,7 @@ void end_nested_run(Session& session) {
 void show_closing_messages(Session& session) {
     int numbers[3];
     int count = 0;
-    if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
+    if (vars_state(session).builtin_state.completion_status == 1) numbers[count++] = 27;
     if (files_still_queued(session)) numbers[count++] = 28;
     if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {

@@ -73,20 +73,21 @@ void assign_predefined(Session& session, Line& line) {
     }
     if (form) return fatal(session, bad);
     std::string value = argument_rest(line, 2);
+    PredefinedValues& predefined = vars_state(session).predefined;
 
     switch (token) {
         case TK_PvAdditionalSpaceRequired: {
             expand_segment(session, value, true);
             int32_t v = text_to_number(value);
-            int32_t delta = v - g_predefined.additional_space_required;
-            g_predefined.additional_space_required = v;
+            int32_t delta = v - predefined.additional_space_required;
+            predefined.additional_space_required = v;
             adjust_queue_size(session, delta);
             return;
         }
         case TK_PvBootDrive:
             expand_text(session, value);
             if (!one_letter(value)) return fatal(session, 16);
-            g_predefined.boot_drive = static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
+            predefined.boot_drive = static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
             return;
         case TK_PvQUILLSETExitCode:
             expand_text(session, value);
@@ -96,32 +97,31 @@ void assign_predefined(Session& session, Line& line) {
             expand_text(session, value);
             if (value.size() > 79) value.resize(79);
             collapse_backslashes(value);
-            g_predefined.installation_directory = value;
+            predefined.installation_directory = value;
             if (!check_full_path(value)) return fatal(session, 87);
             unsigned char c = static_cast<unsigned char>(value[0]);
-            g_predefined.installation_drive = is_letter(c) ? static_cast<char>(ascii_upper(c)) : 0;
-            g_predefined.installation_directory_set = true;
+            predefined.installation_drive = is_letter(c) ? static_cast<char>(ascii_upper(c)) : 0;
+            predefined.installation_directory_set = true;
             return;
         }
         case TK_PvInstallFromDirectory:
             expand_text(session, value);
             if (value.size() > 79) value.resize(79);
-            g_predefined.install_from_directory = value;
-            g_predefined.install_from_drive =
+            predefined.install_from_directory = value;
+            predefined.install_from_drive =
                 static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
             return;
         case TK_PvInstallFromDrive:
             expand_text(session, value);
             if (!one_letter(value)) return fatal(session, 80);
-            g_predefined.install_from_drive =
-                static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
-            g_predefined.install_from_directory = std::string(1, g_predefined.install_from_drive) + ":\\";
+            predefined.install_from_drive = static_cast<char>(ascii_upper(static_cast<unsigned char>(value[0])));
+            predefined.install_from_directory = std::string(1, predefined.install_from_drive) + ":\\";
             return;
         case TK_PvWindowsDirectory:
             expand_text(session, value);
             if (take_prefix(value, "FullPathTo")) full_path_to(session, value);
             if (value.size() > 79) value.resize(79);
-            g_predefined.windows_directory = value;
+            predefined.windows_directory = value;
             return;
         default: {
             int n = token - TK_PvCommandLine0;
@@ -198,7 +198,7 @@ void run_interpreter(Session& session, LineNode* head) {
     g_startup_flag = false;  // the screen belongs to the script from now on
     interp.comspec = host::env_value("COMSPEC");
 
-    std::string dir = g_predefined.install_from_directory;
+    std::string dir = vars_state(session).predefined.install_from_directory;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     uint8_t attr = 0;
     if (host::get_attributes(dir + "&NOLOAD.DAT", attr) == host::E_OK && (attr & host::ATTR_HIDDEN))

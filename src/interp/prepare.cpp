@@ -61,7 +61,7 @@ void prepare_line(Session& session, Line& line, LineNode* node) {
     line.text[n] = '\0';
 
     int token = node->token;
-    if (session.modules().flags(token) & CMD_CLEARS_ESCAPED) g_builtin_state.escaped = false;
+    if (session.modules().flags(token) & CMD_CLEARS_ESCAPED) vars_state(session).builtin_state.escaped = false;
 
     bool assignment = std::strstr(line.text, ":=") != nullptr;
     // A computed case label is evaluated on every line that carries one, also on the lines of

@@ -141,7 +141,7 @@ void cmd_SetDirectVideo(Session& session, Line& line) {
     if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(session, e);
 }
 void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, g_prompts.exit_confirmation_prompt, 163, 116); }
-void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, g_expansion_override, 163, 116); }
+void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, vars_state(session).expansion_override, 163, 116); }
 void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, session.critical.extended_info, 167, 173); }
 void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, session.settings.read_only_inquiry, 163, 116); }
 void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, session.settings.replacement_inquiry, 116, 116); }
@@ -161,12 +161,12 @@ void cmd_SetBackupModeTo(Session& session, Line& line) {
     int i = word_setting(session, line, words, 2, 163, 116);
     if (i < 0) return;
     session.settings.backup_mode = static_cast<uint8_t>(i);
-    g_builtin_state.bak_backup_mode = i == 1;
+    vars_state(session).builtin_state.bak_backup_mode = i == 1;
 }
 void cmd_SetCompletionStatusTo(Session& session, Line& line) {
     static const char* const words[] = {"dontcare", "unfinished", "finished"};
     int i = word_setting(session, line, words, 3, 163, 116);
-    if (i >= 0) g_builtin_state.completion_status = static_cast<uint8_t>(i);
+    if (i >= 0) vars_state(session).builtin_state.completion_status = static_cast<uint8_t>(i);
 }
 void cmd_SetDisplayModeTo(Session& session, Line& line) {
     static const char* const words[] = {"Text", "CUA"};

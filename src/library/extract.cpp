@@ -353,23 +353,24 @@ int unpack_member(Session& session, QueueRun& run, MemberUnpack& m, PackMethod m
 // ---- target directory --------------------------------------------------------------------------
 
 void choose_installation_place(Session& session, QueuePass pass) {
-    if (g_predefined.installation_directory_set) return;
+    VarsState& store = vars_state(session);
+    if (store.predefined.installation_directory_set) return;
     const bool sizing = pass == QueuePass::Sizing;
-    for (int i = 0; i < library_of(session).count && !g_predefined.installation_directory_set; ++i) {
+    for (int i = 0; i < library_of(session).count && !store.predefined.installation_directory_set; ++i) {
         if (!member_byte(session, i, MF_Queue) || member_word(session, i, MF_DirIndex) != 0) continue;
         uint32_t bytes = sizing ? 0 : queue_of(session).quesize;
-        g_builtin_state.determine_drive_in_progress = true;
+        store.builtin_state.determine_drive_in_progress = true;
         choose_installation_drive(session, bytes, 3, library_of(session).drive_choice == 3);
-        std::string dir = g_predefined.installation_directory;
+        std::string dir = store.predefined.installation_directory;
         if (!dir.empty() && dir.back() != '\\') dir += '\\';
         dir += library_of(session).default_directory;
         if (dir.size() > 79) dir.resize(79);
-        g_predefined.installation_directory = dir;
-        g_builtin_state.determine_drive_in_progress = false;
-        g_builtin_state.determine_directory_in_progress = true;
+        store.predefined.installation_directory = dir;
+        store.builtin_state.determine_drive_in_progress = false;
+        store.builtin_state.determine_directory_in_progress = true;
         choose_installation_directory(session, bytes, sizing ? 3 : 8);
-        g_builtin_state.determine_directory_in_progress = false;
-        g_predefined.installation_directory_set = true;
+        store.builtin_state.determine_directory_in_progress = false;
+        store.predefined.installation_directory_set = true;
     }
 }
 
@@ -378,7 +379,7 @@ void choose_installation_place(Session& session, QueuePass pass) {
 bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, QueuePass pass) {
     const bool sizing = pass == QueuePass::Sizing;
     std::string dir;
-    std::string install = g_predefined.installation_directory;
+    std::string install = vars_state(session).predefined.installation_directory;
     if (index >= 0x8000) {
         int slot = index - 0x8000;
         std::string text = slot >= 1 && slot <= static_cast<int>(queue_of(session).targets.size()) ? queue_of(session).targets[slot - 1] : "";
@@ -393,11 +394,11 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
         if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
             dir = text;
         } else {
-            if (!g_predefined.installation_directory_set) {
+            if (!vars_state(session).predefined.installation_directory_set) {
                 choose_installation_drive(session, sizing ? 0 : queue_of(session).quesize, 3, library_of(session).drive_choice == 3);
                 choose_installation_directory(session, sizing ? 0 : queue_of(session).quesize, sizing ? 3 : 8);
-                g_predefined.installation_directory_set = true;
-                install = g_predefined.installation_directory;
+                vars_state(session).predefined.installation_directory_set = true;
+                install = vars_state(session).predefined.installation_directory;
             }
             dir = install + "\\" + text;
             collapse_bs(dir);
@@ -405,8 +406,9 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
     } else if (index >= 1 && index <= library_of(session).directories.size()) {
         std::string text = library_of(session).directories[index - 1];
         expand_text(session, text);
+        const char drive = vars_state(session).predefined.installation_drive;
         if (text.size() >= 2 && text[1] == ':') dir = text;
-        else if (!text.empty() && text[0] == '\\') dir = std::string(1, g_predefined.installation_drive ? g_predefined.installation_drive : 'C') + ":" + text;
+        else if (!text.empty() && text[0] == '\\') dir = std::string(1, drive ? drive : 'C') + ":" + text;
         else dir = install + "\\" + text;
         expand_text(session, dir);
         collapse_bs(dir);
@@ -626,7 +628,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         // them), so the target's own name never goes missing.
         std::string backup;
         if (back_up) {
-            backup = backup_name_for(run.target_path);
+            backup = backup_name_for(session, run.target_path);
             if (duplicate_checked(session, run.target_path, backup)) host::set_attributes(backup, 0);
             else backup.clear();
         }
@@ -702,7 +704,7 @@ bool log_is_open(Session& session) { return session.state<LibraryState>().log >=
 
 void open_log(Session& session) {
     if (session.settings.log_file.empty()) {
-        session.settings.log_file = g_predefined.installation_directory + "\\LOGFILE";
+        session.settings.log_file = vars_state(session).predefined.installation_directory + "\\LOGFILE";
         collapse_backslashes(session.settings.log_file);
     }
     const std::string& name = session.settings.log_file;
@@ -764,8 +766,8 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     choose_installation_place(session, pass);
     // What a killed run left in the installation directory goes before the first member, even
     // when none of this run's files lands there (other directories are swept with their first file).
-    if (install && g_install_mode == 0 && !g_predefined.installation_directory.empty())
-        host::remove_stale_temporaries(g_predefined.installation_directory);
+    if (install && g_install_mode == 0 && !vars_state(session).predefined.installation_directory.empty())
+        host::remove_stale_temporaries(vars_state(session).predefined.installation_directory);
     run.initial_quesize = queue_of(session).quesize;
     const bool shown = install && display_on(run);
     if (shown) open_progress_windows(session, run);
@@ -799,7 +801,7 @@ uint32_t required_space(Session& session) { return run_queue(session, QueuePass:
 void uninstall_queue(Session& session) {
     if (queue_of(session).queued == 0) return;
     QueueRun run;
-    std::string& dir = g_predefined.installation_directory;
+    std::string& dir = vars_state(session).predefined.installation_directory;
     if (!(dir.size() > 1 && dir[1] == ':')) choose_installation_place(session, QueuePass::Uninstall);
     for (int i = 0; i < library_of(session).count; ++i) {
         if (member_byte(session, i, MF_Queue) == 0) continue;
@@ -841,20 +843,20 @@ void apply_patch_member(Session& session, const std::string& target) {
 }
 
 void cmd_GetQuedFiles(Session& session, Line& line) {
-    g_builtin_state.get_qued_files_in_progress = true;
+    vars_state(session).builtin_state.get_qued_files_in_progress = true;
     uint8_t options = 0;
     if (read_options(session, line, options)) {
         if (g_install_mode == 1) uninstall_queue(session);
         else run_queue(session, QueuePass::Install, options);
     }
-    g_builtin_state.get_qued_files_in_progress = false;
+    vars_state(session).builtin_state.get_qued_files_in_progress = false;
 }
 
 void quit_installation(Session& session, bool quiet) {
     if (!quiet && g_prompts.exit_confirmation_prompt) {
         int numbers[3];
         int count = 0;
-        if (g_builtin_state.completion_status == 1) numbers[count++] = 27;
+        if (vars_state(session).builtin_state.completion_status == 1) numbers[count++] = 27;
         if (queue_of(session).queued != 0) numbers[count++] = 28;
         if (session.run.reboot_needed) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {

@@ -119,12 +119,12 @@ bool two_names(Session& session, const Line& line, std::string& first, std::stri
 
 // The installation directory, asked for now when the script has none yet.
 std::string installation_directory(Session& session) {
-    if (g_predefined.installation_directory.empty()) {
+    if (vars_state(session).predefined.installation_directory.empty()) {
         choose_installation_drive(session, 0, 3, false);
         choose_installation_directory(session, 0, 8);
-        g_predefined.installation_directory_set = true;
+        vars_state(session).predefined.installation_directory_set = true;
     }
-    return g_predefined.installation_directory;
+    return vars_state(session).predefined.installation_directory;
 }
 
 // The block's lines, expanded, blank ones left out; each with its script line.
@@ -596,7 +596,7 @@ void cmd_CopyFiles(Session& session, Line& line) {
         open_log(session);
         log_write(session, "==========\n");
     }
-    g_builtin_state.copy_files_in_progress = true;
+    vars_state(session).builtin_state.copy_files_in_progress = true;
     CopyFilesArgs a = parse_copy_files_args(argument_rest(line, 1));
     if (a.error) {
         fatal(session, a.error);
@@ -617,7 +617,7 @@ void cmd_CopyFiles(Session& session, Line& line) {
     }
     session.node = start;
     finish_block(session, end);
-    g_builtin_state.copy_files_in_progress = false;
+    vars_state(session).builtin_state.copy_files_in_progress = false;
     if (logging) close_log(session);
 }
 
@@ -652,7 +652,7 @@ void cmd_DeleteFiles(Session& session, Line& line) {
     if (a.error) {
         fatal(session, a.error);
     } else {
-        std::string dir = a.has_from ? a.from : g_predefined.installation_directory;
+        std::string dir = a.has_from ? a.from : vars_state(session).predefined.installation_directory;
         if (!dir.empty()) {
             std::vector<std::string> patterns;
             for (const BlockLine& l : block_lines(session, start, end)) patterns.push_back(first_word(l.text.c_str()));

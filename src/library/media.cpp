@@ -64,19 +64,20 @@ bool ask_drive_letter(Session& session, const LineList& lines, char current, cha
 }
 
 // The install-from drive, and the engine directory on it.
-void set_install_from_drive(char drive, bool move_engine_directory) {
-    g_predefined.install_from_drive = drive;
+void set_install_from_drive(Session& session, char drive, bool move_engine_directory) {
+    vars_state(session).predefined.install_from_drive = drive;
     g_startup.install_from_drive = drive;
     if (!move_engine_directory) return;
     if (g_startup.engine_directory.size() >= 2 && g_startup.engine_directory[1] == ':') g_startup.engine_directory[0] = drive;
-    std::string& dir = g_predefined.install_from_directory;
+    std::string& dir = vars_state(session).predefined.install_from_directory;
     if (dir.size() >= 2 && dir[1] == ':') dir[0] = drive;
 }
 
-char install_from_drive() {
+char install_from_drive(Session& session) {
     const std::string& dir = g_startup.engine_directory;
     if (dir.size() >= 2 && dir[1] == ':') return ascii_upper(dir[0]);
-    return g_predefined.install_from_drive ? ascii_upper(g_predefined.install_from_drive) : 'A';
+    const char drive = vars_state(session).predefined.install_from_drive;
+    return drive ? ascii_upper(drive) : 'A';
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
         drive = letter;
         if (!given) break;
     }
-    set_install_from_drive(drive, false);
+    set_install_from_drive(session, drive, false);
 }
 
 void cmd_InstallSeries(Session& session, Line& line) {
@@ -121,7 +122,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
     if (int e = series_candidates(a.name, names, count)) return fatal(session, e);
     const uint8_t mask = host::ATTR_READONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_ARCHIVE;
     for (;;) {
-        char drive = install_from_drive();
+        char drive = install_from_drive(session);
         std::string found;
         one_moment_box(session, 1);
         if (medium_in(drive)) {
@@ -165,7 +166,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
             if (!drive_removable(session, letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
             break;
         }
-        set_install_from_drive(letter, true);
+        set_install_from_drive(session, letter, true);
     }
 }
 

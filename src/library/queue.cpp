@@ -171,7 +171,7 @@ void recompute_quesize(Session& session) {
     uint32_t sum = 0;
     for (int i = 0; i < library_of(session).count; ++i)
         if (member_byte(session, i, MF_Queue)) sum += round_up_2048(member_long(session, i, MF_Size));
-    if (sum != 0) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
+    if (sum != 0) sum += static_cast<uint32_t>(vars_state(session).predefined.additional_space_required);
     queue_of(session).quesize = sum;
 }
 
@@ -408,7 +408,7 @@ void cmd_QueAllFiles(Session& session, Line& line) {
     queue_of(session).all_queued = true;
     uint32_t sum = 0;
     for (int i = 0; i < library_of(session).count; ++i) sum += round_up_2048(member_long(session, i, MF_Size));
-    if (sum) sum += static_cast<uint32_t>(g_predefined.additional_space_required);
+    if (sum) sum += static_cast<uint32_t>(vars_state(session).predefined.additional_space_required);
     queue_of(session).quesize = sum;
 }
 

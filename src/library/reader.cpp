@@ -70,7 +70,8 @@ void collapse_repeated_backslashes(std::string& s) {
 char library_drive_letter(Session& session) {
     const std::string& p = library_of(session).path;
     if (p.size() >= 2 && p[1] == ':' && is_letter(static_cast<unsigned char>(p[0]))) return ascii_upper(p[0]);
-    return g_predefined.install_from_drive ? g_predefined.install_from_drive : 'A';
+    const char drive = vars_state(session).predefined.install_from_drive;
+    return drive ? drive : 'A';
 }
 
 // The three-digit volume number at the end of the path.
@@ -724,6 +725,6 @@ void write_test_library(Session& session) {
 void preview_exit_cleanup(Session& session) {
     const std::string& p = library_of(session).path;
     if (ends_with_nocase(p, "ADFETSDF.MRI")) host::delete_file(p);
-    const std::string& dir = g_predefined.installation_directory;
+    const std::string& dir = vars_state(session).predefined.installation_directory;
     if (dir.size() > 3) host::remove_directory(dir);
 }

@@ -47,10 +47,10 @@ struct ModemState : ModuleState {
 };
 void create_modem_state(Session& session);
 // Takes SInit, MaxDTE and the FC flag (which only ever gets set) from the record.
-void apply_modem_record(ModemState& modem, const uint8_t* record);
+void apply_modem_record(Session& session, const uint8_t* record);
 // Leading blanks skipped, an optional sign, digits up to the first other character; 0 without digits.
 int32_t modem_rate_number(std::string_view text);
-void reset_modem_settings(ModemState& modem);
+void reset_modem_settings(Session& session);
 
 // ---- the source form -------------------------------------------------------------------------
 // One record per block of "Key=value" lines; blocks are separated by blank lines, lines starting

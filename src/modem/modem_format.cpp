@@ -175,19 +175,22 @@ int32_t modem_rate_number(std::string_view text) {
 
 void create_modem_state(Session& session) { session.create_state<ModemState>(); }
 
-void apply_modem_record(ModemState& modem, const uint8_t* record) {
+void apply_modem_record(Session& session, const uint8_t* record) {
+    ModemState& modem = session.state<ModemState>();
     modem.init_text = field_chars(record, field_named("SInit"));
     modem.max_rate = modem_rate_number(field_chars(record, field_named("MaxDTE")));
     const ModemField& fc = field_named("FC");
     for (int k = 0; k < fc.width; ++k)
-        if (record[fc.offset + k] != 0) g_builtin_state.modem_use_flow_control = true;
+        if (record[fc.offset + k] != 0) vars_state(session).builtin_state.modem_use_flow_control = true;
 }
 
-void reset_modem_settings(ModemState& modem) {
+void reset_modem_settings(Session& session) {
+    ModemState& modem = session.state<ModemState>();
     modem.init_text.clear();
     modem.max_rate = 0;
-    g_builtin_state.modem_use_flow_control = false;
-    g_builtin_state.modem_use_dtr_disc = false;
+    BuiltinState& flags = vars_state(session).builtin_state;
+    flags.modem_use_flow_control = false;
+    flags.modem_use_dtr_disc = false;
 }
 
 bool parse_modem_source(std::string_view text, std::vector<std::string>& records, std::string& error) {

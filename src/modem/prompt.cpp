@@ -52,7 +52,7 @@ struct Database {
 
 void cmd_PromptForModemType(Session& session, Line&) {
     Database db;
-    if (!db.open_in(g_startup.engine_directory_fixed) && !db.open_in(g_predefined.install_from_directory))
+    if (!db.open_in(g_startup.engine_directory_fixed) && !db.open_in(vars_state(session).predefined.install_from_directory))
         fail(session, db, "MODEM.DAT not found!");
     uint32_t length = 0;
     if (host::file_length(db.handle, length) != host::E_OK) length = 0;
@@ -71,7 +71,7 @@ void cmd_PromptForModemType(Session& session, Line&) {
     if (chosen < 1 || !db.read_record(static_cast<uint32_t>(chosen - 1) * static_cast<uint32_t>(kModemRecordSize),
                                       record.data()))
         fail(session, db, "Error reading modem definition");
-    apply_modem_record(session.state<ModemState>(), record.data());
+    apply_modem_record(session, record.data());
     db.close();
 
     host::Handle log = -1;

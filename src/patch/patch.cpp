@@ -367,7 +367,7 @@ int apply_patch(Session& session, const std::string& patch_path, PatchOutcome* o
     if (!a.failed()) {
         host::get_attributes(target, original_attributes);
         // The old version keeps its own name throughout; the backup is a second name of it.
-        backup = backup_name_for(target);
+        backup = backup_name_for(session, target);
         if (backup.empty() || host::duplicate_file(target, backup) != host::E_OK) a.fail(PO_BackupFailed);
         else backup_made = true;
         read_name = backup;

@@ -181,7 +181,7 @@ int keyword_of_line(Session& session, LineNode* node) {
     if (!*t) return c.pending_block != 0x20 ? TK_DataLine : TK_Nothing;
     if (starts_with_nocase(t, "EndScript")) return TK_EndScript;
     if (starts_with_nocase(t, "DirectoryAssignmentChecking")) {
-        g_directory_checking = true;
+        vars_state(session).directory_checking = true;
         return TK_Nothing;
     }
     if (c.incase_depth != 0) {

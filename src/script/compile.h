@@ -24,7 +24,7 @@ struct CompileState {
 
 // Directive flags. (The boot files a pass finds closed are in its CompileResult, reader.h.)
 // TestMode lines switch on ScriptState::test_mode (reader.h).
-// The directory assignment checking flag is g_directory_checking (vars/vars.h), the delay
+// The directory assignment checking flag is VarsState::directory_checking (vars/vars.h), the delay
 // screen draw flag ScriptState::delay_screen_draw (reader.h); the global key table is the
 // interpreter's (in its session record), set up through the main-pass hook before the main
 // script's pass.

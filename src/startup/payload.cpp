@@ -164,14 +164,14 @@ void open_installer_payload(Session& session, bool read_script) {
     // 2. Engine directory.
     s.engine_directory = directory_of(s.installer_path);
     s.engine_directory_fixed = s.engine_directory;
-    g_predefined.install_from_directory = cut80(s.engine_directory).substr(0, 79);
+    vars_state(session).predefined.install_from_directory = cut80(s.engine_directory).substr(0, 79);
 
     // 3. Install-from drive.
     if (s.dos_major <= 2)
         s.install_from_drive = static_cast<char>('A' + host::current_drive());
     else if (!install_drive_set_from_library() && !s.installer_path.empty())
         s.install_from_drive = ascii_upper(s.installer_path[0]);
-    g_predefined.install_from_drive = s.install_from_drive;
+    vars_state(session).predefined.install_from_drive = s.install_from_drive;
 
     // 4. The trailer around the marker.
     uint32_t marker = find_payload_trailer(file);

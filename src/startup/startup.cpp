@@ -452,9 +452,9 @@ int engine_main(const std::vector<std::string>& args) {
         std::string dir;
         host::get_current_directory(0, dir);
         std::string here = std::string(1, static_cast<char>('A' + host::current_drive())) + ":\\" + dir;
-        g_predefined.installation_directory = cut(here, 79);
-        g_predefined.installation_drive = here[0];
-        g_predefined.installation_directory_set = true;
+        vars_state(session).predefined.installation_directory = cut(here, 79);
+        vars_state(session).predefined.installation_drive = here[0];
+        vars_state(session).predefined.installation_directory_set = true;
         run_interpreter(session, session.script_table[0].head);  // runs the extract-mode script instead
     } else {
         run_interpreter(session, session.script_table[0].head);
@@ -469,7 +469,7 @@ int engine_main(const std::vector<std::string>& args) {
     release_language_module();
     g_payload.out_of_memory_text.clear();
     g_payload.out_of_memory_text_fetched = false;
-    release_variable_store();
+    release_variable_store(session);
     g_cleanup_guard = 0;
     int code = session.run.exit_code;
     run_exit_cleanup();  // the session goes here

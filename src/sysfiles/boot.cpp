@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kTemplates[kBootFiles] = {"_:\\AUTOEXEC.BAT", "_:\\CONFIG.SYS", "_:\\STARTUP.CMD"};
 
-char boot_letter() {
-    char c = ascii_upper(g_predefined.boot_drive);
+char boot_letter(Session& session) {
+    char c = ascii_upper(vars_state(session).predefined.boot_drive);
     return is_letter(static_cast<unsigned char>(c)) ? c : 'C';
 }
 
@@ -40,14 +40,14 @@ std::string example_name(const std::string& path) {
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ".EXM";
 }
 
-void paths_from_boot_drive(SysFileState& st, RunFacts& run) {
+void paths_from_boot_drive(Session& session, SysFileState& st) {
     for (int i = 0; i < kBootFiles; ++i) {
         std::string p = kTemplates[i];
-        p[0] = boot_letter();
+        p[0] = boot_letter(session);
         st.path[i] = p;
         if (st.example_prepared[i]) st.path[i] = example_name(p);
     }
-    publish_state(st, run);
+    publish_state(session, st);
 }
 
 bool exists(const std::string& path) {
@@ -59,7 +59,7 @@ void ask_boot_drive(Session& session) {
     SysFileState& st = session.state<SysFileState>();
     if (st.boot_drive_asked) return;
     st.boot_drive_asked = true;
-    char def = g_predefined.boot_drive;
+    char def = vars_state(session).predefined.boot_drive;
     bool forced = false;
     if (!is_letter(static_cast<unsigned char>(def))) {
         def = drive_present(session, 'C') ? 'C' : ' ';
@@ -79,7 +79,7 @@ void ask_boot_drive(Session& session) {
             }
         }
     }
-    g_predefined.boot_drive = answer;
+    vars_state(session).predefined.boot_drive = answer;
     if (drive_removable(session, answer))
         press_a_key_box(session, -1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
 }
@@ -103,12 +103,12 @@ void confirm_path(Session& session, int which) {
             press_a_key_box(session, -1, -1, "NONE", fetch_message(106));
             continue;
         }
-        g_predefined.boot_drive = letter;
+        vars_state(session).predefined.boot_drive = letter;
         for (int i = 0; i < kBootFiles; ++i)
             if (i != which && !st.path[i].empty()) st.path[i][0] = letter;
         st.path[which] = buffer;
         st.confirmed[which] = buffer;
-        publish_state(st, session.run);
+        publish_state(session, st);
         return;
     }
 }
@@ -117,7 +117,7 @@ void prepare_example_copy(Session& session, int which, uint8_t options) {
     SysFileState& st = session.state<SysFileState>();
     if (st.example_prepared[which]) return;
     st.example_prepared[which] = true;
-    const std::string original = boot_file_path(st, static_cast<BootFile>(which));
+    const std::string original = boot_file_path(session, st, static_cast<BootFile>(which));
     std::string exm = example_name(original);
     if (exists(exm)) {
         host::set_attributes(exm, 0);
@@ -129,7 +129,7 @@ void prepare_example_copy(Session& session, int which, uint8_t options) {
         else ask_continue(session, fetch_message_line(93), session.report_line());
     }
     st.path[which] = exm;
-    publish_state(st, session.run);
+    publish_state(session, st);
 }
 
 void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
@@ -140,10 +140,10 @@ void prepare_example_copies(Session& session, uint8_t mask, uint8_t options) {
 void decide_mode(Session& session, uint8_t options) {
     SysFileState& st = session.state<SysFileState>();
     if (st.no_inquiry || !session.settings.sys_file_confirmation) {
-        paths_from_boot_drive(st, session.run);
+        paths_from_boot_drive(session, st);
         if (st.mode == MODE_EXAMPLE)
             for (auto& p : st.path) p = example_name(p);
-        publish_state(st, session.run);
+        publish_state(session, st);
     }
     if (st.mode_decided) return;
     st.mode_decided = true;
@@ -155,7 +155,7 @@ void decide_mode(Session& session, uint8_t options) {
             shown[i] = st.path[i];
             if (shown[i].empty()) {
                 shown[i] = kTemplates[i];
-                shown[i][0] = boot_letter();
+                shown[i][0] = boot_letter(session);
             }
         }
         open_window(session, 2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), g_attrs.popup);
@@ -181,10 +181,10 @@ FileKind boot_kind(BootFile which) {
     return which == BOOT_AUTOEXEC ? KIND_AUTOEXEC : which == BOOT_CONFIG ? KIND_CONFIG : KIND_STARTUP;
 }
 
-std::string boot_file_path(const SysFileState& st, BootFile which) {
+std::string boot_file_path(Session& session, const SysFileState& st, BootFile which) {
     if (!st.confirmed[which].empty()) return st.confirmed[which];
     std::string p = kTemplates[which];
-    p[0] = boot_letter();
+    p[0] = boot_letter(session);
     return p;
 }
 
@@ -192,7 +192,7 @@ void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t 
     SysFileState& st = session.state<SysFileState>();
     if (st.located) return;
     ask_boot_drive(session);
-    paths_from_boot_drive(st, session.run);
+    paths_from_boot_drive(session, st);
     uint8_t mask = static_cast<uint8_t>((st.system_files | mask_extra) & 0x07);
     if (session.settings.sys_file_confirmation)
         for (int i = 0; i < kBootFiles; ++i)
@@ -209,7 +209,7 @@ void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode
         return;
     }
     if (st.mode == MODE_EXAMPLE) prepare_example_copy(session, which, options);
-    if (st.path[which].empty()) paths_from_boot_drive(st, session.run);
+    if (st.path[which].empty()) paths_from_boot_drive(session, st);
     modify_text_file(session, st.path[which], boot_kind(which), options, start, end);
 }
 
@@ -286,7 +286,7 @@ void cmd_RejectActiveDevices(Session& session, Line&) {
     if (names.empty()) return finish();
     ask_boot_drive(session);
     std::string path = "_:\\CONFIG.SYS";
-    path[0] = boot_letter();
+    path[0] = boot_letter(session);
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) return finish();
     uint32_t length = 0;

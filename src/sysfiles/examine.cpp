@@ -281,7 +281,7 @@ void cmd_ExamineTextFile(Session& session, Line& line) {
     for (const auto& b : kBoot) {
         if (name.rfind(b.name, 0) != 0) continue;
         locate_boot_files(session, static_cast<uint8_t>(1 << b.which), false, 0);
-        name = boot_file_path(st, b.which);
+        name = boot_file_path(session, st, b.which);
         break;
     }
     if (name.size() > kExaminedNameLimit) name.resize(kExaminedNameLimit);

@@ -29,13 +29,14 @@ void note_system_files(SysFileState& st, uint8_t system_files) {
     st.system_files = static_cast<uint8_t>(st.system_files | (system_files & 0x07));
 }
 
-void publish_state(const SysFileState& st, RunFacts& run) {
-    g_builtin_state.boot_file_record = static_cast<uint8_t>((st.modified & 0x0F) | (st.backed_up << 4));
-    g_builtin_state.text_file_modified = st.text_file_modified;
-    if (!st.path[BOOT_AUTOEXEC].empty()) g_builtin_state.autoexec_name = st.path[BOOT_AUTOEXEC];
-    if (!st.path[BOOT_CONFIG].empty()) g_builtin_state.config_name = st.path[BOOT_CONFIG];
-    if (!st.path[BOOT_STARTUP].empty()) g_builtin_state.startup_name = st.path[BOOT_STARTUP];
-    if (st.modified) run.reboot_needed = true;
+void publish_state(Session& session, const SysFileState& st) {
+    BuiltinState& shown = vars_state(session).builtin_state;
+    shown.boot_file_record = static_cast<uint8_t>((st.modified & 0x0F) | (st.backed_up << 4));
+    shown.text_file_modified = st.text_file_modified;
+    if (!st.path[BOOT_AUTOEXEC].empty()) shown.autoexec_name = st.path[BOOT_AUTOEXEC];
+    if (!st.path[BOOT_CONFIG].empty()) shown.config_name = st.path[BOOT_CONFIG];
+    if (!st.path[BOOT_STARTUP].empty()) shown.startup_name = st.path[BOOT_STARTUP];
+    if (st.modified) session.run.reboot_needed = true;
 }
 
 uint8_t parse_block_options(SysFileState& st, const Line& line, bool keep_first) {
@@ -86,9 +87,9 @@ bool exists(const std::string& path) {
 bool has_marks(FileKind kind) { return kind != KIND_OTHER; }
 
 // The backup name: none for a boot file's or WIN.INI's example copy.
-std::string backup_name(const std::string& path, FileKind kind) {
+std::string backup_name(Session& session, const std::string& path, FileKind kind) {
     if (has_marks(kind) && ends_with_nocase(path, ".EXM")) return "";
-    return backup_name_for(path);
+    return backup_name_for(session, path);
 }
 
 bool full_path(const std::string& p) {
@@ -101,7 +102,7 @@ bool make_backup(Session& session, const std::string& path, const std::string& b
     if (backup.empty() || (options & OPT_NO_BACKUP) || !exists(path)) return false;
     if (has_marks(kind) && (st.backed_up & kind)) return false;
     // In .BAK mode the backup of an earlier run makes way (only now that a new one is made).
-    if (g_builtin_state.bak_backup_mode && exists(backup)) {
+    if (vars_state(session).builtin_state.bak_backup_mode && exists(backup)) {
         host::set_attributes(backup, 0);
         host::delete_file(backup);
     }
@@ -114,16 +115,16 @@ bool make_backup(Session& session, const std::string& path, const std::string& b
     }
     if (made && has_marks(kind)) {
         st.backed_up |= kind;
-        publish_state(st, session.run);
+        publish_state(session, st);
     }
     return made;
 }
 
-void drop_backup(SysFileState& st, RunFacts& run, const std::string& backup, FileKind kind) {
+void drop_backup(Session& session, SysFileState& st, const std::string& backup, FileKind kind) {
     host::delete_file(backup);
     if (has_marks(kind)) {
         st.backed_up &= static_cast<uint8_t>(~kind);
-        publish_state(st, run);
+        publish_state(session, st);
     }
 }
 
@@ -186,12 +187,13 @@ Write write_file(const std::string& path, const TextDocument& doc, bool existed,
     return host::close_file(h) == host::E_OK ? Write::Written : Write::Failed;
 }
 
-void set_in_progress(FileKind kind, bool text_file_block, bool on) {
-    if (text_file_block) g_builtin_state.modify_text_file_in_progress = on;
-    if (kind == KIND_AUTOEXEC) g_builtin_state.modify_autoexec_in_progress = on;
-    if (kind == KIND_CONFIG) g_builtin_state.modify_config_in_progress = on;
-    if (kind == KIND_STARTUP) g_builtin_state.modify_startup_in_progress = on;
-    g_builtin_state.modifying_boot_file = on && kind != KIND_OTHER && kind != KIND_WININI;
+void set_in_progress(Session& session, FileKind kind, bool text_file_block, bool on) {
+    BuiltinState& flags = vars_state(session).builtin_state;
+    if (text_file_block) flags.modify_text_file_in_progress = on;
+    if (kind == KIND_AUTOEXEC) flags.modify_autoexec_in_progress = on;
+    if (kind == KIND_CONFIG) flags.modify_config_in_progress = on;
+    if (kind == KIND_STARTUP) flags.modify_startup_in_progress = on;
+    flags.modifying_boot_file = on && kind != KIND_OTHER && kind != KIND_WININI;
 }
 
 void show_notices(Session& session, const std::string& path, const std::string& backup, bool backup_exists) {
@@ -213,10 +215,10 @@ void show_notices(Session& session, const std::string& path, const std::string& 
 
 void modify_text_file(Session& session, const std::string& path, FileKind kind, uint8_t options, LineNode* start, LineNode* end) {
     bool text_file_block = start && start->token == TK_ModifyTextFile;
-    set_in_progress(kind, text_file_block, true);
+    set_in_progress(session, kind, text_file_block, true);
     SysFileState& st = session.state<SysFileState>();
     auto finish = [&]() {
-        set_in_progress(kind, text_file_block, false);
+        set_in_progress(session, kind, text_file_block, false);
         session.line_number = start ? start->line : session.line_number;
         finish_block(session, end);
     };
@@ -224,7 +226,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         one_moment_box(session, 1);
         one_moment_box(session, 0);
     }
-    std::string backup = backup_name(path, kind);
+    std::string backup = backup_name(session, path, kind);
     bool backed_up_before = has_marks(kind) && (st.backed_up & kind);
     bool made = make_backup(session, path, backup, kind, options);
 
@@ -239,7 +241,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
     }
     if (load == Load::Failed) {
         // A file that cannot be read is never replaced: the block changes nothing.
-        if (made) drop_backup(st, session.run, backup, kind);
+        if (made) drop_backup(session, st, backup, kind);
         ask_continue(session, fetch_message_line(92, {path}), session.report_line());
         return finish();
     }
@@ -251,7 +253,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         trace_line(session, node->text, node->line);
         int error = editor.run(node->text);
         if (error) {
-            if (made) drop_backup(st, session.run, backup, kind);
+            if (made) drop_backup(session, st, backup, kind);
             report_error(session, error, session.report_line(), true);
             return finish();
         }
@@ -264,7 +266,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
         Write w = write_file(path, doc, load == Load::Read, old_crc);
         if (w == Write::Failed) {
             changed = false;
-            if (made) drop_backup(st, session.run, backup, kind);
+            if (made) drop_backup(session, st, backup, kind);
             made = false;
             ask_continue(session, fetch_message_line(91) + " " + path, session.report_line());
         } else if (w == Write::Same) {
@@ -279,11 +281,11 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
             show_notices(session, path, backup, backup_exists);
         }
     }
-    if (!changed && made) drop_backup(st, session.run, backup, kind);
+    if (!changed && made) drop_backup(session, st, backup, kind);
     if (changed) {
         if (kind == KIND_OTHER) st.text_file_modified = true;
         else if (st.mode == MODE_MODIFY) st.modified |= kind;
-        publish_state(st, session.run);
+        publish_state(session, st);
     }
     finish();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // System files: the modification blocks of text files and boot files, the boot-file questions
 // and the modify mode, and the examination of text files. The run-wide state is one record;
-// the built-in values read it through g_builtin_state (mirrored on every change) and the
+// the built-in values read it through VarsState::builtin_state (mirrored on every change) and the
 // text-file value forms through text_file_value. The record lives in the session.
 #include <cstdint>
 #include <string>
@@ -92,10 +92,10 @@ void boot_file_block(Session& session, BootFile which, uint8_t options, LineNode
 // Locates the boot files (boot drive question, file questions); `mask_extra` adds boot files to
 // the ones the script changes for this call, `mark` records that they are located.
 void locate_boot_files(Session& session, uint8_t mask_extra, bool mark, uint8_t options);
-// g_builtin_state and the reboot reminder (the run's reboot_needed) brought up to date with the record.
-void publish_state(const SysFileState& state, RunFacts& run);
+// VarsState::builtin_state and the reboot reminder (the run's reboot_needed) brought up to date with the record.
+void publish_state(Session& session, const SysFileState& state);
 FileKind boot_kind(BootFile which);
 // The boot file itself (never its example copy): as confirmed, or in the boot drive's root.
-std::string boot_file_path(const SysFileState& state, BootFile which);
+std::string boot_file_path(Session& session, const SysFileState& state, BootFile which);
 
 }  // namespace sysfiles

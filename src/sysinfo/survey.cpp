@@ -110,7 +110,7 @@ void survey_windows(Session& session) {
     if (t.size() > 7) t.resize(t.size() - 7);
     else t.clear();
     if (t.size() > 79) t.clear();
-    g_predefined.windows_directory = t;
+    vars_state(session).predefined.windows_directory = t;
 }
 
 // The engine's own environment block as DOS lays it out: the strings, an empty one, the word
@@ -142,13 +142,13 @@ void find_boot_drive(Session& session) {
         Regs r = call21(session, 0x3305);
         int d = r.dl();
         if (d >= 1 && d <= 26) {
-            g_predefined.boot_drive = static_cast<char>('A' + d - 1);
+            vars_state(session).predefined.boot_drive = static_cast<char>('A' + d - 1);
             return;
         }
     }
     std::string comspec = environment_value("COMSPEC=");
     if (!comspec.empty()) {
-        g_predefined.boot_drive = ascii_upper(comspec[0]);
+        vars_state(session).predefined.boot_drive = ascii_upper(comspec[0]);
     }
 }
 

@@ -27,7 +27,7 @@ void survey_machine(Session& session);
 // A query asked before the survey ran (or after the host was set up anew, in tests) first takes
 // the hardware facts and builds the drive map; the predefined values are left alone.
 void ensure_survey(Session& session);
-void find_boot_drive(Session& session);                  // sets g_predefined.boot_drive
+void find_boot_drive(Session& session);                  // sets VarsState::predefined.boot_drive
 void test_ansi_driver(Session& session);                 // sets the record's machine.ansi
 // DOS version figure (major * 100 + rounded minor): 622 is 6.20.
 int dos_version_figure();

@@ -73,7 +73,7 @@ void press_a_key_box_in(Session& session, int row, int column, uint16_t attr, co
     open_window(session, row, column, list, attr);
     draw_pending_title();
     uint16_t k = wait_any_key(session);
-    if (g_prompts.allow_escape && k == host::key::Esc) g_builtin_state.escaped = true;
+    if (g_prompts.allow_escape && k == host::key::Esc) vars_state(session).builtin_state.escaped = true;
     close_window();
 }
 
@@ -90,7 +90,7 @@ int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool att
         uint16_t k = next_key(session);
         if (k == 0) continue;
         if (g_prompts.allow_escape && k == host::key::Esc) {
-            g_builtin_state.escaped = true;
+            vars_state(session).builtin_state.escaped = true;
             answer = 0;
             break;
         }

@@ -121,7 +121,7 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
         if (k == host::key::Enter) break;
         if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_builtin_state.escaped = true;
+                vars_state(session).builtin_state.escaped = true;
                 escaped = true;
                 break;
             }
@@ -292,12 +292,12 @@ LineList dialog_text_lines(Session& session, LineNode* start, LineNode* end, boo
     for (LineNode* node = start->next; node && node != end && out.size() < 2000; node = node->next) {
         std::vector<std::string> texts;
         std::string line = node->text ? node->text : "";
-        int slot = line.empty() ? -1 : find_text_array(line);
+        int slot = line.empty() ? -1 : find_text_array(session, line);
         if (line.empty()) {
             texts.push_back("  ");
         } else if (slot >= 0) {
-            int count = text_array_count(slot);
-            for (int k = 1; k <= count; ++k) texts.push_back(text_array_element(slot, k));
+            int count = text_array_count(session, slot);
+            for (int k = 1; k <= count; ++k) texts.push_back(text_array_element(session, slot, k));
         } else {
             std::vector<char> buf(line.begin(), line.end());
             buf.push_back('\0');
@@ -364,24 +364,24 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
         if (o.max_rows) g_viewer_height_limit = static_cast<int16_t>(o.max_rows);
         scrolling_viewer(session, o.row, o.column, o.attr_name, lines, o.width);
     } else if (ufirst == "[INSTALLATIONDIRECTORY]" || ufirst == "[WORKINGDIRECTORY]") {
-        std::string value = g_predefined.installation_directory;
+        std::string value = vars_state(session).predefined.installation_directory;
         if (input_path(session, o, lines, value)) {
-            g_predefined.installation_directory = value.substr(0, 79);
-            g_predefined.installation_directory_set = true;
-            g_predefined.installation_drive = value.empty() ? 0 : value[0];
+            vars_state(session).predefined.installation_directory = value.substr(0, 79);
+            vars_state(session).predefined.installation_directory_set = true;
+            vars_state(session).predefined.installation_drive = value.empty() ? 0 : value[0];
         }
     } else if (ufirst == "[INSTALLFROMDIRECTORY]") {
-        std::string value = g_predefined.install_from_directory;
+        std::string value = vars_state(session).predefined.install_from_directory;
         if (input_path(session, o, lines, value)) {
-            g_predefined.install_from_directory = value.substr(0, 79);
-            if (!value.empty()) g_predefined.install_from_drive = value[0];
+            vars_state(session).predefined.install_from_directory = value.substr(0, 79);
+            if (!value.empty()) vars_state(session).predefined.install_from_drive = value[0];
         }
     } else if (ufirst == "[BOOTDRIVE]") {
-        g_predefined.boot_drive =
-            input_drive_letter(session, o.row, o.column, o.attr_name, lines, g_predefined.boot_drive, o.password);
+        vars_state(session).predefined.boot_drive =
+            input_drive_letter(session, o.row, o.column, o.attr_name, lines, vars_state(session).predefined.boot_drive, o.password);
     } else if (ufirst == "[INSTALLFROMDRIVE]") {
-        g_predefined.install_from_drive =
-            input_drive_letter(session, o.row, o.column, o.attr_name, lines, g_predefined.install_from_drive, o.password);
+        vars_state(session).predefined.install_from_drive =
+            input_drive_letter(session, o.row, o.column, o.attr_name, lines, vars_state(session).predefined.install_from_drive, o.password);
     } else if (!first.empty() && first[0] == '[') {
         int kind = kind_of_reference(session, first.c_str());
         std::string value = value_of(session, first);
@@ -481,10 +481,10 @@ void cmd_TextBox(Session& session, Line& line) {
     LineList lines;
     for (LineNode* node = start->next; node && node != end && lines.size() < 21; node = node->next) {
         std::string line = node->text ? node->text : "";
-        int slot = line.empty() ? -1 : find_text_array(line);
+        int slot = line.empty() ? -1 : find_text_array(session, line);
         if (slot >= 0) {
-            int count = text_array_count(slot);
-            for (int k = 1; k <= count && lines.size() < 21; ++k) lines.push_back(text_array_element(slot, k));
+            int count = text_array_count(session, slot);
+            for (int k = 1; k <= count && lines.size() < 21; ++k) lines.push_back(text_array_element(session, slot, k));
             continue;
         }
         expand_text(session, line);

@@ -41,9 +41,9 @@ void refuse(Session& session, int message, char letter) { attention_press_a_key_
 bool confirm(Session& session, int message, char letter) { return attention_yes_no_box(session, fetch_message(message, {letter_text(letter)})) == 1; }
 
 // The installation drive becomes `letter`: also the first character of the directory.
-void set_installation_drive(char letter) {
-    g_predefined.installation_drive = letter;
-    std::string& dir = g_predefined.installation_directory;
+void set_installation_drive(Session& session, char letter) {
+    vars_state(session).predefined.installation_drive = letter;
+    std::string& dir = vars_state(session).predefined.installation_directory;
     if (dir.empty()) dir = std::string(1, letter);
     else dir[0] = letter;
     if (dir.size() == 1) dir += ":\\";
@@ -83,13 +83,13 @@ std::string with_thousands(int64_t value) {
     return value < 0 ? "-" + out : out;
 }
 
-std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required) {
+std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, int64_t required) {
     if (!d.present) return "";
     if (has(DO_REQUIRE_NETWORK) && !d.remote) return "";
     if (has(DO_DISALLOW_NETWORK) && d.remote) return "";
     if (has(DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
     if (!has(DO_ALLOW_CDROM) && d.cdrom) return "";
-    if (has(DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(g_predefined.install_from_drive) && d.type == DT_REMOVABLE)
+    if (has(DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(vars_state(session).predefined.install_from_drive) && d.type == DT_REMOVABLE)
         return "";
     auto spaced = [&](int kind) {
         std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
@@ -131,12 +131,13 @@ void determine_installation_drive(Session& session, int64_t required, int column
         }
     }
     if (has(DO_REQUIRE_FIXED) && !has(DO_BERNOULLI_AS_FIXED) && fixed == 1 && !has(DO_ALLOW_SINGLE)) {
-        set_installation_drive(only_fixed);
+        set_installation_drive(session, only_fixed);
         return;
     }
     if (present == 1 && !has(DO_ALLOW_SINGLE)) {
-        char letter = g_predefined.installation_drive ? g_predefined.installation_drive : only_present;
-        set_installation_drive(letter);
+        const char chosen = vars_state(session).predefined.installation_drive;
+        char letter = chosen ? chosen : only_present;
+        set_installation_drive(session, letter);
         return;
     }
     std::string space = required ? fetch_message_line(58, {std::to_string(required)}) : " ";
@@ -145,7 +146,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
         one_moment_box(session, 1);
         std::vector<MenuItem> items;
         for (char l = 'A'; l <= 'Z'; ++l) {
-            std::string text = drive_menu_item(l, drive_facts(session, l), required);
+            std::string text = drive_menu_item(session, l, drive_facts(session, l), required);
             if (!text.empty()) items.push_back(MenuItem{text, {}, {}});
         }
         one_moment_box(session, 0);
@@ -161,7 +162,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
         DriveFacts d = drive_facts(session, letter);
         if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
         if (d.free < required && confirm(session, 15, letter)) continue;
-        set_installation_drive(letter);
+        set_installation_drive(session, letter);
         break;
     }
     close_window();
@@ -173,7 +174,7 @@ bool valid_full_path_text(const std::string& path) { return check_full_path(path
 void determine_installation_directory(Session& session, const std::string& default_path, int64_t required, int column, int row) {
     std::string text = default_path;
     if (text.empty()) {
-        const std::string& dir = g_predefined.installation_directory;
+        const std::string& dir = vars_state(session).predefined.installation_directory;
         std::string name = library_default_directory(session);
         bool root = dir.size() == 3 && dir[1] == ':' && dir[2] == '\\';
         text = !name.empty() && root ? dir + name : dir;
@@ -238,9 +239,9 @@ void determine_installation_directory(Session& session, const std::string& defau
         break;
     }
     if (!has(DO_NO_CREATE)) make_directory_levels(text);
-    g_predefined.installation_directory = text.substr(0, 79);
-    g_predefined.installation_drive = text[0];
-    g_predefined.installation_directory_set = true;
+    vars_state(session).predefined.installation_directory = text.substr(0, 79);
+    vars_state(session).predefined.installation_drive = text[0];
+    vars_state(session).predefined.installation_directory_set = true;
     g_drive_options = 0;
 }
 
@@ -279,9 +280,9 @@ void cmd_DetermineInstallationDrive(Session& session, Line& line) {
         report_error(session, e, session.report_line(), true);
         return;
     }
-    g_builtin_state.determine_drive_in_progress = true;
+    vars_state(session).builtin_state.determine_drive_in_progress = true;
     determine_installation_drive(session, required, column, row);
-    g_builtin_state.determine_drive_in_progress = false;
+    vars_state(session).builtin_state.determine_drive_in_progress = false;
 }
 
 void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
@@ -292,9 +293,9 @@ void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
         report_error(session, e, session.report_line(), true);
         return;
     }
-    g_builtin_state.determine_directory_in_progress = true;
+    vars_state(session).builtin_state.determine_directory_in_progress = true;
     determine_installation_directory(session, path, required, column, row);
-    g_builtin_state.determine_directory_in_progress = false;
+    vars_state(session).builtin_state.determine_directory_in_progress = false;
 }
 
 // ---- for the extraction engine ---------------------------------------------------------------
@@ -302,9 +303,10 @@ void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
 void choose_installation_drive(Session& session, uint32_t bytes, int row, bool require_fixed) {
     if (require_fixed) g_drive_options |= DO_REQUIRE_FIXED;
     determine_installation_drive(session, bytes, -1, row);
-    char drive = g_predefined.installation_drive ? g_predefined.installation_drive : 'C';
-    g_predefined.installation_drive = drive;
-    g_predefined.installation_directory = std::string(1, drive) + ":\\";
+    PredefinedValues& predefined = vars_state(session).predefined;
+    char drive = predefined.installation_drive ? predefined.installation_drive : 'C';
+    predefined.installation_drive = drive;
+    predefined.installation_directory = std::string(1, drive) + ":\\";
 }
 
 void choose_installation_directory(Session& session, uint32_t bytes, int row) {

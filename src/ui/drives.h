@@ -30,7 +30,7 @@ uint16_t drive_option_bit(std::string_view word);
 // Decimal with the thousands separator (first character of message 5).
 std::string with_thousands(int64_t value);
 // The drive menu's item for a drive, or "" when it is left out.
-std::string drive_menu_item(char letter, const DriveFacts& d, int64_t required);
+std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, int64_t required);
 
 void determine_installation_drive(Session& session, int64_t required, int column, int row);
 void determine_installation_directory(Session& session, const std::string& default_path, int64_t required, int column, int row);

@@ -430,7 +430,7 @@ struct Runner {
         }
     }
 
-    void press(int i) {
+    void press(Session& session, int i) {
         Field& fd = f.fields[static_cast<size_t>(i)];
         for (int k = 0; k < 5; ++k) {
             draw_field(i, false);
@@ -440,7 +440,7 @@ struct Runner {
             flush_output();
             host::delay_ms(100);
         }
-        g_builtin_state.active_button = fd.text;
+        vars_state(session).builtin_state.active_button = fd.text;
     }
 
     // Runs the key loop; returns when the form ends.
@@ -466,20 +466,20 @@ struct Runner {
             const int len = static_cast<int>(fd.value.size());
             if (k == host::key::Esc) {
                 if (g_prompts.allow_escape) {
-                    g_builtin_state.escaped = true;
+                    vars_state(session).builtin_state.escaped = true;
                     return;
                 }
             } else if (k == host::key::CtrlX) {
                 if (g_prompts.allow_exit) confirm_exit(session);
             } else if (k == host::key::CtrlEnter) {
                 if (fd.kind == F_BUTTON) {
-                    press(focus);
+                    press(session, focus);
                     return;
                 }
                 if (validate(session)) return;
             } else if (k == host::key::Enter) {
                 if (fd.kind == F_BUTTON) {
-                    press(focus);
+                    press(session, focus);
                     return;
                 }
                 if (!validate(session)) continue;
@@ -557,7 +557,7 @@ struct Runner {
 void run_form(Session& session, const Line& line, LineNode* start, LineNode* end) {
     Form f;
     g_windows.pending_title.clear();
-    g_builtin_state.active_button.clear();
+    vars_state(session).builtin_state.active_button.clear();
     if (int e = parse_form_options(argument_rest(line, 1), f)) {
         report_error(session, e, session.report_line(), true);
         return;
@@ -581,7 +581,7 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         if (fd.kind == F_LOGICAL || fd.kind == F_CHECK) fd.width = 1;
         if (fd.kind == F_DIRECTORY) any_directory = true;
         if (fd.kind <= F_CHECK) {
-            fd.value = equal_nocase(fd.text, "[InstallationDirectory]") ? g_predefined.installation_directory
+            fd.value = equal_nocase(fd.text, "[InstallationDirectory]") ? vars_state(session).predefined.installation_directory
                                                                          : value_of(session, fd.text);
             fd.initial = fd.value;
         }
@@ -620,9 +620,9 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
     for (const Field& fd : f.fields) {
         if (fd.kind > F_CHECK) continue;
         if (equal_nocase(fd.text, "[InstallationDirectory]")) {
-            g_predefined.installation_directory = fd.value.substr(0, 79);
-            g_predefined.installation_directory_set = true;
-            if (valid_path(fd.value)) g_predefined.installation_drive = fd.value[0];
+            vars_state(session).predefined.installation_directory = fd.value.substr(0, 79);
+            vars_state(session).predefined.installation_directory_set = true;
+            if (valid_path(fd.value)) vars_state(session).predefined.installation_drive = fd.value[0];
             continue;
         }
         set_variable_from_text(session, fd.text, fd.value);

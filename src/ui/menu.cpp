@@ -201,7 +201,7 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             f10_sets = !f10_sets;
         } else if (k == host::key::Esc) {
             if (g_prompts.allow_escape) {
-                g_builtin_state.escaped = true;
+                vars_state(session).builtin_state.escaped = true;
                 chosen = 255;
                 break;
             }
@@ -265,7 +265,7 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             if (u < 0xB0 || u > 0xDF) text += c;
         }
     }
-    g_builtin_state.choice_text = text;
+    vars_state(session).builtin_state.choice_text = text;
     g_menu_chosen = chosen;
     return chosen;
 }
@@ -438,10 +438,10 @@ void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
         ++lines;
         if (!node->text) continue;
         std::string line = node->text;
-        int slot = find_text_array(line);
+        int slot = find_text_array(session, line);
         if (slot >= 0) {
-            int count = text_array_count(slot);
-            for (int k = 1; k <= count; ++k) add_item_line(session, items, text_array_element(slot, k), true);
+            int count = text_array_count(session, slot);
+            for (int k = 1; k <= count; ++k) add_item_line(session, items, text_array_element(session, slot, k), true);
             continue;
         }
         add_item_line(session, items, line, false);

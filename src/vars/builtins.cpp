@@ -99,15 +99,16 @@ bool file_exists(const std::string& path) {
 
 // The backup name of an existing file: sequential ".01" to ".99", or ".BAK"; none for a boot
 // file's .EXM copy. Used by the BACKUPNAMEFOR built-in and by installation with BackUp.
-std::string backup_name_for(const std::string& path) {
-    if (g_builtin_state.modifying_boot_file && path.size() >= 4 &&
+std::string backup_name_for(Session& session, const std::string& path) {
+    const BuiltinState& state = vars_state(session).builtin_state;
+    if (state.modifying_boot_file && path.size() >= 4 &&
         equal_nocase(path.substr(path.size() - 4), ".EXM"))
         return "";
     size_t slash = path.find_last_of("\\:");
     size_t start = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.find('.', start);
     std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-    if (g_builtin_state.bak_backup_mode) return stem + ".BAK";
+    if (state.bak_backup_mode) return stem + ".BAK";
     std::string candidate;
     for (int n = 1; n <= 99; ++n) {
         char ext[8];
@@ -181,29 +182,29 @@ std::string clock_text(bool date) {
 
 using Operand = const std::string&;
 using Out = std::string&;
-const BuiltinState& state() { return g_builtin_state; }
+const BuiltinState& state(Session& session) { return vars_state(session).builtin_state; }
 
 // The variable store's own values: the engine state it keeps, the command line, files, texts.
 constexpr BuiltinValueRow kRows[] = {
-    {"ACTIVEBUTTON", 0, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().active_button; }},
-    {"BACKUPNAMEFOR", 1, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = backup_name_for(ascii_upper(o)); }},
-    {"AUTOEXECNAME", 2, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().autoexec_name; }},
-    {"CONFIGNAME", 3, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().config_name; }},
-    {"STARTUPNAME", 4, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().startup_name; }},
-    {"CHOICETEXT", 5, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = state().choice_text; }},
+    {"ACTIVEBUTTON", 0, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).active_button; }},
+    {"BACKUPNAMEFOR", 1, ValueOperand::Word, 0, [](Session& session, Operand o, Out v) { v = backup_name_for(session, ascii_upper(o)); }},
+    {"AUTOEXECNAME", 2, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).autoexec_name; }},
+    {"CONFIGNAME", 3, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).config_name; }},
+    {"STARTUPNAME", 4, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).startup_name; }},
+    {"CHOICETEXT", 5, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = state(session).choice_text; }},
     {"COMMANDLINEPARAMETERWITH", 6, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = command_line_with(o); }},
     {"CRCOFFILE", 7, ValueOperand::Word, 116, [](Session&, Operand o, Out v) { v = crc_of_file(o); }},
     {"QUILLSETDIRECTORY", 9, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = g_startup.engine_directory; }},
     {"COMMANDLINE", 10, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = command_line(); }},
     {"COMPLETIONSTATUS", 12, ValueOperand::None, 0,
-     [](Session&, Operand, Out v) {
-         uint8_t s = state().completion_status;
+     [](Session& session, Operand, Out v) {
+         uint8_t s = state(session).completion_status;
          v = s == 1 ? "unfinished" : s == 2 ? "finished" : "dontcare";
      }},
-    {"DOSERRORCODE", 14, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_error_code); }},
-    {"OSERRORCODE", 15, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_error_code); }},
-    {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_exit_code); }},
-    {"OSEXITCODE", 17, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = decimal(state().dos_exit_code); }},
+    {"DOSERRORCODE", 14, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_error_code); }},
+    {"OSERRORCODE", 15, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_error_code); }},
+    {"DOSEXITCODE", 16, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_exit_code); }},
+    {"OSEXITCODE", 17, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(state(session).dos_exit_code); }},
     {"DOSVERSION", 18, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = dos_version(); }},
     {"ENVIRONMENTSTRINGFOR", 20, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = host::env_value(ascii_upper(o)); }},
     {"FILEEXTENSIONOF", 25, ValueOperand::Word, 51, [](Session&, Operand o, Out v) { v = file_extension_of(ascii_upper(o)); }},
@@ -213,8 +214,8 @@ constexpr BuiltinValueRow kRows[] = {
     // Inside DETERMINEINSTALLATIONDRIVE (the keyword and the condition word built on it) the name
     // is left alone, so that the condition word can still be tested.
     {"INSTALLATIONDRIVE", 31, ValueOperand::None, 0,
-     [](Session&, Operand, Out v) {
-         char d = g_predefined.installation_drive;
+     [](Session& session, Operand, Out v) {
+         char d = vars_state(session).predefined.installation_drive;
          v = d ? std::string(1, d) : "";
      },
      "DETERMINE"},
@@ -294,10 +295,10 @@ void builtins_in(Session& session, std::string& text) {
 
 }  // namespace vars
 
-const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, nullptr};
+const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, create_vars_state};
 
 void expand_builtin_values(Session& session, std::string& text) {
-    vars::guarded_void([&] { vars::builtins_in(session, text); });
+    vars::guarded_void(session, [&] { vars::builtins_in(session, text); });
 }
 
 uint32_t file_size(const std::string& path) {

@@ -65,8 +65,12 @@ using Operand = const std::string&;
 using Error = int&;
 
 // A flag of the engine state, bits of the boot-file record, a test on directories and files.
-template <bool BuiltinState::*Flag> bool flag(Session&, Operand, Error) { return g_builtin_state.*Flag; }
-template <uint8_t Bits> bool boot_files(Session&, Operand, Error) { return (g_builtin_state.boot_file_record & Bits) != 0; }
+template <bool BuiltinState::*Flag> bool flag(Session& session, Operand, Error) {
+    return vars_state(session).builtin_state.*Flag;
+}
+template <uint8_t Bits> bool boot_files(Session& session, Operand, Error) {
+    return (vars_state(session).builtin_state.boot_file_record & Bits) != 0;
+}
 template <bool (*Test)(const std::string&)> bool on_files(Session& session, Operand w, Error) {
     return without_critical_box(session.critical, [&] { return Test(w); });
 }
@@ -406,14 +410,14 @@ bool condition_in(Session& session, const std::string& input) {
 }  // namespace vars
 
 bool evaluate_condition(Session& session, const std::string& text) {
-    return vars::guarded<bool>(false, [&] { return vars::condition_in(session, text); });
+    return vars::guarded<bool>(session, false, [&] { return vars::condition_in(session, text); });
 }
 void replace_boolean_builtins(Session& session, std::string& text) {
-    vars::guarded_void([&] { vars::replace_booleans_in(session, text); });
+    vars::guarded_void(session, [&] { vars::replace_booleans_in(session, text); });
 }
 void evaluate_flat_condition(Session& session, std::string& text) {
-    vars::guarded_void([&] { vars::flat_condition_in(session, text); });
+    vars::guarded_void(session, [&] { vars::flat_condition_in(session, text); });
 }
 bool evaluate_simple_condition(Session& session, const std::string& text) {
-    return vars::guarded<bool>(false, [&] { return vars::simple_in(session, text); });
+    return vars::guarded<bool>(session, false, [&] { return vars::simple_in(session, text); });
 }

@@ -29,6 +29,7 @@ bool has_operator_char(const std::string& t) { return t.find_first_of("+-*/") !=
 
 // Phase 2: variable references, rescanning inserted values.
 void expand_references(Session& session, std::string& t) {
+    VarsState& state = vars_state(session);
     int replacements = 0;
     size_t pos = 0;
     while ((pos = t.find('[', pos)) != std::string::npos) {
@@ -60,7 +61,7 @@ void expand_references(Session& session, std::string& t) {
             value = t.substr(pos, end - pos);
             element_text_in(session, value);
         } else {
-            value = value_text(f);
+            value = value_text(state, f);
         }
         if (t.size() - (end - pos) + value.size() > (size_t)kWorkTextMax) fail(session, 199);
         if (++replacements > kMaxReplacements) fail(session, 199);
@@ -73,7 +74,7 @@ void expand_predefined(Session& session, std::string& t) {
     if (t.find('[') == std::string::npos) return;
     std::string out;
     out.reserve(t.size());
-    const PredefinedValues& p = g_predefined;
+    const PredefinedValues& p = vars_state(session).predefined;
     size_t i = 0;
     while (i < t.size()) {
         if (t[i] != '[') {
@@ -130,6 +131,7 @@ void expand_text_in(Session& session, std::string& t, bool arithmetic) {
         expand_segment_in(session, t, arithmetic);
         return;
     }
+    const bool& override_on = vars_state(session).expansion_override;
     std::string out, piece;
     size_t i = 0;
     auto flush = [&] {
@@ -144,7 +146,7 @@ void expand_text_in(Session& session, std::string& t, bool arithmetic) {
             continue;
         }
         flush();
-        if (!g_expansion_override) {
+        if (!override_on) {
             out += '|';
             continue;
         }
@@ -175,7 +177,7 @@ void element_text_in(Session& session, std::string& t) {
     std::string inner = index.substr(1, index.size() - 2);
     if (!inner.empty() && inner[0] == '[') {
         Found f = lookup(session, inner, false);
-        if (f.kind == VK_Number) inner = decimal(*number_at(f));
+        if (f.kind == VK_Number) inner = decimal(*number_at(vars_state(session), f));
     }
     if (inner.empty()) fail(session, 90);
     uint32_t n = 0;
@@ -186,9 +188,9 @@ void element_text_in(Session& session, std::string& t) {
     }
     if (n < 1) fail(session, 90);
     Found a = lookup(session, name);
-    int count = a.kind == VK_TextArray ? text_array_count(a.index) : 0;
+    int count = a.kind == VK_TextArray ? text_array_count(session, a.index) : 0;
     std::string value;
-    if ((int)n <= count) value = text_array_element(a.index, (int)n);
+    if ((int)n <= count) value = text_array_element(session, a.index, (int)n);
     else if ((int)n == count + 1) value = "";
     else value = " ";
     t = value + rest;
@@ -298,7 +300,7 @@ void text_value_in(Session& session, std::string& t) {
             }
             report_and_end(session, 99, word, session.report_line());
         }
-        t = last_reference_address();
+        t = last_reference_address(session);
         return;
     }
     if (text_file_value_form(session, t)) return;
@@ -372,7 +374,7 @@ void assign_array_in(Session& session, int slot, const std::string& value_in, co
     std::string value = value_in;
     collapse(value);
     collapse_bs(value);
-    auto& list = g_text_arrays[slot].elements;
+    auto& list = vars_state(session).text_arrays[slot].elements;
     if (index) {
         std::string i = *index;
         expand_text_in(session, i);
@@ -422,7 +424,7 @@ std::string file_list_entry(const std::string& name, uint32_t size, uint16_t dat
     return line;
 }
 
-void expand_text(Session& session, std::string& text) { guarded_void([&] { expand_text_in(session, text, false); }); }
+void expand_text(Session& session, std::string& text) { guarded_void(session, [&] { expand_text_in(session, text, false); }); }
 
 void expand_text(Session& session, char* text, size_t capacity) {
     if (!text || capacity == 0) return;
@@ -434,7 +436,7 @@ void expand_text(Session& session, char* text, size_t capacity) {
 }
 
 void expand_segment(Session& session, std::string& text, bool arithmetic) {
-    guarded_void([&] { expand_segment_in(session, text, arithmetic); });
+    guarded_void(session, [&] { expand_segment_in(session, text, arithmetic); });
 }
 
 void expand_segment(Session& session, char* text, size_t capacity, bool arithmetic) {
@@ -446,12 +448,12 @@ void expand_segment(Session& session, char* text, size_t capacity, bool arithmet
     text[n] = 0;
 }
 
-void evaluate_text_value(Session& session, std::string& text) { guarded_void([&] { text_value_in(session, text); }); }
-void evaluate_number_value(Session& session, std::string& text) { guarded_void([&] { number_value_in(session, text); }); }
+void evaluate_text_value(Session& session, std::string& text) { guarded_void(session, [&] { text_value_in(session, text); }); }
+void evaluate_number_value(Session& session, std::string& text) { guarded_void(session, [&] { number_value_in(session, text); }); }
 void assign_text_array(Session& session, int slot, const std::string& value, const std::string* index) {
     if (slot < 0 || slot >= kTextArraySlots) return;
-    guarded_void([&] { assign_array_in(session, slot, value, index); });
+    guarded_void(session, [&] { assign_array_in(session, slot, value, index); });
 }
-void text_array_element_text(Session& session, std::string& text) { guarded_void([&] { element_text_in(session, text); }); }
-void full_path_to(Session& session, std::string& text) { guarded_void([&] { full_path_in(session, text); }); }
-void substring_of(Session& session, std::string& text) { guarded_void([&] { substring_in(session, text); }); }
+void text_array_element_text(Session& session, std::string& text) { guarded_void(session, [&] { element_text_in(session, text); }); }
+void full_path_to(Session& session, std::string& text) { guarded_void(session, [&] { full_path_in(session, text); }); }
+void substring_of(Session& session, std::string& text) { guarded_void(session, [&] { substring_in(session, text); }); }

@@ -99,11 +99,11 @@ int32_t expression_in(Session& session, const std::string& input) {
 }  // namespace vars
 
 int32_t evaluate_expression(Session& session, const std::string& text) {
-    return vars::guarded<int32_t>(0, [&] { return vars::expression_in(session, text); });
+    return vars::guarded<int32_t>(session, 0, [&] { return vars::expression_in(session, text); });
 }
 
 int32_t evaluate_flat_expression(Session& session, const std::string& text) {
-    return vars::guarded<int32_t>(0, [&] { return vars::flat_expression_in(session, text); });
+    return vars::guarded<int32_t>(session, 0, [&] { return vars::flat_expression_in(session, text); });
 }
 
 int32_t text_to_number(const std::string& text) {

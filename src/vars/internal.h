@@ -19,18 +19,21 @@ struct Abandon {};
 // Counted compile error with its text at `line` (1-based).
 void count_error(Session& session, int number, const std::string& text, int line);
 
-// Every public entry point runs its body inside a Guard: the outermost one turns Abandon into
-// the entry point's neutral result, inner ones let it pass.
+// Every public entry point runs its body inside a Guard, which counts the entry points running in
+// the session's record: the outermost one turns Abandon into the entry point's neutral result,
+// inner ones let it pass.
 class Guard {
 public:
-    Guard() { ++depth_; }
+    explicit Guard(Session& session) : depth_(vars_state(session).entry_depth) { ++depth_; }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
     ~Guard() { --depth_; }
     bool outermost() const { return depth_ == 1; }
 private:
-    static inline int depth_ = 0;
+    int& depth_;
 };
-template <class R, class F> R guarded(R fallback, F&& body) {
-    Guard guard;
+template <class R, class F> R guarded(Session& session, R fallback, F&& body) {
+    Guard guard(session);
     try {
         return body();
     } catch (Abandon&) {
@@ -38,8 +41,8 @@ template <class R, class F> R guarded(R fallback, F&& body) {
         return fallback;
     }
 }
-template <class F> void guarded_void(F&& body) {
-    Guard guard;
+template <class F> void guarded_void(Session& session, F&& body) {
+    Guard guard(session);
     try {
         body();
     } catch (Abandon&) {
@@ -70,10 +73,10 @@ struct Found {
 };
 // Looks `name` up (stored name compared over the searched name's length, ignoring case).
 Found lookup(Session& session, std::string_view name, bool text_arrays = true);
-int32_t* number_at(const Found& f);
-std::string* text_at(const Found& f);      // Directory and Text
-uint8_t* logical_at(const Found& f);
-std::string value_text(const Found& f);
+int32_t* number_at(VarsState& state, const Found& f);
+std::string* text_at(VarsState& state, const Found& f);      // Directory and Text
+uint8_t* logical_at(VarsState& state, const Found& f);
+std::string value_text(VarsState& state, const Found& f);
 
 // The variable store's own condition words (condition.cpp; a row added there counts here).
 extern const ConditionWordRow kOwnConditionWords[26];

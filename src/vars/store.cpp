@@ -12,23 +12,11 @@
 #include "vars/internal.h"
 #include "vars/register.h"
 
-LevelTables g_level_tables[kCallLevels];
-int g_last_defined_level = -1;
-TextArraySlot g_text_arrays[kTextArraySlots];
-bool g_no_syntax_check = false;
-bool g_directory_checking = false;
-bool g_expansion_override = false;
-PredefinedValues g_predefined;
-BuiltinState g_builtin_state;
-NumberedRegister g_numbered_register;
-
 namespace vars {
 namespace {
 
 // The first character of a Logical value, upper-cased the country's way; 0 for an empty value.
 int logical_letter(const Session& session, const std::string& value) { return value.empty() ? 0 : upper_case_char(session, static_cast<uint8_t>(value[0])); }
-
-std::string g_address_text;
 
 struct NumberedKind {
     const char* prefix;       // upper case, as searched while reading
@@ -57,13 +45,14 @@ std::string numbered_name(int k, int n) {
 
 Found lookup(Session& session, std::string_view name, bool text_arrays) {
     Found f;
+    const VarsState& state = vars_state(session);
     if (text_arrays) {
         for (int s = 0; s < kTextArraySlots; ++s)
-            if (name_matches(g_text_arrays[s].name, name)) return {VK_TextArray, -1, s};
+            if (name_matches(state.text_arrays[s].name, name)) return {VK_TextArray, -1, s};
     }
     int top = variable_level(session);
     for (int level = 0; level <= top; ++level) {
-        const LevelTables& t = g_level_tables[level];
+        const LevelTables& t = state.level_tables[level];
         for (size_t i = 0; i < t.numbers.size(); ++i)
             if (name_matches(t.numbers[i].name, name)) return {VK_Number, level, (int)i};
         for (size_t i = 0; i < t.directories.size(); ++i)
@@ -76,18 +65,18 @@ Found lookup(Session& session, std::string_view name, bool text_arrays) {
     return f;
 }
 
-int32_t* number_at(const Found& f) { return &g_level_tables[f.level].numbers[f.index].value; }
-std::string* text_at(const Found& f) {
-    LevelTables& t = g_level_tables[f.level];
+int32_t* number_at(VarsState& state, const Found& f) { return &state.level_tables[f.level].numbers[f.index].value; }
+std::string* text_at(VarsState& state, const Found& f) {
+    LevelTables& t = state.level_tables[f.level];
     return f.kind == VK_Directory ? &t.directories[f.index].value : &t.texts[f.index].value;
 }
-uint8_t* logical_at(const Found& f) { return &g_level_tables[f.level].logicals[f.index].value; }
+uint8_t* logical_at(VarsState& state, const Found& f) { return &state.level_tables[f.level].logicals[f.index].value; }
 
-std::string value_text(const Found& f) {
+std::string value_text(VarsState& state, const Found& f) {
     switch (f.kind) {
-        case VK_Number: return decimal(*number_at(f));
-        case VK_Directory: case VK_Text: return *text_at(f);
-        case VK_Logical: return std::string(1, *logical_at(f) ? yes() : no());
+        case VK_Number: return decimal(*number_at(state, f));
+        case VK_Directory: case VK_Text: return *text_at(state, f);
+        case VK_Logical: return std::string(1, *logical_at(state, f) ? yes() : no());
         default: return "";
     }
 }
@@ -103,7 +92,7 @@ bool is_word(const char* text, const char* word) {
     return starts_with_nocase(text, word) && (text[n] == 0 || blank(text[n]));
 }
 
-const char* kReservedPrefixes[] = {
+constexpr const char* kReservedPrefixes[] = {
     "[Dir", "[Number", "[String", "[YesOrNo", "[AdditionalSpaceRequired]", "[BootDrive]",
     "[CommandLine", "[InstallationDirectory]", "[QUILLSETExitCode]", "[InstallFromDirectory]",
     "[InstallFromDrive]", "[Point", "[WindowsDirectory]",
@@ -111,7 +100,7 @@ const char* kReservedPrefixes[] = {
 
 // Name syntax check: false (after counting the error) when the definition is to be skipped.
 bool check_variable_name(Session& session, const std::string& name, int line) {
-    if (g_no_syntax_check) return true;
+    if (vars_state(session).no_syntax_check) return true;
     if (name.empty() || name[0] != '[') { count_error(session, 92, name, line); return false; }
     if (name.back() != ']') { count_error(session, 93, name, line); return false; }
     if (name.size() < 2 || !letter(name[1])) { count_error(session, 98, name, line); return false; }
@@ -125,19 +114,18 @@ bool check_variable_name(Session& session, const std::string& name, int line) {
     return true;
 }
 
-void name_numbered_variables(LevelTables& t) {
-    const auto& reg = g_numbered_register;
+void name_numbered_variables(const NumberedRegister& reg, LevelTables& t) {
     for (int n : reg.numbers[0]) t.numbers.push_back({numbered_name(0, n), 0});
     for (int n : reg.numbers[1]) t.directories.push_back({numbered_name(1, n), ""});
     for (int n : reg.numbers[2]) t.texts.push_back({numbered_name(2, n), ""});
     for (int n : reg.numbers[3]) t.logicals.push_back({numbered_name(3, n), 0});
 }
 
-void set_up_level0_numbered() {
-    LevelTables& t = g_level_tables[0];
+void set_up_level0_numbered(VarsState& state) {
+    LevelTables& t = state.level_tables[0];
     t = LevelTables{};
     t.created = true;
-    name_numbered_variables(t);
+    name_numbered_variables(state.numbered_register, t);
 }
 
 [[noreturn]] void end_with_count(Session& session) {
@@ -146,6 +134,7 @@ void set_up_level0_numbered() {
 }
 
 void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run_time, int level) {
+    VarsState& state = vars_state(session);
     std::string text = node->text;
     int line = node->line + 1;
     size_t p = 0;
@@ -174,7 +163,7 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
         return;
     }
     if (kind == VK_TextArray) {
-        for (auto& slot : g_text_arrays)
+        for (auto& slot : state.text_arrays)
             if (slot.name.empty()) {
                 slot.name = name;
                 slot.elements.clear();
@@ -183,7 +172,7 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
         count_error(session, 90, name, line);   // all ten slots in use
         return;
     }
-    LevelTables& t = g_level_tables[level];
+    LevelTables& t = state.level_tables[level];
     // The entry gets its name now; its value follows.
     Found f{kind, level, 0};
     switch (kind) {
@@ -216,19 +205,19 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
                 if (!digit(c)) break;
                 v = v * 10u + (uint32_t)(c - '0');
             }
-            *number_at(f) = (int32_t)(negative ? 0u - v : v);
+            *number_at(state, f) = (int32_t)(negative ? 0u - v : v);
             break;
         }
-        case VK_Text: *text_at(f) = value; break;
+        case VK_Text: *text_at(state, f) = value; break;
         case VK_Directory:
-            *text_at(f) = value;
-            if (g_directory_checking && !directory_check(value)) count_error(session, 87, name, line);
+            *text_at(state, f) = value;
+            if (state.directory_checking && !directory_check(value)) count_error(session, 87, name, line);
             break;
         default: {
             collapse(value);
             int c = logical_letter(session, value);
-            if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(f) = 1;
-            else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(f) = 0;
+            if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
+            else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
             else count_error(session, 88, name, line);
             break;
         }
@@ -236,26 +225,27 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
 }
 
 LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
+    VarsState& state = vars_state(session);
     int level = variable_level(session);
     LineNode* block = first;
     if (!at_run_time) {
         // The main script's compile sets level 0 up once; a script compiled later for
         // ExecuteScript keeps the values (its own block is processed when it runs).
-        if (g_level_tables[0].created) return first;
+        if (state.level_tables[0].created) return first;
         while (block && (!block->text || !*block->text)) block = block->next;
         if (!block || !is_word(block->text, "DefineVariables")) {
-            set_up_level0_numbered();
-            g_last_defined_level = level;
+            set_up_level0_numbered(state);
+            state.last_defined_level = level;
             return first;
         }
     } else {
-        if (level == g_last_defined_level) {
+        if (level == state.last_defined_level) {
             LineNode* n = block->next;
             while (n && !is_word(n->text, "EndDefineVariables")) n = n->next;
             return n ? n : block;
         }
     }
-    g_last_defined_level = level;
+    state.last_defined_level = level;
     const int line_before = session.line_number;
     // The option word.
     bool no_expansion = false;
@@ -265,7 +255,7 @@ LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
         t += std::strlen("DefineVariables");
         while (blank(*t)) ++t;
         std::string option = word_at(t, 0);
-        if (equal_nocase(option, "NoSyntaxCheck")) g_no_syntax_check = true;
+        if (equal_nocase(option, "NoSyntaxCheck")) state.no_syntax_check = true;
         else if (equal_nocase(option, "NoExpansion")) no_expansion = true;
     }
     // Counting pass (also finds the end of the block).
@@ -284,9 +274,9 @@ LineNode* define_block(Session& session, LineNode* first, bool at_run_time) {
         end_program(31);
     }
     if (!at_run_time) {
-        set_up_level0_numbered();
+        set_up_level0_numbered(state);
     } else {
-        g_level_tables[level].created = true;
+        state.level_tables[level].created = true;
     }
     for (LineNode* n = block->next; n && n != end; n = n->next) {
         if (!n->text || !*n->text) continue;
@@ -307,9 +297,10 @@ using namespace vars;
 // ---- reading time ----------------------------------------------------------------------------
 
 void register_line_variables(Session& session, const char* text, int line) {
-    guarded_void([&] {
+    guarded_void(session, [&] {
         if (!text) return;
         std::string u = ascii_upper(text);
+        NumberedRegister& reg = vars_state(session).numbered_register;
         for (int order = 0; order < 4; ++order) {
             int k = kScanOrder[order];
             std::string_view prefix = kNumbered[k].prefix;
@@ -325,13 +316,13 @@ void register_line_variables(Session& session, const char* text, int line) {
                     count_error(session, 90, "*", line);
                     continue;
                 }
-                auto& list = g_numbered_register.numbers[k];
+                auto& list = reg.numbers[k];
                 bool known = false;
                 for (int m : list) if (m == n) known = true;
                 if (known) continue;
                 if ((int)list.size() >= kNumbered[k].limit) { count_error(session, 90, "*", line); continue; }
                 list.push_back(n);
-                ++g_numbered_register.total;
+                ++reg.total;
             }
         }
     });
@@ -340,23 +331,24 @@ void register_line_variables(Session& session, const char* text, int line) {
 // ---- DefineVariables and name checks ---------------------------------------------------------
 
 LineNode* define_variables(Session& session, LineNode* head, bool at_run_time) {
-    return guarded<LineNode*>(head, [&] { return define_block(session, head, at_run_time); });
+    return guarded<LineNode*>(session, head, [&] { return define_block(session, head, at_run_time); });
 }
 
 void check_name_collision(Session& session, int number, const char* text, int line) {
-    if (g_no_syntax_check || !text) return;
+    const VarsState& state = vars_state(session);
+    if (state.no_syntax_check || !text) return;
     while (blank(*text)) ++text;
     std::string word = word_at(text, 0);
     if (word.empty()) return;
     bool clash = false;
     auto test = [&](const std::string& name) { if (name_matches(name, word)) clash = true; };
-    for (const auto& t : g_level_tables) {
+    for (const auto& t : state.level_tables) {
         for (const auto& e : t.numbers) test(e.name);
         for (const auto& e : t.directories) test(e.name);
         for (const auto& e : t.texts) test(e.name);
         for (const auto& e : t.logicals) test(e.name);
     }
-    for (const auto& s : g_text_arrays) test(s.name);
+    for (const auto& s : state.text_arrays) test(s.name);
     if (!clash) return;
     if (VarsErrors* errors = session.port<VarsErrors>()) {
         errors->error(session, number, word, false);
@@ -374,16 +366,17 @@ int kind_of_reference(Session& session, const char* text) {
     std::string_view name = close == std::string_view::npos ? t : t.substr(0, close + 1);
     Found f = lookup(session, name);
     if (f.kind == VK_Text) {
-        auto address = reinterpret_cast<uintptr_t>(text_at(f)->c_str());
+        VarsState& state = vars_state(session);
+        auto address = reinterpret_cast<uintptr_t>(text_at(state, f)->c_str());
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%04X:%04X", (unsigned)((address >> 16) & 0xFFFF),
                       (unsigned)(address & 0xFFFF));
-        g_address_text = buffer;
+        state.address_text = buffer;
     }
     return f.kind;
 }
 
-const std::string& last_reference_address() { return g_address_text; }
+const std::string& last_reference_address(Session& session) { return vars_state(session).address_text; }
 
 void variable_value_text(Session& session, std::string& buffer) {
     size_t p = 0;
@@ -391,16 +384,17 @@ void variable_value_text(Session& session, std::string& buffer) {
     std::string name = word_at(buffer, p);
     Found f = lookup(session, name, false);
     if (f.kind == VK_None) return;
-    buffer = value_text(f);
+    buffer = value_text(vars_state(session), f);
 }
 
 void set_variable_from_text(Session& session, const std::string& name_text, const std::string& text) {
-    guarded_void([&] {
+    guarded_void(session, [&] {
         size_t p = 0;
         while (p < name_text.size() && blank(name_text[p])) ++p;
         std::string name = word_at(name_text, p);
         Found f = lookup(session, name, false);
         if (f.kind == VK_None) return;
+        VarsState& state = vars_state(session);
         std::string value = text;
         trim_leading(value);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -416,18 +410,18 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
                     if (!digit(value[i])) fail(session, 84);
                     v = v * 10u + (uint32_t)(value[i] - '0');
                 }
-                *number_at(f) = (int32_t)(negative ? 0u - v : v);
+                *number_at(state, f) = (int32_t)(negative ? 0u - v : v);
                 break;
             }
             case VK_Directory:
-                if (g_directory_checking && !directory_check(value)) fail(session, 87);
-                *text_at(f) = value;
+                if (state.directory_checking && !directory_check(value)) fail(session, 87);
+                *text_at(state, f) = value;
                 break;
-            case VK_Text: *text_at(f) = value; break;
+            case VK_Text: *text_at(state, f) = value; break;
             default: {
                 int c = logical_letter(session, value);
-                if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(f) = 1;
-                else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(f) = 0;
+                if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
+                else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
                 else fail(session, 88);
                 break;
             }
@@ -440,14 +434,14 @@ bool find_number_variable(Session& session, const std::string& name_text, int32_
     while (p < name_text.size() && blank(name_text[p])) ++p;
     Found f = lookup(session, word_at(name_text, p), false);
     if (f.kind != VK_Number) return false;
-    value = number_at(f);
+    value = number_at(vars_state(session), f);
     return true;
 }
 
 // ---- assignment lines ------------------------------------------------------------------------
 
 void assign_line(Session& session, const char* line) {
-    guarded_void([&] {
+    guarded_void(session, [&] {
         std::string text = line ? line : "";
         size_t p = 0;
         if (!text.empty() && text[0] == '=') {
@@ -465,7 +459,7 @@ void assign_line(Session& session, const char* line) {
         trim_leading(value);
         if (value.empty()) fail(session, 86);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        int slot = find_text_array(name);
+        int slot = find_text_array(session, name);
         if (slot >= 0) {
             std::string index;
             bool has_index = e < assign && text[e] == '[';
@@ -477,24 +471,25 @@ void assign_line(Session& session, const char* line) {
             return;
         }
         Found f = lookup(session, name, false);
+        VarsState& state = vars_state(session);
         switch (f.kind) {
             case VK_Number:
                 number_value_in(session, value);
-                *number_at(f) = text_to_number(value);
+                *number_at(state, f) = text_to_number(value);
                 break;
             case VK_Directory:
                 text_value_in(session, value);
                 collapse_bs(value);
-                if (g_directory_checking && !directory_check(value)) fail(session, 87);
-                *text_at(f) = value;
+                if (state.directory_checking && !directory_check(value)) fail(session, 87);
+                *text_at(state, f) = value;
                 break;
             case VK_Text:
                 text_value_in(session, value);
-                *text_at(f) = value;
+                *text_at(state, f) = value;
                 break;
             case VK_Logical:
                 text_value_in(session, value);
-                *logical_at(f) = condition_in(session, value) ? 1 : 0;
+                *logical_at(state, f) = condition_in(session, value) ? 1 : 0;
                 break;
             default: fail(session, 99);
         }
@@ -503,36 +498,37 @@ void assign_line(Session& session, const char* line) {
 
 // ---- TextArrays ------------------------------------------------------------------------------
 
-int find_text_array(const std::string& name_text) {
+int find_text_array(Session& session, const std::string& name_text) {
     std::string name = name_text;
     if (name.empty() || blank(name[0])) return -1;
     collapse(name);
     if (name.empty()) return -1;
+    const TextArraySlot* slots = vars_state(session).text_arrays;
     for (int s = 0; s < kTextArraySlots; ++s)
-        if (!g_text_arrays[s].name.empty() && equal_nocase(g_text_arrays[s].name, name)) return s;
+        if (!slots[s].name.empty() && equal_nocase(slots[s].name, name)) return s;
     return -1;
 }
 
-int text_array_count(int slot) {
+int text_array_count(Session& session, int slot) {
     if (slot < 0 || slot >= kTextArraySlots) return 0;
     int n = 0;
-    for (const auto& e : g_text_arrays[slot].elements) {
+    for (const auto& e : vars_state(session).text_arrays[slot].elements) {
         if (!e.present) break;
         ++n;
     }
     return n;
 }
 
-std::string text_array_element(int slot, int index) {
+std::string text_array_element(Session& session, int slot, int index) {
     if (slot < 0 || slot >= kTextArraySlots || index < 1) return "";
-    const auto& list = g_text_arrays[slot].elements;
+    const auto& list = vars_state(session).text_arrays[slot].elements;
     if ((size_t)index > list.size() || !list[index - 1].present) return "";
     return list[index - 1].text;
 }
 
-void set_text_array(int slot, const std::vector<std::string>& elements) {
+void set_text_array(Session& session, int slot, const std::vector<std::string>& elements) {
     if (slot < 0 || slot >= kTextArraySlots) return;
-    auto& list = g_text_arrays[slot].elements;
+    auto& list = vars_state(session).text_arrays[slot].elements;
     list.clear();
     for (const auto& e : elements) list.push_back({true, e});
 }
@@ -540,13 +536,14 @@ void set_text_array(int slot, const std::vector<std::string>& elements) {
 // ---- listing and release ---------------------------------------------------------------------
 
 std::vector<std::string> list_variables(Session& session) {
+    const VarsState& state = vars_state(session);
     std::vector<std::string> out;
     char buffer[160];
     auto add = [&] { out.emplace_back(buffer); };
     std::snprintf(buffer, sizeof buffer, "FreeRunMemory = %6ld", (long)host::largest_free_block());
     add();
     // The predefined variables in the order of their names.
-    const auto& pv = g_predefined;
+    const auto& pv = state.predefined;
     std::snprintf(buffer, sizeof buffer, "P %-23.23s = %-12li", "[AdditionalSpaceRequired]",
                   (long)pv.additional_space_required);
     add();
@@ -565,7 +562,7 @@ std::vector<std::string> list_variables(Session& session) {
     add();
     int top = variable_level(session);
     for (int level = 0; level <= top; ++level) {
-        const LevelTables& t = g_level_tables[level];
+        const LevelTables& t = state.level_tables[level];
         for (const auto& e : t.numbers) {
             std::snprintf(buffer, sizeof buffer, "N %-12.12s = %-12li", e.name.c_str(), (long)e.value);
             add();
@@ -586,20 +583,10 @@ std::vector<std::string> list_variables(Session& session) {
     return out;
 }
 
-void reset_variable_store() {
-    for (auto& t : g_level_tables) t = LevelTables{};
-    for (auto& s : g_text_arrays) s = TextArraySlot{};
-    g_numbered_register = NumberedRegister{};
-    g_last_defined_level = -1;
-    g_no_syntax_check = false;
-    g_directory_checking = false;
-    g_expansion_override = false;
-    g_predefined = PredefinedValues{};
-    g_builtin_state = BuiltinState{};
-    g_address_text.clear();
-}
+void create_vars_state(Session& session) { session.create_state<VarsState>(); }
 
-void release_variable_store() {
-    for (auto& t : g_level_tables) t = LevelTables{};
-    for (auto& s : g_text_arrays) s = TextArraySlot{};
+void release_variable_store(Session& session) {
+    VarsState& state = vars_state(session);
+    for (auto& t : state.level_tables) t = LevelTables{};
+    for (auto& s : state.text_arrays) s = TextArraySlot{};
 }

@@ -32,8 +32,6 @@ struct LevelTables {
     std::vector<TextEntry> texts;
     std::vector<LogicalEntry> logicals;
 };
-extern LevelTables g_level_tables[kCallLevels];
-extern int g_last_defined_level;         // level of the last DefineVariables processed
 
 // ---- TextArrays (shared by all levels) -------------------------------------------------------
 struct TextArrayElement { bool present = false; std::string text; };
@@ -41,24 +39,10 @@ struct TextArraySlot {
     std::string name;                    // empty: slot free
     std::vector<TextArrayElement> elements;   // element i at index i-1
 };
-extern TextArraySlot g_text_arrays[kTextArraySlots];
-// Slot 0..9 of the array `name` (blank runs collapsed, compared ignoring case), or -1.
-int find_text_array(const std::string& name);
-// Elements counted up to the first missing one.
-int text_array_count(int slot);
-// Element `index` (1-based); empty when missing or beyond the list.
-std::string text_array_element(int slot, int index);
-// Replaces the whole list (menus, dialogs, file lists).
-void set_text_array(int slot, const std::vector<std::string>& elements);
-
-// ---- switches --------------------------------------------------------------------------------
-extern bool g_no_syntax_check;           // DefineVariables NoSyntaxCheck; stays on for the run
-extern bool g_directory_checking;        // set by the compile pass on "DirectoryAssignmentChecking"
-extern bool g_expansion_override;        // SetExpansionOverride on/off
 
 // ---- predefined variables --------------------------------------------------------------------
 // Owned here; the interpreter's predefined assignments write them, the level settings of a
-// nested run save and restore the first group. Command-line texts live in
+// nested run save and restore the first group (VarsState::predefined). Command-line texts live in
 // g_startup.command_line, the exit code in the session's run.exit_code (core/session.h).
 struct PredefinedValues {
     int32_t additional_space_required = 0;
@@ -70,7 +54,6 @@ struct PredefinedValues {
     char install_from_drive = 'A';
     std::string windows_directory;       // at most 79, set by the machine survey
 };
-extern PredefinedValues g_predefined;
 
 // ---- engine state read by built-in values and boolean built-ins ------------------------------
 // Plain record: the subsystem named beside each field sets it.
@@ -83,7 +66,7 @@ struct BuiltinState {
     uint8_t completion_status = 0;       // SetCompletionStatusTo: 0 dontcare, 1 unfinished, 2 finished
     int32_t dos_error_code = 0;          // external programs: error code of the last run
     int32_t dos_exit_code = 0;           // external programs: exit code of the last run
-    bool escaped = false;                // prompts, menus, dialogs: user left with Esc (g_builtin_state.escaped)
+    bool escaped = false;                // prompts, menus, dialogs: user left with Esc
     uint8_t boot_file_record = 0;        // boot files: 1 AUTOEXEC, 2 CONFIG, 4 STARTUP, 8 WIN.INI, 16-128 backups
     bool text_file_modified = false;     // text file editing: last edit changed a file
     bool bak_backup_mode = false;        // text file editing: backups named .BAK
@@ -99,7 +82,6 @@ struct BuiltinState {
     bool modem_use_dtr_disc = false;     // modem support
     bool modem_use_flow_control = false;
 };
-extern BuiltinState g_builtin_state;
 
 // Errors are reported at the line the session is running (Session::report_line).
 
@@ -119,7 +101,39 @@ struct NumberedRegister {
     std::vector<int> numbers[4];         // Number, Dir, String, YesOrNo
     int total = 0;
 };
-extern NumberedRegister g_numbered_register;
+
+// ---- the store's state in the session ---------------------------------------------------------
+// Everything the variable store holds for one run: made by create_vars_state (start-up's
+// create_session_states), reached with session.state<VarsState>() or vars_state(session).
+class VarsState : public ModuleState {
+public:
+    static constexpr int kModuleSlot = 3;   // vars' place in the layer order
+    LevelTables level_tables[kCallLevels];
+    int last_defined_level = -1;         // level of the last DefineVariables processed
+    TextArraySlot text_arrays[kTextArraySlots];
+    NumberedRegister numbered_register;
+    bool no_syntax_check = false;        // DefineVariables NoSyntaxCheck; stays on for the run
+    bool directory_checking = false;     // set by the compile pass on "DirectoryAssignmentChecking"
+    bool expansion_override = false;     // SetExpansionOverride on/off
+    PredefinedValues predefined;
+    BuiltinState builtin_state;
+    std::string address_text;            // memory address text of the Text variable found last
+    int entry_depth = 0;                 // entry points of this folder running (the outermost one
+                                         // turns an abandoned work into its neutral result)
+};
+// Makes (or makes again) the store's record in `session`: an empty store.
+void create_vars_state(Session& session);
+inline VarsState& vars_state(Session& session) { return session.state<VarsState>(); }
+
+// ---- TextArrays ------------------------------------------------------------------------------
+// Slot 0..9 of the array `name` (blank runs collapsed, compared ignoring case), or -1.
+int find_text_array(Session& session, const std::string& name);
+// Elements counted up to the first missing one.
+int text_array_count(Session& session, int slot);
+// Element `index` (1-based); empty when missing or beyond the list.
+std::string text_array_element(Session& session, int slot, int index);
+// Replaces the whole list (menus, dialogs, file lists).
+void set_text_array(Session& session, int slot, const std::vector<std::string>& elements);
 
 // ---- compile time and run time ---------------------------------------------------------------
 // DefineVariables processing. At compile time (`at_run_time` false) `head` is the script's
@@ -138,7 +152,7 @@ void check_name_collision(Session& session, int number, const char* text, int li
 // TextArrays, then levels 0 up to the call level (variable_level).
 int kind_of_reference(Session& session, const char* text);
 // The memory address text ("%04X:%04X") of the Text variable last found by kind_of_reference.
-const std::string& last_reference_address();
+const std::string& last_reference_address(Session& session);
 // `buffer` starts with a variable name (leading blanks skipped, ends at the first blank);
 // replaced by the value as text. Unchanged when it names no variable.
 void variable_value_text(Session& session, std::string& buffer);
@@ -150,10 +164,7 @@ bool find_number_variable(Session& session, const std::string& name, int32_t*& v
 void assign_line(Session& session, const char* line);
 // The variable listing of the script viewer.
 std::vector<std::string> list_variables(Session& session);
-// Frees everything (exit clean-up); hooks.h declares it too.
-void release_variable_store();
-// Forgets everything (tests).
-void reset_variable_store();
+
 
 // ---- expansion -------------------------------------------------------------------------------
 // General expansion in place ("|" pieces, override flag). Errors 199 (too long), 239 (endless
@@ -244,10 +255,10 @@ std::string file_list_entry(const std::string& name, uint32_t size, uint16_t dat
 
 // The backup name of an existing file in the backup mode in force (sequential ".01", ".02" ...
 // or ".BAK"); BACKUPNAMEFOR and every writer that keeps a backup use it.
-std::string backup_name_for(const std::string& path);
+std::string backup_name_for(Session& session, const std::string& path);
 // Size of a file in bytes, 0 when it does not exist or is no file: the value of SIZEOFFILE, and
 // what the extraction engine weighs an existing target by.
 uint32_t file_size(const std::string& path);
 
 // Exit clean-up: the variable tables released.
-void release_variable_store();
+void release_variable_store(Session& session);

@@ -273,7 +273,7 @@ class ScriptCheck {
 
     void run_engine() {
         reset_compile_state(session_);
-        reset_variable_store();
+        create_vars_state(session_);
         session_.state<InterpState>().control.call_level = 0;
         session_.run.compile_error_count = 0;
         session_.current_script_slot = 0;
@@ -339,7 +339,7 @@ class ScriptCheck {
         session_.state<ScriptState>().reader = ReaderState{};
         session_.script_table[0].head = nullptr;
         reset_compile_state(session_);
-        reset_variable_store();
+        create_vars_state(session_);
     }
 
     // ---- the checks over the compiled lines ----------------------------------------------------

@@ -34,10 +34,8 @@ void start(Session& session, const std::string& keys) {
     host::init(2, argv);
     register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
-    reset_ui_for_tests();
+    create_session_states(session);  // fresh state records
     vars_state(session).builtin_state.escaped = false;
-    g_windows.pending_title.clear();
-    create_session_states(session);
     start_windowing(session);
 }
 

@@ -14,48 +14,51 @@
 
 namespace {
 
-void headless() {
+// The headless host (started once), then the session's state records and a cleared screen.
+void headless(Session& session) {
     static bool done = false;
-    if (done) return;
-    done = true;
-    host::reset_for_tests();
-    std::string a0 = "quillset", a1 = "--keys-text=";
-    char* argv[] = {a0.data(), a1.data(), nullptr};
-    host::init(2, argv);
-    register_subsystems();
-    reset_ui_for_tests();
-    clear_screen();
+    if (!done) {
+        done = true;
+        host::reset_for_tests();
+        std::string a0 = "quillset", a1 = "--keys-text=";
+        char* argv[] = {a0.data(), a1.data(), nullptr};
+        host::init(2, argv);
+        register_subsystems();
+    }
+    create_session_states(session);
+    clear_screen(session);
 }
 
 void BM_LongAndShortBars(benchmark::State& state) {
-    headless();
+    Session session;
+    headless(session);
     int32_t total = 1 << 20, done = 0;
     for (auto _ : state) {
         done = (done + 4096) % total;
-        draw_long_bar(done, total, 12, 10);
-        draw_short_bar(done, total, 14, 20);
+        draw_long_bar(session, done, total, 12, 10);
+        draw_short_bar(session, done, total, 14, 20);
     }
 }
 BENCHMARK(BM_LongAndShortBars);
 
 void BM_OpenCloseWindow(benchmark::State& state) {
-    headless();
+    Session session;
+    headless(session);
     LineList lines;
     for (int i = 0; i < 10; ++i) lines.push_back(".c Line number " + std::to_string(i) + " of the window text");
-    Session session;
     for (auto _ : state) {
-        open_window(session, -1, -1, lines, g_attrs.popup);
-        close_window();
+        open_window(session, -1, -1, lines, ui_of(session).attrs.popup);
+        close_window(session);
     }
 }
 BENCHMARK(BM_OpenCloseWindow);
 
 void BM_TeletypeCopyWindow(benchmark::State& state) {
-    headless();
     Session session;
+    headless(session);
     open_window(session, 14, -1, {std::string(69, ' '), "", "", "", "", "", ""}, 0x0700);
-    for (auto _ : state) teletype_write("C:\\PRODUCT\\SUBDIR\\FILENAME.EXT\n");
-    close_window();
+    for (auto _ : state) teletype_write(session, "C:\\PRODUCT\\SUBDIR\\FILENAME.EXT\n");
+    close_window(session);
 }
 BENCHMARK(BM_TeletypeCopyWindow);
 

@@ -143,10 +143,9 @@ inline void start_screen(Session& session, std::string keys) {
     if (!host::parse_key_script(keys, parsed, error)) keys.clear();
     host::reset_for_tests();
     start_host({"quillset", "--keys-text=" + keys});
-    reset_ui_for_tests();
-    g_display.windows_open = false;
+    create_ui_state(session);  // a fresh screen
     initialise_screen(session);
-    g_startup_flag = false;
+    ui_of(session).startup_flag = false;
 }
 
 }  // namespace fuzz_support

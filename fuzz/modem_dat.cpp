@@ -28,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::start_host({"fuzz", std::string("--keys-text=") + kKeys[data[0] % 4], "--drive=C:" + scratch,
                               "--floppy=A:", "--exec=off"});
     set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
-    reset_ui_for_tests();
-    g_display.windows_open = false;
     initialise_screen(session);
     g_startup.engine_directory_fixed = "C:\\";
     reset_modem_settings(session);

@@ -40,15 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const fuzz_support::Ended&) {
         return 0;  // the table was refused
     }
-    reset_ui_for_tests();
-    g_display.windows_open = false;
     initialise_screen(session);
-    g_startup_flag = false;
+    ui_of(session).startup_flag = false;
     g_startup = StartupState{};
     g_startup.dbcs_mode = 1;
-    g_prompts = PromptSettings{};
-    g_prompts.exit_confirmation_prompt = false;
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.exit_confirmation_prompt = false;
+    ui_of(session).prompts.allow_escape = true;
 
     int width = parts[1].empty() ? 1 : 1 + static_cast<uint8_t>(parts[1][0]) % 76;
     std::string buffer = parts[1].empty() ? std::string() : parts[1].substr(1, 200);
@@ -58,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (static_cast<int>(buffer.size()) > width) std::abort();
     } catch (const fuzz_support::Ended&) {
     }
-    close_all_windows();
+    close_all_windows(session);
     return 0;
 }

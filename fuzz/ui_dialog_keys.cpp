@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c == '\0') return 0;
 
     fuzz_support::start_screen(session, parts[2].substr(0, 300));
-    g_prompts = PromptSettings{};
-    g_prompts.exit_confirmation_prompt = false;
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts = PromptSettings{};
+    ui_of(session).prompts.exit_confirmation_prompt = false;
+    ui_of(session).prompts.allow_escape = true;
 
     bool textbox = !parts[0].empty() && (parts[0][0] & 1);
     std::vector<std::string> lines{(textbox ? "TextBox " : "Dialog ") + parts[0].substr(0, 200)};
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else cmd_Dialog(session, session.line);
     } catch (const Ended&) {
     }
-    close_all_windows();
-    g_viewer_height_limit = 0;
+    close_all_windows(session);
+    ui_of(session).viewer_height_limit = 0;
     return 0;
 }

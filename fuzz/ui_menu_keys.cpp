@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (parts.size() < 4) parts.emplace_back();
 
     fuzz_support::start_screen(session, parts[2].substr(0, 200));
-    g_prompts.exit_confirmation_prompt = false;
-    g_prompts.allow_escape = !parts[0].empty() && (parts[0][0] & 1);
+    ui_of(session).prompts.exit_confirmation_prompt = false;
+    ui_of(session).prompts.allow_escape = !parts[0].empty() && (parts[0][0] & 1);
 
     MenuOptions options;
     options.script = true;
     std::string title;
-    parse_menu_options(parts[0], options, title);
+    parse_menu_options(session, parts[0], options, title);
     std::vector<MenuItem> items;
     size_t s = 0;
     for (size_t i = 0; i <= parts[1].size() && items.size() < 300; ++i)
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (items.size() <= 255) run_menu(session, items, options, selection);
         std::string buffer = parts[3].substr(0, 100);
         LineList lines;
-        wrap_dialog_line(parts[3], lines);
+        wrap_dialog_line(session, parts[3], lines);
         if (lines.size() > 20) lines.resize(20);
         input_line(session, -1, -1, "NONE", lines, buffer, 1 + static_cast<int>(size % 70), size & 2);
     } catch (const Ended&) {
     }
-    close_all_windows();
+    close_all_windows(session);
     return 0;
 }

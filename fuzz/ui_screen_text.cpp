@@ -26,7 +26,6 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::FuzzSession session;
     setup();
-    reset_ui_for_tests();
     std::vector<std::string> parts = fuzz_support::split_input(data, size, '\n');
     try {
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -35,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string rest = p.empty() ? "" : p.substr(1);
             uint16_t attr = 0;
             switch (sel % 12) {
-                case 0: parse_colour_spec(rest, attr); colour_spec_prefix(rest); break;
-                case 1: cmd_go_to_xy(rest); break;
-                case 2: cmd_text_line(rest); break;
-                case 3: cmd_set_background_char(rest); break;
-                case 4: cmd_set_top_line(rest); cmd_set_bottom_line(rest); break;
-                case 5: cmd_set_main_border(rest); break;
-                case 6: cmd_set_popup_border(rest); break;
+                case 0: parse_colour_spec(session, rest, attr); colour_spec_prefix(rest); break;
+                case 1: cmd_go_to_xy(session, rest); break;
+                case 2: cmd_text_line(session, rest); break;
+                case 3: cmd_set_background_char(session, rest); break;
+                case 4: cmd_set_top_line(session, rest); cmd_set_bottom_line(session, rest); break;
+                case 5: cmd_set_main_border(session, rest); break;
+                case 6: cmd_set_popup_border(session, rest); break;
                 case 7: {
                     LineList lines;
                     for (size_t j = 0; j < rest.size(); j += 7) lines.push_back(rest.substr(j, 90));
@@ -50,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     open_window(session, row, col, lines, 0x3F00);
                     break;
                 }
-                case 8: draw_title(rest); draw_indicator(rest); break;
-                case 9: teletype_write(rest); break;
-                case 10: close_window(); break;
-                case 11: cmd_set_shadows(rest); cmd_open_copy_window(session, rest); break;
+                case 8: draw_title(session, rest); draw_indicator(session, rest); break;
+                case 9: teletype_write(session, rest); break;
+                case 10: close_window(session); break;
+                case 11: cmd_set_shadows(session, rest); cmd_open_copy_window(session, rest); break;
             }
         }
     } catch (const Ended&) {
     }
-    close_all_windows();
+    close_all_windows(session);
     return 0;
 }

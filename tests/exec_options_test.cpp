@@ -38,9 +38,10 @@ class RunOptionWords : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(RunOptionWords, AreTakenFromTheEnd) {
     const OptionCase& c = GetParam();
+    test_support::TestSession session;
     std::string text = c.text;
     RunOptions o;
-    EXPECT_EQ(parse_run_options(text, o), c.error);
+    EXPECT_EQ(parse_run_options(session, text, o), c.error);
     if (c.error) return;
     EXPECT_EQ(text, c.rest);
     EXPECT_EQ(flags_of(o), c.flags);

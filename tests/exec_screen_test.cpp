@@ -35,14 +35,13 @@ protected:
     // attribute 0x4E.
     void start(const std::string& keys, Session& session) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
-        reset_ui_for_tests();
         ui_test::load_english();
         initialise_screen(session);
-        g_startup_flag = false;
+        ui_of(session).startup_flag = false;
         uint16_t mark = static_cast<uint16_t>('Q' | 0x4E00);
-        write_cells(0, 1, &mark);
-        g_frames.background_char = 0xB1;
-        g_attrs.screen = 0x1700;
+        write_cells(session, 0, 1, &mark);
+        ui_of(session).frames.background_char = 0xB1;
+        ui_of(session).attrs.screen = 0x1700;
     }
     static std::string row_text(int row) {
         std::string s;
@@ -61,8 +60,8 @@ TEST_F(ExecScreen, ChildScreenIsClearedInItsColourWithThePromptOnIt) {
     for (int i = 0; i < kScreenCells; ++i) other_attr += (cells[i] & 0xFF00) != 0x1F00;
     EXPECT_EQ(other_attr, 0);
     EXPECT_EQ(row_text(1).rfind("Press a key to return to the installer.", 0), 0u) << row_text(1);
-    EXPECT_EQ(g_attrs.screen, 0x1F00);
-    EXPECT_EQ(g_frames.background_char, ' ');
+    EXPECT_EQ(ui_of(session).attrs.screen, 0x1F00);
+    EXPECT_EQ(ui_of(session).frames.background_char, ' ');
 }
 
 TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
@@ -74,8 +73,8 @@ TEST_F(ExecScreen, InstallersScreenComesBackAfterTheChild) {
         script.run(session);
         EXPECT_EQ(host::screen_cells()[0], 'Q' | 0x4E00) << line;
         EXPECT_EQ(row_text(1), std::string(80, ' ')) << line;
-        EXPECT_EQ(g_attrs.screen, 0x1700) << line;
-        EXPECT_EQ(g_frames.background_char, 0xB1) << line;
+        EXPECT_EQ(ui_of(session).attrs.screen, 0x1700) << line;
+        EXPECT_EQ(ui_of(session).frames.background_char, 0xB1) << line;
         EXPECT_TRUE(session.state<ExecState>().command_run) << line;
         test_support::stop_host();
     }

@@ -93,15 +93,12 @@ protected:
                                          keys.erase(keys.begin());
                                          return k;
                                      });
-        g_display.main_border_drawn = g_display.popup_border_drawn = false;
         set_message_wrap_width(80);
-        g_display.windows_open = false;
     }
     void TearDown() override {
         release_language_module();
         set_report_console_for_tests(nullptr, nullptr);
         test_support::stop_host();
-        g_display.main_border_drawn = g_display.popup_border_drawn = false;
         set_message_wrap_width(80);
     }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {

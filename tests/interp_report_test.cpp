@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(lrm::build_module(src, module, error)) << error;
         Bytes b{module};
         load_language_module_from(session, bytes_read, &b, false);
-        g_display.windows_open = false;
+        ui_of(session).display.windows_open = false;
         session.state<InterpState>().control.call_level = 0;
         g_startup.engine_directory_fixed = "C:\\";
     }
@@ -288,14 +288,11 @@ protected:
     void start_windows(const std::string& key_script) {
         test_support::start_host({"quillset", "--keys-text=" + key_script, "--screen-log=" + log,
                                   "--drive=C:" + tmp.path});
-        reset_ui_for_tests();
+        create_ui_state(session);  // a fresh screen
         start_windowing(session);
-        g_display.windows_open = true;
     }
     void TearDown() override {
-        g_display.windows_open = false;
         session.state<InterpState>().control.call_level = 0;
-        reset_ui_for_tests();
         Report::TearDown();
     }
 };

@@ -59,7 +59,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         test_support::start_host(args);
         ui_test::load_english();
-        g_display.windows_open = false;
+        ui_of(session).display.windows_open = false;
         vars_state(session).builtin_state.bak_backup_mode = false;
         set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
     }

@@ -60,7 +60,7 @@ protected:
         fs::create_directories(tmp / "C");
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + (tmp / "C"), "--floppy=A:", "--exec=off"});
         ui_test::load_english();
-        g_display.windows_open = false;
+        ui_of(session).display.windows_open = false;
         set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
     }
     void TearDown() override {

@@ -29,8 +29,7 @@ protected:
     }
     void TearDown() override {
         set_report_console_for_tests(nullptr, nullptr);
-        g_display.windows_open = false;
-        reset_ui_for_tests();
+        set_message_wrap_width(80);
         release_language_module();
         test_support::stop_host();
     }
@@ -67,7 +66,7 @@ TEST_F(SessionPorts, StartUpHandsEverySessionItsAnswers) {
 TEST_F(SessionPorts, ReportsGoWhereTheSessionsScreenSays) {
     test_support::TestSession windowed;
     Session bare;
-    g_display.windows_open = true;
+    ui_of(windowed).display.windows_open = true;
     EXPECT_TRUE(report_windows_open(windowed));
     EXPECT_FALSE(report_windows_open(bare));
     report_error(bare, 20, 7, false);
@@ -75,19 +74,21 @@ TEST_F(SessionPorts, ReportsGoWhereTheSessionsScreenSays) {
     windowed.set_port<ReportScreen>(nullptr);
     EXPECT_FALSE(report_windows_open(windowed));
     test_support::TestSession other;
+    EXPECT_FALSE(report_windows_open(other));  // its own screen has no windows yet
+    ui_of(other).display.windows_open = true;
     EXPECT_TRUE(report_windows_open(other));
 }
 
 // Drawing a popup frame takes two columns from the message width; dropping it gives them back.
 TEST_F(SessionPorts, FramesSetTheMessageWidth) {
-    reset_ui_for_tests();
-    set_popup_style(FRAME_NONE);
+    test_support::TestSession session;
+    set_popup_style(session, FRAME_NONE);
     const std::vector<std::string> open = fetch_message(76, {long_argument()});
     EXPECT_GT(widest(open), 72u);  // cut within 80 - 6 columns
-    set_popup_style(FRAME_DOUBLE);
+    set_popup_style(session, FRAME_DOUBLE);
     const std::vector<std::string> framed = fetch_message(76, {long_argument()});
     EXPECT_LE(widest(framed), 72u);  // within 78 - 6
     EXPECT_NE(framed, open);
-    set_popup_style(FRAME_NONE);
+    set_popup_style(session, FRAME_NONE);
     EXPECT_EQ(fetch_message(76, {long_argument()}), open);
 }

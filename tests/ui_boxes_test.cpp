@@ -36,12 +36,6 @@ class UiBoxes : public ui_test::ScreenTest {
 protected:
     UiBoxes() : ScreenTest("boxes") {}
 
-    void TearDown() override {
-        ScreenTest::TearDown();
-        g_viewer_height_limit = 0;
-        g_abort_dialog_mark = false;
-    }
-
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
         ScreenTest::start(session, keys, options);
         ASSERT_TRUE(language_module_loaded());
@@ -80,9 +74,9 @@ protected:
 TEST_F(UiBoxes, NextKeyCodes) {
     start("a{Enter}{F1}{Esc}{Ctrl-X}");
     EXPECT_EQ(next_key(session), 'a');
-    g_abort_dialog_mark = true;
+    ui_of(session).abort_dialog_mark = true;
     EXPECT_EQ(next_key(session), host::key::Enter);  // without reading
-    EXPECT_FALSE(g_abort_dialog_mark);
+    EXPECT_FALSE(ui_of(session).abort_dialog_mark);
     EXPECT_EQ(next_key(session), host::key::Enter);
     EXPECT_EQ(next_key(session), host::key::F1);
     EXPECT_EQ(next_key(session), host::key::Esc);
@@ -108,12 +102,12 @@ TEST_F(UiBoxes, YesNoAnswers) {
     };
     for (const Case& c : cases) {
         start(c.keys);
-        g_prompts.allow_escape = c.allow_escape;
+        ui_of(session).prompts.allow_escape = c.allow_escape;
         auto before = all_cells();
         EXPECT_EQ(yes_no_box(session, -1, -1, "NONE", {"Install now?"}), c.answer) << c.keys;
         EXPECT_EQ(vars_state(session).builtin_state.escaped, c.escaped) << c.keys;
         EXPECT_EQ(all_cells(), before) << c.keys;
-        EXPECT_EQ(window_count(), 0);
+        EXPECT_EQ(window_count(session), 0);
         expect_keys_used_up();
     }
 }
@@ -129,7 +123,7 @@ TEST_F(UiBoxes, YesNoPromptNamesCtrlXOnlyWhenItCanQuit) {
         std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
         std::string without = shown(fetch_message_line(74));
         ASSERT_FALSE(without.empty());
-        g_prompts.allow_exit = c.allow_exit;
+        ui_of(session).prompts.allow_exit = c.allow_exit;
         yes_no_box(session, -1, -1, c.name, {"Question"});
         auto shots = snapshots();
         ASSERT_EQ(shots.size(), 1u);
@@ -170,12 +164,12 @@ TEST_F(UiBoxes, CtrlXAsksTheExitConfirmationAndTheBoxGoesOn) {
 
 TEST_F(UiBoxes, CtrlXIgnoredWithoutAllowExit) {
     start("{Ctrl-X}a");
-    g_prompts.allow_exit = false;
+    ui_of(session).prompts.allow_exit = false;
     press_a_key_box(session, -1, -1, "NONE", {"Read this"});
     EXPECT_EQ(snapshots().size(), 2u);
     expect_keys_used_up();
     start("{Ctrl-X}" + yes());
-    g_prompts.allow_exit = false;
+    ui_of(session).prompts.allow_exit = false;
     EXPECT_EQ(yes_no_box(session, -1, -1, "NONE", {"Q"}), 1);
     EXPECT_EQ(snapshots().size(), 2u);
 }
@@ -188,7 +182,7 @@ TEST_F(UiBoxes, ExitConfirmationYesQuits) {
 
 TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
     start("{Ctrl-X}          ");
-    g_prompts.exit_confirmation_prompt = false;
+    ui_of(session).prompts.exit_confirmation_prompt = false;
     EXPECT_THROW(press_a_key_box(session, -1, -1, "NONE", {"Q"}), Ended);
     std::string confirm = shown(fetch_message_line(26));
     for (auto& shot : snapshots()) EXPECT_FALSE(contains(shot, confirm));
@@ -196,9 +190,9 @@ TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
 
 TEST_F(UiBoxes, ExitConfirmationEscWithAllowEscape) {
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     confirm_exit(session);  // returns
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     start("{Esc}" + no());
     confirm_exit(session);  // Esc ignored without allow escape, then No
     expect_keys_used_up();
@@ -207,7 +201,7 @@ TEST_F(UiBoxes, ExitConfirmationEscWithAllowEscape) {
 TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
     // Without a popup frame (25 rows): with one, at most 23 rows fit and the prompt is cut.
     start("a");
-    set_popup_style(FRAME_NONE);
+    set_popup_style(session, FRAME_NONE);
     LineList lines;
     for (int i = 1; i <= 30; ++i) lines.push_back("Line " + std::to_string(100 + i));
     auto before = all_cells();
@@ -228,7 +222,7 @@ TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
     press_a_key_box(session, -1, -1, "NONE", {"x"});
     EXPECT_FALSE(vars_state(session).builtin_state.escaped);
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     press_a_key_box(session, -1, -1, "NONE", {"x"});
     EXPECT_TRUE(vars_state(session).builtin_state.escaped);
 }
@@ -237,9 +231,9 @@ TEST_F(UiBoxes, PressAKeyBoxEscapedFlag) {
 uint16_t g_popup_while_waiting = 0, g_box_attr_while_waiting = 0;
 
 struct NoteAttributes final : ScreenRun {
-    uint16_t key_filter(Session&, uint16_t key) override {
-        g_popup_while_waiting = g_attrs.popup;
-        g_box_attr_while_waiting = top_window() ? top_window()->attr : 0;
+    uint16_t key_filter(Session& session, uint16_t key) override {
+        g_popup_while_waiting = ui_of(session).attrs.popup;
+        g_box_attr_while_waiting = top_window(session) ? top_window(session)->attr : 0;
         return key;
     }
     void quit(Session&, bool) override {}
@@ -253,16 +247,16 @@ TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
     for (bool yes_no : {false, true}) {
         start(yes_no ? yes() : "a");
         session.set_port<ScreenRun>(std::make_unique<NoteAttributes>());
-        const uint16_t popup = g_attrs.popup;
-        ASSERT_NE(popup, g_attrs.attention);
+        const uint16_t popup = ui_of(session).attrs.popup;
+        ASSERT_NE(popup, ui_of(session).attrs.attention);
         if (yes_no) {
             EXPECT_EQ(attention_yes_no_box(session, {"Go on?"}), 1);
         } else {
             attention_press_a_key_box(session, {"Read this"});
         }
-        EXPECT_EQ(g_box_attr_while_waiting, g_attrs.attention) << yes_no;
+        EXPECT_EQ(g_box_attr_while_waiting, ui_of(session).attrs.attention) << yes_no;
         EXPECT_EQ(g_popup_while_waiting, popup) << yes_no;
-        EXPECT_EQ(g_attrs.popup, popup) << yes_no;
+        EXPECT_EQ(ui_of(session).attrs.popup, popup) << yes_no;
         if (yes_no) {
             EXPECT_TRUE(contains(snapshots()[0], shown(fetch_message_line(107, {"<Ctrl X>"}))));
         }
@@ -271,17 +265,17 @@ TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
 
 TEST_F(UiBoxes, PendingTitleIsDrawnOnTheBox) {
     start("a");
-    g_windows.pending_title = "My Title";
+    ui_of(session).windows.pending_title = "My Title";
     press_a_key_box(session, -1, -1, "NONE", {"Body text of the box"});
-    EXPECT_TRUE(g_windows.pending_title.empty());
+    EXPECT_TRUE(ui_of(session).windows.pending_title.empty());
     EXPECT_TRUE(contains(snapshots()[0], "My Title"));
 }
 
 TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
     start("a");
-    g_windows.pending_title = "A title much longer than the notice text itself";
+    ui_of(session).windows.pending_title = "A title much longer than the notice text itself";
     notice_box(session, "Notice");
-    EXPECT_EQ(g_windows.pending_title, "A title much longer than the notice text itself");
+    EXPECT_EQ(ui_of(session).windows.pending_title, "A title much longer than the notice text itself");
     auto s = snapshots()[0];
     EXPECT_FALSE(contains(s, "A title"));
     int r = row_of(s, "Notice");
@@ -295,30 +289,30 @@ TEST_F(UiBoxes, TimedBoxWaitsOnTheClockAndLeavesKeys) {
     timed_box(session, -1, -1, "NONE", {"Just a moment"}, 1500);
     EXPECT_GE(host::ticks_ms() - t0, 1500u);
     EXPECT_EQ(next_key(session), 'k');  // the key stayed for the next reader
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
 }
 
 TEST_F(UiBoxes, OneMomentBox) {
     start("");
     auto before = all_cells();
-    g_startup_flag = true;
+    ui_of(session).startup_flag = true;
     one_moment_box(session, 1);
-    EXPECT_EQ(window_count(), 0);
-    g_startup_flag = false;
+    EXPECT_EQ(window_count(session), 0);
+    ui_of(session).startup_flag = false;
     uint64_t t0 = host::ticks_ms();
     one_moment_box(session, 1);
-    EXPECT_EQ(window_count(), 1);
+    EXPECT_EQ(window_count(session), 1);
     EXPECT_GE(host::ticks_ms() - t0, 750u);
-    EXPECT_EQ(top_window()->attr, g_attrs.popup);
+    EXPECT_EQ(top_window(session)->attr, ui_of(session).attrs.popup);
     one_moment_box(session, 0);
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     EXPECT_EQ(all_cells(), before);
-    g_prompts.one_moment = false;
+    ui_of(session).prompts.one_moment = false;
     open_window(session, 2, 2, {"keep"}, 0x3F00);
     one_moment_box(session, 1);
     one_moment_box(session, 0);
-    EXPECT_EQ(window_count(), 1);
-    close_window();
+    EXPECT_EQ(window_count(session), 1);
+    close_window(session);
 }
 
 TEST_F(UiBoxes, ScrollingViewerPaging) {
@@ -326,7 +320,7 @@ TEST_F(UiBoxes, ScrollingViewerPaging) {
     for (int i = 1; i <= 100; ++i) lines.push_back("row " + std::to_string(1000 + i));
     // H = 10: End shows 91..100; Up six times gives 85; PgDn goes to 91, not 95.
     start("{End}{Up}{Up}{Up}{Up}{Up}{Up}{PgDn}{Esc}");
-    g_viewer_height_limit = 10;
+    ui_of(session).viewer_height_limit = 10;
     auto before = all_cells();
     scrolling_viewer(session, -1, -1, "NONE", lines, 0);
     EXPECT_EQ(all_cells(), before);
@@ -367,7 +361,7 @@ TEST_F(UiBoxes, ScrollingViewerHeights) {
     LineList lines;
     for (int i = 1; i <= 100; ++i) lines.push_back("row " + std::to_string(1000 + i));
     start("{Ctrl-X}" + no() + "{Esc}");
-    ASSERT_EQ(cmd_set_main_border("single"), 0);
+    ASSERT_EQ(cmd_set_main_border(session, "single"), 0);
     scrolling_viewer(session, -1, -1, "NONE", lines, 0);
     shots = snapshots();
     ASSERT_EQ(shots.size(), 3u);
@@ -390,25 +384,25 @@ TEST_F(UiBoxes, PercentOfAndBars) {
         return s;
     };
     auto before = all_cells();
-    draw_long_bar(5, 0, 10, 5);
-    draw_short_bar(5, 0, 11, 5);
+    draw_long_bar(session, 5, 0, 10, 5);
+    draw_short_bar(session, 5, 0, 11, 5);
     EXPECT_EQ(all_cells(), before);
 
-    draw_long_bar(1, 3, 10, 5);
+    draw_long_bar(session, 1, 3, 10, 5);
     EXPECT_EQ(row(10, 5, 20), std::string(19, '\xDC') + " ");
-    EXPECT_EQ(host::screen_cells()[10 * 80 + 5] & 0xFF00, g_attrs.popup);
-    draw_long_bar(9, 3, 10, 5);  // more than the total: full
+    EXPECT_EQ(host::screen_cells()[10 * 80 + 5] & 0xFF00, ui_of(session).attrs.popup);
+    draw_long_bar(session, 9, 3, 10, 5);  // more than the total: full
     EXPECT_EQ(row(10, 5, 61), std::string(60, '\xDC') + " ");
-    blank_long_bar(10, 5);
+    blank_long_bar(session, 10, 5);
     EXPECT_EQ(row(10, 5, 60), std::string(60, ' '));
-    EXPECT_EQ(host::screen_cells()[10 * 80 + 64] & 0xFF00, g_attrs.popup);
+    EXPECT_EQ(host::screen_cells()[10 * 80 + 64] & 0xFF00, ui_of(session).attrs.popup);
 
-    draw_short_bar(1, 3, 11, 5);
+    draw_short_bar(session, 1, 3, 11, 5);
     EXPECT_EQ(row(11, 5, 40), std::string(13, '\xB2') + std::string(27, '\xB0'));
-    g_display.plain_frames = true;
-    draw_short_bar(1, 3, 12, 5);
+    ui_of(session).display.plain_frames = true;
+    draw_short_bar(session, 1, 3, 12, 5);
     EXPECT_EQ(row(12, 5, 40), std::string(13, '\xDB') + std::string(27, '-'));
-    draw_long_bar(1, 2, 13, 5);
+    draw_long_bar(session, 1, 2, 13, 5);
     EXPECT_EQ(row(13, 5, 31), std::string(30, '\xDB') + " ");
 }
 
@@ -417,9 +411,9 @@ TEST_F(UiBoxes, PopUpWrapsAndCentres) {
     for (int i = 0; i < 12; ++i) text += "abcdefghi ";  // blanks at 9, 19, ...
     text += "end";
     start("a");
-    uint16_t popup = g_attrs.popup;
+    uint16_t popup = ui_of(session).attrs.popup;
     EXPECT_EQ(cmd_pop_up(session, text), 0);
-    EXPECT_EQ(g_attrs.popup, popup);
+    EXPECT_EQ(ui_of(session).attrs.popup, popup);
     auto s = snapshots()[0];
     // W = 78: the first piece is cut at the blank at index 69 (searching left from 72)
     int r = row_of(s, text.substr(0, 69));
@@ -448,8 +442,8 @@ TEST_F(UiBoxes, PopUpWithoutTextShowsAnEmptyLine) {
 
 TEST_F(UiBoxes, PressAnyKeyWritesThePromptAndAsksOnCtrlX) {
     start("{Ctrl-X}" + no());
-    g_prompts.allow_exit = false;  // asked all the same
-    set_cursor_position(5, 3);
+    ui_of(session).prompts.allow_exit = false;  // asked all the same
+    set_cursor_position(session, 5, 3);
     EXPECT_EQ(cmd_press_any_key(session, ""), 0);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
@@ -470,19 +464,19 @@ TEST_F(UiBoxes, CopyWindow) {
         start("");
         auto before = all_cells();
         EXPECT_EQ(cmd_open_copy_window(session, c.arg), 0);
-        WindowRecord* w = top_window();
+        WindowRecord* w = top_window(session);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->attr, c.attr) << c.arg;
         EXPECT_EQ(w->top, 13);
         EXPECT_EQ(w->width, 73);
         EXPECT_EQ(w->height, 9);
         EXPECT_EQ(w->left, (80 - 73) / 2);
-        teletype_write("FILE.EXE\n");
+        teletype_write(session, "FILE.EXE\n");
         EXPECT_EQ(host::screen_cells()[14 * 80 + w->left + 1] & 0xFF, 'F');
-        EXPECT_EQ(cmd_close_copy_window(""), 0);
-        EXPECT_EQ(window_count(), 0);
+        EXPECT_EQ(cmd_close_copy_window(session, ""), 0);
+        EXPECT_EQ(window_count(session), 0);
         EXPECT_EQ(all_cells(), before);
-        EXPECT_EQ(cmd_close_copy_window(""), 0);
+        EXPECT_EQ(cmd_close_copy_window(session, ""), 0);
     }
 }
 
@@ -501,9 +495,9 @@ TEST_F(UiBoxes, ScriptViewerShowsTheLineAndTraces) {
     EXPECT_TRUE(contains(shots[0], " ScriptView "));
     EXPECT_TRUE(contains(shots[0], "    7 Beep"));
     EXPECT_TRUE(contains(shots[0], "FreeRunMemory"));
-    EXPECT_EQ(g_viewer_height_limit, 5);
-    EXPECT_EQ(g_frames.popup_style, FRAME_SINGLE);
-    EXPECT_TRUE(g_frames.shadows);
+    EXPECT_EQ(ui_of(session).viewer_height_limit, 5);
+    EXPECT_EQ(ui_of(session).frames.popup_style, FRAME_SINGLE);
+    EXPECT_TRUE(ui_of(session).frames.shadows);
     std::ifstream in(dir + "/TRACE.TXT", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -515,7 +509,7 @@ TEST_F(UiBoxes, SearchStatusLineLeavesTheScreenAsItWas) {
     start("");
     auto before = all_cells();
     full_path_search_status(session, "C:\\SOME\\DIR");
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     EXPECT_EQ(all_cells(), before);
 }
 

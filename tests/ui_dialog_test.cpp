@@ -97,7 +97,7 @@ TEST_F(UiDialog, LineEditorKeys) {
         std::string buffer = c.start;
         EXPECT_TRUE(input_line(session, -1, -1, "NONE", {"Your name?"}, buffer, 5, c.upper)) << c.keys;
         EXPECT_EQ(buffer, c.result) << c.keys;
-        EXPECT_EQ(window_count(), 0);
+        EXPECT_EQ(window_count(session), 0);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(UiDialog, LineEditorFieldAndEscape) {
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "[x       ]"));
     start("ab{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     buffer = "x";
     EXPECT_FALSE(input_line(session, -1, -1, "NONE", {"Prompt"}, buffer, 8, false));
     EXPECT_EQ(buffer, "");
@@ -195,7 +195,7 @@ TEST_F(UiDialog, DriveLetterInput) {
     for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(17, {"Q"}).substr(0, 12));
     EXPECT_TRUE(told);
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     EXPECT_EQ(input_drive_letter(session, -1, -1, "NONE", {"Drive?"}, 'D'), 'D');
 }
 
@@ -204,7 +204,7 @@ TEST_F(UiDialog, LongLinesWrap) {
     std::string line;
     for (int i = 0; i < 10; ++i) line += "word" + std::to_string(i) + " xx ";  // 100 characters
     LineList out;
-    wrap_dialog_line(line, out);
+    wrap_dialog_line(session, line, out);
     ASSERT_EQ(out.size(), 2u);
     // W = 78 (popup frame only): the blank at or before index 72
     EXPECT_LE(out[0].size(), 72u);
@@ -218,7 +218,7 @@ TEST_F(UiDialog, TimedDialog) {
     run_block(b);
     EXPECT_GE(host::ticks_ms() - t0, 3000u);
     EXPECT_EQ(session.node, b.last());
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
 }
 
 TEST_F(UiDialog, PressAKeyAndTitle) {
@@ -230,7 +230,7 @@ TEST_F(UiDialog, PressAKeyAndTitle) {
     EXPECT_TRUE(contains(s, "Welcome"));
     EXPECT_TRUE(contains(s, "Hello there"));
     EXPECT_FALSE(contains(s, "\"Hello there\""));
-    EXPECT_TRUE(g_windows.pending_title.empty());
+    EXPECT_TRUE(ui_of(session).windows.pending_title.empty());
 }
 
 TEST_F(UiDialog, OptionErrors) {
@@ -270,7 +270,7 @@ TEST_F(UiDialog, InstallationDirectoryInput) {
 
 TEST_F(UiDialog, TextAndLogicalInputs) {
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     set_variable_from_text(session, "[String1]", "old");
     Block b = block({"Dialog [String1]", "Name?", "EndDialog"}, TK_Dialog, TK_EndDialog);
     run_block(b);
@@ -323,7 +323,7 @@ TEST_F(UiDialog, FormWithOneFieldEndsOnEnter) {
     run_block(b);
     EXPECT_EQ(value_of("[String1]"), "abc");
     EXPECT_EQ(session.node, b.last());
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
 }
 
 TEST_F(UiDialog, FormWithTwoFieldsMovesOnEnterAndEndsOnCtrlEnter) {
@@ -470,7 +470,7 @@ TEST_F(UiDialog, TextBoxStays) {
     Block b = block({"TextBox YellowOnBlue @xy(5,3) UseHeader \"Note\"", "Installing files", "EndTextBox"}, TK_TextBox,
                     TK_EndTextBox);
     run_block(b);
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     EXPECT_EQ(session.node, b.last());
     std::string text = host::screen_text();
     EXPECT_NE(text.find("Installing files"), std::string::npos);

@@ -47,14 +47,12 @@ protected:
     void TearDown() override {
         ScreenTest::TearDown();
         vars_state(session).predefined = PredefinedValues{};
-        g_drive_options = 0;
         host::reset_for_tests();
         fs::remove_all(root);
     }
     // Drive C: and floppy A: under root (C: with 4,000,000 bytes free), then `options`.
     void start(const std::string& keys, std::vector<std::string> options = {}) {
         vars_state(session).predefined = PredefinedValues{};
-        g_drive_options = 0;
         options.insert(options.begin(),
                        {"--drive=C:" + root + "/c", "--floppy=A:" + root + "/a", "--free=C:4000000"});
         ScreenTest::start(session, keys, options);
@@ -86,48 +84,48 @@ TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
     fixed.free = 4000000;
     std::string item = drive_menu_item(session, 'C', fixed, 5000000);
     EXPECT_EQ(item, "C:  " + fetch_message_line(103) + "  " + fetch_message_line(105, {"4,000,000"}) + "\xFF");
-    g_drive_options = DO_NO_GRAY;
+    ui_of(session).drive_options = DO_NO_GRAY;
     EXPECT_EQ(drive_menu_item(session, 'C', fixed, 5000000).back(), ')');
-    g_drive_options = DO_SHOW_ADEQUATE;
+    ui_of(session).drive_options = DO_SHOW_ADEQUATE;
     EXPECT_EQ(drive_menu_item(session, 'C', fixed, 5000000), "");
-    g_drive_options = 0;
+    ui_of(session).drive_options = 0;
     EXPECT_EQ(drive_menu_item(session, 'C', fixed, 1000).back(), ')');  // enough space: not dimmed
 
     DriveFacts floppy;
     floppy.present = true;
     floppy.type = DT_REMOVABLE;
     EXPECT_EQ(drive_menu_item(session, 'A', floppy, 5000000), "A:  " + fetch_message_line(104));
-    g_drive_options = DO_REQUIRE_FIXED;
+    ui_of(session).drive_options = DO_REQUIRE_FIXED;
     EXPECT_EQ(drive_menu_item(session, 'A', floppy, 0), "");
-    g_drive_options = 0;
+    ui_of(session).drive_options = 0;
     DriveFacts cd = fixed;
     cd.cdrom = true;
     EXPECT_EQ(drive_menu_item(session, 'D', cd, 0), "");
-    g_drive_options = DO_ALLOW_CDROM;
+    ui_of(session).drive_options = DO_ALLOW_CDROM;
     EXPECT_NE(drive_menu_item(session, 'D', cd, 0), "");
 }
 
 TEST_F(UiDrives, RequireFixedWithOneFixedDriveAsksNothing) {
     start("");
-    g_drive_options = DO_REQUIRE_FIXED;
+    ui_of(session).drive_options = DO_REQUIRE_FIXED;
     vars_state(session).predefined.installation_directory = "D:\\APP";
     determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP");
-    EXPECT_EQ(g_drive_options, DO_REQUIRE_FIXED);  // kept for the next command
+    EXPECT_EQ(ui_of(session).drive_options, DO_REQUIRE_FIXED);  // kept for the next command
 
     start("");
-    g_drive_options = DO_REQUIRE_FIXED;
+    ui_of(session).drive_options = DO_REQUIRE_FIXED;
     determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\");
 }
 
 TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
     start("{Enter}");
-    g_drive_options = DO_REQUIRE_FIXED | DO_ALLOW_SINGLE;
+    ui_of(session).drive_options = DO_REQUIRE_FIXED | DO_ALLOW_SINGLE;
     determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
-    EXPECT_EQ(g_drive_options, 0);
+    EXPECT_EQ(ui_of(session).drive_options, 0);
     std::string s = screens();
     EXPECT_NE(s.find("SELECT A DRIVE FOR INSTALLATION"), std::string::npos);
     EXPECT_NE(s.find("C:  " + fetch_message_line(103)), std::string::npos);
@@ -158,7 +156,7 @@ TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
 
 TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
     start("A:\\APP{Enter} {Home}{Del}{Del}{Del}{Del}{Del}{Del}C:\\OK{Enter}");
-    g_drive_options = DO_REQUIRE_FIXED | DO_NO_CREATE;
+    ui_of(session).drive_options = DO_REQUIRE_FIXED | DO_NO_CREATE;
     determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\OK");
     EXPECT_FALSE(fs::exists(root + "/c/OK"));  // NoCreate
@@ -174,7 +172,7 @@ TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
     EXPECT_TRUE(fs::is_directory(root + "/n/NET"));
 
     start("N:\\NET2{Enter}", {"--network=N:" + root + "/n", "--free=N:9000000"});
-    g_drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
+    ui_of(session).drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
     determine_installation_directory(session, "", 1000, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "N:\\NET2");
     EXPECT_EQ(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
@@ -189,7 +187,7 @@ TEST_F(UiDrives, InsufficientSpaceAsksToContinue) {
 
 TEST_F(UiDrives, EscapeLeavesTheDirectory) {
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     vars_state(session).predefined.installation_directory = "C:\\KEEP";
     determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\KEEP");

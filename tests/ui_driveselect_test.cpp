@@ -8,6 +8,7 @@
 #include "startup_e2e.h"
 #include "sysinfo_test_support.h"
 #include "ui/drives.h"
+#include "ui/state.h"
 
 namespace {
 
@@ -223,10 +224,6 @@ namespace {
 class DriveMenuItems : public sysinfo_test::SysinfoTest {
 protected:
     test_support::TestSession session;   // the run the test works in
-    void TearDown() override {
-        g_drive_options = 0;
-        SysinfoTest::TearDown();
-    }
 };
 
 TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {
@@ -241,21 +238,21 @@ TEST_F(DriveMenuItems, TooLittleSpaceIsDimmedUnlessNoGray) {
     EXPECT_TRUE(drive_facts(session, 'S').cdrom);
     EXPECT_EQ(drive_facts(session, 'A').type, DT_REMOVABLE);
 
-    g_drive_options = 0;
+    ui_of(session).drive_options = 0;
     std::string item = drive_menu_item(session, 'C', c, 5000000);
     ASSERT_FALSE(item.empty());
     EXPECT_EQ(item.back(), '\xFF');
     EXPECT_NE(drive_menu_item(session, 'D', drive_facts(session, 'D'), 5000000).back(), '\xFF');
     EXPECT_NE(drive_menu_item(session, 'A', drive_facts(session, 'A'), 5000000).back(), '\xFF');  // removable: never dimmed
     EXPECT_EQ(drive_menu_item(session, 'S', drive_facts(session, 'S'), 0), "");                   // CD-ROM without AllowCDROM
-    g_drive_options = DO_ALLOW_CDROM;
+    ui_of(session).drive_options = DO_ALLOW_CDROM;
     EXPECT_NE(drive_menu_item(session, 'S', drive_facts(session, 'S'), 0), "");
-    g_drive_options = DO_NO_GRAY;
+    ui_of(session).drive_options = DO_NO_GRAY;
     EXPECT_NE(drive_menu_item(session, 'C', c, 5000000).back(), '\xFF');
-    g_drive_options = DO_SHOW_ADEQUATE;
+    ui_of(session).drive_options = DO_SHOW_ADEQUATE;
     EXPECT_EQ(drive_menu_item(session, 'C', c, 5000000), "");
     EXPECT_NE(drive_menu_item(session, 'D', drive_facts(session, 'D'), 5000000), "");
-    g_drive_options = DO_REQUIRE_NETWORK;
+    ui_of(session).drive_options = DO_REQUIRE_NETWORK;
     EXPECT_EQ(drive_menu_item(session, 'D', drive_facts(session, 'D'), 0), "");
     EXPECT_NE(drive_menu_item(session, 'N', drive_facts(session, 'N'), 0), "");
 }

@@ -133,7 +133,7 @@ TEST_F(UiMenu, EscapeAndCtrlX) {
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 2);
     EXPECT_FALSE(vars_state(session).builtin_state.escaped);
     start("{Esc}");
-    g_prompts.allow_escape = true;
+    ui_of(session).prompts.allow_escape = true;
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 2), 255);
     EXPECT_TRUE(vars_state(session).builtin_state.escaped);
     EXPECT_EQ(vars_state(session).builtin_state.choice_text, "");
@@ -145,13 +145,13 @@ TEST_F(UiMenu, EscapeAndCtrlX) {
 TEST_F(UiMenu, HighlightOptionLimits) {
     MenuOptions o;
     std::string title;
-    ASSERT_EQ(parse_menu_options("highlight 99", o, title), 0);
+    ASSERT_EQ(parse_menu_options(session, "highlight 99", o, title), 0);
     start("{Enter}");
     o.script = true;
     EXPECT_EQ(run_menu(session, numbered(5), o, selection), 5);
     EXPECT_EQ(selection[5], 1);
     MenuOptions p;
-    ASSERT_EQ(parse_menu_options("highlight seven", p, title), 0);
+    ASSERT_EQ(parse_menu_options(session, "highlight seven", p, title), 0);
     EXPECT_EQ(p.highlight, 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(UiMenu, MultipleSelection) {
     // AllowIfNone: no question.
     MenuOptions a = script_options();
     std::string title;
-    ASSERT_EQ(parse_menu_options("AllowMultiple AllowIfNone", a, title), 0);
+    ASSERT_EQ(parse_menu_options(session, "AllowMultiple AllowIfNone", a, title), 0);
     start("{Down}{Enter}");
     std::memset(selection, 0, sizeof selection);
     EXPECT_EQ(run_menu(session, numbered(4), a, selection), 2);
@@ -240,7 +240,7 @@ TEST_F(UiMenu, DescriptionBoxes) {
     EXPECT_TRUE(contains(s[0], title));
     EXPECT_FALSE(contains(s[1], title));  // Second has none
     EXPECT_TRUE(contains(s[2], "About the third"));
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
 
     list[0].descriptions.clear();  // the first item decides
     start("{Down}{Down}{Enter}");
@@ -278,12 +278,12 @@ TEST_F(UiMenu, OptionWords) {
         start("");
         MenuOptions o;
         std::string title;
-        EXPECT_EQ(parse_menu_options(c.text, o, title), c.error) << c.text;
+        EXPECT_EQ(parse_menu_options(session, c.text, o, title), c.error) << c.text;
     }
     start("");
     MenuOptions o;
     std::string title;
-    ASSERT_EQ(parse_menu_options("YellowOnRed UseHeader \"My title\" PreselectAll @xy(5,CENTER)", o, title), 0);
+    ASSERT_EQ(parse_menu_options(session, "YellowOnRed UseHeader \"My title\" PreselectAll @xy(5,CENTER)", o, title), 0);
     EXPECT_EQ(o.attr_name, "YellowOnRed");
     EXPECT_EQ(title, "My title");
     EXPECT_TRUE(o.preselect_all);
@@ -303,11 +303,11 @@ TEST_F(UiMenu, GetMenuChoiceBlock) {
     session.state<InterpState>().control.choice_table[7] = 1;
     cmd_GetMenuChoice(session, session.line);
     EXPECT_EQ(session.node, b.last());
-    EXPECT_EQ(g_menu_chosen, 2);
+    EXPECT_EQ(ui_of(session).menu_chosen, 2);
     EXPECT_EQ(vars_state(session).builtin_state.choice_text, "Minimal");
     EXPECT_EQ(session.state<InterpState>().control.choice_table[2], 1);
     EXPECT_EQ(session.state<InterpState>().control.choice_table[7], 0);  // cleared before the menu
-    EXPECT_TRUE(g_windows.pending_title.empty());
+    EXPECT_TRUE(ui_of(session).windows.pending_title.empty());
     auto s = snapshots()[0];
     EXPECT_TRUE(contains(s, "Pick"));
     EXPECT_TRUE(contains(s, "Full install"));

@@ -84,19 +84,15 @@ class UiResponse : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the test works in
     void TearDown() override {
-        reset_ui_for_tests();
-        g_display.windows_open = false;
-        g_prompts = PromptSettings{};
         test_support::stop_host();
     }
     // Headless host typing `keys`, the window system started.
     void start(const std::string& keys) {
         test_support::start_host({"quillset", "--keys-text=" + keys});
-        reset_ui_for_tests();
-        g_prompts = PromptSettings{};
+        create_ui_state(session);  // a fresh screen
         session.settings = EngineSettings{};
         vars_state(session).builtin_state.escaped = false;
-        g_windows.pending_title.clear();
+        ui_of(session).windows.pending_title.clear();
         start_windowing(session);
     }
     // Number of the first "line NNNN" on the screen, -1 when none shows.
@@ -196,12 +192,11 @@ constexpr int kUpdates = 100000;
     setenv("TERM", "xterm", 1);
     test_support::start_host({"quillset"}, {.intercept_exit = false});
     if (host::headless()) _exit(4);
-    reset_ui_for_tests();
     test_support::TestSession session;   // the run the screen belongs to
     start_windowing(session);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalibrationUpdates; ++i) {
-        draw_short_bar(i % 101, 100, 12, 20);
+        draw_short_bar(session, i % 101, 100, 12, 20);
         host::flush_screen();
     }
     double each = seconds_since(t0) / kCalibrationUpdates;
@@ -209,7 +204,7 @@ constexpr int kUpdates = 100000;
     char m = 'm';
     if (::write(mark_fd, &m, 1) != 1) _exit(5);
     t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kUpdates; ++i) draw_short_bar(i % 101, 100, 12, 20);
+    for (int i = 0; i < kUpdates; ++i) draw_short_bar(session, i % 101, 100, 12, 20);
     double all = seconds_since(t0);
     host::flush_screen();
     host::release_screen();

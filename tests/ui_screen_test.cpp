@@ -31,8 +31,6 @@ protected:
     void SetUp() override { start({}); }
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
-        reset_ui_for_tests();
-        g_display.windows_open = false;
         g_startup = StartupState{};
     }
 
@@ -46,9 +44,8 @@ protected:
         }
         if (!keys) args.push_back("--keys-text=");
         test_support::start_host(std::move(args));
-        reset_ui_for_tests();
+        create_ui_state(session);  // a fresh screen
         g_startup = StartupState{};
-        g_windows.pending_title.clear();
         if (windowing) start_windowing(session);
     }
 
@@ -88,7 +85,7 @@ TEST_F(UiScreen, ColourSpecificationTable) {
     };
     for (const Case& c : cases) {
         uint16_t a = 0xABCD;
-        EXPECT_EQ(parse_colour_spec(c.text, a), c.error) << c.text;
+        EXPECT_EQ(parse_colour_spec(session, c.text, a), c.error) << c.text;
         if (c.error == 0) {
             EXPECT_EQ(a, c.attr) << c.text;
         }
@@ -98,43 +95,43 @@ TEST_F(UiScreen, ColourSpecificationTable) {
 TEST_F(UiScreen, ColourSpecificationOnCgaAndMonochrome) {
     start({"--machine=video=CGA"});
     uint16_t a = 0;
-    ASSERT_EQ(parse_colour_spec("YellowOnLightMagenta", a), 0);
+    ASSERT_EQ(parse_colour_spec(session, "YellowOnLightMagenta", a), 0);
     EXPECT_EQ(a, 0x5E00);  // bright background bit cleared
-    EXPECT_EQ(g_attrs.screen, 0x1700);
-    EXPECT_EQ(g_attrs.top_line, 0x7F00 & 0x7F00);
+    EXPECT_EQ(ui_of(session).attrs.screen, 0x1700);
+    EXPECT_EQ(ui_of(session).attrs.top_line, 0x7F00 & 0x7F00);
 
     start({"--machine=video=VGA"});
     g_startup.monochrome = 1;
-    reset_ui_for_tests();
+    create_ui_state(session);
     g_startup.monochrome = 1;
     start_windowing(session);
     for (const char* text : {"WhiteOnBlue", "nonsense", ""}) {
-        ASSERT_EQ(parse_colour_spec(text, a), 0) << text;
+        ASSERT_EQ(parse_colour_spec(session, text, a), 0) << text;
         EXPECT_EQ(a, 0x0700) << text;
     }
-    EXPECT_EQ(g_attrs.screen, 0x0F00);
-    EXPECT_EQ(g_attrs.popup, 0x0F00);
-    EXPECT_EQ(g_attrs.attention, 0x0F00);
-    EXPECT_EQ(g_attrs.bottom_line, 0x0F00);
-    EXPECT_EQ(g_attrs.top_line, 0x0700);
-    g_attrs.mono_menu = 0x7000;
+    EXPECT_EQ(ui_of(session).attrs.screen, 0x0F00);
+    EXPECT_EQ(ui_of(session).attrs.popup, 0x0F00);
+    EXPECT_EQ(ui_of(session).attrs.attention, 0x0F00);
+    EXPECT_EQ(ui_of(session).attrs.bottom_line, 0x0F00);
+    EXPECT_EQ(ui_of(session).attrs.top_line, 0x0700);
+    ui_of(session).attrs.mono_menu = 0x7000;
     EXPECT_EQ(attribute_for_name(session, "attn"), 0x7000);
     EXPECT_EQ(attribute_for_name(session, "WhiteOnRed"), 0x7000);
-    EXPECT_EQ(cmd_set_popup_attr("WhiteOnRed"), 0);
-    EXPECT_EQ(g_attrs.popup, 0x0700);
+    EXPECT_EQ(cmd_set_popup_attr(session, "WhiteOnRed"), 0);
+    EXPECT_EQ(ui_of(session).attrs.popup, 0x0700);
 }
 
 TEST_F(UiScreen, AttributeNamesAndHighlight) {
-    EXPECT_EQ(attribute_for_name(session, "none"), g_attrs.popup);
-    EXPECT_EQ(attribute_for_name(session, "NONE"), g_attrs.popup);
-    EXPECT_EQ(attribute_for_name(session, "Attn"), g_attrs.attention);
+    EXPECT_EQ(attribute_for_name(session, "none"), ui_of(session).attrs.popup);
+    EXPECT_EQ(attribute_for_name(session, "NONE"), ui_of(session).attrs.popup);
+    EXPECT_EQ(attribute_for_name(session, "Attn"), ui_of(session).attrs.attention);
     EXPECT_EQ(attribute_for_name(session, "RedOnGreen"), 0x2400);
-    EXPECT_EQ(highlight(0x1F00), 0xF100);
-    EXPECT_EQ(highlight(0x3F00), 0xF300);
-    g_display.colour = false;
-    EXPECT_EQ(highlight(0x0F00), 0x7000);
-    EXPECT_EQ(highlight(0x7000), 0x0700);
-    EXPECT_EQ(highlight(0x0000), 0x0000);
+    EXPECT_EQ(highlight(session, 0x1F00), 0xF100);
+    EXPECT_EQ(highlight(session, 0x3F00), 0xF300);
+    ui_of(session).display.colour = false;
+    EXPECT_EQ(highlight(session, 0x0F00), 0x7000);
+    EXPECT_EQ(highlight(session, 0x7000), 0x0700);
+    EXPECT_EQ(highlight(session, 0x0000), 0x0000);
 }
 
 TEST_F(UiScreen, ColourSpecificationPrefix) {
@@ -148,17 +145,17 @@ TEST_F(UiScreen, ColourSpecificationPrefix) {
 // ---- screen, main frame and lines ----------------------------------------------------------------
 
 TEST_F(UiScreen, ClearScreenFillsWithBackgroundInScreenAttribute) {
-    ASSERT_EQ(cmd_set_background_char("B1"), 0);
+    ASSERT_EQ(cmd_set_background_char(session, "B1"), 0);
     for (int p : {0, 79, 1000, 1999}) {
         EXPECT_EQ(host::screen_cells()[p], 0x17B1) << p;
     }
-    EXPECT_EQ(cmd_set_background_char("xyz"), 106);
-    EXPECT_EQ(g_frames.background_char, 0xB1);
-    EXPECT_EQ(cmd_set_background_char(" 0x41"), 0);
-    EXPECT_EQ(g_frames.background_char, 'A');
-    EXPECT_EQ(cmd_set_screen_attr("WhiteOnGreen"), 0);
+    EXPECT_EQ(cmd_set_background_char(session, "xyz"), 106);
+    EXPECT_EQ(ui_of(session).frames.background_char, 0xB1);
+    EXPECT_EQ(cmd_set_background_char(session, " 0x41"), 0);
+    EXPECT_EQ(ui_of(session).frames.background_char, 'A');
+    EXPECT_EQ(cmd_set_screen_attr(session, "WhiteOnGreen"), 0);
     EXPECT_EQ(host::screen_cells()[500], 0x2F41);
-    EXPECT_EQ(cmd_set_screen_attr("Green"), 107);
+    EXPECT_EQ(cmd_set_screen_attr(session, "Green"), 107);
     int row, col;
     host::get_cursor(row, col);
     EXPECT_EQ(row, 0);
@@ -178,8 +175,8 @@ TEST_F(UiScreen, MainFrameStyles) {
         {"none", false, ' ', ' ', ' ', ' ', ' ', ' '},
     };
     for (const Case& c : cases) {
-        g_display.plain_frames = c.plain;
-        ASSERT_EQ(cmd_set_main_border(c.word), 0) << c.word;
+        ui_of(session).display.plain_frames = c.plain;
+        ASSERT_EQ(cmd_set_main_border(session, c.word), 0) << c.word;
         EXPECT_EQ(ch(0, 0), c.tl) << c.word;
         EXPECT_EQ(ch(0, 79), c.tr) << c.word;
         EXPECT_EQ(ch(24, 0), c.bl) << c.word;
@@ -190,87 +187,87 @@ TEST_F(UiScreen, MainFrameStyles) {
         EXPECT_EQ(ch(23, 79), c.v) << c.word;
         EXPECT_EQ(attr(12, 79), 0x1700);
     }
-    EXPECT_EQ(cmd_set_main_border("triple"), 109);
+    EXPECT_EQ(cmd_set_main_border(session, "triple"), 109);
 }
 
 TEST_F(UiScreen, MainBorderKeepsLogicalCursorAndSetsWrapHook) {
-    ASSERT_EQ(cmd_go_to_xy("@xy(10,5)"), 0);
-    ASSERT_EQ(cmd_set_main_border("SINGLE"), 0);
-    EXPECT_TRUE(g_display.main_border_drawn);
-    EXPECT_EQ(cursor_column(), 10);
-    EXPECT_EQ(cursor_row(), 5);
+    ASSERT_EQ(cmd_go_to_xy(session, "@xy(10,5)"), 0);
+    ASSERT_EQ(cmd_set_main_border(session, "SINGLE"), 0);
+    EXPECT_TRUE(ui_of(session).display.main_border_drawn);
+    EXPECT_EQ(cursor_column(session), 10);
+    EXPECT_EQ(cursor_row(session), 5);
     int row, col;
     host::get_cursor(row, col);
     EXPECT_EQ(row, 5);  // inside the frame logical (1,1) is screen (1,1)
     EXPECT_EQ(col, 10);
-    ASSERT_EQ(cmd_set_main_border("none"), 0);
-    EXPECT_FALSE(g_display.main_border_drawn);
+    ASSERT_EQ(cmd_set_main_border(session, "none"), 0);
+    EXPECT_FALSE(ui_of(session).display.main_border_drawn);
 }
 
 TEST_F(UiScreen, TopAndBottomLines) {
-    ASSERT_EQ(cmd_set_top_line("\"Setup\""), 0);
+    ASSERT_EQ(cmd_set_top_line(session, "\"Setup\""), 0);
     EXPECT_EQ(row_bytes(0).substr(37, 5), "Setup");
     EXPECT_EQ(attr(0, 37), 0x7F00);
     EXPECT_EQ(attr(0, 36), 0x1700);
     std::string eighty(80, 'T');
-    ASSERT_EQ(cmd_set_top_line(eighty + "XYZ"), 0);
+    ASSERT_EQ(cmd_set_top_line(session, eighty + "XYZ"), 0);
     EXPECT_EQ(row_bytes(0), eighty);
     EXPECT_EQ(attr(0, 0), 0x7F00);
     EXPECT_EQ(attr(0, 79), 0x7F00);
-    ASSERT_EQ(cmd_set_bottom_line("abc"), 0);
+    ASSERT_EQ(cmd_set_bottom_line(session, "abc"), 0);
     EXPECT_EQ(row_bytes(24).substr(38, 3), "abc");
-    ASSERT_EQ(cmd_set_top_line("\"\""), 0);
+    ASSERT_EQ(cmd_set_top_line(session, "\"\""), 0);
     EXPECT_EQ(row_bytes(0), std::string(80, ' '));
 }
 
 TEST_F(UiScreen, ShadowsAndPopupBorderWords) {
-    EXPECT_EQ(cmd_set_shadows("OFF"), 0);
-    EXPECT_FALSE(g_frames.shadows);
-    EXPECT_EQ(cmd_set_shadows("on"), 0);
-    EXPECT_TRUE(g_frames.shadows);
-    EXPECT_EQ(cmd_set_shadows("maybe"), 111);
+    EXPECT_EQ(cmd_set_shadows(session, "OFF"), 0);
+    EXPECT_FALSE(ui_of(session).frames.shadows);
+    EXPECT_EQ(cmd_set_shadows(session, "on"), 0);
+    EXPECT_TRUE(ui_of(session).frames.shadows);
+    EXPECT_EQ(cmd_set_shadows(session, "maybe"), 111);
 
-    EXPECT_EQ(cmd_set_popup_border("double"), 0);
-    EXPECT_EQ(g_frames.popup_style, FRAME_DOUBLE);
-    EXPECT_EQ(g_frames.popup_chars[2], 0xC9);
-    EXPECT_EQ(cmd_set_popup_border("fancy"), 0);  // unchanged, no error
-    EXPECT_EQ(g_frames.popup_style, FRAME_DOUBLE);
-    EXPECT_EQ(g_frames.popup_chars[0], 0xCD);
-    EXPECT_EQ(cmd_set_popup_border("NONE"), 0);
-    EXPECT_EQ(g_frames.popup_style, FRAME_NONE);
-    EXPECT_EQ(g_frames.popup_chars[0], 0xCD);  // characters kept
-    EXPECT_FALSE(g_display.popup_border_drawn);
-    g_display.plain_frames = true;
-    EXPECT_EQ(cmd_set_popup_border("wide"), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
+    EXPECT_EQ(cmd_set_popup_border(session, "double"), 0);
+    EXPECT_EQ(ui_of(session).frames.popup_style, FRAME_DOUBLE);
+    EXPECT_EQ(ui_of(session).frames.popup_chars[2], 0xC9);
+    EXPECT_EQ(cmd_set_popup_border(session, "fancy"), 0);  // unchanged, no error
+    EXPECT_EQ(ui_of(session).frames.popup_style, FRAME_DOUBLE);
+    EXPECT_EQ(ui_of(session).frames.popup_chars[0], 0xCD);
+    EXPECT_EQ(cmd_set_popup_border(session, "NONE"), 0);
+    EXPECT_EQ(ui_of(session).frames.popup_style, FRAME_NONE);
+    EXPECT_EQ(ui_of(session).frames.popup_chars[0], 0xCD);  // characters kept
+    EXPECT_FALSE(ui_of(session).display.popup_border_drawn);
+    ui_of(session).display.plain_frames = true;
+    EXPECT_EQ(cmd_set_popup_border(session, "wide"), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ui_of(session).frames.popup_chars), 6), "-|||||");
 }
 
 TEST_F(UiScreen, DirectVideoWords) {
-    EXPECT_EQ(cmd_set_direct_video("off"), 0);
-    EXPECT_FALSE(g_display.direct_video);
-    EXPECT_EQ(cmd_set_direct_video("ON"), 0);
-    EXPECT_TRUE(g_display.direct_video);
-    EXPECT_EQ(cmd_set_direct_video("maybe"), 146);
-    EXPECT_EQ(cmd_set_direct_video(""), 146);
-    g_display.direct_video_locked = true;
-    EXPECT_EQ(cmd_set_direct_video("maybe"), 0);  // ignored without a check under -C
-    EXPECT_TRUE(script_direct_video_line("setdirectvideo OFF"));
-    EXPECT_TRUE(g_display.direct_video);
-    g_display.direct_video_locked = false;
-    EXPECT_TRUE(script_direct_video_line("SetDirectVideo Off"));
-    EXPECT_FALSE(g_display.direct_video);
-    EXPECT_FALSE(script_direct_video_line("SetDirectVideo  Off"));
+    EXPECT_EQ(cmd_set_direct_video(session, "off"), 0);
+    EXPECT_FALSE(ui_of(session).display.direct_video);
+    EXPECT_EQ(cmd_set_direct_video(session, "ON"), 0);
+    EXPECT_TRUE(ui_of(session).display.direct_video);
+    EXPECT_EQ(cmd_set_direct_video(session, "maybe"), 146);
+    EXPECT_EQ(cmd_set_direct_video(session, ""), 146);
+    ui_of(session).display.direct_video_locked = true;
+    EXPECT_EQ(cmd_set_direct_video(session, "maybe"), 0);  // ignored without a check under -C
+    EXPECT_TRUE(script_direct_video_line(session, "setdirectvideo OFF"));
+    EXPECT_TRUE(ui_of(session).display.direct_video);
+    ui_of(session).display.direct_video_locked = false;
+    EXPECT_TRUE(script_direct_video_line(session, "SetDirectVideo Off"));
+    EXPECT_FALSE(ui_of(session).display.direct_video);
+    EXPECT_FALSE(script_direct_video_line(session, "SetDirectVideo  Off"));
 }
 
 TEST_F(UiScreen, BiosPathMovesCursorToLastCellWritten) {
-    g_display.direct_video = false;
-    write_text(5 * 80 + 10, "abc", 0x1F00);
+    ui_of(session).display.direct_video = false;
+    write_text(session, 5 * 80 + 10, "abc", 0x1F00);
     int row, col;
     host::get_cursor(row, col);
     EXPECT_EQ(row, 5);
     EXPECT_EQ(col, 12);
-    g_display.direct_video = true;
-    write_text(7 * 80, "abc", 0x1F00);
+    ui_of(session).display.direct_video = true;
+    write_text(session, 7 * 80, "abc", 0x1F00);
     host::get_cursor(row, col);
     EXPECT_EQ(row, 5);
 }
@@ -295,33 +292,33 @@ TEST_F(UiScreen, GoToXYForms) {
         {"@xy(5,)", 13, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cmd_go_to_xy(c.text), c.error) << c.text;
+        EXPECT_EQ(cmd_go_to_xy(session, c.text), c.error) << c.text;
         if (c.error == 0) {
-            EXPECT_EQ(cursor_column(), c.col) << c.text;
-            EXPECT_EQ(cursor_row(), c.row) << c.text;
+            EXPECT_EQ(cursor_column(session), c.col) << c.text;
+            EXPECT_EQ(cursor_row(session), c.row) << c.text;
         }
     }
 }
 
 TEST_F(UiScreen, TextLineCommands) {
-    ASSERT_EQ(cmd_go_to_xy("@xy(10,3)"), 0);  // screen row 2
-    ASSERT_EQ(cmd_text_line(".C hello  \r\n"), 0);
+    ASSERT_EQ(cmd_go_to_xy(session, "@xy(10,3)"), 0);  // screen row 2
+    ASSERT_EQ(cmd_text_line(session, ".C hello  \r\n"), 0);
     // " hello" (6 characters, the blank after the keyword kept) centred on row 3
     EXPECT_EQ(row_bytes(3).substr(37, 6), " hello");
-    ASSERT_EQ(cmd_text_line(".Rright"), 0);
+    ASSERT_EQ(cmd_text_line(session, ".Rright"), 0);
     EXPECT_EQ(row_bytes(3).substr(75, 5), "right");
-    ASSERT_EQ(cmd_text_line(".Lleft"), 0);
+    ASSERT_EQ(cmd_text_line(session, ".Lleft"), 0);
     EXPECT_EQ(row_bytes(3).substr(0, 4), "left");
-    ASSERT_EQ(cmd_text_line(".Iind"), 0);
+    ASSERT_EQ(cmd_text_line(session, ".Iind"), 0);
     EXPECT_EQ(row_bytes(3).substr(12, 3), "ind");  // logical column 10 + 0 + 2
-    ASSERT_EQ(cmd_text_line(".Ttab"), 0);
+    ASSERT_EQ(cmd_text_line(session, ".Ttab"), 0);
     EXPECT_EQ(row_bytes(3).substr(9, 3), "tab");
-    EXPECT_EQ(cursor_column(), 10);  // not moved
-    EXPECT_EQ(cursor_row(), 3);
+    EXPECT_EQ(cursor_column(session), 10);  // not moved
+    EXPECT_EQ(cursor_row(session), 3);
     EXPECT_EQ(attr(3, 9), 0x1700);
-    ASSERT_EQ(cmd_set_text_color("YellowOnBlue"), 0);
-    ASSERT_EQ(cmd_go_to_xy("@xy(70,6)"), 0);
-    ASSERT_EQ(cmd_text_line(".T" + std::string(20, 'x')), 0);
+    ASSERT_EQ(cmd_set_text_color(session, "YellowOnBlue"), 0);
+    ASSERT_EQ(cmd_go_to_xy(session, "@xy(70,6)"), 0);
+    ASSERT_EQ(cmd_text_line(session, ".T" + std::string(20, 'x')), 0);
     // column 69; cut to 80 - 69 - 3 = 8 characters, dots to the right edge
     EXPECT_EQ(row_bytes(6).substr(69), "xxxxxxxx...");
     EXPECT_EQ(attr(6, 70), 0x1E00);
@@ -330,9 +327,9 @@ TEST_F(UiScreen, TextLineCommands) {
 // ---- windows -------------------------------------------------------------------------------------
 
 TEST_F(UiScreen, OneLineWindowGeometryByFrameStyle) {
-    set_popup_style(FRAME_NONE);
+    set_popup_style(session, FRAME_NONE);
     open_window(session, 5, 10, {"Hello"}, 0x3F00);
-    WindowRecord* w = top_window();
+    WindowRecord* w = top_window(session);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->height, 1);
     EXPECT_EQ(w->width, 7);
@@ -340,22 +337,22 @@ TEST_F(UiScreen, OneLineWindowGeometryByFrameStyle) {
     EXPECT_EQ(w->left, 9);
     EXPECT_EQ(row_bytes(4).substr(9, 7), " Hello ");
     EXPECT_EQ(attr(4, 9), 0x3F00);
-    close_window();
+    close_window(session);
 
-    set_popup_style(FRAME_SINGLE);
+    set_popup_style(session, FRAME_SINGLE);
     open_window(session, 5, 10, {"Hello"}, 0x3F00);
-    w = top_window();
+    w = top_window(session);
     EXPECT_EQ(w->height, 3);
     EXPECT_EQ(w->width, 9);
     EXPECT_EQ(row_bytes(4).substr(9, 9), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
     EXPECT_EQ(row_bytes(5).substr(9, 9), "\xB3 Hello \xB3");
     EXPECT_EQ(row_bytes(6).substr(9, 9), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
-    close_window();
+    close_window(session);
 }
 
 TEST_F(UiScreen, CentredWindowAndAlignmentPrefixes) {
     open_window(session, -1, -1, {"0123456789", ".cmid", ".Rright", ".lleft", ".Iind", ".xdot"}, 0x3F00);
-    WindowRecord* w = top_window();
+    WindowRecord* w = top_window(session);
     // widest text 10, frame adds 4
     EXPECT_EQ(w->width, 14);
     EXPECT_EQ(w->height, 8);
@@ -368,11 +365,11 @@ TEST_F(UiScreen, CentredWindowAndAlignmentPrefixes) {
     EXPECT_EQ(inside(3), "\xB3 left       \xB3");
     EXPECT_EQ(inside(4), "\xB3   ind      \xB3");
     EXPECT_EQ(inside(5), "\xB3 .xdot      \xB3");
-    close_window();
+    close_window(session);
 }
 
 TEST_F(UiScreen, ShadowsBesideAndBelow) {
-    uint16_t sh = g_attrs.shadow;
+    uint16_t sh = ui_of(session).attrs.shadow;
     open_window(session, 3, 5, {"abc"}, 0x3F00);  // 3 rows x 7 columns at (2,4)
     EXPECT_EQ(attr(2, 11), 0x1700);      // first row: no shadow to the right
     EXPECT_EQ(attr(3, 11), sh);
@@ -381,7 +378,7 @@ TEST_F(UiScreen, ShadowsBesideAndBelow) {
     EXPECT_EQ(attr(5, 5), sh);
     EXPECT_EQ(attr(5, 11), sh);          // one past the right edge
     EXPECT_EQ(attr(5, 12), 0x1700);
-    close_window();
+    close_window(session);
     EXPECT_EQ(attr(5, 11), 0x1700);
 }
 
@@ -389,93 +386,93 @@ TEST_F(UiScreen, ShadowsAtTheScreenEdge) {
     auto before = all_cells();
     // Width 80: no right shadow column, bottom shadow on columns 1..79.
     open_window(session, 2, 1, {std::string(76, 'w')}, 0x3F00);
-    EXPECT_EQ(top_window()->width, 80);
+    EXPECT_EQ(top_window(session)->width, 80);
     EXPECT_EQ(attr(4, 0), 0x1700);
-    EXPECT_EQ(attr(4, 1), g_attrs.shadow);
-    EXPECT_EQ(attr(4, 79), g_attrs.shadow);
-    close_window();
+    EXPECT_EQ(attr(4, 1), ui_of(session).attrs.shadow);
+    EXPECT_EQ(attr(4, 79), ui_of(session).attrs.shadow);
+    close_window(session);
     EXPECT_EQ(all_cells(), before);
 
     // Bottom row on screen row 24: nothing drawn or saved below; right column at 79.
     open_window(session, 23, 70, {"edge"}, 0x3F00);  // rows 22..24, columns 69..76
-    EXPECT_EQ(attr(24, 77), g_attrs.shadow);
-    close_window();
+    EXPECT_EQ(attr(24, 77), ui_of(session).attrs.shadow);
+    close_window(session);
     EXPECT_EQ(all_cells(), before);
     open_window(session, 23, 73, {"edge"}, 0x3F00);  // columns 72..79: shadow column off the screen
     EXPECT_EQ(attr(22, 79), 0x3F00);
-    close_window();
+    close_window(session);
     EXPECT_EQ(all_cells(), before);
 }
 
 TEST_F(UiScreen, ShadowsOff) {
-    g_frames.shadows = false;
+    ui_of(session).frames.shadows = false;
     open_window(session, 3, 5, {"abc"}, 0x3F00);
     EXPECT_EQ(attr(3, 11), 0x1700);
     EXPECT_EQ(attr(5, 5), 0x1700);
-    close_window();
+    close_window(session);
 }
 
 TEST_F(UiScreen, WindowStackRestoresCellsAndCursor) {
     auto before = all_cells();
-    set_cursor_position(3, 4);
+    set_cursor_position(session, 3, 4);
     open_window(session, 2, 2, {"outer window", "line two"}, 0x3F00);
     auto with_outer = all_cells();
-    set_cursor_position(20, 10);
+    set_cursor_position(session, 20, 10);
     open_window(session, 3, 5, {"inner"}, 0x4F00);
-    EXPECT_EQ(window_count(), 2);
-    close_window();
+    EXPECT_EQ(window_count(session), 2);
+    close_window(session);
     EXPECT_EQ(all_cells(), with_outer);
-    EXPECT_EQ(cursor_column(), 20);
-    EXPECT_EQ(cursor_row(), 10);
-    set_cursor_position(1, 1);
-    close_window();
+    EXPECT_EQ(cursor_column(session), 20);
+    EXPECT_EQ(cursor_row(session), 10);
+    set_cursor_position(session, 1, 1);
+    close_window(session);
     EXPECT_EQ(all_cells(), before);
     // The cursor is the one saved at the most recent opening, the inner one's.
-    EXPECT_EQ(cursor_column(), 20);
-    EXPECT_EQ(cursor_row(), 10);
-    close_window();  // empty stack: nothing happens
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(cursor_column(session), 20);
+    EXPECT_EQ(cursor_row(session), 10);
+    close_window(session);  // empty stack: nothing happens
+    EXPECT_EQ(window_count(session), 0);
     EXPECT_EQ(all_cells(), before);
 }
 
 TEST_F(UiScreen, CursorRowPlacement) {
-    set_cursor_position(1, 6);
+    set_cursor_position(session, 1, 6);
     open_window(session, -2, 1, {"x"}, 0x3F00);
-    EXPECT_EQ(top_window()->top, 5);
-    close_window();
+    EXPECT_EQ(top_window(session)->top, 5);
+    close_window(session);
 }
 
 TEST_F(UiScreen, LongDotLinesAreCut) {
     std::string line = ".c" + std::string(100, 'a');
     open_window(session, 1, 1, {line}, 0x3F00);
     // cut at 79 characters, "..." at 76..78; the displayed length 77 is limited to 80 with the frame
-    EXPECT_EQ(top_window()->width, 80);
-    close_window();
+    EXPECT_EQ(top_window(session)->width, 80);
+    close_window(session);
     std::string plain(100, 'b');
     open_window(session, 1, 1, {plain}, 0x3F00);
-    EXPECT_EQ(top_window()->width, 80);
+    EXPECT_EQ(top_window(session)->width, 80);
     EXPECT_EQ(row_bytes(1).substr(0, 3), "\xB3 b");
     EXPECT_EQ(ch(1, 79), 0xB3);
-    close_window();
+    close_window(session);
 }
 
 TEST_F(UiScreen, WindowThatDoesNotFitEndsTheEngine) {
     start({"--keys-text=  "});
     EXPECT_THROW(open_window(session, 24, 1, {"a", "b"}, 0x3F00), Ended);
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     start({"--keys-text=  "});
     EXPECT_THROW(open_window(session, 1, 79, {"abc"}, 0x3F00), Ended);
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
 }
 
 TEST_F(UiScreen, TwentySixthWindowEndsTheEngine) {
     for (int i = 0; i < 25; ++i) open_window(session, 1, 1, {"w"}, 0x3F00);
-    EXPECT_EQ(window_count(), 25);
+    EXPECT_EQ(window_count(session), 25);
     g_memory.out_of_memory[1] = 0;
     EXPECT_THROW(open_window(session, 1, 1, {"w"}, 0x3F00), Ended);
     EXPECT_EQ(g_memory.out_of_memory[1], 1);
     g_memory.out_of_memory[1] = 0;
-    for (int i = 0; i < 25; ++i) close_window();
+    for (int i = 0; i < 25; ++i) close_window(session);
 }
 
 TEST_F(UiScreen, TitlesAndIndicators) {
@@ -494,135 +491,135 @@ TEST_F(UiScreen, TitlesAndIndicators) {
     };
     for (const Case& c : cases) {
         open_window(session, 3, 1, {std::string(20, ' ')}, 0x3F00);
-        draw_title(c.title);
+        draw_title(session, c.title);
         std::string shown = c.shown;
         EXPECT_EQ(row_bytes(2).substr(static_cast<size_t>(c.start), shown.size()), shown) << c.title;
-        EXPECT_TRUE(g_windows.pending_title.empty());
-        close_window();
+        EXPECT_TRUE(ui_of(session).windows.pending_title.empty());
+        close_window(session);
     }
     open_window(session, 3, 1, {std::string(20, ' ')}, 0x3F00);
-    draw_indicator("1/2");
+    draw_indicator(session, "1/2");
     EXPECT_EQ(row_bytes(4).substr(18, 3), "1/2");  // ends three columns before the right edge
-    draw_indicator(std::string(21, 'z'));           // wider than width - 4: nothing
+    draw_indicator(session, std::string(21, 'z'));           // wider than width - 4: nothing
     EXPECT_EQ(ch(4, 2), 0xC4);
-    close_window();
+    close_window(session);
 }
 
 TEST_F(UiScreen, PendingTitleWidensTheWindow) {
-    g_windows.pending_title = "A rather long title";
+    ui_of(session).windows.pending_title = "A rather long title";
     open_window(session, -1, -1, {"x"}, 0x3F00);
-    EXPECT_EQ(top_window()->width, 19 + 4);
-    draw_pending_title();
-    EXPECT_TRUE(g_windows.pending_title.empty());
-    close_window();
+    EXPECT_EQ(top_window(session)->width, 19 + 4);
+    draw_pending_title(session);
+    EXPECT_TRUE(ui_of(session).windows.pending_title.empty());
+    close_window(session);
 }
 
 TEST_F(UiScreen, DimmedMarker) {
     std::string text = "ab\xC4\xFF";
-    write_text(100, text, 0x3F00);
+    write_text(session, 100, text, 0x3F00);
     EXPECT_EQ(host::screen_cells()[100], 0x3700 | 'a');
     EXPECT_EQ(host::screen_cells()[102], 0x3FC4);  // box drawing keeps its attribute
     EXPECT_EQ(host::screen_cells()[103], 0x37FF);
-    write_text(200, "ab", 0x3F00);
+    write_text(session, 200, "ab", 0x3F00);
     EXPECT_EQ(host::screen_cells()[200], 0x3F00 | 'a');
 }
 
 TEST_F(UiScreen, InputAnchor) {
     open_window(session, 5, 1, {".c[      ]"}, 0x3F00);
-    WindowRecord* w = top_window();
+    WindowRecord* w = top_window(session);
     // column 0 + (width - 10) / 2 + 3, row 5 (screen row 5, logical without main frame)
-    EXPECT_EQ(g_windows.input_anchor_col, (w->width - 10) / 2 + 3);
-    EXPECT_EQ(g_windows.input_anchor_row, 6);  // text on screen row 5, logical row 6
-    close_window();
+    EXPECT_EQ(ui_of(session).windows.input_anchor_col, (w->width - 10) / 2 + 3);
+    EXPECT_EQ(ui_of(session).windows.input_anchor_row, 6);  // text on screen row 5, logical row 6
+    close_window(session);
 }
 
 TEST_F(UiScreen, PermanentBoxStaysAndPops) {
     auto before = all_cells();
     draw_permanent_box(session, 2, 2, {"stays"}, "NONE");
-    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(window_count(session), 0);
     EXPECT_NE(all_cells(), before);
     EXPECT_FALSE(host::cursor_visible());
-    close_window();
+    close_window(session);
     EXPECT_EQ(row_bytes(2).substr(1, 9), "\xB3 stays \xB3");
 }
 
 TEST_F(UiScreen, TeletypeWrapsAndScrollsInsideAWindow) {
     open_window(session, 2, 2, {"          ", "          ", "          "}, 0x3F00);  // inside 12 x 3
-    WindowRecord* w = top_window();
+    WindowRecord* w = top_window(session);
     int r0 = w->top + 1, c0 = w->left + 1;
-    teletype_write("first\n");
-    teletype_write("0123456789ABCDEFGHIJ");  // longer than 12: in pieces of 12
+    teletype_write(session, "first\n");
+    teletype_write(session, "0123456789ABCDEFGHIJ");  // longer than 12: in pieces of 12
     EXPECT_EQ(row_bytes(r0).substr(c0, 5), "first");
     EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 12), "0123456789AB");
     EXPECT_EQ(row_bytes(r0 + 2).substr(c0, 8), "CDEFGHIJ");
     EXPECT_EQ(w->text_col, 9);
     EXPECT_EQ(w->text_row, 3);
-    teletype_write("more!");  // does not fit in the rest of the row: new line, scrolling
+    teletype_write(session, "more!");  // does not fit in the rest of the row: new line, scrolling
     EXPECT_EQ(row_bytes(r0).substr(c0, 12), "0123456789AB");
     EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 8), "CDEFGHIJ");
     EXPECT_EQ(row_bytes(r0 + 2).substr(c0, 12), "more!       ");
     EXPECT_EQ(attr(r0 + 2, c0 + 11), 0x3F00);
     EXPECT_EQ(ch(r0 + 2, c0 - 1), 0xB3);  // the frame is not scrolled
-    close_window();
+    close_window(session);
 }
 
 // Writing into a window below the top one: its own area scrolls and keeps its text cursor; the
 // window above and the screen cursor stay as they were.
 TEST_F(UiScreen, TeletypeIntoALowerWindowLeavesTheTopOneAlone) {
     open_window(session, 2, 2, {"      ", "      "}, 0x3F00);  // inside 8 x 2
-    const int lower = g_windows.top;
+    const int lower = ui_of(session).windows.top;
     open_window(session, 10, 2, {"above"}, 0x1F00);
-    auto top_cells = [] { return row_bytes(g_windows[g_windows.top].top + 1); };
+    auto top_cells = [this] { return row_bytes(ui_of(session).windows[ui_of(session).windows.top].top + 1); };
     const std::string above = top_cells();
-    set_cursor_position(40, 20);
-    const WindowRecord& w = g_windows[lower];
+    set_cursor_position(session, 40, 20);
+    const WindowRecord& w = ui_of(session).windows[lower];
     int r0 = w.top + 1, c0 = w.left + 1;
-    teletype_write_in(lower, "  A.TXT\n");
-    teletype_write_in(lower, "  B.TXT\n");  // the line break on the last row scrolls the area
-    teletype_write_in(lower, "  C.TXT");
+    teletype_write_in(session, lower, "  A.TXT\n");
+    teletype_write_in(session, lower, "  B.TXT\n");  // the line break on the last row scrolls the area
+    teletype_write_in(session, lower, "  C.TXT");
     EXPECT_EQ(row_bytes(r0).substr(c0, 8), "  B.TXT ");
     EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 8), "  C.TXT ");
     EXPECT_EQ(w.text_col, 8);
     EXPECT_EQ(w.text_row, 2);
     EXPECT_EQ(top_cells(), above);
-    EXPECT_EQ(cursor_column(), 40);
-    EXPECT_EQ(cursor_row(), 20);
-    teletype_write_in(kMaxWindows, "nowhere");  // not an open window: nothing
+    EXPECT_EQ(cursor_column(session), 40);
+    EXPECT_EQ(cursor_row(session), 20);
+    teletype_write_in(session, kMaxWindows, "nowhere");  // not an open window: nothing
     EXPECT_EQ(row_bytes(r0 + 1).substr(c0, 8), "  C.TXT ");
-    close_window();
-    close_window();
+    close_window(session);
+    close_window(session);
 }
 
 TEST_F(UiScreen, TeletypeOnTheScreenMovesTheCursor) {
-    set_cursor_position(78, 1);
-    teletype_write("abcd");
+    set_cursor_position(session, 78, 1);
+    teletype_write(session, "abcd");
     EXPECT_EQ(row_bytes(1).substr(0, 4), "abcd");
-    EXPECT_EQ(cursor_column(), 5);
-    EXPECT_EQ(cursor_row(), 2);
-    set_cursor_position(1, 25);
-    teletype_write("bottom\n");
+    EXPECT_EQ(cursor_column(session), 5);
+    EXPECT_EQ(cursor_row(session), 2);
+    set_cursor_position(session, 1, 25);
+    teletype_write(session, "bottom\n");
     EXPECT_EQ(row_bytes(23).substr(0, 6), "bottom");
     EXPECT_EQ(row_bytes(24), std::string(80, ' '));
-    EXPECT_EQ(cursor_row(), 25);
+    EXPECT_EQ(cursor_row(session), 25);
 }
 
 TEST_F(UiScreen, SnapshotPutsScreenAndSettingsBack) {
-    ASSERT_EQ(cmd_set_top_line("top"), 0);
+    ASSERT_EQ(cmd_set_top_line(session, "top"), 0);
     auto before = all_cells();
-    save_screen_snapshot();
-    ASSERT_EQ(cmd_set_main_border("double"), 0);
-    ASSERT_EQ(cmd_set_popup_border("wide"), 0);
-    ASSERT_EQ(cmd_set_screen_attr("RedOnBlack"), 0);
-    ASSERT_EQ(cmd_set_top_line("other"), 0);
-    save_screen_snapshot();  // held: nothing
-    restore_screen_snapshot();
+    save_screen_snapshot(session);
+    ASSERT_EQ(cmd_set_main_border(session, "double"), 0);
+    ASSERT_EQ(cmd_set_popup_border(session, "wide"), 0);
+    ASSERT_EQ(cmd_set_screen_attr(session, "RedOnBlack"), 0);
+    ASSERT_EQ(cmd_set_top_line(session, "other"), 0);
+    save_screen_snapshot(session);  // held: nothing
+    restore_screen_snapshot(session);
     EXPECT_EQ(all_cells(), before);
-    EXPECT_EQ(g_frames.main_style, FRAME_NONE);
-    EXPECT_EQ(g_frames.popup_style, FRAME_SINGLE);
-    EXPECT_EQ(g_frames.popup_chars[0], 0xC4);
-    EXPECT_EQ(g_attrs.screen, 0x1700);
-    EXPECT_EQ(g_frames.top_line, "top");
-    EXPECT_FALSE(screen_snapshot_held());
+    EXPECT_EQ(ui_of(session).frames.main_style, FRAME_NONE);
+    EXPECT_EQ(ui_of(session).frames.popup_style, FRAME_SINGLE);
+    EXPECT_EQ(ui_of(session).frames.popup_chars[0], 0xC4);
+    EXPECT_EQ(ui_of(session).attrs.screen, 0x1700);
+    EXPECT_EQ(ui_of(session).frames.top_line, "top");
+    EXPECT_FALSE(screen_snapshot_held(session));
 }
 
 TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
@@ -631,7 +628,7 @@ TEST_F(UiScreen, ExitRestorePutsTheScreenAsFoundBack) {
     host::set_cursor(3, 4);
     auto found = all_cells();
     start_windowing(session);
-    EXPECT_TRUE(g_display.windows_open);
+    EXPECT_TRUE(ui_of(session).display.windows_open);
     EXPECT_EQ(host::screen_cells()[0], 0x1720);
     restore_screen_at_exit(session);
     EXPECT_EQ(all_cells(), found);
@@ -661,14 +658,14 @@ TEST_F(UiScreen, StartOptionsPlainFramesAndNoDirectVideo) {
     g_startup.plain_frames = 1;
     g_startup.no_direct_video = 1;
     start_windowing(session);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "-|||||");
-    EXPECT_FALSE(g_display.direct_video);
-    EXPECT_EQ(cmd_set_direct_video("ON"), 0);
-    EXPECT_FALSE(g_display.direct_video);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ui_of(session).frames.popup_chars), 6), "-|||||");
+    EXPECT_FALSE(ui_of(session).display.direct_video);
+    EXPECT_EQ(cmd_set_direct_video(session, "ON"), 0);
+    EXPECT_FALSE(ui_of(session).display.direct_video);
     open_window(session, 2, 2, {"ab"}, 0x3F00);
     EXPECT_EQ(row_bytes(1).substr(1, 6), "|----|");
-    close_window();
-    ASSERT_EQ(cmd_set_main_border("single"), 0);
+    close_window(session);
+    ASSERT_EQ(cmd_set_main_border(session, "single"), 0);
     EXPECT_EQ(ch(0, 0), '|');
     EXPECT_EQ(ch(0, 1), '-');
 }
@@ -677,9 +674,9 @@ TEST_F(UiScreen, ShortScreenRunsPlain) {
     start({"--machine=rows=24"}, false);
     if (host::screen_rows() >= 25) GTEST_SKIP() << "host keeps 25 rows";
     start_windowing(session);
-    EXPECT_TRUE(g_display.plain_frames);
-    EXPECT_TRUE(g_display.direct_video_locked);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(g_frames.popup_chars), 6), "      ");
+    EXPECT_TRUE(ui_of(session).display.plain_frames);
+    EXPECT_TRUE(ui_of(session).display.direct_video_locked);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ui_of(session).frames.popup_chars), 6), "      ");
 }
 
 TEST_F(UiScreen, DelayScreenDrawSkipsTheFirstClear) {
@@ -698,7 +695,7 @@ TEST_F(UiScreen, CriticalBoxTakesTheWindowLook) {
     EXPECT_EQ(session.critical.box_frame[4], 0xC4);
     EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()) + 2);
     start({}, false);
-    set_popup_style(FRAME_NONE);
+    set_popup_style(session, FRAME_NONE);
     start_windowing(session);
     EXPECT_FALSE(session.critical.box_framed);
     EXPECT_EQ(session.critical.box_width, static_cast<int>(session.critical.box_line2.size()));

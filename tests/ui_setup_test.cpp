@@ -41,8 +41,6 @@ class UiSetup : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the screen is set up in
     void TearDown() override {
-        reset_ui_for_tests();
-        g_display.windows_open = false;
         g_startup = StartupState{};
         create_sysinfo_state(session);   // the next start surveys afresh, with the default answers
         test_support::stop_host();
@@ -50,7 +48,7 @@ protected:
     // A headless host with the adapter `video`, then screen set-up (with -M when asked).
     void start(const std::string& video, bool forced_monochrome) {
         test_support::start_host({"quillset", "--keys-text=", "--machine=video=" + video});
-        reset_ui_for_tests();
+        create_ui_state(session);  // a fresh screen
         g_startup = StartupState{};
         g_startup.monochrome = forced_monochrome ? 1 : 0;
         sysinfo::set_answers_for_tests(session, &calls_);
@@ -77,9 +75,9 @@ TEST_F(UiSetup, BlinkingOffAtStartAndOnAgainAtExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.video) + (c.forced_monochrome ? " -M" : ""));
         start(c.video, c.forced_monochrome);
-        EXPECT_EQ(g_display.colour, c.colour);
+        EXPECT_EQ(ui_of(session).display.colour, c.colour);
         EXPECT_EQ(session.state<SysinfoState>().machine.colour_display, c.colour);
-        EXPECT_EQ(g_attrs.popup, c.colour ? 0x3F00 : 0x0F00);
+        EXPECT_EQ(ui_of(session).attrs.popup, c.colour ? 0x3F00 : 0x0F00);
         EXPECT_EQ(session.state<SysinfoState>().machine.blink_mode, 0);
         using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
         if (c.through_port) {

@@ -105,10 +105,7 @@ protected:
 
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
-        reset_ui_for_tests();
-        g_display.windows_open = false;
         release_language_module();
-        g_prompts = PromptSettings{};
         std::filesystem::remove(log_path);
     }
 
@@ -118,13 +115,13 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         test_support::start_host(std::move(args));
         load_english();
-        reset_ui_for_tests();
+        create_ui_state(session);  // a fresh screen
         g_startup = StartupState{};
-        g_prompts = PromptSettings{};
+        ui_of(session).prompts = PromptSettings{};
         vars_state(session).builtin_state.escaped = false;
-        g_windows.pending_title.clear();
+        ui_of(session).windows.pending_title.clear();
         start_windowing(session);
-        g_startup_flag = false;
+        ui_of(session).startup_flag = false;
     }
 
     std::vector<std::vector<std::string>> snapshots() const { return read_snapshots(log_path); }

@@ -3,8 +3,8 @@
 // video, the script viewer and extended error information live in the start-up records
 // (the session's `critical`, g_startup); the completion status and the escaped flag in VarsState::builtin_state; the
 // expansion override in the variable store; the prompt settings (allow escape, allow exit,
-// exit confirmation, one-moment box) and AbortDialog's mark in the screen's g_prompts and
-// g_abort_dialog_mark.
+// exit confirmation, one-moment box) and AbortDialog's mark in the screen's session record
+// (UiState's prompts and abort_dialog_mark).
 #include <cstdint>
 #include <string>
 

@@ -21,7 +21,7 @@ struct RunOptions {
 // time from the end; the first word that is no option ends the scan. The rest is cleaned: blanks
 // reduced, enclosing quotes removed, doubled '\' collapsed. Returns 0, or 12 for one window
 // position without the second.
-int parse_run_options(std::string& text, RunOptions& out);
+int parse_run_options(Session& session, std::string& text, RunOptions& out);
 
 // ---- starting a child --------------------------------------------------------------------------
 constexpr int kRunNotFound = 512;        // program not found (also: the runner starts nothing)

@@ -31,13 +31,13 @@ constexpr OptionWord kOptionWords[] = {
 };
 
 // A trailing window position: the last "@xy(" of the text when its position runs to the end.
-bool take_position(std::string& text, size_t& start, RunOptions& out) {
+bool take_position(Session& session, std::string& text, size_t& start, RunOptions& out) {
     if (out.positions >= 2 || text.empty() || text.back() != ')') return false;
     std::string upper = ascii_upper(text);
     size_t at = upper.rfind("@XY(");
     if (at == std::string::npos || (at > 0 && text[at - 1] != ' ')) return false;
     int column = 0, row = 0;
-    size_t len = parse_xy_position(std::string_view(text).substr(at), column, row);
+    size_t len = parse_xy_position(session, std::string_view(text).substr(at), column, row);
     if (len == 0 || at + len != text.size()) return false;
     out.column[out.positions] = column;
     out.row[out.positions] = row;
@@ -52,29 +52,30 @@ struct SavedScreen {
     uint16_t screen_attr = 0;
 };
 
-SavedScreen leave_screen(ExecState& exec, uint16_t attr, bool clear) {
-    SavedScreen s{g_frames.background_char, g_attrs.screen};
-    g_frames.background_char = ' ';
-    g_attrs.screen = attr;
+SavedScreen leave_screen(Session& session, ExecState& exec, uint16_t attr, bool clear) {
+    UiState& ui = ui_of(session);
+    SavedScreen s{ui.frames.background_char, ui.attrs.screen};
+    ui.frames.background_char = ' ';
+    ui.attrs.screen = attr;
     const uint16_t* cells = host::screen_cells();
     exec.saved_cells.assign(cells, cells + kScreenCells);
     if (clear) {
-        fill_range(0, kScreenCells, ' ', attr);
+        fill_range(session, 0, kScreenCells, ' ', attr);
         show_cursor();
     }
     host::set_cursor(0, 0);
-    flush_output();
+    flush_output(session);
     return s;
 }
 
-void back_to_screen(ExecState& exec, const SavedScreen& s, bool hide) {
+void back_to_screen(Session& session, ExecState& exec, const SavedScreen& s, bool hide) {
     if (hide) hide_cursor();
     if (exec.saved_cells.size() == static_cast<size_t>(kScreenCells))
-        write_cells(0, kScreenCells, exec.saved_cells.data());
+        write_cells(session, 0, kScreenCells, exec.saved_cells.data());
     exec.saved_cells.clear();
-    g_frames.background_char = s.background_char;
-    g_attrs.screen = s.screen_attr;
-    flush_output();
+    ui_of(session).frames.background_char = s.background_char;
+    ui_of(session).attrs.screen = s.screen_attr;
+    flush_output(session);
 }
 
 // The video state after a child: the blink mode the engine had set.
@@ -85,8 +86,8 @@ void restore_video_state(Session& session) {
 
 // Message 81 and its key: LetButton keys work (next_key); Ctrl-X asks whether to quit.
 void wait_for_return_key(Session& session) {
-    teletype_write("\n");
-    teletype_write(fetch_message_line(81));
+    teletype_write(session, "\n");
+    teletype_write(session, fetch_message_line(81));
     wait_any_key(session);
 }
 
@@ -124,7 +125,7 @@ void record_result(Session& session, int result) {
 
 }  // namespace
 
-int parse_run_options(std::string& text, RunOptions& out) {
+int parse_run_options(Session& session, std::string& text, RunOptions& out) {
     out = RunOptions{};
     collapse_blanks(text);
     while (!text.empty()) {
@@ -138,10 +139,10 @@ int parse_run_options(std::string& text, RunOptions& out) {
                 taken = true;
                 break;
             }
-        if (!taken) taken = take_position(text, start, out);
+        if (!taken) taken = take_position(session, text, start, out);
         if (!taken && !word.empty() && colour_spec_prefix(word) == word.size()) {
             uint16_t attr = 0;
-            if (parse_colour_spec(word, attr) == 0) {
+            if (parse_colour_spec(session, word, attr) == 0) {
                 if (!out.colour_given) out.attr = attr;
                 out.colour_given = true;
                 taken = true;
@@ -165,7 +166,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     }
     std::string text = argument_rest(line, 1);
     RunOptions o;
-    if (int e = parse_run_options(text, o)) {
+    if (int e = parse_run_options(session, text, o)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
@@ -174,7 +175,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     expand_text(session, text);
 
     uint16_t attr = o.colour_given ? o.attr : 0x0700;
-    SavedScreen saved = leave_screen(exec, attr, !o.quietly);
+    SavedScreen saved = leave_screen(session, exec, attr, !o.quietly);
     SwapRequest r;
     if (!is_run || o.usesecond) {
         r.interpreter = true;
@@ -191,7 +192,7 @@ void run_command(Session& session, const Line& line, bool is_run) {
     restore_video_state(session);
     record_result(session, result);
     if (!o.noprompt && !o.quietly) wait_for_return_key(session);
-    back_to_screen(exec, saved, !o.quietly);
+    back_to_screen(session, exec, saved, !o.quietly);
 }
 
 void shell_to_dos(Session& session, const Line& line) {
@@ -200,21 +201,21 @@ void shell_to_dos(Session& session, const Line& line) {
     trim_leading(rest);
     trim_trailing(rest);
     bool swap = equal_nocase(rest, "swapout");
-    SavedScreen saved = leave_screen(exec, 0x0700, true);
+    SavedScreen saved = leave_screen(session, exec, 0x0700, true);
     host::set_env_value("PROMPT", fetch_message_line(113));
     SwapRequest r;
     r.interpreter = true;
     r.tail = environment_tail();
     r.spawn = 1;
     if (swap) {
-        teletype_write("\n");  // a line break first, then the notice on a line of its own
-        teletype_write(fetch_message_line(32));
-        flush_output();
+        teletype_write(session, "\n");  // a line break first, then the notice on a line of its own
+        teletype_write(session, fetch_message_line(32));
+        flush_output(session);
         r.memory_needed = kSwapAlways;
     }
     run_child(session, r);
     restore_video_state(session);
-    back_to_screen(exec, saved, true);
+    back_to_screen(session, exec, saved, true);
 }
 
 void reboot_machine(Session& session, const Line& line) {

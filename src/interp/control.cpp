@@ -156,20 +156,21 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
 void save_level_settings(Session& session, int level) {
+    UiState& ui = ui_of(session);
     ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
     const VarsState& store = vars_state(session);
     LevelSettings& s = control.level_settings[level];
     s.check_marks = session.settings.check_marks;
-    s.one_moment = g_prompts.one_moment;
+    s.one_moment = ui.prompts.one_moment;
     s.escaped = store.builtin_state.escaped;
     s.sound = session.settings.sound;
     s.directory_inquiry = session.settings.directory_inquiry;
-    s.colour = g_display.colour;
-    s.attrs = g_attrs;
-    s.background_char = g_frames.background_char;
-    s.main_style = g_frames.main_style;
-    s.popup_style = g_frames.popup_style;
+    s.colour = ui.display.colour;
+    s.attrs = ui.attrs;
+    s.background_char = ui.frames.background_char;
+    s.main_style = ui.frames.main_style;
+    s.popup_style = ui.frames.popup_style;
     s.boot_drive = store.predefined.boot_drive;
     s.installation_drive = store.predefined.installation_drive;
     s.install_from_drive = store.predefined.install_from_drive;
@@ -179,20 +180,21 @@ void save_level_settings(Session& session, int level) {
 }
 
 void restore_level_settings(Session& session, int level) {
+    UiState& ui = ui_of(session);
     ControlState& control = session.state<InterpState>().control;
     if (level < 0 || level >= 10) return;
     VarsState& store = vars_state(session);
     const LevelSettings& s = control.level_settings[level];
     session.settings.check_marks = s.check_marks;
-    g_prompts.one_moment = s.one_moment;
+    ui.prompts.one_moment = s.one_moment;
     store.builtin_state.escaped = s.escaped;
     session.settings.sound = s.sound;
     session.settings.directory_inquiry = s.directory_inquiry;
-    g_display.colour = s.colour;
-    g_attrs = s.attrs;
-    g_frames.background_char = s.background_char;
-    g_frames.main_style = s.main_style;
-    set_popup_style(s.popup_style);
+    ui.display.colour = s.colour;
+    ui.attrs = s.attrs;
+    ui.frames.background_char = s.background_char;
+    ui.frames.main_style = s.main_style;
+    set_popup_style(session, s.popup_style);
     store.predefined.boot_drive = s.boot_drive;
     store.predefined.installation_drive = s.installation_drive;
     store.predefined.install_from_drive = s.install_from_drive;
@@ -225,12 +227,12 @@ void show_closing_messages(Session& session) {
     if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
         std::string text = fetch_message_line(numbers[i]);
-        if (g_display.windows_open)
+        if (ui_of(session).display.windows_open)
             show_status_message(session, text);
         else
             host::console_printf("\n%s", text.c_str());
     }
-    if (count && !g_display.windows_open) host::console_write("\n");
+    if (count && !ui_of(session).display.windows_open) host::console_write("\n");
 }
 
 // ---- If / Else -------------------------------------------------------------------------------
@@ -417,7 +419,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
     if (proc && !outer_ended && call_procedure(session, saved_node)) {
         uint16_t depth0 = control.return_depth - 1;
         ++control.call_level;
-        save_screen_snapshot();
+        save_screen_snapshot(session);
         save_level_settings(session, control.call_level);
         control.in_callback = true;
         control.nested_end = false;
@@ -436,7 +438,7 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
         // Entries the procedure left behind (Exit line reached, list ended, error) are dropped.
         while (control.return_depth > depth0) pop_return_entry(session);
         restore_level_settings(session, control.call_level);
-        restore_screen_snapshot();
+        restore_screen_snapshot(session);
         --control.call_level;
         control.in_callback = false;
         control.nested_end = false;
@@ -626,7 +628,7 @@ void cmd_ForceError(Session& session, Line&) {
         if (text.size() > 75) text.resize(75);
         lines.push_back(text);
     }
-    if (g_display.windows_open) {
+    if (ui_of(session).display.windows_open) {
         show_support_box(session, lines);
     } else {
         for (const auto& l : lines) host::console_printf("\n%s", l.c_str());

@@ -157,7 +157,7 @@ void dispatch_line(Session& session) {
     // data would otherwise never reach a service that looks at it.
     host::act_on_stop_signal();
     LineNode* node = session.node;
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     int token = node->token;
     if (token == TK_Nothing || token == TK_DataLine) return;
     if (node->case_no && !session.state<InterpState>().control.choice_table[node->case_no]) return;
@@ -195,7 +195,7 @@ void run_interpreter(Session& session, LineNode* head) {
     InterpState& interp = session.state<InterpState>();
     for (int i = 0; i < kRunBufferCount; ++i) interp.run_buffers[i] = allocate_zeroed(session, kRunBuffers[i]);
     std::memset(interp.control.choice_table, 0, sizeof interp.control.choice_table);
-    g_startup_flag = false;  // the screen belongs to the script from now on
+    ui_of(session).startup_flag = false;  // the screen belongs to the script from now on
     interp.comspec = host::env_value("COMSPEC");
 
     std::string dir = vars_state(session).predefined.install_from_directory;

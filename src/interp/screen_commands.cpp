@@ -17,13 +17,13 @@ void report_if(Session& session, int error) {
 }
 }  // namespace
 
-void cmd_DotC(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotI(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotL(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotR(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_DotT(Session& session, Line& line) { report_if(session, cmd_text_line(line.text + line.keyword_pos)); }
-void cmd_ClearScreen(Session& session, Line& line) { report_if(session, cmd_clear_screen(argument_rest(line, 1))); }
-void cmd_GoToXY(Session& session, Line& line) { report_if(session, cmd_go_to_xy(argument_rest(line, 1))); }
+void cmd_DotC(Session& session, Line& line) { report_if(session, cmd_text_line(session, line.text + line.keyword_pos)); }
+void cmd_DotI(Session& session, Line& line) { report_if(session, cmd_text_line(session, line.text + line.keyword_pos)); }
+void cmd_DotL(Session& session, Line& line) { report_if(session, cmd_text_line(session, line.text + line.keyword_pos)); }
+void cmd_DotR(Session& session, Line& line) { report_if(session, cmd_text_line(session, line.text + line.keyword_pos)); }
+void cmd_DotT(Session& session, Line& line) { report_if(session, cmd_text_line(session, line.text + line.keyword_pos)); }
+void cmd_ClearScreen(Session& session, Line& line) { report_if(session, cmd_clear_screen(session, argument_rest(line, 1))); }
+void cmd_GoToXY(Session& session, Line& line) { report_if(session, cmd_go_to_xy(session, argument_rest(line, 1))); }
 void cmd_PopUp(Session& session, Line& line) {
     std::string text = argument_rest(line, 1);
     trim_trailing(text);
@@ -32,6 +32,6 @@ void cmd_PopUp(Session& session, Line& line) {
 }
 void cmd_PressAnyKey(Session& session, Line& line) { report_if(session, cmd_press_any_key(session, argument_rest(line, 1))); }
 void cmd_OpenCopyWindow(Session& session, Line& line) { report_if(session, cmd_open_copy_window(session, argument_rest(line, 1))); }
-void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(session, cmd_close_copy_window(argument_rest(line, 1))); }
+void cmd_CloseCopyWindow(Session& session, Line& line) { report_if(session, cmd_close_copy_window(session, argument_rest(line, 1))); }
 static_assert(sizeof ControlState::choice_table == kMenuChoices, "one choice flag per menu item number");
 void cmd_GetMenuChoice(Session& session, Line& line) { get_menu_choice(session, line, session.state<InterpState>().control.choice_table); }

@@ -133,19 +133,19 @@ void scramble_string(Session& session, const Line& line) {
 
 // ---- on/off settings ---------------------------------------------------------------------------
 
-void cmd_SetAllowEscape(Session& session, Line& line) { on_off(session, line, g_prompts.allow_escape, 163, 116); }
-void cmd_SetAllowExit(Session& session, Line& line) { on_off(session, line, g_prompts.allow_exit, 163, 116); }
+void cmd_SetAllowEscape(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.allow_escape, 163, 116); }
+void cmd_SetAllowExit(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.allow_exit, 163, 116); }
 void cmd_SetCheckMarks(Session& session, Line& line) { on_off(session, line, session.settings.check_marks, 163, 116); }
 void cmd_SetClearScreenOnExit(Session& session, Line& line) { on_off(session, line, g_startup.clear_screen_on_exit, 163, 116); }
 void cmd_SetDirectVideo(Session& session, Line& line) {
-    if (int e = cmd_set_direct_video(argument_text(line, 1))) fatal(session, e);
+    if (int e = cmd_set_direct_video(session, argument_text(line, 1))) fatal(session, e);
 }
-void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, g_prompts.exit_confirmation_prompt, 163, 116); }
+void cmd_SetExitConfirmationPrompt(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.exit_confirmation_prompt, 163, 116); }
 void cmd_SetExpansionOverride(Session& session, Line& line) { on_off(session, line, vars_state(session).expansion_override, 163, 116); }
 void cmd_SetExtendedErrorInformation(Session& session, Line& line) { on_off(session, line, session.critical.extended_info, 167, 173); }
 void cmd_SetReadOnlyInquiry(Session& session, Line& line) { on_off(session, line, session.settings.read_only_inquiry, 163, 116); }
 void cmd_SetReplacementInquiry(Session& session, Line& line) { on_off(session, line, session.settings.replacement_inquiry, 116, 116); }
-void cmd_SetOneMoment(Session& session, Line& line) { on_off(session, line, g_prompts.one_moment, 116, 116); }
+void cmd_SetOneMoment(Session& session, Line& line) { on_off(session, line, ui_of(session).prompts.one_moment, 116, 116); }
 void cmd_SetTraceMode(Session& session, Line& line) { on_off(session, line, g_startup.script_viewer, 170, 170); }
 void cmd_Logging(Session& session, Line& line) { on_off(session, line, session.settings.logging, 116, 116); }
 void cmd_DirectoryInquiry(Session& session, Line& line) {
@@ -208,7 +208,7 @@ void cmd_SetCopyAttrTo(Session& session, Line& line) {
 // ---- flags -------------------------------------------------------------------------------------
 
 void cmd_NoSysFileConfirmation(Session& session, Line&) { session.settings.sys_file_confirmation = false; }
-void cmd_AbortDialog(Session&, Line&) { g_abort_dialog_mark = true; }
+void cmd_AbortDialog(Session& session, Line&) { ui_of(session).abort_dialog_mark = true; }
 void cmd_FlushKeyboard(Session&, Line&) { host::flush_keys(); }
 
 // ---- screen settings and the exit message --------------------------------------------------------
@@ -218,20 +218,20 @@ void cmd_screen_setting(Session& session, Line& line) {
     if (!required_argument(session, line, v)) return;
     int e = 0;
     switch (session.node->token) {
-        case TK_SetAttentionAttrTo: e = cmd_set_attention_attr(v); break;
-        case TK_SetBackgroundCharTo: e = cmd_set_background_char(v); break;
-        case TK_SetBottomLineAttrTo: e = cmd_set_bottom_line_attr(v); break;
-        case TK_SetBottomLineTo: e = cmd_set_bottom_line(v); break;
-        case TK_SetMainBorderTo: e = cmd_set_main_border(v); break;
-        case TK_SetMonoMenuAttrTo: e = cmd_set_mono_menu_attr(v); break;
-        case TK_SetPopupAttrTo: e = cmd_set_popup_attr(v); break;
-        case TK_SetPopupBorderTo: e = cmd_set_popup_border(v); break;
-        case TK_SetScreenAttrTo: e = cmd_set_screen_attr(v); break;
-        case TK_SetShadowAttrTo: e = cmd_set_shadow_attr(v); break;
-        case TK_SetShadows: e = cmd_set_shadows(v); break;
-        case TK_SetTextColorTo: e = cmd_set_text_color(v); break;
-        case TK_SetTopLineAttrTo: e = cmd_set_top_line_attr(v); break;
-        case TK_SetTopLineTo: e = cmd_set_top_line(v); break;
+        case TK_SetAttentionAttrTo: e = cmd_set_attention_attr(session, v); break;
+        case TK_SetBackgroundCharTo: e = cmd_set_background_char(session, v); break;
+        case TK_SetBottomLineAttrTo: e = cmd_set_bottom_line_attr(session, v); break;
+        case TK_SetBottomLineTo: e = cmd_set_bottom_line(session, v); break;
+        case TK_SetMainBorderTo: e = cmd_set_main_border(session, v); break;
+        case TK_SetMonoMenuAttrTo: e = cmd_set_mono_menu_attr(session, v); break;
+        case TK_SetPopupAttrTo: e = cmd_set_popup_attr(session, v); break;
+        case TK_SetPopupBorderTo: e = cmd_set_popup_border(session, v); break;
+        case TK_SetScreenAttrTo: e = cmd_set_screen_attr(session, v); break;
+        case TK_SetShadowAttrTo: e = cmd_set_shadow_attr(session, v); break;
+        case TK_SetShadows: e = cmd_set_shadows(session, v); break;
+        case TK_SetTextColorTo: e = cmd_set_text_color(session, v); break;
+        case TK_SetTopLineAttrTo: e = cmd_set_top_line_attr(session, v); break;
+        case TK_SetTopLineTo: e = cmd_set_top_line(session, v); break;
         default: break;
     }
     if (e) fatal(session, e);

@@ -58,7 +58,7 @@ struct QueueRun {
     bool has(uint8_t opt) const { return (options & opt) != 0; }
 };
 
-bool framed() { return popup_frame_present(); }
+bool framed(Session& session) { return popup_frame_present(session); }
 
 void collapse_bs(std::string& s) { collapse_backslashes(s); }
 
@@ -86,84 +86,85 @@ bool safe_member_name(const std::string& name) {
 bool display_on(const QueueRun& run) { return !run.has(kOptQuietly); }
 
 void open_progress_windows(Session& session, QueueRun& run) {
+    UiState& ui = ui_of(session);
     run.first_window = run.second_window = -1;
     LineList first;
     bool just_one = run.has(kOptShowJustOne);
     first.push_back(std::string(71, ' '));
-    int extra = just_one ? (framed() ? 2 : 5) : 6;
+    int extra = just_one ? (framed(session) ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    open_titled_window(session, 7, 4, first, g_attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
-    run.first_window = g_windows.top;
+    open_titled_window(session, 7, 4, first, ui.attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
+    run.first_window = ui.windows.top;
     if (just_one && !run.has(kOptNoThermometer)) {
-        const WindowRecord& w = g_windows[run.first_window];
-        draw_short_bar(0, 1, 9, (w.width - 40) / 2 + 4);
+        const WindowRecord& w = ui.windows[run.first_window];
+        draw_short_bar(session, 0, 1, 9, (w.width - 40) / 2 + 4);
     }
     if (!run.has(kOptNoThermometer)) {
         LineList second;
         int row, col;
         if (just_one) {
             second.push_back(fetch_message_line(122));
-            if (!framed()) second.emplace_back(" ");
-            second.push_back(std::string(40, framed() && !g_display.plain_frames ? '\xB0' : '-'));
-            if (!framed()) {
+            if (!framed(session)) second.emplace_back(" ");
+            second.push_back(std::string(40, framed(session) && !ui.display.plain_frames ? '\xB0' : '-'));
+            if (!framed(session)) {
                 second.emplace_back(" ");
                 second.emplace_back(" ");
             }
-            row = framed() ? 18 : 19;
-            col = framed() ? 19 : 20;
+            row = framed(session) ? 18 : 19;
+            col = framed(session) ? 19 : 20;
         } else {
             second.push_back(fetch_message_line(38));
             second.push_back(std::string(60, ' '));
             second.emplace_back(" ");
             second.emplace_back(" ");
-            row = framed() ? 18 : 19;
-            col = framed() ? 9 : 10;
+            row = framed(session) ? 18 : 19;
+            col = framed(session) ? 9 : 10;
         }
-        open_titled_window(session, row, col, second, g_attrs.popup, fetch_message_line(37));
-        run.second_window = g_windows.top;
+        open_titled_window(session, row, col, second, ui.attrs.popup, fetch_message_line(37));
+        run.second_window = ui.windows.top;
     }
-    flush_output_throttled();
+    flush_output_throttled(session);
 }
 
-void close_progress_windows(QueueRun& run) {
-    if (run.second_window >= 0 && g_windows.top == run.second_window) close_window();
-    if (run.first_window >= 0 && g_windows.top == run.first_window) close_window();
+void close_progress_windows(Session& session, QueueRun& run) {
+    if (run.second_window >= 0 && ui_of(session).windows.top == run.second_window) close_window(session);
+    if (run.first_window >= 0 && ui_of(session).windows.top == run.first_window) close_window(session);
     run.first_window = run.second_window = -1;
 }
 
-void show_file_name(const QueueRun& run) {
-    if (!display_on(run) || run.first_window < 0 || run.first_window > g_windows.top) return;
-    const WindowRecord& w = g_windows[run.first_window];
+void show_file_name(Session& session, const QueueRun& run) {
+    if (!display_on(run) || run.first_window < 0 || run.first_window > ui_of(session).windows.top) return;
+    const WindowRecord& w = ui_of(session).windows[run.first_window];
     if (run.has(kOptShowJustOne)) {
         std::string name = run.target_path;
-        int room = w.width - (framed() ? 3 : 2);
+        int room = w.width - (framed(session) ? 3 : 2);
         if (static_cast<int>(name.size()) > room && room > 3) name = "..." + name.substr(name.size() - (room - 3));
-        int pos = (w.top + (framed() ? 1 : 0)) * kScreenCols + w.left;
-        draw_window_row(pos, w.width, ".c" + name, w.attr);
+        int pos = (w.top + (framed(session) ? 1 : 0)) * kScreenCols + w.left;
+        draw_window_row(session, pos, w.width, ".c" + name, w.attr);
     } else {
         // The names follow each other at the first window's text cursor and wrap to new lines.
-        teletype_write_in(run.first_window, "  " + run.target_path + (run.has(kOptOnePerLine) ? "\n" : ""));
+        teletype_write_in(session, run.first_window, "  " + run.target_path + (run.has(kOptOnePerLine) ? "\n" : ""));
     }
-    flush_output_throttled();
+    flush_output_throttled(session);
 }
 
-int file_bar_column() { return framed() ? 10 : 11; }
+int file_bar_column(Session& session) { return framed(session) ? 10 : 11; }
 
-void advance_file_bar(const QueueRun& run, uint32_t packed_read, uint32_t packed_size) {
+void advance_file_bar(Session& session, const QueueRun& run, uint32_t packed_read, uint32_t packed_size) {
     if (!display_on(run) || run.second_window < 0) return;
     if (run.has(kOptShowJustOne)) {
         if (run.first_window < 0) return;
-        const WindowRecord& w = g_windows[run.first_window];
-        draw_short_bar(static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 9,
+        const WindowRecord& w = ui_of(session).windows[run.first_window];
+        draw_short_bar(session, static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 9,
                        (w.width - 40) / 2 + 4);
     } else {
-        draw_long_bar(static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 19, file_bar_column());
+        draw_long_bar(session, static_cast<int32_t>(packed_read), static_cast<int32_t>(packed_size), 19, file_bar_column(session));
     }
 }
 
-void complete_file_bar(const QueueRun& run) {
+void complete_file_bar(Session& session, const QueueRun& run) {
     if (!display_on(run) || run.has(kOptNoThermometer) || run.has(kOptShowJustOne)) return;
-    blank_long_bar(19, file_bar_column());
+    blank_long_bar(session, 19, file_bar_column(session));
 }
 
 void advance_queue_bar(Session& session, const QueueRun& run) {
@@ -171,10 +172,10 @@ void advance_queue_bar(Session& session, const QueueRun& run) {
     int32_t done = static_cast<int32_t>(run.initial_quesize - std::min(run.initial_quesize, queue_of(session).quesize));
     if (run.has(kOptShowJustOne)) {
         // On the window's row of 40 cells, under the "Current Queue" line.
-        const WindowRecord& w = g_windows[run.second_window];
-        draw_short_bar(done, static_cast<int32_t>(run.initial_quesize), w.top + 2, 20);
+        const WindowRecord& w = ui_of(session).windows[run.second_window];
+        draw_short_bar(session, done, static_cast<int32_t>(run.initial_quesize), w.top + 2, 20);
     } else {
-        draw_long_bar(done, static_cast<int32_t>(run.initial_quesize), 20, file_bar_column());
+        draw_long_bar(session, done, static_cast<int32_t>(run.initial_quesize), 20, file_bar_column(session));
     }
 }
 
@@ -187,22 +188,22 @@ void discard_target(QueueRun& run) {
 
 // Polls for a key between reads: true when the run must stop.
 bool interruption_requested(Session& session, QueueRun& run) {
-    if (!g_prompts.allow_exit || run.has(kOptNoInterruption) || !host::key_pending()) return false;
+    if (!ui_of(session).prompts.allow_exit || run.has(kOptNoInterruption) || !host::key_pending()) return false;
     uint16_t k = host::read_key();
     if (k == host::key::CtrlX) {
         LineList lines = fetch_message(26);
         for (const auto& l : fetch_message(74)) lines.push_back(l);
-        open_window(session, -1, -1, lines, g_attrs.attention);
+        open_window(session, -1, -1, lines, ui_of(session).attrs.attention);
         for (;;) {
             uint8_t r = reduce_key(host::read_key());
             if (r == static_cast<uint8_t>(yes_char())) {
-                close_window();
+                close_window(session);
                 discard_target(run);
                 quit_installation(session, false);
             }
             if (r == static_cast<uint8_t>(no_char())) break;
         }
-        close_window();
+        close_window(session);
         return false;
     }
     if (attention_yes_no_box(session, fetch_message(24))) {
@@ -280,9 +281,9 @@ struct MemberUnpack final : ByteSource, ByteSink {
         run.free_left -= std::min<uint64_t>(run.free_left, n);
         if (crc_flag) crc = crc32_update(crc, reinterpret_cast<const uint8_t*>(buffer), n);
         if (packed_size > 10240 && !run.has(kOptShowJustOne) && !run.has(kOptNoThermometer) && !run.has(kOptQuietly))
-            advance_file_bar(run, packed_read, packed_size);
+            advance_file_bar(session, run, packed_read, packed_size);
         else if (run.has(kOptShowJustOne) && !run.has(kOptQuietly))
-            advance_file_bar(run, packed_read, packed_size);
+            advance_file_bar(session, run, packed_read, packed_size);
         return SinkStatus::Continue;
     }
 
@@ -322,13 +323,13 @@ int unpack_member(Session& session, QueueRun& run, MemberUnpack& m, PackMethod m
     if (method == PM_Implode) {
         ExplodeResult r = explode(m, m, run.work.data());
         ask_if_disk_full(session, run, m.stop);
-        complete_file_bar(run);
+        complete_file_bar(session, run);
         result = (m.abandoned() || r != ExplodeResult::Ok) ? -1 : 0;
     } else if (method == PM_Deflate) {
         InflateResult r = inflate_raw(m, m, m.packed_size, run.inflate_work.data(), run.inflate_work.size());
         ask_if_disk_full(session, run, m.stop);
         if (r != InflateResult::Ok) return -1;
-        complete_file_bar(run);
+        complete_file_bar(session, run);
         result = m.abandoned() ? -1 : 0;
     } else {
         while (m.written < m.unpacked_size) {
@@ -338,7 +339,7 @@ int unpack_member(Session& session, QueueRun& run, MemberUnpack& m, PackMethod m
             if (m.write(run.work.data(), got) != SinkStatus::Continue) break;
         }
         ask_if_disk_full(session, run, m.stop);
-        complete_file_bar(run);
+        complete_file_bar(session, run);
         result = (m.abandoned() || m.written < m.unpacked_size) ? -1 : 0;
     }
     if (!m.abandoned()) {
@@ -576,7 +577,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         }
     }
     if (log_is_open(session)) log_write(session, run.target_path + "\n");
-    show_file_name(run);
+    show_file_name(session, run);
     MemberUnpack unpack(session, run, member_long(session, i, MF_PackedSize), size, member_long(session, i, MF_Crc) != 0);
     int result = 0;
     if (!preview) {
@@ -788,7 +789,7 @@ uint32_t run_queue(Session& session, QueuePass pass, uint8_t options) {
     }
     if (install) empty_queue(session);
     close_log(session);
-    if (shown) close_progress_windows(run);
+    if (shown) close_progress_windows(session, run);
     return run.needed;
 }
 
@@ -853,14 +854,14 @@ void cmd_GetQuedFiles(Session& session, Line& line) {
 }
 
 void quit_installation(Session& session, bool quiet) {
-    if (!quiet && g_prompts.exit_confirmation_prompt) {
+    if (!quiet && ui_of(session).prompts.exit_confirmation_prompt) {
         int numbers[3];
         int count = 0;
         if (vars_state(session).builtin_state.completion_status == 1) numbers[count++] = 27;
         if (queue_of(session).queued != 0) numbers[count++] = 28;
         if (session.run.reboot_needed) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
-            if (g_display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
+            if (ui_of(session).display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
             else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
         }
     }

@@ -39,8 +39,8 @@ constexpr uint8_t kFileEntries = host::ATTR_READONLY | host::ATTR_HIDDEN | host:
 
 void fatal(Session& session, int number) { report_error(session, number, session.report_line(), true); }
 
-void show(const std::string& text, bool quiet) {
-    if (!quiet) teletype_write(text);
+void show(Session& session, const std::string& text, bool quiet) {
+    if (!quiet) teletype_write(session, text);
 }
 
 // A message of the continue-or-quit box; while the log is open it is written there as an error
@@ -277,7 +277,7 @@ struct FileBatch {
 // A key waiting while exits are allowed: message 24, and on Yes the quit confirmation (which
 // either ends the installation or comes back). True when this file is to be abandoned.
 bool copy_interrupted(Session& session) {
-    if (!g_prompts.allow_exit || !host::key_pending()) return false;
+    if (!ui_of(session).prompts.allow_exit || !host::key_pending()) return false;
     host::read_key();
     if (!attention_yes_no_box(session, fetch_message(24))) return false;
     return true;
@@ -322,7 +322,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     std::string target = with_backslash(dir) + name;
     collapse_backslashes(target);
     if (g_install_mode == 2) {
-        show("  " + name + "\n", quiet);
+        show(session, "  " + name + "\n", quiet);
         return;
     }
     host::Handle in = -1;
@@ -357,7 +357,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
         report_create_failure(session, made, dir, target);
         return;
     }
-    show("  " + name + "\n", quiet);
+    show(session, "  " + name + "\n", quiet);
     if (log_is_open(session)) log_write(session, "  " + name + "\n");
     // The drive's free space, as the medium reports it, bounds what the copy may write.
     BoundedOutput target_out(out, drive_of(target), 0, space);
@@ -428,13 +428,13 @@ void delete_files(Session& session, const std::string& directory, const std::vec
                 announced = true;
                 std::string text = fetch_message_line(45, {dir});
                 if (log_is_open(session)) log_write(session, text + "\n");
-                show("\n", quiet);
-                show(text + "\n", quiet);
+                show(session, "\n", quiet);
+                show(session, text + "\n", quiet);
             }
             if ((e.attr & host::ATTR_READONLY) && session.settings.read_only_inquiry) {
                 if (yes_no_box(session, -1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
             }
-            show("  " + path + "\n", quiet);
+            show(session, "  " + path + "\n", quiet);
             if (g_install_mode == 2) {
                 host::delay_ms(250);
                 continue;
@@ -498,7 +498,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
     collapse_backslashes(from);
     collapse_backslashes(to);
     std::string text = fetch_message_line(120, {from, to});
-    show(text + "\n", quiet);
+    show(session, text + "\n", quiet);
     if (log_is_open(session)) log_write(session, text + "\n");
     SpaceEstimate space;
     FileBatch batch;
@@ -524,7 +524,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
             copy_one(session, where + e.name, destination, c.as_name, quiet, {true, e.attr, false}, &space);
     }
     session.line_number = start_line;
-    show("\n", quiet);
+    show(session, "\n", quiet);
     if (log_is_open(session)) log_write(session, "\n");
 }
 
@@ -552,8 +552,8 @@ void copy_tree_level(Session& session, TreeCopy& t, const std::string& dir, cons
         report_message(session, fetch_message_line(47, {target}));
         return;
     }
-    show("\n", t.args.quiet);
-    show(target + (t.args.directories_only ? "" : "\n"), t.args.quiet);
+    show(session, "\n", t.args.quiet);
+    show(session, target + (t.args.directories_only ? "" : "\n"), t.args.quiet);
     KnownFacts known;
     if (!is_drive_or_root(target) && !is_directory(target)) {
         make_directory_path(session, target);
@@ -849,7 +849,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
         return;
     }
     // The window: the corners given, clipped to the screen inside the frames, or all of it.
-    int main = main_frame_present() ? 1 : 0, popup = popup_frame_present() ? 1 : 0;
+    int main = main_frame_present(session) ? 1 : 0, popup = popup_frame_present(session) ? 1 : 0;
     int left = 1 + main, right = 80 - main, top = 1 + main, bottom = 25 - main;
     if (a.corners == 2) {
         left = std::max(a.x1, left);
@@ -876,8 +876,8 @@ void cmd_BrowseFile(Session& session, Line& line) {
     if (header.size() >= 2 && header[0] == '.' && std::string_view("CLRIclri").find(header[1]) != std::string_view::npos)
         header.erase(0, 2);
     trim_leading(header);
-    g_windows.pending_title = header;
-    g_viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
+    ui_of(session).windows.pending_title = header;
+    ui_of(session).viewer_height_limit = static_cast<int16_t>(std::min(height, 25));
     scrolling_viewer(session, a.corners == 2 ? top - main : -1, a.corners == 2 ? left - main : -1, a.attr_name, lines, width);
 }
 

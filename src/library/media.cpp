@@ -83,6 +83,7 @@ char install_from_drive(Session& session) {
 }  // namespace
 
 void cmd_VerifyCorrectMedia(Session& session, Line& line) {
+    UiState& ui = ui_of(session);
     std::string text = ascii_upper(line.text + line.keyword_pos);
     size_t i = 0;
     while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
@@ -99,11 +100,11 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
         lines.emplace_back();
         for (auto& l : fetch_message(111)) lines.push_back(l);
         for (auto& l : fetch_message(112)) lines.push_back(l);
-        bool saved = g_prompts.allow_escape;
-        g_prompts.allow_escape = true;
+        bool saved = ui.prompts.allow_escape;
+        ui.prompts.allow_escape = true;
         char letter = 0;
         bool answered = ask_drive_letter(session, lines, drive, letter);
-        g_prompts.allow_escape = saved;
+        ui.prompts.allow_escape = saved;
         if (!answered || letter == 0) {
             if (attention_yes_no_box(session, fetch_message(49))) break;
             quit_installation(session, false);
@@ -146,7 +147,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
             return;
         }
         if (!drive_removable(session, drive)) {
-            if (g_prompts.allow_escape) return;
+            if (ui_of(session).prompts.allow_escape) return;
             return fatal(session, 24);
         }
         std::string what = !a.prompt.empty() ? a.prompt : !a.name.empty() ? a.name : !a.label.empty() ? a.label : " ";
@@ -160,7 +161,7 @@ void cmd_InstallSeries(Session& session, Line& line) {
                 if (attention_yes_no_box(session, fetch_message(17, {letter_text(letter)}))) continue;
                 // The user gives up: with escape allowed that ends the command as Esc does;
                 // otherwise the series is not found, as on a fixed drive.
-                if (g_prompts.allow_escape) return;
+                if (ui_of(session).prompts.allow_escape) return;
                 return fatal(session, 24);
             }
             if (!drive_removable(session, letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;

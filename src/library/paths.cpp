@@ -15,7 +15,7 @@ namespace {
 
 // A yes/no question: a box with windows open, the console before.
 bool ask_yes_no(Session& session, const std::vector<std::string>& lines) {
-    if (g_display.windows_open) return attention_yes_no_box(session, lines) == 1;
+    if (ui_of(session).display.windows_open) return attention_yes_no_box(session, lines) == 1;
     for (const auto& l : lines) host::console_printf("\n%s", l.c_str());
     host::console_write("\n");
     for (;;) {

@@ -158,11 +158,11 @@ void decide_mode(Session& session, uint8_t options) {
                 shown[i][0] = boot_letter(session);
             }
         }
-        open_window(session, 2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), g_attrs.popup);
+        open_window(session, 2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), ui_of(session).attrs.popup);
         std::vector<MenuItem> items;
         for (const std::string& line : fetch_message(116)) items.push_back(MenuItem{line, {}, {}});
         int chosen = show_menu(session, -1, 19, "NONE", items, 1);
-        close_window();
+        close_window(session);
         if (chosen == 1) st.mode = MODE_MODIFY;
         else if (chosen == 2) st.mode = MODE_EXAMPLE;
         else if (chosen == 3) st.mode = MODE_BYPASS;

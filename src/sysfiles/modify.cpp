@@ -199,15 +199,15 @@ void set_in_progress(Session& session, FileKind kind, bool text_file_block, bool
 void show_notices(Session& session, const std::string& path, const std::string& backup, bool backup_exists) {
     LineList lines = fetch_message(50);
     lines.push_back(path);
-    open_window(session, 10, -1, lines, g_attrs.popup);
-    flush_output();
+    open_window(session, 10, -1, lines, ui_of(session).attrs.popup);
+    flush_output(session);
     host::delay_ms(2000);
     if (backup_exists) {
-        close_window();
+        close_window(session);
         press_a_key_box(session, -1, -1, "NONE", fetch_message(51, {path, backup}));
     } else {
         host::delay_ms(1000);
-        close_window();
+        close_window(session);
     }
 }
 

@@ -19,9 +19,6 @@ namespace {
 }
 }  // namespace
 
-PromptSettings g_prompts;
-bool g_abort_dialog_mark = false;
-int16_t g_viewer_height_limit = 0;
 
 namespace {
 
@@ -43,7 +40,7 @@ uint16_t wait_any_key(Session& session) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
         if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) confirm_exit(session);
+            if (ui_of(session).prompts.allow_exit) confirm_exit(session);
             continue;
         }
         return k;
@@ -51,8 +48,8 @@ uint16_t wait_any_key(Session& session) {
 }
 
 uint16_t next_key(Session& session) {
-    if (g_abort_dialog_mark) {
-        g_abort_dialog_mark = false;
+    if (ui_of(session).abort_dialog_mark) {
+        ui_of(session).abort_dialog_mark = false;
         return host::key::Enter;
     }
     uint16_t word = host::read_key();
@@ -71,25 +68,26 @@ void press_a_key_box_in(Session& session, int row, int column, uint16_t attr, co
     list.emplace_back();
     append_message(list, 73);
     open_window(session, row, column, list, attr);
-    draw_pending_title();
+    draw_pending_title(session);
     uint16_t k = wait_any_key(session);
-    if (g_prompts.allow_escape && k == host::key::Esc) vars_state(session).builtin_state.escaped = true;
-    close_window();
+    if (ui_of(session).prompts.allow_escape && k == host::key::Esc) vars_state(session).builtin_state.escaped = true;
+    close_window(session);
 }
 
 // `attention_prompt`: the attribute name was "ATTN", which asks for message 74 under the text.
 int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool attention_prompt, const LineList& lines) {
+    UiState& ui = ui_of(session);
     LineList list = first_lines(lines, 21);
     list.emplace_back();
-    if (!g_prompts.allow_exit || attention_prompt) append_message(list, 74);
+    if (!ui.prompts.allow_exit || attention_prompt) append_message(list, 74);
     else append_message(list, 107, {"<Ctrl X>"});
     open_window(session, row, column, list, attr);
-    draw_pending_title();
+    draw_pending_title(session);
     int answer = 0;
     for (;;) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
-        if (g_prompts.allow_escape && k == host::key::Esc) {
+        if (ui_of(session).prompts.allow_escape && k == host::key::Esc) {
             vars_state(session).builtin_state.escaped = true;
             answer = 0;
             break;
@@ -97,9 +95,9 @@ int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool att
         uint8_t r = reduce_key(k);
         if (r != 0 && is_yes(r)) { answer = 1; break; }
         if (r != 0 && is_no(r)) { answer = 0; break; }
-        if (r == 0x18 && g_prompts.allow_exit) confirm_exit(session);
+        if (r == 0x18 && ui.prompts.allow_exit) confirm_exit(session);
     }
-    close_window();
+    close_window(session);
     return answer;
 }
 
@@ -112,10 +110,10 @@ void press_a_key_box(Session& session, int row, int column, std::string_view att
 void timed_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, uint32_t ms) {
     LineList list = first_lines(lines, 24);
     open_window(session, row, column, list, attribute_for_name(session, attr_name));
-    draw_pending_title();
-    flush_output();
+    draw_pending_title(session);
+    flush_output(session);
     host::delay_ms(ms);
-    close_window();
+    close_window(session);
 }
 
 int yes_no_box(Session& session, int row, int column, std::string_view attr_name, const LineList& lines) {
@@ -126,15 +124,16 @@ void notice_box(Session& session, std::string_view text) {
     LineList list;
     list.push_back(".c " + std::string(text) + " ");
     append_message(list, 73);
-    open_window_ignoring_title(session, -1, -1, list, g_attrs.attention);
+    open_window_ignoring_title(session, -1, -1, list, ui_of(session).attrs.attention);
     wait_any_key(session);
-    close_window();
+    close_window(session);
 }
 
 void scrolling_viewer(Session& session, int row, int column, std::string_view attr_name, const LineList& lines, int width) {
+    UiState& ui = ui_of(session);
     const int n = static_cast<int>(lines.size());
-    int h = 25 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
-    if (g_viewer_height_limit != 0 && g_viewer_height_limit < h) h = g_viewer_height_limit;
+    int h = 25 - 2 * ((main_frame_present(session) ? 1 : 0) + (popup_frame_present(session) ? 1 : 0));
+    if (ui.viewer_height_limit != 0 && ui.viewer_height_limit < h) h = ui.viewer_height_limit;
     if (n < h) h = n;
     h = std::max(h, 0);
     int w = width;
@@ -142,10 +141,10 @@ void scrolling_viewer(Session& session, int row, int column, std::string_view at
         for (const std::string& line : lines) w = std::max(w, static_cast<int>(line.size()));
     LineList blank(static_cast<size_t>(h), std::string(static_cast<size_t>(std::max(w, 0)), ' '));
     open_window(session, row, column, blank, attribute_for_name(session, attr_name));
-    draw_pending_title();
-    g_windows.pending_title.clear();
-    WindowRecord& win = *top_window();
-    const bool frame = popup_frame_present();
+    draw_pending_title(session);
+    ui.windows.pending_title.clear();
+    WindowRecord& win = *top_window(session);
+    const bool frame = popup_frame_present(session);
     const int v = frame ? win.height - 2 : win.height;
     const int last = std::max(1, n - v + 1);
     int t = 1;
@@ -154,12 +153,12 @@ void scrolling_viewer(Session& session, int row, int column, std::string_view at
             int line = t + i;  // 1-based
             std::string_view text = line <= n ? std::string_view(lines[static_cast<size_t>(line - 1)]) : "";
             int r = win.top + (frame ? 1 : 0) + i;
-            draw_window_row(r * kScreenCols + win.left, win.width, text, win.attr);
+            draw_window_row(session, r * kScreenCols + win.left, win.width, text, win.attr);
         }
         if (n > v) {
-            if (t == 1) draw_indicator("  \x19 ");
-            else if (t == last) draw_indicator("  \x18 ");
-            else draw_indicator(" \x19\x18 ");
+            if (t == 1) draw_indicator(session, "  \x19 ");
+            else if (t == last) draw_indicator(session, "  \x18 ");
+            else draw_indicator(session, " \x19\x18 ");
         }
     };
     draw();
@@ -175,40 +174,42 @@ void scrolling_viewer(Session& session, int row, int column, std::string_view at
             case host::key::Right: if (t < last) { ++t; draw(); } break;
             case host::key::PgDn: if (t < last) { t = std::min(t + h, last); draw(); } break;
             case host::key::End: t = last; draw(); break;
-            case host::key::CtrlX: if (g_prompts.allow_exit) confirm_exit(session); break;
-            case host::key::Esc: close_window(); return;
+            case host::key::CtrlX: if (ui.prompts.allow_exit) confirm_exit(session); break;
+            case host::key::Esc: close_window(session); return;
             default: break;
         }
     }
 }
 
 void confirm_exit(Session& session) {
-    if (!g_prompts.exit_confirmation_prompt) quit(session, false);
+    UiState& ui = ui_of(session);
+    if (!ui.prompts.exit_confirmation_prompt) quit(session, false);
     LineList list{fetch_message_line(26), fetch_message_line(74)};
-    open_window(session, -1, -1, list, g_attrs.attention);
+    open_window(session, -1, -1, list, ui.attrs.attention);
     for (;;) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
         uint8_t r = reduce_key(k);
         if (r != 0 && is_yes(r)) {
-            close_window();
+            close_window(session);
             quit(session, false);
         }
-        if ((r != 0 && is_no(r)) || (g_prompts.allow_escape && k == host::key::Esc)) {
-            close_window();
+        if ((r != 0 && is_no(r)) || (ui.prompts.allow_escape && k == host::key::Esc)) {
+            close_window(session);
             return;
         }
     }
 }
 
 void one_moment_box(Session& session, int show) {
-    if (g_startup_flag || !g_prompts.one_moment) return;
+    UiState& ui = ui_of(session);
+    if (ui.startup_flag || !ui.prompts.one_moment) return;
     if (show) {
-        open_window(session, -1, -1, LineList{fetch_message_line(32)}, g_attrs.popup);
-        flush_output();
+        open_window(session, -1, -1, LineList{fetch_message_line(32)}, ui.attrs.popup);
+        flush_output(session);
         host::delay_ms(750);
     } else {
-        close_window();
+        close_window(session);
     }
 }
 
@@ -230,26 +231,27 @@ int bar_cells(int32_t done, int32_t total, int cells) {
 }
 }  // namespace
 
-void draw_long_bar(int32_t done, int32_t total, int row, int column) {
+void draw_long_bar(Session& session, int32_t done, int32_t total, int row, int column) {
     if (total == 0) return;
     int k = bar_cells(done, total, 60);
-    fill_range(row * kScreenCols + column, row * kScreenCols + column + k,
-               g_display.plain_frames ? 0xDB : 0xDC, g_attrs.popup);
-    flush_output_throttled();
+    fill_range(session, row * kScreenCols + column, row * kScreenCols + column + k,
+               ui_of(session).display.plain_frames ? 0xDB : 0xDC, ui_of(session).attrs.popup);
+    flush_output_throttled(session);
 }
 
-void blank_long_bar(int row, int column) {
-    fill_range(row * kScreenCols + column, row * kScreenCols + column + 60, ' ', g_attrs.popup);
-    flush_output_throttled();
+void blank_long_bar(Session& session, int row, int column) {
+    fill_range(session, row * kScreenCols + column, row * kScreenCols + column + 60, ' ', ui_of(session).attrs.popup);
+    flush_output_throttled(session);
 }
 
-void draw_short_bar(int32_t done, int32_t total, int row, int column) {
+void draw_short_bar(Session& session, int32_t done, int32_t total, int row, int column) {
+    UiState& ui = ui_of(session);
     if (total == 0) return;
     int start = row * kScreenCols + column;
-    fill_range(start, start + 40, g_display.plain_frames ? '-' : 0xB0, g_attrs.popup);
+    fill_range(session, start, start + 40, ui.display.plain_frames ? '-' : 0xB0, ui.attrs.popup);
     int k = bar_cells(done, total, 40);
-    fill_range(start, start + k, g_display.plain_frames ? 0xDB : 0xB2, g_attrs.popup);
-    flush_output_throttled();
+    fill_range(session, start, start + k, ui.display.plain_frames ? 0xDB : 0xB2, ui.attrs.popup);
+    flush_output_throttled(session);
 }
 
 // The attention attribute as a name gives it (the monochrome menu attribute on a monochrome

@@ -8,19 +8,6 @@
 #include "ui/window.h"
 #include "core/session.h"
 
-// Prompt settings (stored by the settings commands).
-struct PromptSettings {
-    bool allow_exit = true;                // Ctrl-X asks the exit confirmation
-    bool allow_escape = false;             // Esc answers and sets the escaped flag
-    bool exit_confirmation_prompt = true;  // the exit confirmation asks before quitting
-    bool one_moment = true;                // the one-moment box is shown
-};
-extern PromptSettings g_prompts;
-// AbortDialog's mark: the next key read reports Enter.
-extern bool g_abort_dialog_mark;
-// Height limit of the scrolling viewer; 0 = none. Set by Dialog MaxXY, BrowseFile, the viewer.
-extern int16_t g_viewer_height_limit;
-
 // The one key reader of every waiting loop. Characters 32..230 come as the code alone, other
 // keys as the BIOS word. Returns 0 when a key procedure consumed the key.
 uint16_t next_key(Session& session);
@@ -41,9 +28,9 @@ void one_moment_box(Session& session, int show);
 
 // Progress bars; row and column are 0-based screen coordinates.
 int32_t percent_of(int32_t part, int32_t total);
-void draw_long_bar(int32_t done, int32_t total, int row, int column);
-void blank_long_bar(int row, int column);
-void draw_short_bar(int32_t done, int32_t total, int row, int column);
+void draw_long_bar(Session& session, int32_t done, int32_t total, int row, int column);
+void blank_long_bar(Session& session, int row, int column);
+void draw_short_bar(Session& session, int32_t done, int32_t total, int row, int column);
 
 // The press-a-key and Yes/No boxes in the attention attribute, with the prompt lines of a box
 // in the popup attribute (the Yes/No box names Ctrl-X when the exit is allowed).

@@ -4,6 +4,7 @@
 #include "ui/command_table.h"
 
 #include "core/module.h"
+#include "ui/state.h"
 
 namespace {
 
@@ -16,4 +17,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, nullptr};
+const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, create_ui_state};

@@ -8,5 +8,5 @@ void cmd_DetermineInstallationDrive(Session& session, Line& line);
 void cmd_Dialog(Session& session, Line& line);
 void cmd_TextBox(Session& session, Line& line);
 
-// The module: the rows above (start-up lists it).
+// The module: the rows above and the state record (start-up lists it).
 extern const Module kUiModule;

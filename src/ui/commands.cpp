@@ -22,9 +22,9 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-int set_attr(std::string_view text, uint16_t& target) {
+int set_attr(Session& session, std::string_view text, uint16_t& target) {
     uint16_t attr = 0;
-    if (int e = parse_colour_spec(trim(text), attr)) return e;
+    if (int e = parse_colour_spec(session, trim(text), attr)) return e;
     target = attr;
     return 0;
 }
@@ -48,20 +48,20 @@ std::string line_text(std::string_view text) {
 
 }  // namespace
 
-int cmd_set_screen_attr(std::string_view text) {
-    if (int e = set_attr(text, g_attrs.screen)) return e;
-    clear_screen();
+int cmd_set_screen_attr(Session& session, std::string_view text) {
+    if (int e = set_attr(session, text, ui_of(session).attrs.screen)) return e;
+    clear_screen(session);
     return 0;
 }
-int cmd_set_text_color(std::string_view text) { return set_attr(text, g_attrs.text); }
-int cmd_set_top_line_attr(std::string_view text) { return set_attr(text, g_attrs.top_line); }
-int cmd_set_bottom_line_attr(std::string_view text) { return set_attr(text, g_attrs.bottom_line); }
-int cmd_set_attention_attr(std::string_view text) { return set_attr(text, g_attrs.attention); }
-int cmd_set_popup_attr(std::string_view text) { return set_attr(text, g_attrs.popup); }
-int cmd_set_shadow_attr(std::string_view text) { return set_attr(text, g_attrs.shadow); }
-int cmd_set_mono_menu_attr(std::string_view text) { return set_attr(text, g_attrs.mono_menu); }
+int cmd_set_text_color(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.text); }
+int cmd_set_top_line_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.top_line); }
+int cmd_set_bottom_line_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.bottom_line); }
+int cmd_set_attention_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.attention); }
+int cmd_set_popup_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.popup); }
+int cmd_set_shadow_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.shadow); }
+int cmd_set_mono_menu_attr(Session& session, std::string_view text) { return set_attr(session, text, ui_of(session).attrs.mono_menu); }
 
-int cmd_set_background_char(std::string_view text) {
+int cmd_set_background_char(Session& session, std::string_view text) {
     // Read as "%x": blanks, an optional sign and "0x", then hexadecimal digits.
     size_t i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;
@@ -79,73 +79,74 @@ int cmd_set_background_char(std::string_view text) {
     }
     if (digits == 0) return 106;
     if (negative) value = 0u - value;
-    g_frames.background_char = static_cast<uint8_t>(value & 0xFF);
-    clear_screen();
+    ui_of(session).frames.background_char = static_cast<uint8_t>(value & 0xFF);
+    clear_screen(session);
     return 0;
 }
 
-int cmd_set_main_border(std::string_view text) {
+int cmd_set_main_border(Session& session, std::string_view text) {
     int style = frame_word(text);
     if (style < 0) return 109;
-    int col = cursor_column(), row = cursor_row();
-    g_frames.main_style = static_cast<uint8_t>(style);
-    draw_main_frame_and_lines();
-    set_cursor_position(col, row);
-    flush_output_throttled();
+    int col = cursor_column(session), row = cursor_row(session);
+    ui_of(session).frames.main_style = static_cast<uint8_t>(style);
+    draw_main_frame_and_lines(session);
+    set_cursor_position(session, col, row);
+    flush_output_throttled(session);
     return 0;
 }
 
-int cmd_set_popup_border(std::string_view text) {
+int cmd_set_popup_border(Session& session, std::string_view text) {
     int style = frame_word(text);
-    if (style >= 0) set_popup_style(static_cast<uint8_t>(style));
+    if (style >= 0) set_popup_style(session, static_cast<uint8_t>(style));
     return 0;
 }
 
-int cmd_set_shadows(std::string_view text) {
+int cmd_set_shadows(Session& session, std::string_view text) {
     std::string w = ascii_upper(trim(text));
-    if (w == "ON") g_frames.shadows = true;
-    else if (w == "OFF") g_frames.shadows = false;
+    if (w == "ON") ui_of(session).frames.shadows = true;
+    else if (w == "OFF") ui_of(session).frames.shadows = false;
     else return 111;
     return 0;
 }
 
-int cmd_set_top_line(std::string_view text) {
-    g_frames.top_line = line_text(text);
-    draw_main_frame_and_lines();
-    flush_output_throttled();
+int cmd_set_top_line(Session& session, std::string_view text) {
+    ui_of(session).frames.top_line = line_text(text);
+    draw_main_frame_and_lines(session);
+    flush_output_throttled(session);
     return 0;
 }
 
-int cmd_set_bottom_line(std::string_view text) {
-    g_frames.bottom_line = line_text(text);
-    draw_main_frame_and_lines();
-    flush_output_throttled();
+int cmd_set_bottom_line(Session& session, std::string_view text) {
+    ui_of(session).frames.bottom_line = line_text(text);
+    draw_main_frame_and_lines(session);
+    flush_output_throttled(session);
     return 0;
 }
 
-int cmd_set_direct_video(std::string_view text) {
-    if (g_display.direct_video_locked) return 0;
+int cmd_set_direct_video(Session& session, std::string_view text) {
+    UiState& ui = ui_of(session);
+    if (ui.display.direct_video_locked) return 0;
     std::string w = ascii_upper(trim(text));
-    if (w == "ON") g_display.direct_video = true;
-    else if (w == "OFF") g_display.direct_video = false;
+    if (w == "ON") ui.display.direct_video = true;
+    else if (w == "OFF") ui.display.direct_video = false;
     else return 146;
     return 0;
 }
 
-bool script_direct_video_line(std::string_view line) {
+bool script_direct_video_line(Session& session, std::string_view line) {
     std::string w = ascii_upper(line);
     bool on = w == "SETDIRECTVIDEO ON", off = w == "SETDIRECTVIDEO OFF";
     if (!on && !off) return false;
-    if (!g_display.direct_video_locked) g_display.direct_video = on;
+    if (!ui_of(session).display.direct_video_locked) ui_of(session).display.direct_video = on;
     return true;
 }
 
-int cmd_clear_screen(std::string_view) {
-    clear_screen();
+int cmd_clear_screen(Session& session, std::string_view) {
+    clear_screen(session);
     return 0;
 }
 
-int cmd_go_to_xy(std::string_view text) {
+int cmd_go_to_xy(Session& session, std::string_view text) {
     text = trim(text);
     if (!starts_with_nocase(text, "@XY(")) return 116;
     size_t i = 4;
@@ -166,25 +167,26 @@ int cmd_go_to_xy(std::string_view text) {
     };
     int col = 0, row = 0;
     if (!number(',', 1, 80, col) || !number(')', 1, 25, row)) return 13;
-    set_cursor_position(col, row);
+    set_cursor_position(session, col, row);
     return 0;
 }
 
-int cmd_text_line(std::string_view line) {
+int cmd_text_line(Session& session, std::string_view line) {
+    UiState& ui = ui_of(session);
     while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     if (line.size() < 2) return 0;
     char kind = ascii_lower(line[1]);
     std::string text(line.substr(2));
-    const int b = main_frame_present() ? 1 : 0;
+    const int b = main_frame_present(session) ? 1 : 0;
     const int len = static_cast<int>(text.size());
     int col;
     switch (kind) {
         case 'c': col = (80 - len) / 2; break;
         case 'r': col = 80 - len - b; break;
         case 'l': col = b; break;
-        case 'i': col = cursor_column() + b + 2; break;
-        case 't': col = cursor_column() + b - 1; break;
+        case 'i': col = cursor_column(session) + b + 2; break;
+        case 't': col = cursor_column(session) + b - 1; break;
         default: return 0;
     }
     const int edge = 80 - 2 * b;
@@ -200,17 +202,17 @@ int cmd_text_line(std::string_view line) {
     host::get_cursor(hw_row, hw_col);
     int row = hw_row + 1;
     if (row >= kScreenRows) return 0;  // below the last row: nothing is seen
-    uint16_t attr = g_attrs.text ? g_attrs.text : g_attrs.screen;
-    bool direct = g_display.direct_video;
-    g_display.direct_video = true;  // the cursor is not moved
-    write_text(row * kScreenCols + col, text, attr);
-    g_display.direct_video = direct;
-    flush_output_throttled();
+    uint16_t attr = ui.attrs.text ? ui.attrs.text : ui.attrs.screen;
+    bool direct = ui.display.direct_video;
+    ui.display.direct_video = true;  // the cursor is not moved
+    write_text(session, row * kScreenCols + col, text, attr);
+    ui.display.direct_video = direct;
+    flush_output_throttled(session);
     return 0;
 }
 
 int cmd_pop_up(Session& session, std::string_view text) {
-    const int w = 80 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
+    const int w = 80 - 2 * ((main_frame_present(session) ? 1 : 0) + (popup_frame_present(session) ? 1 : 0));
     LineList lines;
     std::string rest(text);
     while (static_cast<int>(rest.size()) > w) {
@@ -227,7 +229,7 @@ int cmd_pop_up(Session& session, std::string_view text) {
 int cmd_press_any_key(Session& session, std::string_view) {
     std::string prompt = fetch_message_line(73);
     prompt.erase(0, std::min<size_t>(3, prompt.size()));
-    teletype_write(prompt);
+    teletype_write(session, prompt);
     for (;;) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
@@ -243,14 +245,14 @@ int cmd_open_copy_window(Session& session, std::string_view text) {
     uint16_t attr = 0x0700;
     if (!starts_with_nocase(name, "NONE")) {
         uint16_t a = 0;
-        if (parse_colour_spec(name, a) == 0) attr = a;
+        if (parse_colour_spec(session, name, a) == 0) attr = a;
     }
     LineList lines{std::string(69, ' '), "", "", "", "", "", ""};
     open_window(session, 14, -1, lines, attr);
     return 0;
 }
 
-int cmd_close_copy_window(std::string_view) {
-    close_window();
+int cmd_close_copy_window(Session& session, std::string_view) {
+    close_window(session);
     return 0;
 }

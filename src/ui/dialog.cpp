@@ -97,9 +97,9 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
     list.push_back(".c[" + std::string(static_cast<size_t>(width), ' ') + "]");
     uint16_t attr = attribute_for_name(session, attr_name);
     open_window(session, row, column, list, attr);
-    draw_pending_title();
-    const int m = main_frame_present() ? 1 : 0;
-    const int field = (g_windows.input_anchor_row - 1 + m) * kScreenCols + g_windows.input_anchor_col - 1 + m;
+    draw_pending_title(session);
+    const int m = main_frame_present(session) ? 1 : 0;
+    const int field = (ui_of(session).windows.input_anchor_row - 1 + m) * kScreenCols + ui_of(session).windows.input_anchor_col - 1 + m;
 
     std::string text = upper ? upper_text(session, buffer) : buffer;
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
@@ -114,13 +114,13 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
         if (password && !g_startup.dbcs_mode)
             for (char& c : shown)
                 if (c != ' ') c = static_cast<char>(0xF9);
-        write_text(field, width, shown, attr);
-        set_cursor_position(g_windows.input_anchor_col + p, g_windows.input_anchor_row);
+        write_text(session, field, width, shown, attr);
+        set_cursor_position(session, ui_of(session).windows.input_anchor_col + p, ui_of(session).windows.input_anchor_row);
         uint16_t k = next_key(session);
         if (k == 0) continue;
         if (k == host::key::Enter) break;
         if (k == host::key::Esc) {
-            if (g_prompts.allow_escape) {
+            if (ui_of(session).prompts.allow_escape) {
                 vars_state(session).builtin_state.escaped = true;
                 escaped = true;
                 break;
@@ -128,7 +128,7 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
             continue;
         }
         if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) confirm_exit(session);
+            if (ui_of(session).prompts.allow_exit) confirm_exit(session);
             continue;
         }
         if (k >= 32 && k <= 230) {
@@ -160,7 +160,7 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
         }
     }
     hide_cursor();
-    close_window();
+    close_window(session);
     buffer = escaped ? std::string() : collapse(text);
     return !escaped;
 }
@@ -179,8 +179,8 @@ char input_drive_letter(Session& session, int row, int column, std::string_view 
     }
 }
 
-void wrap_dialog_line(const std::string& line, LineList& out) {
-    const int w = 80 - 2 * ((main_frame_present() ? 1 : 0) + (popup_frame_present() ? 1 : 0));
+void wrap_dialog_line(Session& session, const std::string& line, LineList& out) {
+    const int w = 80 - 2 * ((main_frame_present(session) ? 1 : 0) + (popup_frame_present(session) ? 1 : 0));
     std::string rest = line;
     while (static_cast<int>(rest.size()) > w) {
         int cut = w - 6;
@@ -307,7 +307,7 @@ LineList dialog_text_lines(Session& session, LineNode* start, LineNode* end, boo
             texts.push_back(line);
         }
         for (const std::string& t : texts) {
-            if (wrap) wrap_dialog_line(t, out);
+            if (wrap) wrap_dialog_line(session, t, out);
             else out.push_back(t);
         }
     }
@@ -339,10 +339,11 @@ std::string value_of(Session& session, const std::string& name) {
 }
 
 void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* end) {
+    UiState& ui = ui_of(session);
     std::string first = argument_word(line, 1);
     std::string rest = argument_rest(line, 1);
     DialogOptions o;
-    g_windows.pending_title.clear();
+    ui.windows.pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
     std::string ufirst_word = upper_text(session, first);
     bool kind_word = is_number(first) || starts_with_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
@@ -353,7 +354,7 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
         return;
     }
     if (o.column == -2) show_message_and_end(session, 87);
-    g_windows.pending_title = o.title;
+    ui.windows.pending_title = o.title;
     bool scrolling = starts_with_nocase(first, "Scrolling");
     LineList lines = dialog_text_lines(session, start, end, true);
 
@@ -361,7 +362,7 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
     if (is_number(first)) {
         timed_box(session, o.row, o.column, o.attr_name, lines, static_cast<uint32_t>(std::stoul(first)));
     } else if (scrolling) {
-        if (o.max_rows) g_viewer_height_limit = static_cast<int16_t>(o.max_rows);
+        if (o.max_rows) ui.viewer_height_limit = static_cast<int16_t>(o.max_rows);
         scrolling_viewer(session, o.row, o.column, o.attr_name, lines, o.width);
     } else if (ufirst == "[INSTALLATIONDIRECTORY]" || ufirst == "[WORKINGDIRECTORY]") {
         std::string value = vars_state(session).predefined.installation_directory;
@@ -431,7 +432,7 @@ void cmd_Dialog(Session& session, Line& line) {
     } else {
         run_dialog(session, line, start, end);
     }
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     if (end) session.node = end;
 }
 
@@ -461,7 +462,7 @@ void cmd_TextBox(Session& session, Line& line) {
                 if (end) session.node = end;
                 return;
             }
-            column = x == -2 ? cursor_column() : x;
+            column = x == -2 ? cursor_column(session) : x;
             row = y;
         } else if (starts_with_nocase(rest, "UseHeader") && word_len == 9) {
             i += 9;
@@ -493,8 +494,8 @@ void cmd_TextBox(Session& session, Line& line) {
         strip_quotes(buf.data());
         lines.push_back(buf.data());
     }
-    g_windows.pending_title = title;
+    ui_of(session).windows.pending_title = title;
     draw_permanent_box(session, row, column, lines, attr_name);
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     if (end) session.node = end;
 }

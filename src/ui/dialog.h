@@ -16,7 +16,7 @@ char input_drive_letter(Session& session, int row, int column, std::string_view 
                         bool password = false);
 
 // Dialog lines wider than the wrap width are broken at a blank before W - 6 (up to 16 back).
-void wrap_dialog_line(const std::string& line, LineList& out);
+void wrap_dialog_line(Session& session, const std::string& line, LineList& out);
 
 // The form of a Dialog line holding the word Multiple (form.cpp); `end` is its EndDialog.
 struct LineNode;

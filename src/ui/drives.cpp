@@ -18,11 +18,9 @@
 #include "ui/window.h"
 #include "vars/vars.h"
 
-uint16_t g_drive_options = 0;
-
 namespace {
 
-bool has(uint16_t bit) { return (g_drive_options & bit) != 0; }
+bool has(Session& session, uint16_t bit) { return (ui_of(session).drive_options & bit) != 0; }
 
 std::string letter_text(char letter) { return std::string(1, letter); }
 
@@ -85,32 +83,32 @@ std::string with_thousands(int64_t value) {
 
 std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, int64_t required) {
     if (!d.present) return "";
-    if (has(DO_REQUIRE_NETWORK) && !d.remote) return "";
-    if (has(DO_DISALLOW_NETWORK) && d.remote) return "";
-    if (has(DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
-    if (!has(DO_ALLOW_CDROM) && d.cdrom) return "";
-    if (has(DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(vars_state(session).predefined.install_from_drive) && d.type == DT_REMOVABLE)
+    if (has(session, DO_REQUIRE_NETWORK) && !d.remote) return "";
+    if (has(session, DO_DISALLOW_NETWORK) && d.remote) return "";
+    if (has(session, DO_REQUIRE_RAM) && (d.type == DT_REMOVABLE || !d.ram)) return "";
+    if (!has(session, DO_ALLOW_CDROM) && d.cdrom) return "";
+    if (has(session, DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(vars_state(session).predefined.install_from_drive) && d.type == DT_REMOVABLE)
         return "";
     auto spaced = [&](int kind) {
         std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
                            fetch_message_line(105, {with_thousands(d.free)});
-        if (!has(DO_NO_GRAY) && d.free <= required) text += '\xFF';  // dimmed: too little space
+        if (!has(session, DO_NO_GRAY) && d.free <= required) text += '\xFF';  // dimmed: too little space
         return text;
     };
     if (d.remote && d.type != DT_REMOVABLE) {
-        if (has(DO_SHOW_ADEQUATE) && d.free <= required) return "";
+        if (has(session, DO_SHOW_ADEQUATE) && d.free <= required) return "";
         return spaced(102);
     }
     if (d.type == DT_REMOVABLE) {
-        if (!has(DO_REQUIRE_FIXED)) return std::string(1, letter) + ":  " + fetch_message_line(104);
-        if (has(DO_BERNOULLI_AS_FIXED) && d.bernoulli && !(has(DO_SHOW_ADEQUATE) && d.free <= required))
+        if (!has(session, DO_REQUIRE_FIXED)) return std::string(1, letter) + ":  " + fetch_message_line(104);
+        if (has(session, DO_BERNOULLI_AS_FIXED) && d.bernoulli && !(has(session, DO_SHOW_ADEQUATE) && d.free <= required))
             return spaced(103);
         return "";
     }
     if (d.type == DT_FIXED) {
-        if (has(DO_SHOW_ADEQUATE) && d.free > required) return spaced(103);
-        if (has(DO_SHOW_ADEQUATE) && !has(DO_SHOW_WITH_SPACE)) return "";
-        if (has(DO_SHOW_WITH_SPACE) && (d.free == 0 || d.free == -1)) return "";
+        if (has(session, DO_SHOW_ADEQUATE) && d.free > required) return spaced(103);
+        if (has(session, DO_SHOW_ADEQUATE) && !has(session, DO_SHOW_WITH_SPACE)) return "";
+        if (has(session, DO_SHOW_WITH_SPACE) && (d.free == 0 || d.free == -1)) return "";
         return spaced(103);
     }
     return "";
@@ -130,18 +128,18 @@ void determine_installation_drive(Session& session, int64_t required, int column
             only_fixed = l;
         }
     }
-    if (has(DO_REQUIRE_FIXED) && !has(DO_BERNOULLI_AS_FIXED) && fixed == 1 && !has(DO_ALLOW_SINGLE)) {
+    if (has(session, DO_REQUIRE_FIXED) && !has(session, DO_BERNOULLI_AS_FIXED) && fixed == 1 && !has(session, DO_ALLOW_SINGLE)) {
         set_installation_drive(session, only_fixed);
         return;
     }
-    if (present == 1 && !has(DO_ALLOW_SINGLE)) {
+    if (present == 1 && !has(session, DO_ALLOW_SINGLE)) {
         const char chosen = vars_state(session).predefined.installation_drive;
         char letter = chosen ? chosen : only_present;
         set_installation_drive(session, letter);
         return;
     }
     std::string space = required ? fetch_message_line(58, {std::to_string(required)}) : " ";
-    open_window(session, row, column, message_lines(69, {space}), g_attrs.popup);
+    open_window(session, row, column, message_lines(69, {space}), ui_of(session).attrs.popup);
     for (;;) {
         one_moment_box(session, 1);
         std::vector<MenuItem> items;
@@ -151,7 +149,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
         }
         one_moment_box(session, 0);
         if (items.empty()) {
-            close_window();
+            close_window(session);
             press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
             end_program(session);
         }
@@ -160,13 +158,13 @@ void determine_installation_drive(Session& session, int64_t required, int column
         if (chosen == 255 || chosen == 0) break;
         char letter = ascii_upper(items[static_cast<size_t>(chosen - 1)].text[0]);
         DriveFacts d = drive_facts(session, letter);
-        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
+        if (!has(session, DO_ALLOW_RAM) && has(session, DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
         if (d.free < required && confirm(session, 15, letter)) continue;
         set_installation_drive(session, letter);
         break;
     }
-    close_window();
-    g_drive_options = 0;
+    close_window(session);
+    ui_of(session).drive_options = 0;
 }
 
 bool valid_full_path_text(const std::string& path) { return check_full_path(path); }
@@ -181,10 +179,10 @@ void determine_installation_directory(Session& session, const std::string& defau
     }
     upper_case_text(session, text);
     std::string space = required ? fetch_message_line(58, {with_thousands(required)}) : " ";
-    LineList question = message_lines(55, {fetch_message_line(has(DO_REQUIRE_FIXED) ? 56 : 57), space});
+    LineList question = message_lines(55, {fetch_message_line(has(session, DO_REQUIRE_FIXED) ? 56 : 57), space});
     for (;;) {
         if (!input_line(session, row, column, "NONE", question, text, 63, true) || text.empty()) {
-            g_drive_options = 0;
+            ui_of(session).drive_options = 0;
             return;
         }
         upper_case_text(session, text);
@@ -198,24 +196,24 @@ void determine_installation_directory(Session& session, const std::string& defau
             refuse(session, 17, letter);
             continue;
         }
-        if (has(DO_REQUIRE_NETWORK) && !d.remote) {
+        if (has(session, DO_REQUIRE_NETWORK) && !d.remote) {
             refuse(session, 14, letter);
             continue;
         }
         int64_t f = d.type == DT_REMOVABLE ? required + 1 : d.free;
-        if (d.remote && has(DO_SHOW_ADEQUATE) && required >= f) {
+        if (d.remote && has(session, DO_SHOW_ADEQUATE) && required >= f) {
             refuse(session, 11, letter);
             continue;
         }
         if (d.type == DT_REMOVABLE) {
-            if (has(DO_REQUIRE_FIXED) && !(has(DO_BERNOULLI_AS_FIXED) && has(DO_SHOW_ADEQUATE) && d.bernoulli &&
+            if (has(session, DO_REQUIRE_FIXED) && !(has(session, DO_BERNOULLI_AS_FIXED) && has(session, DO_SHOW_ADEQUATE) && d.bernoulli &&
                                            d.free > required)) {
                 refuse(session, 13, letter);
                 continue;
             }
         } else if (d.type == DT_FIXED) {
-            bool ok = (has(DO_SHOW_ADEQUATE) && required < f) || (!has(DO_SHOW_ADEQUATE) && !has(DO_SHOW_WITH_SPACE)) ||
-                      (has(DO_SHOW_WITH_SPACE) && f > 0);
+            bool ok = (has(session, DO_SHOW_ADEQUATE) && required < f) || (!has(session, DO_SHOW_ADEQUATE) && !has(session, DO_SHOW_WITH_SPACE)) ||
+                      (has(session, DO_SHOW_WITH_SPACE) && f > 0);
             if (!ok) {
                 refuse(session, 13, letter);
                 continue;
@@ -223,32 +221,32 @@ void determine_installation_directory(Session& session, const std::string& defau
         } else if (!g_startup.forced_drive_given) {
             continue;
         }
-        if (d.remote && !has(DO_ALLOW_NETWORK) && !confirm(session, 12, letter)) continue;
-        if (!has(DO_ALLOW_RAM) && has(DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
+        if (d.remote && !has(session, DO_ALLOW_NETWORK) && !confirm(session, 12, letter)) continue;
+        if (!has(session, DO_ALLOW_RAM) && has(session, DO_CONFIRM_RAM) && d.ram && !confirm(session, 9, letter)) continue;
         // The real free space of any drive, removable ones included.
         bool accepted_now = false;
         if (d.free < required) {
             if (!confirm(session, 18, letter)) continue;
             accepted_now = true;
         }
-        if (!accepted_now && !has(DO_NO_RIGHTS_CHECK) && d.remote &&
+        if (!accepted_now && !has(session, DO_NO_RIGHTS_CHECK) && d.remote &&
             !(d.type == DT_FIXED && network_rights_test(text))) {
             attention_press_a_key_box(session, fetch_message(7, {letter_text(letter)}));
             continue;
         }
         break;
     }
-    if (!has(DO_NO_CREATE)) make_directory_levels(text);
+    if (!has(session, DO_NO_CREATE)) make_directory_levels(text);
     vars_state(session).predefined.installation_directory = text.substr(0, 79);
     vars_state(session).predefined.installation_drive = text[0];
     vars_state(session).predefined.installation_directory_set = true;
-    g_drive_options = 0;
+    ui_of(session).drive_options = 0;
 }
 
 namespace {
 
 // The up to four arguments: required space, @xy, option words and (directory) a default path.
-int parse_selection(const Line& line, bool directory, int64_t& required, int& column, int& row, std::string& path) {
+int parse_selection(Session& session, const Line& line, bool directory, int64_t& required, int& column, int& row, std::string& path) {
     for (int n = 1; n <= 4; ++n) {
         std::string word = argument_word(line, n);
         if (word.empty()) break;
@@ -257,11 +255,11 @@ int parse_selection(const Line& line, bool directory, int64_t& required, int& co
         } else if (starts_with_nocase(word, "@xy(")) {
             MenuOptions o;
             std::string title;
-            if (int e = parse_menu_options(word, o, title)) return e;
+            if (int e = parse_menu_options(session, word, o, title)) return e;
             column = o.column;
             row = o.row;
         } else if (uint16_t bit = drive_option_bit(word)) {
-            g_drive_options |= bit;
+            ui_of(session).drive_options |= bit;
         } else if (directory) {
             if (word.size() > 79) return 48;
             path = word;
@@ -276,7 +274,7 @@ void cmd_DetermineInstallationDrive(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 3;
     std::string path;
-    if (int e = parse_selection(line, false, required, column, row, path)) {
+    if (int e = parse_selection(session, line, false, required, column, row, path)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
@@ -289,7 +287,7 @@ void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
     int64_t required = 0;
     int column = -1, row = 8;
     std::string path;
-    if (int e = parse_selection(line, true, required, column, row, path)) {
+    if (int e = parse_selection(session, line, true, required, column, row, path)) {
         report_error(session, e, session.report_line(), true);
         return;
     }
@@ -301,7 +299,7 @@ void cmd_DetermineInstallationDirectory(Session& session, Line& line) {
 // ---- for the extraction engine ---------------------------------------------------------------
 
 void choose_installation_drive(Session& session, uint32_t bytes, int row, bool require_fixed) {
-    if (require_fixed) g_drive_options |= DO_REQUIRE_FIXED;
+    if (require_fixed) ui_of(session).drive_options |= DO_REQUIRE_FIXED;
     determine_installation_drive(session, bytes, -1, row);
     PredefinedValues& predefined = vars_state(session).predefined;
     char drive = predefined.installation_drive ? predefined.installation_drive : 'C';
@@ -310,7 +308,7 @@ void choose_installation_drive(Session& session, uint32_t bytes, int row, bool r
 }
 
 void choose_installation_directory(Session& session, uint32_t bytes, int row) {
-    g_drive_options |= DO_NO_RIGHTS_CHECK;
+    ui_of(session).drive_options |= DO_NO_RIGHTS_CHECK;
     determine_installation_directory(session, "", bytes, -1, row);
 }
 

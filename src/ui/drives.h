@@ -15,7 +15,6 @@ enum DriveOption : uint16_t {
     DO_NO_RIGHTS_CHECK = 0x1000, DO_ALLOW_CDROM = 0x2000, DO_DISALLOW_INSTALL_FROM = 0x4000,
     DO_ALLOW_SINGLE = 0x8000,
 };
-extern uint16_t g_drive_options;
 
 // Creates every missing level of a directory path.
 bool make_directory_levels(const std::string& path);

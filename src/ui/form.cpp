@@ -146,7 +146,7 @@ int parse_form_options(std::string_view text, Form& f) {
 }
 
 // Options after the name or text of a field line.
-int parse_field_options(const std::vector<std::string>& w, size_t from, Field& fd) {
+int parse_field_options(Session& session, const std::vector<std::string>& w, size_t from, Field& fd) {
     for (size_t i = from; i < w.size(); ++i) {
         const std::string& word = w[i];
         size_t colour_len = colour_spec_prefix(word);
@@ -159,7 +159,7 @@ int parse_field_options(const std::vector<std::string>& w, size_t from, Field& f
             fd.has_position = true;
         } else if (colour_len && colour_len == word.size()) {
             uint16_t a = 0;
-            if (parse_colour_spec(word, a) == 0) fd.attr = a;
+            if (parse_colour_spec(session, word, a) == 0) fd.attr = a;
         } else if (input && is_number(word)) {
             int n = std::stoi(word);
             if (n == 0) return 116;
@@ -188,20 +188,20 @@ int read_form(Session& session, LineNode* start, LineNode* end, Form& f) {
         if (!w.empty() && (equal_nocase(w[0], "InputVariable") || equal_nocase(w[0], "CheckBox"))) {
             Field fd;
             fd.kind = equal_nocase(w[0], "CheckBox") ? F_CHECK : 0;
-            fd.attr = g_attrs.popup;
+            fd.attr = ui_of(session).attrs.popup;
             if (w.size() < 2) return 116;
             fd.text = w[1];
-            if (int e = parse_field_options(w, 2, fd)) return e;
+            if (int e = parse_field_options(session, w, 2, fd)) return e;
             f.fields.push_back(fd);
         } else if (!w.empty() && (equal_nocase(w[0], "WriteText") || equal_nocase(w[0], "PushButton"))) {
             Field fd;
             fd.kind = equal_nocase(w[0], "WriteText") ? F_FIXED : F_BUTTON;
-            fd.attr = g_attrs.popup;
+            fd.attr = ui_of(session).attrs.popup;
             fd.locked = fd.kind == F_FIXED;
             fd.text = w.size() > 1 ? unquote(w[1]) : "";
             expand_text(session, fd.text);
             fd.width = static_cast<int>(fd.text.size());
-            if (int e = parse_field_options(w, 2, fd)) return e;
+            if (int e = parse_field_options(session, w, 2, fd)) return e;
             f.fields.push_back(fd);
         } else {
             expand_text(session, line);
@@ -228,6 +228,7 @@ void beep() {
 }
 
 struct Runner {
+    Session& session;
     Form& f;
     uint16_t win_attr = 0;
     int focus = -1;
@@ -250,13 +251,13 @@ struct Runner {
             std::string shown = "[" + (first < fd.value.size() ? fd.value.substr(first, static_cast<size_t>(fd.width)) : "");
             shown.resize(static_cast<size_t>(fd.width) + 1, ' ');
             shown += static_cast<int>(fd.value.size()) > fd.width ? '\x10' : ']';
-            write_text(pos, shown, fd.attr);
+            write_text(session, pos, shown, fd.attr);
         } else if (fd.kind == F_CHECK) {
             bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
             std::string shown = "(";
             shown += yes ? (g_startup.dbcs_mode ? 'o' : '\x07') : ' ';
             shown += ")";
-            write_text(pos, shown, fd.attr);
+            write_text(session, pos, shown, fd.attr);
         } else if (fd.kind == F_BUTTON) {
             std::string label = fd.text;
             size_t a = label.find_first_not_of(' '), b = label.find_last_not_of(' ');
@@ -265,15 +266,15 @@ struct Runner {
                 label[b + 1] = '>';
             }
             uint16_t attr = focused ? fd.attr : static_cast<uint16_t>((fd.attr & 0xF700) | 0x0700);
-            write_text(pos, label, attr);
+            write_text(session, pos, label, attr);
             if (fd.shadow) {
-                uint16_t sh = static_cast<uint16_t>(g_attrs.popup & 0xF000);
+                uint16_t sh = static_cast<uint16_t>(ui_of(session).attrs.popup & 0xF000);
                 int n = static_cast<int>(label.size());
-                write_text(pos + n, std::string(1, g_startup.dbcs_mode ? ' ' : '\xDC'), sh);
-                write_text(pos + kScreenCols + 1, std::string(static_cast<size_t>(n), g_startup.dbcs_mode ? ' ' : '\xDF'), sh);
+                write_text(session, pos + n, std::string(1, g_startup.dbcs_mode ? ' ' : '\xDC'), sh);
+                write_text(session, pos + kScreenCols + 1, std::string(static_cast<size_t>(n), g_startup.dbcs_mode ? ' ' : '\xDF'), sh);
             }
         } else {
-            write_text(pos, fd.text, fd.attr);
+            write_text(session, pos, fd.text, fd.attr);
         }
     }
 
@@ -335,8 +336,8 @@ struct Runner {
     // The next key. In overstrike the character at the edit position blinks as a block, 150 ms
     // on and 150 ms off, until a key is waiting. Headless (no key is ever waiting, the clock
     // never waits) the block is drawn once and the key is read at once.
-    uint16_t read_field_key(Session& session) {
-        if (!overstrike_shown() || g_abort_dialog_mark) return next_key(session);
+    uint16_t read_field_key() {
+        if (!overstrike_shown() || ui_of(session).abort_dialog_mark) return next_key(session);
         const int cell = edit_cell();
         uint16_t under = 0;
         read_cells(cell, 1, &under);
@@ -345,20 +346,20 @@ struct Runner {
                                                                                : 0xDB;
         const uint16_t block = static_cast<uint16_t>((under & 0xFF00) | mark);
         if (host::headless()) {
-            write_cells(cell, 1, &block);
+            write_cells(session, cell, 1, &block);
             uint16_t k = next_key(session);
-            write_cells(cell, 1, &under);
+            write_cells(session, cell, 1, &under);
             return k;
         }
         for (;;) {
-            write_cells(cell, 1, &block);
-            flush_output();
+            write_cells(session, cell, 1, &block);
+            flush_output(session);
             if (key_within(150)) break;
-            write_cells(cell, 1, &under);
-            flush_output();
+            write_cells(session, cell, 1, &under);
+            flush_output(session);
             if (key_within(150)) break;
         }
-        write_cells(cell, 1, &under);
+        write_cells(session, cell, 1, &under);
         return next_key(session);
     }
 
@@ -391,7 +392,7 @@ struct Runner {
         return -1;
     }
 
-    bool validate(Session& session) {
+    bool validate() {
         Field& fd = f.fields[static_cast<size_t>(focus)];
         if (fd.kind == F_NUMBER &&
             !std::all_of(fd.value.begin(), fd.value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
@@ -434,17 +435,17 @@ struct Runner {
         Field& fd = f.fields[static_cast<size_t>(i)];
         for (int k = 0; k < 5; ++k) {
             draw_field(i, false);
-            flush_output();
+            flush_output(session);
             host::delay_ms(100);
             draw_field(i, true);
-            flush_output();
+            flush_output(session);
             host::delay_ms(100);
         }
         vars_state(session).builtin_state.active_button = fd.text;
     }
 
     // Runs the key loop; returns when the form ends.
-    void run(Session& session) {
+    void run() {
         int n = static_cast<int>(f.fields.size());
         for (int i = 0; i < n; ++i)
             if (focusable(i)) {
@@ -459,39 +460,39 @@ struct Runner {
         }
         for (;;) {
             draw_all();
-            uint16_t k = read_field_key(session);
+            uint16_t k = read_field_key();
             if (k == 0) continue;
             Field& fd = f.fields[static_cast<size_t>(focus)];
             const bool in = input(fd);
             const int len = static_cast<int>(fd.value.size());
             if (k == host::key::Esc) {
-                if (g_prompts.allow_escape) {
+                if (ui_of(session).prompts.allow_escape) {
                     vars_state(session).builtin_state.escaped = true;
                     return;
                 }
             } else if (k == host::key::CtrlX) {
-                if (g_prompts.allow_exit) confirm_exit(session);
+                if (ui_of(session).prompts.allow_exit) confirm_exit(session);
             } else if (k == host::key::CtrlEnter) {
                 if (fd.kind == F_BUTTON) {
                     press(session, focus);
                     return;
                 }
-                if (validate(session)) return;
+                if (validate()) return;
             } else if (k == host::key::Enter) {
                 if (fd.kind == F_BUTTON) {
                     press(session, focus);
                     return;
                 }
-                if (!validate(session)) continue;
+                if (!validate()) continue;
                 int next = step(1, true);
                 if (next < 0 || next == focus) return;
                 enter(next);
             } else if (k == host::key::Tab) {
-                if (fd.kind != F_BUTTON && !validate(session)) continue;
+                if (fd.kind != F_BUTTON && !validate()) continue;
                 int next = step(1, true);
                 if (next >= 0) enter(next);
             } else if (k == host::key::Down || k == host::key::Up) {
-                if (fd.kind != F_BUTTON && !validate(session)) continue;
+                if (fd.kind != F_BUTTON && !validate()) continue;
                 int next = step(k == host::key::Down ? 1 : -1, false);
                 if (next < 0) beep();
                 else enter(next);
@@ -555,8 +556,9 @@ struct Runner {
 }  // namespace
 
 void run_form(Session& session, const Line& line, LineNode* start, LineNode* end) {
+    UiState& ui = ui_of(session);
     Form f;
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     vars_state(session).builtin_state.active_button.clear();
     if (int e = parse_form_options(argument_rest(line, 1), f)) {
         report_error(session, e, session.report_line(), true);
@@ -595,10 +597,10 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
 
     uint16_t win_attr = attribute_for_name(session, f.attr_name);
     open_titled_window(session, f.row, f.column, f.lines, win_attr, f.title);
-    uint16_t saved_popup = g_attrs.popup;
-    g_attrs.popup = win_attr;
-    const WindowRecord& w = *top_window();
-    const int z = popup_frame_present() ? 0 : 1;
+    uint16_t saved_popup = ui.attrs.popup;
+    ui.attrs.popup = win_attr;
+    const WindowRecord& w = *top_window(session);
+    const int z = popup_frame_present(session) ? 0 : 1;
     for (Field& fd : f.fields) {
         int width = fd.kind == F_BUTTON || fd.kind == F_FIXED ? static_cast<int>(fd.text.size())
                     : fd.kind == F_CHECK                     ? 3
@@ -610,13 +612,13 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         fd.sy = w.top + z + fd.row;
         if (fd.attr == saved_popup && fd.kind != F_FIXED) fd.attr = win_attr;
     }
-    Runner r{f};
+    Runner r{session, f};
     r.win_attr = win_attr;
     r.insert = f.insert;
-    r.run(session);
+    r.run();
     hide_cursor();
-    g_attrs.popup = saved_popup;
-    close_window();
+    ui.attrs.popup = saved_popup;
+    close_window(session);
     for (const Field& fd : f.fields) {
         if (fd.kind > F_CHECK) continue;
         if (equal_nocase(fd.text, "[InstallationDirectory]")) {
@@ -627,5 +629,5 @@ void run_form(Session& session, const Line& line, LineNode* start, LineNode* end
         }
         set_variable_from_text(session, fd.text, fd.value);
     }
-    g_windows.pending_title.clear();
+    ui.windows.pending_title.clear();
 }

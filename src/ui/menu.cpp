@@ -19,13 +19,12 @@
 #include "ui/window.h"
 #include "vars/vars.h"
 
-int g_menu_chosen = 0;
-
 namespace {
 
 bool is_search_key(uint16_t k) { return k > 0x20 && k < 0x7F; }
 
 struct Menu {
+    Session& session;
     const std::vector<MenuItem>& items;
     const MenuOptions& opt;
     uint8_t* selection;
@@ -37,18 +36,19 @@ struct Menu {
     bool desc_open = false;
     bool first_has_desc = false;
 
-    Menu(const std::vector<MenuItem>& i, const MenuOptions& o, uint8_t* s) : items(i), opt(o), selection(s) {}
+    Menu(Session& run, const std::vector<MenuItem>& i, const MenuOptions& o, uint8_t* s)
+        : session(run), items(i), opt(o), selection(s) {}
 
     bool marked(int item) const { return selection && selection[item]; }
 
     void close_description() {
         if (desc_open) {
-            close_window();
+            close_window(session);
             desc_open = false;
         }
     }
 
-    void open_description(Session& session) {
+    void open_description() {
         const MenuItem& it = items[static_cast<size_t>(h - 1)];
         if (!first_has_desc || it.descriptions.empty()) return;
         LineList lines = it.descriptions;
@@ -62,9 +62,9 @@ struct Menu {
         desc_open = true;
     }
 
-    void draw(Session& session) {
+    void draw() {
         close_description();
-        WindowRecord& w = *top_window();
+        WindowRecord& w = *top_window(session);
         const int inner_left = w.left + B;
         const int inner_width = w.width - 2 * B;
         for (int i = 0; i < R; ++i) {
@@ -76,25 +76,25 @@ struct Menu {
                 if (cua) text += "[ ] ";
                 text += items[static_cast<size_t>(item - 1)].text;
             }
-            draw_window_row(pos, w.width, text, attr);
+            draw_window_row(session, pos, w.width, text, attr);
             int row_start = (w.top + B + i) * kScreenCols;
             if (item <= n && opt.allow_multiple) {
                 uint8_t mark = ' ';
-                if (marked(item)) mark = cua ? 0xFE : (g_display.plain_frames ? 'x' : 0xFB);
-                write_text(row_start + inner_left + (cua ? 3 : 0), std::string(1, static_cast<char>(mark)), attr);
+                if (marked(item)) mark = cua ? 0xFE : (ui_of(session).display.plain_frames ? 'x' : 0xFB);
+                write_text(session, row_start + inner_left + (cua ? 3 : 0), std::string(1, static_cast<char>(mark)), attr);
             } else if (item == h && opt.script && session.settings.check_marks) {
-                char mark = g_display.plain_frames ? 'x' : static_cast<char>(0xFB);
-                write_text(row_start + inner_left, std::string(1, mark), attr);
+                char mark = ui_of(session).display.plain_frames ? 'x' : static_cast<char>(0xFB);
+                write_text(session, row_start + inner_left, std::string(1, mark), attr);
             }
-            if (item == h) set_attr_run(row_start + inner_left, inner_width, highlight(attr));
+            if (item == h) set_attr_run(row_start + inner_left, inner_width, highlight(session, attr));
         }
         if (n > R) {
-            if (T == 1) draw_indicator("  \x19 ");
-            else if (T >= n - R + 1) draw_indicator("  \x18 ");
-            else draw_indicator(" \x19\x18 ");
+            if (T == 1) draw_indicator(session, "  \x19 ");
+            else if (T >= n - R + 1) draw_indicator(session, "  \x18 ");
+            else draw_indicator(session, " \x19\x18 ");
         }
-        open_description(session);
-        flush_output_throttled();
+        open_description();
+        flush_output_throttled(session);
     }
 
     int last_top() const { return std::max(1, n - R + 1); }
@@ -103,10 +103,11 @@ struct Menu {
 }  // namespace
 
 int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOptions& opt, uint8_t* selection) {
-    Menu m(items, opt, opt.script ? selection : nullptr);
+    UiState& ui = ui_of(session);
+    Menu m(session, items, opt, opt.script ? selection : nullptr);
     m.n = static_cast<int>(items.size());
     if (m.n == 0) return 0;
-    m.B = popup_frame_present() ? 1 : 0;
+    m.B = popup_frame_present(session) ? 1 : 0;
     for (const MenuItem& it : items)
         if (!it.descriptions.empty()) m.D = 1;
     m.first_has_desc = !items[0].descriptions.empty();
@@ -128,8 +129,8 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
     if (session.state<ScriptState>().test_mode) attention_press_a_key_box(session, LineList{".c Next place drive menu on screen "});
     open_window(session, m.row_param, opt.column, LineList(static_cast<size_t>(m.R), std::string(static_cast<size_t>(m.W), ' ')),
                 m.attr);
-    draw_pending_title();
-    m.draw(session);
+    draw_pending_title(session);
+    m.draw();
 
     bool f10_sets = !opt.preselect_all;
     int search_offset = -1, found_last = 0;
@@ -200,14 +201,14 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             for (int i = m.T; i <= m.n; ++i) selection[i] = f10_sets ? 1 : 0;
             f10_sets = !f10_sets;
         } else if (k == host::key::Esc) {
-            if (g_prompts.allow_escape) {
+            if (ui_of(session).prompts.allow_escape) {
                 vars_state(session).builtin_state.escaped = true;
                 chosen = 255;
                 break;
             }
             redraw = false;
         } else if (k == host::key::CtrlX) {
-            if (g_prompts.allow_exit) {
+            if (ui.prompts.allow_exit) {
                 m.close_description();
                 confirm_exit(session);
             } else redraw = false;
@@ -252,10 +253,10 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
         } else {
             redraw = false;
         }
-        if (redraw) m.draw(session);
+        if (redraw) m.draw();
     }
     m.close_description();
-    close_window();
+    close_window(session);
     if (opt.script && selection && !opt.allow_multiple && chosen >= 1 && chosen < 255)
         selection[chosen] = 1;
     std::string text;
@@ -266,7 +267,7 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
         }
     }
     vars_state(session).builtin_state.choice_text = text;
-    g_menu_chosen = chosen;
+    ui_of(session).menu_chosen = chosen;
     return chosen;
 }
 
@@ -315,18 +316,18 @@ bool coordinate(std::string_view t, size_t& i, char term, int low, int high, int
 
 }  // namespace
 
-size_t parse_xy_position(std::string_view text, int& column, int& row) {
+size_t parse_xy_position(Session& session, std::string_view text, int& column, int& row) {
     if (!starts_with_nocase(text, "@xy(")) return 0;
     size_t i = 4;
     int x = 0, y = 0;
-    if (!coordinate(text, i, ',', 1, 80, cursor_column(), x) || !coordinate(text, i, ')', 1, 25, cursor_row(), y))
+    if (!coordinate(text, i, ',', 1, 80, cursor_column(session), x) || !coordinate(text, i, ')', 1, 25, cursor_row(session), y))
         return 0;
     column = x;
     row = y;
     return i;
 }
 
-int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title) {
+int parse_menu_options(Session& session, std::string_view t, MenuOptions& opt, std::string& title) {
     size_t i = 0;
     auto skip = [&] {
         while (i < t.size() && (blank(t[i]) || t[i] == '\r' || t[i] == '\n')) ++i;
@@ -343,7 +344,7 @@ int parse_menu_options(std::string_view t, MenuOptions& opt, std::string& title)
         } else if (starts_with_nocase(rest, "@xy(")) {
             i += 4;
             int x = 0, y = 0;
-            if (!coordinate(t, i, ',', 1, 80, cursor_column(), x) || !coordinate(t, i, ')', 1, 25, cursor_row(), y))
+            if (!coordinate(t, i, ',', 1, 80, cursor_column(session), x) || !coordinate(t, i, ')', 1, 25, cursor_row(session), y))
                 return 13;
             opt.column = x;
             opt.row = y;
@@ -417,7 +418,6 @@ void add_item_line(Session& session, std::vector<MenuItem>& items, std::string l
     items.push_back(MenuItem{line, {}, {}});
 }
 
-
 }  // namespace
 
 void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
@@ -425,7 +425,7 @@ void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
     MenuOptions opt;
     opt.script = true;
     std::string title;
-    int e = parse_menu_options(argument_rest(line, 1), opt, title);
+    int e = parse_menu_options(session, argument_rest(line, 1), opt, title);
     LineNode* end = block_end(start, TK_EndGetMenuChoice);
     if (e) {
         report_error(session, e, session.report_line(), true);
@@ -455,8 +455,8 @@ void get_menu_choice(Session& session, const Line& line, uint8_t* choices) {
     if (items.size() > 255) show_message_and_end(session, 34);
 
     std::memset(choices, opt.preselect_all ? 1 : 0, kMenuChoices);
-    g_windows.pending_title = title;
+    ui_of(session).windows.pending_title = title;
     run_menu(session, items, opt, choices);
-    g_windows.pending_title.clear();
+    ui_of(session).windows.pending_title.clear();
     if (end) session.node = end;
 }

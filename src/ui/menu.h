@@ -31,9 +31,6 @@ struct MenuOptions {
 // The flags of a GetMenuChoice selection: one per item number 0..255.
 constexpr size_t kMenuChoices = 256;
 
-// Chosen number of the last menu (0 nothing, 255 Esc).
-extern int g_menu_chosen;
-
 // A plain single-choice menu (drive menu, boot-file menu): no marks, no selection array.
 int show_menu(Session& session, int column, int row, std::string_view attr_name, const std::vector<MenuItem>& items,
               int default_item);
@@ -42,10 +39,10 @@ int show_menu(Session& session, int column, int row, std::string_view attr_name,
 int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOptions& options, uint8_t* selection);
 
 // Parses GetMenuChoice's option text into `options`. Returns 0, or 116, 13 or 220.
-int parse_menu_options(std::string_view text, MenuOptions& options, std::string& title);
+int parse_menu_options(Session& session, std::string_view text, MenuOptions& options, std::string& title);
 // A window position "@xy(" x "," y ")" as menus take it (digits, CENTER, WHERENOW; x 1..80, y 1..25)
 // at the start of `text`: the length it takes, 0 when `text` does not begin with a valid one.
-size_t parse_xy_position(std::string_view text, int& column, int& row);
+size_t parse_xy_position(Session& session, std::string_view text, int& column, int& row);
 // The GetMenuChoice block at the current node (prepared): its menu, every chosen item's flag set
 // in `choices` (kMenuChoices flags; the interpreter hands in its InCase choice table), the
 // current node left on EndGetMenuChoice.

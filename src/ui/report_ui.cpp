@@ -14,10 +14,10 @@
 #include "vars/vars.h"
 
 void show_error_window(Session& session, const LineList& lines) {
-    open_window(session, -1, -1, lines, g_attrs.attention);
+    open_window(session, -1, -1, lines, ui_of(session).attrs.attention);
     while (next_key(session) == 0) {
     }
-    close_window();
+    close_window(session);
 }
 
 bool show_continue_box(Session& session, const LineList& lines) { return attention_yes_no_box(session, lines) == 1; }
@@ -25,20 +25,21 @@ bool show_continue_box(Session& session, const LineList& lines) { return attenti
 void show_status_message(Session& session, std::string_view text) { notice_box(session, text); }
 
 void show_support_box(Session& session, const LineList& lines) {
-    uint8_t style = g_frames.popup_style;
+    UiState& ui = ui_of(session);
+    uint8_t style = ui.frames.popup_style;
     uint8_t chars[6];
-    std::memcpy(chars, g_frames.popup_chars, 6);
-    g_frames.popup_style = FRAME_NONE;
+    std::memcpy(chars, ui.frames.popup_chars, 6);
+    ui.frames.popup_style = FRAME_NONE;
     attention_press_a_key_box(session, lines);
-    g_frames.popup_style = style;
-    std::memcpy(g_frames.popup_chars, chars, 6);
+    ui.frames.popup_style = style;
+    std::memcpy(ui.frames.popup_chars, chars, 6);
 }
 
 namespace {
 
 class WindowReports final : public ReportScreen {
 public:
-    bool windows_open(Session&) override { return ::windows_open(); }
+    bool windows_open(Session& session) override { return ::windows_open(session); }
     void error_window(Session& session, const ReportLines& lines) override { show_error_window(session, lines); }
     bool continue_box(Session& session, const ReportLines& lines) override { return show_continue_box(session, lines); }
     void status_message(Session& session, std::string_view text) override { show_status_message(session, text); }
@@ -50,7 +51,7 @@ public:
 std::unique_ptr<ReportScreen> make_report_screen() { return std::make_unique<WindowReports>(); }
 
 bool forced_drive_question(Session& session, char letter) {
-    g_display.screen_used = true;
+    ui_of(session).display.screen_used = true;
     char drive[2] = {letter, 0};
     LineList lines = fetch_message(31, {drive});
     return attention_yes_no_box(session, lines) == 1;
@@ -67,11 +68,11 @@ void show_message_and_end(Session& session, int message) {
         lines.push_back("Error Code " + std::to_string(2000 + message));
     }
     // The window stack may be what failed: the console when there is no room for one more.
-    if (g_display.windows_open && window_count() < kMaxWindows) {
-        open_window(session, -1, -1, lines, g_attrs.attention);
+    if (ui_of(session).display.windows_open && window_count(session) < kMaxWindows) {
+        open_window(session, -1, -1, lines, ui_of(session).attrs.attention);
         while (next_key(session) == 0) {
         }
-        close_window();
+        close_window(session);
     } else {
         for (const std::string& l : lines)
             host::console_printf("\n%s", l.size() >= 2 && l[0] == '.' ? l.c_str() + 2 : l.c_str());
@@ -83,9 +84,9 @@ void show_message_and_end(Session& session, int message) {
 
 void show_full_path_search_status(Session& session, const std::string& directory) {
     // The directory being searched, in a one-line status window that closes again at once.
-    if (!g_display.windows_open || window_count() >= kMaxWindows) return;
+    if (!ui_of(session).display.windows_open || window_count(session) >= kMaxWindows) return;
     std::string text = directory.substr(0, 70);
-    open_window(session, -1, -1, LineList{".c" + text}, g_attrs.popup);
-    flush_output_throttled();
-    close_window();
+    open_window(session, -1, -1, LineList{".c" + text}, ui_of(session).attrs.popup);
+    flush_output_throttled(session);
+    close_window(session);
 }

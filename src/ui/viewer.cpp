@@ -53,30 +53,31 @@ std::string view_title() {
 }  // namespace
 
 void trace_line(Session& session, const char* text, int line_no) {
+    UiState& ui = ui_of(session);
     if (debug_flag(3)) {
         char memory[16];
         std::snprintf(memory, sizeof memory, "%6ld", static_cast<long>(host::largest_free_block()));
         host::set_cursor(0, 0);
-        write_text(0, memory, g_attrs.screen);
+        write_text(session, 0, memory, ui.attrs.screen);
     }
     if (!text) return;
     if (debug_flag(2)) append_trace(session, text, line_no);
     if (!g_startup.script_viewer) return;
 
-    uint8_t style = g_frames.popup_style;
-    bool shadows = g_frames.shadows;
-    g_frames.popup_style = FRAME_DOUBLE;  // the frame characters stay as they are
-    g_frames.shadows = false;
+    uint8_t style = ui.frames.popup_style;
+    bool shadows = ui.frames.shadows;
+    ui.frames.popup_style = FRAME_DOUBLE;  // the frame characters stay as they are
+    ui.frames.shadows = false;
     LineList lines;
     char first[96];
     std::snprintf(first, sizeof first, "%5i %-70.70s", line_no + 1, text);
     lines.emplace_back(first);
     for (std::string& entry : list_variables(session)) lines.push_back(entry.substr(0, 78));
-    g_viewer_height_limit = 5;
-    g_windows.pending_title = view_title();
+    ui_of(session).viewer_height_limit = 5;
+    ui_of(session).windows.pending_title = view_title();
     scrolling_viewer(session, 1, 1, "NONE", lines, 80);
-    g_frames.popup_style = style;
-    g_frames.shadows = shadows;
-    g_windows.pending_title.clear();
+    ui.frames.popup_style = style;
+    ui.frames.shadows = shadows;
+    ui.windows.pending_title.clear();
 }
 

@@ -11,8 +11,6 @@
 #include "ui/report_ui.h"
 #include "ui/screen.h"
 
-WindowStack g_windows;
-
 namespace {
 
 // 'c', 'l', 'r', 'i' for a line with an alignment prefix, 0 otherwise.
@@ -33,12 +31,13 @@ char prefix_of(std::string_view text) {
 
 }  // namespace
 
-void draw_window_row(int position, int width, std::string_view text, uint16_t attr) {
-    bool frame = popup_frame_present();
+void draw_window_row(Session& session, int position, int width, std::string_view text, uint16_t attr) {
+    UiState& ui = ui_of(session);
+    bool frame = popup_frame_present(session);
     std::string row(static_cast<size_t>(std::max(width, 0)), ' ');
     if (frame && width > 0) {
-        row.front() = static_cast<char>(g_frames.popup_chars[1]);
-        row.back() = static_cast<char>(g_frames.popup_chars[1]);
+        row.front() = static_cast<char>(ui.frames.popup_chars[1]);
+        row.back() = static_cast<char>(ui.frames.popup_chars[1]);
     }
     int b = frame ? 1 : 0;
     char p = prefix_of(text);
@@ -58,11 +57,11 @@ void draw_window_row(int position, int width, std::string_view text, uint16_t at
         if (at < 0 || at >= limit) continue;
         row[at] = shown[i];
     }
-    write_text(position, width, row, attr);
+    write_text(session, position, width, row, attr);
     if (text.size() >= 3 && text[2] == '[') {
-        int m = main_frame_present() ? 1 : 0;
-        g_windows.input_anchor_col = position % kScreenCols + (width - static_cast<int>(text.size())) / 2 + 3 - m;
-        g_windows.input_anchor_row = position / kScreenCols + 1 - m;
+        int m = main_frame_present(session) ? 1 : 0;
+        ui.windows.input_anchor_col = position % kScreenCols + (width - static_cast<int>(text.size())) / 2 + 3 - m;
+        ui.windows.input_anchor_row = position / kScreenCols + 1 - m;
     }
 }
 
@@ -70,12 +69,13 @@ namespace {
 
 // Opens a window at least `title_width` wide.
 void open_sized_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, bool save, int title_width) {
-    int cur_col = cursor_column(), cur_row = cursor_row();
-    g_windows.saved_cursor_col = cur_col;
-    g_windows.saved_cursor_row = cur_row;
+    UiState& ui = ui_of(session);
+    int cur_col = cursor_column(session), cur_row = cursor_row(session);
+    ui.windows.saved_cursor_col = cur_col;
+    ui.windows.saved_cursor_row = cur_row;
 
-    const bool frame = popup_frame_present();
-    const int m = 80 - 2 * (main_frame_present() ? 1 : 0);
+    const bool frame = popup_frame_present(session);
+    const int m = 80 - 2 * (main_frame_present(session) ? 1 : 0);
     const size_t max_lines = frame ? 23 : 25;
     LineList shown(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), max_lines)));
     int text_width = 0;
@@ -92,7 +92,7 @@ void open_sized_window(Session& session, int row, int column, const LineList& li
     text_width = std::max(text_width, title_width);
     int height = static_cast<int>(shown.size());
 
-    if (g_windows.top + 1 >= kMaxWindows) window_failure(session, true);
+    if (ui.windows.top + 1 >= kMaxWindows) window_failure(session, true);
 
     int width = text_width + (frame ? 4 : 2);
     if (frame) height += 2;
@@ -109,7 +109,7 @@ void open_sized_window(Session& session, int row, int column, const LineList& li
     // A cursor row that puts the window past the screen cannot be drawn either.
     if (top < 0 || top + height > 25) window_failure(session, false);
 
-    WindowRecord& w = g_windows[++g_windows.top];
+    WindowRecord& w = ui.windows[++ui.windows.top];
     w = WindowRecord{};
     w.height = height;
     w.width = width;
@@ -129,7 +129,7 @@ void open_sized_window(Session& session, int row, int column, const LineList& li
         w.has_saved = true;
     }
 
-    const uint8_t* fc = g_frames.popup_chars;
+    const uint8_t* fc = ui.frames.popup_chars;
     if (frame) {
         std::string topline(static_cast<size_t>(width), static_cast<char>(fc[0]));
         std::string bottomline = topline;
@@ -137,70 +137,71 @@ void open_sized_window(Session& session, int row, int column, const LineList& li
         topline.back() = static_cast<char>(fc[3]);
         bottomline.front() = static_cast<char>(fc[4]);
         bottomline.back() = static_cast<char>(fc[5]);
-        write_text(top * kScreenCols + left, width, topline, attr);
+        write_text(session, top * kScreenCols + left, width, topline, attr);
         for (int i = 1; i <= height - 2; ++i)
-            draw_window_row((top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i - 1)], attr);
-        write_text((top + height - 1) * kScreenCols + left, width, bottomline, attr);
+            draw_window_row(session, (top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i - 1)], attr);
+        write_text(session, (top + height - 1) * kScreenCols + left, width, bottomline, attr);
     } else {
         for (int i = 0; i < height; ++i)
-            draw_window_row((top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i)], attr);
+            draw_window_row(session, (top + i) * kScreenCols + left, width, shown[static_cast<size_t>(i)], attr);
     }
 
-    if (g_frames.shadows) {
+    if (ui.frames.shadows) {
         if (width != 80 && left + width < kScreenCols)
-            set_attr_column((top + 1) * kScreenCols + left + width, height - 1, g_attrs.shadow);
+            set_attr_column((top + 1) * kScreenCols + left + width, height - 1, ui.attrs.shadow);
         int below = top + height;
         if (below < kScreenRows) {
             int first = left + 1;
             int end = std::min(left + width + 1 - (width == 80 ? 1 : 0), kScreenCols);
-            set_attr_run(below * kScreenCols + first, end - first, g_attrs.shadow);
+            set_attr_run(below * kScreenCols + first, end - first, ui.attrs.shadow);
         }
     }
-    flush_output_throttled();
+    flush_output_throttled(session);
 }
 
 }  // namespace
 
 void open_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, bool save) {
-    open_sized_window(session, row, column, lines, attr, save, static_cast<int>(g_windows.pending_title.size()));
+    open_sized_window(session, row, column, lines, attr, save, static_cast<int>(ui_of(session).windows.pending_title.size()));
 }
 
 void open_titled_window(Session& session, int row, int column, const LineList& lines, uint16_t attr, std::string_view title) {
     open_sized_window(session, row, column, lines, attr, true, static_cast<int>(title.size()));
-    draw_title(title);
+    draw_title(session, title);
 }
 
 void open_window_ignoring_title(Session& session, int row, int column, const LineList& lines, uint16_t attr) {
     open_sized_window(session, row, column, lines, attr, true, 0);
 }
 
-void close_window() {
-    if (g_windows.top < 0) return;
-    WindowRecord& w = g_windows[g_windows.top];
+void close_window(Session& session) {
+    UiState& ui = ui_of(session);
+    if (ui.windows.top < 0) return;
+    WindowRecord& w = ui.windows[ui.windows.top];
     if (w.has_saved) {
         for (int r = 0; r <= w.height; ++r) {
             int sr = w.top + r;
             if (sr >= kScreenRows) break;
             int count = std::min(w.width + 1, kScreenCols - w.left);
-            write_cells(sr * kScreenCols + w.left, count, &w.saved[static_cast<size_t>(r * (w.width + 1))]);
+            write_cells(session, sr * kScreenCols + w.left, count, &w.saved[static_cast<size_t>(r * (w.width + 1))]);
         }
     }
     w = WindowRecord{};
-    --g_windows.top;
-    set_cursor_position(g_windows.saved_cursor_col, g_windows.saved_cursor_row);
-    flush_output_throttled();
+    --ui.windows.top;
+    set_cursor_position(session, ui.windows.saved_cursor_col, ui.windows.saved_cursor_row);
+    flush_output_throttled(session);
 }
 
-void close_all_windows() {
-    for (WindowRecord& w : g_windows.records) w = WindowRecord{};
-    g_windows.top = -1;
+void close_all_windows(Session& session) {
+    for (WindowRecord& w : ui_of(session).windows.records) w = WindowRecord{};
+    ui_of(session).windows.top = -1;
 }
 
-void draw_title(std::string_view text) {
-    WindowRecord* w = top_window();
+void draw_title(Session& session, std::string_view text) {
+    WindowRecord* w = top_window(session);
     std::string title(text);
-    g_windows.pending_title.clear();
-    if (!w || !popup_frame_present()) return;
+    ui_of(session).windows.pending_title.clear();
+    if (!w || !popup_frame_present(session)) return;
     int width = w->width;
     if (static_cast<int>(title.size()) > width - 2 && width >= 6) {
         title[width - 6] = title[width - 5] = title[width - 4] = '.';
@@ -221,31 +222,32 @@ void draw_title(std::string_view text) {
     for (int i = 0; i < n; ++i) {
         int col = start + i;
         if (col < 0 || col >= kScreenCols) continue;
-        write_text(row + col, 1, title.substr(static_cast<size_t>(i), 1), w->attr);
+        write_text(session, row + col, 1, title.substr(static_cast<size_t>(i), 1), w->attr);
     }
 }
 
-void draw_pending_title() {
-    if (!g_windows.pending_title.empty()) draw_title(std::string(g_windows.pending_title));
+void draw_pending_title(Session& session) {
+    if (!ui_of(session).windows.pending_title.empty()) draw_title(session, std::string(ui_of(session).windows.pending_title));
 }
 
-void draw_indicator(std::string_view text) {
-    WindowRecord* w = top_window();
-    if (!w || !popup_frame_present()) return;
+void draw_indicator(Session& session, std::string_view text) {
+    WindowRecord* w = top_window(session);
+    if (!w || !popup_frame_present(session)) return;
     int n = static_cast<int>(text.size());
     if (w->width - 4 < n) return;
     int start = w->left + w->width - 3 - n;
-    write_text((w->top + w->height - 1) * kScreenCols + start, n, text, w->attr);
+    write_text(session, (w->top + w->height - 1) * kScreenCols + start, n, text, w->attr);
 }
 
 void draw_permanent_box(Session& session, int row, int column, const LineList& lines, std::string_view attr_name) {
+    UiState& ui = ui_of(session);
     LineList shown(lines.begin(), lines.begin() + static_cast<long>(std::min<size_t>(lines.size(), 22)));
     uint16_t attr = attribute_for_name(session, attr_name);
     open_window(session, row, column, shown, attr, false);
-    draw_pending_title();
+    draw_pending_title(session);
     hide_cursor();
-    g_windows[g_windows.top] = WindowRecord{};
-    --g_windows.top;
+    ui.windows[ui.windows.top] = WindowRecord{};
+    --ui.windows.top;
 }
 
 namespace {
@@ -255,16 +257,16 @@ struct Area {
 };
 
 // The inside of window `w`, or the usable screen when `w` is null.
-Area area_of(const WindowRecord* w) {
+Area area_of(Session& session, const WindowRecord* w) {
     if (w) {
-        if (popup_frame_present()) return {w->top + 1, w->left + 1, w->height - 2, w->width - 2};
+        if (popup_frame_present(session)) return {w->top + 1, w->left + 1, w->height - 2, w->width - 2};
         return {w->top, w->left, w->height, w->width};
     }
-    if (main_frame_present()) return {1, 1, 23, 78};
+    if (main_frame_present(session)) return {1, 1, 23, 78};
     return {0, 0, 25, 80};
 }
 
-void new_line(const Area& a, bool in_window, int& col, int& row) {
+void new_line(Session& session, const Area& a, bool in_window, int& col, int& row) {
     col = 1;
     if (row < a.height) {
         ++row;
@@ -272,29 +274,30 @@ void new_line(const Area& a, bool in_window, int& col, int& row) {
     }
     // Scroll the area up one row.
     uint16_t fill_attr = read_attr(a.row0 * kScreenCols + a.col0);
-    uint8_t fill_char = in_window ? ' ' : g_frames.background_char;
+    uint8_t fill_char = in_window ? ' ' : ui_of(session).frames.background_char;
     std::vector<uint16_t> line(static_cast<size_t>(std::max(a.width, 0)));
     for (int r = 1; r < a.height; ++r) {
         read_cells((a.row0 + r) * kScreenCols + a.col0, a.width, line.data());
-        write_cells((a.row0 + r - 1) * kScreenCols + a.col0, a.width, line.data());
+        write_cells(session, (a.row0 + r - 1) * kScreenCols + a.col0, a.width, line.data());
     }
     int last = (a.row0 + a.height - 1) * kScreenCols + a.col0;
-    fill_range(last, last + a.width, fill_char, fill_attr);
+    fill_range(session, last, last + a.width, fill_char, fill_attr);
 }
 
 }  // namespace
 
-void teletype_write(std::string_view text) { teletype_write_in(g_windows.top, text); }
+void teletype_write(Session& session, std::string_view text) { teletype_write_in(session, ui_of(session).windows.top, text); }
 
-void teletype_write_in(int window, std::string_view text) {
+void teletype_write_in(Session& session, int window, std::string_view text) {
+    UiState& ui = ui_of(session);
     bool want_newline = !text.empty() && text.back() == '\n';
     if (want_newline) text.remove_suffix(1);
-    WindowRecord* w = window >= 0 && window <= g_windows.top ? &g_windows[window] : nullptr;
+    WindowRecord* w = window >= 0 && window <= ui.windows.top ? &ui.windows[window] : nullptr;
     if (window >= 0 && !w) return;  // that window is no longer open
-    Area a = area_of(w);
+    Area a = area_of(session, w);
     if (a.width <= 0 || a.height <= 0) return;
-    int col = w ? w->text_col : cursor_column();
-    int row = w ? w->text_row : cursor_row();
+    int col = w ? w->text_col : cursor_column(session);
+    int row = w ? w->text_row : cursor_row(session);
     col = std::clamp(col, 1, a.width + 1);
     row = std::clamp(row, 1, a.height);
     int usable = a.width;
@@ -303,18 +306,18 @@ void teletype_write_in(int window, std::string_view text) {
         std::string_view piece = text.substr(pos, static_cast<size_t>(usable));
         pos += piece.size();
         int len = static_cast<int>(piece.size());
-        if (usable + 1 < col + len) new_line(a, w != nullptr, col, row);
+        if (usable + 1 < col + len) new_line(session, a, w != nullptr, col, row);
         int cell = (a.row0 + row - 1) * kScreenCols + a.col0 + col - 1;
-        uint16_t attr = w ? read_attr(cell) : g_attrs.screen;
-        write_text(cell, len, piece, attr);
+        uint16_t attr = w ? read_attr(cell) : ui.attrs.screen;
+        write_text(session, cell, len, piece, attr);
         col += len;
     } while (pos < text.size());
-    if (want_newline) new_line(a, w != nullptr, col, row);
+    if (want_newline) new_line(session, a, w != nullptr, col, row);
     if (w) {
         w->text_col = col;
         w->text_row = row;
     } else {
         host::set_cursor(std::min(a.row0 + row - 1, kScreenRows - 1), std::min(a.col0 + col - 1, kScreenCols - 1));
     }
-    flush_output_throttled();
+    flush_output_throttled(session);
 }

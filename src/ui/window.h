@@ -8,41 +8,17 @@
 #include <vector>
 
 #include "core/session.h"
+#include "ui/state.h"
 
 // A line list. A line may begin with ".C" (centred), ".L" (left), ".R" (right) or ".I"
 // (indented by two), either case; the prefix is not shown.
 using LineList = std::vector<std::string>;
 
-constexpr int kMaxWindows = 25;
-
-struct WindowRecord {
-    int height = 0, width = 0;     // frame included
-    int top = 0, left = 0;         // 0-based screen row and column
-    std::vector<uint16_t> saved;   // (width + 1) x (height + 1) cells, row-major
-    bool has_saved = false;
-    uint16_t attr = 0;
-    int text_col = 1, text_row = 1;  // teletype cursor, 1-based inside the window
-};
-
-// The window stack and what goes with it. g_windows[i] is the record of window i.
-struct WindowStack {
-    WindowRecord records[kMaxWindows];
-    int top = -1;                        // -1 when no window is open
-    // Logical cursor read when the most recent window was opened; every closing puts it back.
-    int saved_cursor_col = 1, saved_cursor_row = 1;
-    // Logical column and row just after the "[" of the last ".c[" line drawn.
-    int input_anchor_col = 0, input_anchor_row = 0;
-    // The title the next window gets (set by the commands that open one): it widens the next
-    // window, the boxes draw it right after opening, and drawing a title empties it.
-    std::string pending_title;
-
-    WindowRecord& operator[](int i) { return records[i]; }
-    const WindowRecord& operator[](int i) const { return records[i]; }
-};
-extern WindowStack g_windows;
-
-inline int window_count() { return g_windows.top + 1; }
-inline WindowRecord* top_window() { return g_windows.top >= 0 ? &g_windows[g_windows.top] : nullptr; }
+inline int window_count(Session& session) { return ui_of(session).windows.top + 1; }
+inline WindowRecord* top_window(Session& session) {
+    WindowStack& windows = ui_of(session).windows;
+    return windows.top >= 0 ? &windows[windows.top] : nullptr;
+}
 
 // Opens a window, at least as wide as the pending title. Row: 1..25 (top screen row counted
 // from 1), -1 centred, -2 the cursor's logical row. Column: 1..80 or -1 centred. A window that
@@ -53,20 +29,20 @@ void open_titled_window(Session& session, int row, int column, const LineList& l
 // The same with no title: the pending title does not widen the window and stays pending.
 void open_window_ignoring_title(Session& session, int row, int column, const LineList& lines, uint16_t attr);
 // Puts the covered cells back, pops the record and restores the saved cursor. No window: nothing.
-void close_window();
-void close_all_windows();
+void close_window(Session& session);
+void close_all_windows(Session& session);
 // Title into the top frame line of the top window; empties the pending title.
-void draw_title(std::string_view text);
-void draw_pending_title();               // when one is pending
+void draw_title(Session& session, std::string_view text);
+void draw_pending_title(Session& session);               // when one is pending
 // Into the bottom frame line, ending three columns before the right edge.
-void draw_indicator(std::string_view text);
+void draw_indicator(Session& session, std::string_view text);
 // A window that is never closed: at most 22 lines, nothing saved, popped at once.
 void draw_permanent_box(Session& session, int row, int column, const LineList& lines, std::string_view attr_name);
 // The teletype writer: into the top window at its text cursor, or on the screen at the cursor.
 // A trailing '\n' asks for a new line after the text.
-void teletype_write(std::string_view text);
+void teletype_write(Session& session, std::string_view text);
 // The same into window `window` of the stack (whether or not it is the top one); -1 writes on
 // the screen. A window index that is not open writes nothing.
-void teletype_write_in(int window, std::string_view text);
+void teletype_write_in(Session& session, int window, std::string_view text);
 // One window row of width `width` at cell `position`, with the prefix rules and the frame sides.
-void draw_window_row(int position, int width, std::string_view text, uint16_t attr);
+void draw_window_row(Session& session, int position, int width, std::string_view text, uint16_t attr);

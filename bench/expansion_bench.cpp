@@ -22,8 +22,9 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    register_subsystems();   // the rows of built-in values and condition words
+    register_subsystems();
     Session& session = bench_session();
+    use_engine_modules(session);     // the rows of built-in values and condition words
     create_sysinfo_state(session);   // the machine facts the condition words read
     create_vars_state(session);      // the store the expansions read
     register_line_variables(session, "[Number1] [String1] [Dir1] [YesOrNo1]", 1);

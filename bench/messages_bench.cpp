@@ -71,9 +71,10 @@ BENCHMARK(BM_FetchWrapped);
 
 void BM_UpperCaseText(benchmark::State& state) {
     std::string text = "c:\\programme\\b\x81ro\\d\x84tei.txt and some more text to upper-case";
+    Session session;   // its case table: the engine's own
     for (auto _ : state) {
         std::string t = text;
-        upper_case_text(t);
+        upper_case_text(session, t);
         benchmark::DoNotOptimize(t);
     }
 }

@@ -104,7 +104,7 @@ TEST_F(SessionRuns, AHandlerReadsTheLineItIsHanded) {
     Line line;
     std::strcpy(line.text, "IncrementString [CommandLine3]");
     record_arguments(line);
-    Handler increment = handler_for_token(find_keyword("IncrementString", 15));
+    Handler increment = session.modules().handler(find_keyword("IncrementString", 15));
     ASSERT_NE(increment, nullptr);
     increment(session, line);
     EXPECT_EQ(runs(session, 2), 0);

@@ -460,40 +460,46 @@ TEST_F(InterpFlow, ScansThatRunOffTheListStopThere) {
 }
 
 TEST_F(InterpFlow, DispatchCoversEveryKeyword) {
+    test_support::TestSession session;
+    const ModuleIndex& modules = session.modules();
     // Keywords that are not carried out all go to the one handler reporting 134.
     const int not_carried_out[] = {TK_AddFiles, TK_CallDLL, TK_ShowBitmap, TK_WriteProfileString,
                                    TK_SizeOfGroup, TK_TextOut};
-    for (int t : not_carried_out) EXPECT_EQ(handler_for_token(t), &cmd_not_carried_out);
-    EXPECT_EQ(handler_for_token(TK_EndProcedure), &cmd_Exit);
-    EXPECT_EQ(handler_for_token(TK_EndScript), &cmd_SoLong);
-    EXPECT_EQ(handler_for_token(TK_SetBetaTestMode), &cmd_SetExtendedErrorInformation);
-    EXPECT_EQ(handler_for_token(TK_DOSCommand), handler_for_token(TK_OSCommand));
-    EXPECT_EQ(handler_for_token(TK_ExitToDOS), handler_for_token(TK_ExitToOS));
-    EXPECT_EQ(handler_for_token(TK_PvBootDrive), &assign_predefined);
-    EXPECT_EQ(handler_for_token(TK_PvScriptName), nullptr);  // the store's assignment
-    EXPECT_EQ(handler_for_token(TK_EndIf), nullptr);
-    EXPECT_EQ(handler_for_token(TK_Assignment), nullptr);
-    EXPECT_EQ(handler_for_token(TK_NotCompiled), nullptr);
+    for (int t : not_carried_out) EXPECT_EQ(modules.handler(t), &cmd_not_carried_out);
+    EXPECT_EQ(modules.handler(TK_EndProcedure), &cmd_Exit);
+    EXPECT_EQ(modules.handler(TK_EndScript), &cmd_SoLong);
+    EXPECT_EQ(modules.handler(TK_SetBetaTestMode), &cmd_SetExtendedErrorInformation);
+    EXPECT_EQ(modules.handler(TK_DOSCommand), modules.handler(TK_OSCommand));
+    EXPECT_EQ(modules.handler(TK_ExitToDOS), modules.handler(TK_ExitToOS));
+    EXPECT_EQ(modules.handler(TK_PvBootDrive), &assign_predefined);
+    EXPECT_EQ(modules.handler(TK_PvScriptName), nullptr);  // the store's assignment
+    EXPECT_EQ(modules.handler(TK_EndIf), nullptr);
+    EXPECT_EQ(modules.handler(TK_Assignment), nullptr);
+    EXPECT_EQ(modules.handler(TK_NotCompiled), nullptr);
 }
 
 TEST_F(InterpFlow, EveryKeywordHasExactlyOneFate) {
-    EXPECT_EQ(unclaimed_keywords(), std::vector<std::string>{});
-    EXPECT_EQ(keyword_fate(TK_GetMenuChoice), KeywordFate::Registered);
-    EXPECT_EQ(keyword_fate(TK_EndIf), KeywordFate::DefaultPath);
-    EXPECT_EQ(keyword_fate(TK_CallDLL), KeywordFate::NotCarriedOut);
-    EXPECT_EQ(command_flags(TK_Dialog), CMD_EXPANDS_ITSELF | CMD_CLEARS_ESCAPED);
-    EXPECT_EQ(command_flags(TK_If), CMD_EXPANDS_ITSELF);
-    EXPECT_EQ(command_flags(TK_Beep), 0);
+    test_support::TestSession session;
+    const ModuleIndex& modules = session.modules();
+    EXPECT_EQ(modules.unclaimed_keywords(), std::vector<std::string>{});
+    EXPECT_EQ(modules.fate(TK_GetMenuChoice), KeywordFate::Registered);
+    EXPECT_EQ(modules.fate(TK_EndIf), KeywordFate::DefaultPath);
+    EXPECT_EQ(modules.fate(TK_CallDLL), KeywordFate::NotCarriedOut);
+    EXPECT_EQ(modules.flags(TK_Dialog), CMD_EXPANDS_ITSELF | CMD_CLEARS_ESCAPED);
+    EXPECT_EQ(modules.flags(TK_If), CMD_EXPANDS_ITSELF);
+    EXPECT_EQ(modules.flags(TK_Beep), 0);
     // A second claim on a keyword is a fault of the engine: it ends the process.
-    const CommandRow again[] = {{"Beep", cmd_Beep, 0}};
+    static const CommandRow kAgain[] = {{"Beep", cmd_Beep, 0}};
+    static const Module kTwice = {"twice", kAgain, {}, {}, nullptr, {}, {}, nullptr};
+    static const Module* const kTable[] = {&kInterpModule, &kTwice};
+    Session twice;
     int code = -1;
     try {
-        register_commands(again);
+        twice.use_modules(kTable);
     } catch (const interp_test::Ended& e) {
         code = e.code;
     }
     EXPECT_EQ(code, 255);
-    register_subsystems();
 }
 
 }  // namespace

@@ -433,8 +433,9 @@ TEST_F(Messages, BrokenIndexStaysInsideTheText) {
 // ---- upper-casing ---------------------------------------------------------------------------
 
 TEST_F(Messages, OwnUpperCaseTable) {
-    prepare_case_conversion(StartupState());
-    ASSERT_TRUE(using_own_case_table());
+    Session session;   // the run whose case table is prepared
+    prepare_case_conversion(session);
+    ASSERT_TRUE(using_own_case_table(session));
     const uint8_t own[38] = {0x80, 0x9A, 0x45, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49,
                              0x49, 0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99,
                              0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5};
@@ -442,17 +443,18 @@ TEST_F(Messages, OwnUpperCaseTable) {
         uint8_t expected = static_cast<uint8_t>(c);
         if (c >= 'a' && c <= 'z') expected = static_cast<uint8_t>(c - 32);
         if (c >= 0x81 && c <= 0xA5) expected = own[c - 0x80];
-        EXPECT_EQ(upper_case_char(static_cast<uint8_t>(c)), expected) << c;
+        EXPECT_EQ(upper_case_char(session, static_cast<uint8_t>(c)), expected) << c;
     }
     std::string text = "abc\x81\x84z{";
-    upper_case_text(text);
+    upper_case_text(session, text);
     EXPECT_EQ(text, "ABC\x9A\x8EZ{");
     char buf[] = "mix\x94";
-    upper_case_text(buf);
+    upper_case_text(session, buf);
     EXPECT_STREQ(buf, "MIX\x99");
 }
 
 TEST_F(Messages, CountryTableChoice) {
+    Session session;   // the run whose case table is prepared
     struct Case {
         const char* what;
         std::vector<std::string> machine;
@@ -465,35 +467,34 @@ TEST_F(Messages, CountryTableChoice) {
         {"German DOS 3.20", {"--machine=country=49"}, 3, 20, true},
         {"German DOS 3.30", {"--machine=country=49"}, 3, 30, false},
     };
-    StartupState startup;   // the start-up's DOS version
     for (const Case& c : cases) {
         std::vector<std::string> a{"quillset", "--keys-text="};
         a.insert(a.end(), c.machine.begin(), c.machine.end());
         start_host(a);
-        startup.dos_major = c.dos_major;
-        startup.dos_minor = c.dos_minor;
-        prepare_case_conversion(startup);
-        EXPECT_EQ(using_own_case_table(), c.own) << c.what;
-        EXPECT_EQ(upper_case_char(0x81), 0x9A) << c.what;
-        EXPECT_EQ(upper_case_char('q'), 'Q') << c.what;
-        EXPECT_EQ(upper_case_char(0x80), 0x80) << c.what;
+        session.startup.dos_major = c.dos_major;
+        session.startup.dos_minor = c.dos_minor;
+        prepare_case_conversion(session);
+        EXPECT_EQ(using_own_case_table(session), c.own) << c.what;
+        EXPECT_EQ(upper_case_char(session, 0x81), 0x9A) << c.what;
+        EXPECT_EQ(upper_case_char(session, 'q'), 'Q') << c.what;
+        EXPECT_EQ(upper_case_char(session, 0x80), 0x80) << c.what;
     }
     // The country table differs from the engine's own: 0x82 becomes 0x90 there, 'E' here.
     start_host({"quillset", "--keys-text=", "--machine=country=49"});
-    startup.dos_major = 6;
-    startup.dos_minor = 22;
-    prepare_case_conversion(startup);
-    EXPECT_EQ(upper_case_char(0x82), 0x90);
-    EXPECT_EQ(upper_case_char(0xA4), 0xA5);
-    EXPECT_EQ(upper_case_char(0xE1), 0xE1);
+    session.startup.dos_major = 6;
+    session.startup.dos_minor = 22;
+    prepare_case_conversion(session);
+    EXPECT_EQ(upper_case_char(session, 0x82), 0x90);
+    EXPECT_EQ(upper_case_char(session, 0xA4), 0xA5);
+    EXPECT_EQ(upper_case_char(session, 0xE1), 0xE1);
     start_host({"quillset", "--keys-text=", "--machine=country=33", "--machine=codepage=850"});
-    prepare_case_conversion(startup);
-    EXPECT_EQ(upper_case_char(0x85), 0xB7);  // a grave -> A grave
-    EXPECT_EQ(upper_case_char(0xE4), 0xE5);
+    prepare_case_conversion(session);
+    EXPECT_EQ(upper_case_char(session, 0x85), 0xB7);  // a grave -> A grave
+    EXPECT_EQ(upper_case_char(session, 0xE4), 0xE5);
     start_host({"quillset", "--keys-text="});
-    prepare_case_conversion(startup);
-    EXPECT_TRUE(using_own_case_table());
-    EXPECT_EQ(upper_case_char(0x82), 'E');
+    prepare_case_conversion(session);
+    EXPECT_TRUE(using_own_case_table(session));
+    EXPECT_EQ(upper_case_char(session, 0x82), 'E');
 }
 
 // ---- message source --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/keywords.h"
 #include "startup/startup.h"
 #include "startup_e2e.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(ScriptReference, EveryKeywordHasARowWithTheFateTheEngineGivesIt) {
     std::string page = slurp(kReference);
     ASSERT_FALSE(page.empty()) << kReference;
     std::map<std::string, std::string> rows = keyword_rows(page);
-    register_subsystems();
+    test_support::TestSession session;
     const std::map<KeywordFate, std::string> expected = {
         {KeywordFate::Registered, "carried out"},
         {KeywordFate::DefaultPath, "default path"},
@@ -55,7 +56,7 @@ TEST(ScriptReference, EveryKeywordHasARowWithTheFateTheEngineGivesIt) {
             ADD_FAILURE() << keyword << " has no row in docs/script-reference.md";
             continue;
         }
-        auto want = expected.find(keyword_fate(token));
+        auto want = expected.find(session.modules().fate(token));
         ASSERT_NE(want, expected.end()) << keyword << " has no fate";
         EXPECT_EQ(row->second.substr(0, want->second.size()), want->second)
             << keyword << ": the page says \"" << row->second << "\"";

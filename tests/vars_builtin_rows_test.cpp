@@ -10,6 +10,7 @@
 
 #include "library_support.h"
 #include "test_support.h"
+#include "sysinfo/command_table.h"
 #include "vars/vars.h"
 
 namespace {
@@ -42,19 +43,16 @@ class BuiltinRows : public ::testing::Test {
 protected:
     test_support::TestSession session;   // the run the test works in
     void SetUp() override { test_support::start_host({"quillset", "--keys-text="}); }
-    void TearDown() override {
-        register_subsystems();
-        test_support::stop_host();
-    }
+    void TearDown() override { test_support::stop_host(); }
 };
 
 TEST_F(BuiltinRows, TheReferencePageNamesEveryRegisteredWordInSearchOrder) {
     std::string page = slurp(std::string(QS_SOURCE_DIR) + "/docs/script-reference.md");
     ASSERT_FALSE(page.empty());
-    EXPECT_TRUE(unfilled_builtin_places().empty());
-    EXPECT_EQ(builtin_value_names(), table_names(page, "Built-in values"));
+    EXPECT_TRUE(session.modules().unfilled_places().empty());
+    EXPECT_EQ(session.modules().value_names(), table_names(page, "Built-in values"));
     std::vector<std::string> documented = table_names(page, "Conditions: built-in tests");
-    std::vector<std::string> registered = condition_word_names();
+    std::vector<std::string> registered = session.modules().word_names();
     EXPECT_EQ(std::set<std::string>(registered.begin(), registered.end()),
               std::set<std::string>(documented.begin(), documented.end()));
     EXPECT_EQ(registered.size(), documented.size());
@@ -63,11 +61,15 @@ TEST_F(BuiltinRows, TheReferencePageNamesEveryRegisteredWordInSearchOrder) {
 void no_value(Session&, const std::string&, std::string&) {}
 bool no_test(Session&, const std::string&, int&) { return false; }
 
-// `register_one(row)` ends the program with 255 for every row.
-template <class Row, size_t N, class Register> void expect_refused(const Row (&rows)[N], Register register_one) {
+// A session given the engine's modules and one more made by `module_of(row)` ends the program
+// with 255 for every row.
+template <class Row, size_t N, class Make> void expect_refused(const Row (&rows)[N], Make module_of) {
     for (const Row& row : rows) {
+        const Module extra = module_of(row);
+        Session with_extra;
+        const Module* const table[] = {&kVarsModule, &kSysinfoModule, &extra};
         try {
-            register_one(&row, 1);
+            with_extra.use_modules(table);
             ADD_FAILURE() << row.name << " was registered";
         } catch (const test_support::Ended& e) {
             EXPECT_EQ(e.code, 255) << row.name;
@@ -85,24 +87,29 @@ TEST_F(BuiltinRows, FaultyRowsEndTheProgram) {
         {"NEWNAME", 255, ValueOperand::None, 0, no_value},      // beyond the places
         {"NEWNAME", 200, ValueOperand::None, 0, nullptr},       // no value
     };
-    expect_refused(kValueRows, [](const BuiltinValueRow* row, size_t n) { register_builtin_values(row, n); });
+    expect_refused(kValueRows, [](const BuiltinValueRow& row) {
+        return Module{"extra", {}, {}, {}, nullptr, std::span(&row, 1), {}, nullptr};
+    });
     static const ConditionWordRow kWordRows[] = {
         {"VGA", ConditionOperand::None, 0, 0, no_test},         // registered already
         {"NEW WORD", ConditionOperand::None, 0, 0, no_test},
         {"NEWWORD", ConditionOperand::None, 0, 0, nullptr},
     };
-    expect_refused(kWordRows, [](const ConditionWordRow* row, size_t n) { register_condition_words(row, n); });
+    expect_refused(kWordRows, [](const ConditionWordRow& row) {
+        return Module{"extra", {}, {}, {}, nullptr, {}, std::span(&row, 1), nullptr};
+    });
 }
 
 TEST_F(BuiltinRows, PlacesWithoutARowAreNamed) {
-    reset_builtin_rows();
     static const BuiltinValueRow kRows[] = {
         {"THIRD", 2, ValueOperand::None, 0, [](Session&, const std::string&, std::string& v) { v = "3"; }},
         {"FIRST", 0, ValueOperand::None, 0, [](Session&, const std::string&, std::string& v) { v = "1"; }},
     };
-    register_builtin_values(kRows);
-    EXPECT_EQ(unfilled_builtin_places(), std::vector<int>{1});
-    EXPECT_EQ(builtin_value_names(), (std::vector<std::string>{"FIRST", "THIRD"}));
+    static const Module kOnly = {"only", {}, {}, {}, nullptr, kRows, {}, nullptr};
+    static const Module* const kTable[] = {&kOnly};
+    session.use_modules(kTable);
+    EXPECT_EQ(session.modules().unfilled_places(), std::vector<int>{1});
+    EXPECT_EQ(session.modules().value_names(), (std::vector<std::string>{"FIRST", "THIRD"}));
     std::string text = "THIRD FIRST DOSVERSION";
     expand_builtin_values(session, text);
     EXPECT_EQ(text, "3 1 DOSVERSION");

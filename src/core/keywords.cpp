@@ -4,7 +4,7 @@
 
 #include "core/ascii.h"
 
-const KeywordEntry g_keyword_table[] = {
+constexpr KeywordEntry g_keyword_table[] = {
     {0x20, "null"},
 #define KW(id, spelling, flag) {flag, spelling},
 #include "core/keywords.inc"
@@ -17,19 +17,26 @@ namespace {
 constexpr size_t kSlots = 1024;  // power of two, well above the keyword count
 constexpr size_t kLongest = 40;  // first words are cut at 40 characters
 
-uint32_t hash_of(const char* word, size_t length) {
+constexpr uint32_t hash_of(const char* word, size_t length) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < length; ++i) h = (h ^ ascii_upper((unsigned char)word[i])) * 16777619u;
     return h;
 }
 
-// Open addressing over the table's tokens; the first entry of a spelling wins.
+constexpr size_t length_of(const char* text) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+// Open addressing over the table's tokens; the first entry of a spelling wins. Built when the
+// engine is compiled.
 struct KeywordIndex {
     int16_t slot[kSlots] = {};
-    KeywordIndex() {
+    constexpr KeywordIndex() {
         for (int token = 1; g_keyword_table[token].name; ++token) {
             const char* name = g_keyword_table[token].name;
-            size_t length = std::strlen(name);
+            size_t length = length_of(name);
             size_t at = hash_of(name, length) & (kSlots - 1);
             bool known = false;
             while (slot[at]) {
@@ -42,16 +49,13 @@ struct KeywordIndex {
     }
 };
 
-const KeywordIndex& index_of_keywords() {
-    static const KeywordIndex index;
-    return index;
-}
+constexpr KeywordIndex kKeywordIndex;
 
 }  // namespace
 
 int find_keyword(const char* word, size_t length) {
     if (!word || length == 0 || length > kLongest) return 0;
-    const KeywordIndex& index = index_of_keywords();
+    const KeywordIndex& index = kKeywordIndex;
     size_t at = hash_of(word, length) & (kSlots - 1);
     while (int token = index.slot[at]) {
         const char* name = g_keyword_table[token].name;

@@ -232,12 +232,6 @@ void release_arguments(ArgumentList& list) {
     list.items.shrink_to_fit();
 }
 
-namespace {
-ArgumentExpander g_argument_expander = nullptr;
-}  // namespace
-
-void set_argument_expander(ArgumentExpander expander) { g_argument_expander = expander; }
-
 ArgumentList split_arguments(Session& session, const Line& line, const char* text, bool expand) {
     if (!has_argument(line, 1)) {
         ArgumentList list;
@@ -253,7 +247,7 @@ ArgumentList split_arguments(Session& session, const char* text, bool expand) {
     std::string expanded;
     if (expand) {
         expanded = text;
-        if (g_argument_expander) g_argument_expander(session, expanded);
+        if (session.argument_expander) session.argument_expander(session, expanded);
         source = expanded.c_str();
     }
     int error = split_argument_text(source, list);

@@ -100,7 +100,5 @@ ArgumentList split_arguments(Session& session, const Line& line, const char* tex
 // The same walk without the reporting: 0, 15 or 244. Used by split_arguments and the tests.
 int split_argument_text(const char* text, ArgumentList& out);
 void release_arguments(ArgumentList& list);
-// The expansion split_arguments applies with `expand` (the variable store's segment expansion,
-// registered at start-up; without one the text stays as it is).
+// The expansion split_arguments applies with `expand`: the session's `argument_expander`.
 using ArgumentExpander = void (*)(Session& session, std::string& text);
-void set_argument_expander(ArgumentExpander expander);

@@ -9,6 +9,7 @@
 #include "codec/crc32.h"
 #include "codec/explode.h"
 #include "core/runtime.h"
+#include "core/session.h"
 
 namespace {
 
@@ -32,10 +33,15 @@ struct LoadedModule {
     char yes = 'Y', no = 'N';
     uint32_t running_crc = 0xFFFFFFFFu;
 };
-LoadedModule g_module;
-
-bool g_own_case_table = true;
-uint8_t g_dos_case_table[2 + 128];         // 16-bit size word, then 0x80..0xFF
+// The language in use: the loaded module and whether a report of a missing argument is being
+// made. It stays global: the exit clean-up prints the out-of-memory message from it also without
+// a session, and the report of a missing argument, made in a session of its own, fetches from it
+// (README, "What stays global").
+struct Language {
+    LoadedModule module;
+    bool reporting_missing_argument = false;
+};
+Language g_language;
 
 // Upper-case values of 0x80..0xA5 in code page 437 order.
 constexpr uint8_t kOwnCaseTable[38] = {
@@ -110,7 +116,7 @@ bool host_read(void* buffer, size_t count, size_t& got, void* param) {
 }
 
 uint16_t index_word(size_t at) {
-    return static_cast<uint16_t>(g_module.index[at] | (g_module.index[at + 1] << 8));
+    return static_cast<uint16_t>(g_language.module.index[at] | (g_language.module.index[at + 1] << 8));
 }
 
 // Walks the lines of message `number` (already within the index) and calls `fn` for each.
@@ -119,17 +125,17 @@ void for_each_line(int number, size_t max_lines, Fn fn) {
     size_t at = index_word(static_cast<size_t>(number) * 4);
     size_t lines = index_word(static_cast<size_t>(number) * 4 + 2);
     if (lines > max_lines) lines = max_lines;
-    for (size_t i = 0; i < lines && at < g_module.text_length; ++i) {
-        size_t length = static_cast<uint8_t>(g_module.text[at]);
+    for (size_t i = 0; i < lines && at < g_language.module.text_length; ++i) {
+        size_t length = static_cast<uint8_t>(g_language.module.text[at]);
         ++at;
-        if (length > g_module.text_length - at) length = g_module.text_length - at;
-        fn(std::string_view(g_module.text + at, length));
+        if (length > g_language.module.text_length - at) length = g_language.module.text_length - at;
+        fn(std::string_view(g_language.module.text + at, length));
         at += length;
     }
 }
 
 char first_char_of(int number, char fallback) {
-    if (number >= g_module.count) return fallback;
+    if (number >= g_language.module.count) return fallback;
     char c = fallback;
     bool first = true;
     for_each_line(number, 1, [&](std::string_view line) {
@@ -140,8 +146,6 @@ char first_char_of(int number, char fallback) {
 }
 
 // ---- fetching ------------------------------------------------------------------------------
-
-bool g_reporting_missing_argument = false;
 
 std::string substitute(std::string_view line, MessageArgs args) {
     std::string out;
@@ -155,11 +159,11 @@ std::string substitute(std::string_view line, MessageArgs args) {
             if (n < args.size()) {
                 std::string_view value = args.begin()[n];
                 out.append(value.substr(0, limit - out.size()));
-            } else if (!g_reporting_missing_argument) {
+            } else if (!g_language.reporting_missing_argument) {
                 // The report fetches messages itself; a broken module must not loop here.
                 struct Reporting {
-                    Reporting() { g_reporting_missing_argument = true; }
-                    ~Reporting() { g_reporting_missing_argument = false; }
+                    Reporting() { g_language.reporting_missing_argument = true; }
+                    ~Reporting() { g_language.reporting_missing_argument = false; }
                 } reporting;
                 report_error_outside_run(999, 0, true);
             }
@@ -190,7 +194,7 @@ void wrap_into(const std::string& line, size_t width, std::vector<std::string>& 
 }
 
 int effective_number(int number) {
-    if (number < 0 || number >= g_module.count) number = kUnrecognizedError;
+    if (number < 0 || number >= g_language.module.count) number = kUnrecognizedError;
     return number;
 }
 
@@ -241,9 +245,9 @@ void fetch_dos_case_table(int codepage, uint8_t* table) {
 // ---- loading -------------------------------------------------------------------------------
 
 void release_language_module() {
-    release(g_module.index);
-    release(g_module.text);
-    g_module = LoadedModule{};
+    release(g_language.module.index);
+    release(g_language.module.text);
+    g_language.module = LoadedModule{};
 }
 
 namespace {
@@ -264,9 +268,9 @@ struct LoadGuard {
             release(previous.index);
             release(previous.text);
         } else {
-            release(g_module.index);
-            release(g_module.text);
-            g_module = previous;
+            release(g_language.module.index);
+            release(g_language.module.text);
+            g_language.module = previous;
         }
     }
     ~LoadGuard() { finish(false); }
@@ -287,28 +291,28 @@ void load_language_module_from(Session& session, ModuleRead read, void* param, b
 
     // The module in use stays until the new one is complete.
     LoadGuard guard;
-    guard.previous = g_module;
-    g_module = LoadedModule{};
-    g_module.header = header;
-    g_module.index = static_cast<uint8_t*>(allocate_zeroed(session, header.index_size + kSlack));
-    g_module.text = static_cast<char*>(allocate_zeroed(session, header.text_size + kSlack));
+    guard.previous = g_language.module;
+    g_language.module = LoadedModule{};
+    g_language.module.header = header;
+    g_language.module.index = static_cast<uint8_t*>(allocate_zeroed(session, header.index_size + kSlack));
+    g_language.module.text = static_cast<char*>(allocate_zeroed(session, header.text_size + kSlack));
     guard.scratch = static_cast<char*>(allocate_zeroed(session, header.scratch_size + kSlack));
     guard.work = static_cast<char*>(allocate_zeroed(session, kExplodeWorkSize));
 
-    if (!read_exact(read, param, g_module.index, header.index_size)) fail_load(guard, 2232);
-    g_module.count = header.index_size / 4;
-    g_module.running_crc = 0xFFFFFFFFu;
+    if (!read_exact(read, param, g_language.module.index, header.index_size)) fail_load(guard, 2232);
+    g_language.module.count = header.index_size / 4;
+    g_language.module.running_crc = 0xFFFFFFFFu;
 
-    ModuleUnpack unpack(read, param, g_module);
+    ModuleUnpack unpack(read, param, g_language.module);
     if (explode(unpack, unpack, guard.work) != ExplodeResult::Ok || unpack.overflow)
         fail_load(guard, 2232);
 
-    uint32_t crc = ~g_module.running_crc;
+    uint32_t crc = ~g_language.module.running_crc;
     if (header.crc != 0 && header.crc != crc) fail_load(guard, 2233);
 
-    g_module.yes = first_char_of(2, 'Y');
-    g_module.no = first_char_of(4, 'N');
-    g_module.loaded = true;
+    g_language.module.yes = first_char_of(2, 'Y');
+    g_language.module.no = first_char_of(4, 'N');
+    g_language.module.loaded = true;
     guard.finish(true);
 }
 
@@ -325,17 +329,17 @@ void load_language_module(Session& session, host::Handle file, bool keep) {
     load_language_module(session, file, at, keep);
 }
 
-bool language_module_loaded() { return g_module.loaded; }
-int message_count() { return g_module.count; }
-char yes_char() { return g_module.yes; }
-char no_char() { return g_module.no; }
+bool language_module_loaded() { return g_language.module.loaded; }
+int message_count() { return g_language.module.count; }
+char yes_char() { return g_language.module.yes; }
+char no_char() { return g_language.module.no; }
 
 // ---- fetching ------------------------------------------------------------------------------
 
 std::vector<std::string> fetch_message(int number, MessageArgs args) {
     std::vector<std::string> out;
     number = effective_number(number);
-    if (number >= g_module.count) return out;
+    if (number >= g_language.module.count) return out;
     size_t width = static_cast<size_t>(wrap_width());
     for_each_line(number, lrm::kLinesPerMessageMax, [&](std::string_view line) {
         if (out.size() >= kMaxFetchedLines) return;
@@ -347,44 +351,46 @@ std::vector<std::string> fetch_message(int number, MessageArgs args) {
 std::string fetch_message_line(int number, MessageArgs args) {
     std::string out;
     number = effective_number(number);
-    if (number >= g_module.count) return out;
+    if (number >= g_language.module.count) return out;
     for_each_line(number, 1, [&](std::string_view line) { out = substitute(line, args); });
     return out;
 }
 
 // ---- case conversion -----------------------------------------------------------------------
 
-void prepare_case_conversion(const StartupState& startup) {
-    g_own_case_table = true;
+void prepare_case_conversion(Session& session) {
+    CaseTable& table = session.case_table;
+    table.own = true;
+    const StartupState& startup = session.startup;
     bool version_ok = startup.dos_major > 3 || (startup.dos_major == 3 && startup.dos_minor >= 30);
     if (!version_ok) return;
     if (host::machine_fact("country").empty()) return;  // no country information
     int country = host::machine_fact_int("country", 1);
     if (country == 1) return;
-    fetch_dos_case_table(host::machine_fact_int("codepage", 437), g_dos_case_table);
-    g_own_case_table = false;
+    fetch_dos_case_table(host::machine_fact_int("codepage", 437), table.dos);
+    table.own = false;
 }
 
-bool using_own_case_table() { return g_own_case_table; }
+bool using_own_case_table(const Session& session) { return session.case_table.own; }
 
-uint8_t upper_case_char(uint8_t c) {
+uint8_t upper_case_char(const Session& session, uint8_t c) {
     if (c < 0x81) return ascii_upper(c);
-    if (!g_own_case_table) return g_dos_case_table[2 + (c - 0x80)];
+    if (!session.case_table.own) return session.case_table.dos[2 + (c - 0x80)];
     if (c <= 0xA5) return kOwnCaseTable[c - 0x80];
     return c;
 }
 
-void upper_case_text(std::string& text) {
-    for (char& c : text) c = static_cast<char>(upper_case_char(static_cast<uint8_t>(c)));
+void upper_case_text(const Session& session, std::string& text) {
+    for (char& c : text) c = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(c)));
 }
 
-std::string upper_cased(std::string_view text) {
+std::string upper_cased(const Session& session, std::string_view text) {
     std::string out(text);
-    upper_case_text(out);
+    upper_case_text(session, out);
     return out;
 }
 
-void upper_case_text(char* text) {
+void upper_case_text(const Session& session, char* text) {
     if (!text) return;
-    for (; *text; ++text) *text = static_cast<char>(upper_case_char(static_cast<uint8_t>(*text)));
+    for (; *text; ++text) *text = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(*text)));
 }

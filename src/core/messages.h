@@ -28,13 +28,19 @@ int message_count();
 char yes_char();                         // first character of message 2
 char no_char();                          // first character of message 4
 
-// The DOS case table for the machine's country (DOS 3.30 and later), else the engine's own.
-void prepare_case_conversion(const StartupState& startup);
-uint8_t upper_case_char(uint8_t c);
-void upper_case_text(std::string& text);
-void upper_case_text(char* text);
+// Upper-casing follows the session's case table: the engine's own, or the DOS country table for
+// the machine's country (DOS 3.30 and later) that prepare_case_conversion chose at start-up.
+class Session;
+struct CaseTable {
+    bool own = true;                       // the engine's own table; false: `dos`
+    uint8_t dos[2 + 128] = {};             // 16-bit size word, then 0x80..0xFF
+};
+void prepare_case_conversion(Session& session);
+uint8_t upper_case_char(const Session& session, uint8_t c);
+void upper_case_text(const Session& session, std::string& text);
+void upper_case_text(const Session& session, char* text);
 // A copy of `text` through upper_case_char.
-std::string upper_cased(std::string_view text);
+std::string upper_cased(const Session& session, std::string_view text);
 
 // ---- loading ---------------------------------------------------------------------------------
 // Loads the module that starts at `position` of the open file (0 for a separate .LRM file,
@@ -53,5 +59,5 @@ void release_language_module();
 using ModuleRead = bool (*)(void* buffer, size_t count, size_t& got, void* param);
 void load_language_module_from(Session& session, ModuleRead read, void* param, bool keep);
 
-// The upper-case table in use: true for the engine's own, false for the DOS country table.
-bool using_own_case_table();
+// The session's upper-case table: true for the engine's own, false for the DOS country table.
+bool using_own_case_table(const Session& session);

@@ -185,7 +185,7 @@ void ask_continue(Session& session, const std::string& text, int line) {
     print_lines(lines);
     for (;;) {
         uint16_t key = console_key();
-        uint8_t c = upper_case_char(static_cast<uint8_t>(key & 0xFF));
+        uint8_t c = upper_case_char(session, static_cast<uint8_t>(key & 0xFF));
         if (c == static_cast<uint8_t>(yes_char())) return;
         if (c == static_cast<uint8_t>(no_char())) end_installation(session, false);
         if ((key & 0xFF) == kCtrlX) end_program(255);

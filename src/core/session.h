@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/line.h"
+#include "core/messages.h"
+#include "core/module.h"
 #include "core/node.h"
 #include "core/port.h"
 #include "core/report.h"
@@ -58,6 +60,17 @@ public:
     StartupState startup;            // the command line's options and the start-up's findings
     uint8_t install_mode = 0;        // 0 install, 1 uninstall, 2 preview
 
+    // The expansion split_arguments applies when asked to expand (start-up gives the variable
+    // store's segment expansion); without one the text stays as it is.
+    ArgumentExpander argument_expander = nullptr;
+    // The upper-case table of the run (prepare_case_conversion).
+    CaseTable case_table;
+
+    // The modules of the run (start-up's table) and the indexes built from them that dispatch,
+    // expansion and the condition evaluator look names up in.
+    void use_modules(ModuleTable table) { modules_.build(table); }
+    const ModuleIndex& modules() const { return modules_; }
+
     // The line number reports show for the current line.
     int report_line() const { return line_number + 1; }
 
@@ -89,6 +102,7 @@ public:
     }
 
 private:
+    ModuleIndex modules_;
     std::unique_ptr<SessionPort> ports_[kPortSlots];
     std::unique_ptr<ModuleState> states_[kModuleSlots];
 };

@@ -1,7 +1,7 @@
 // The command table of running programs: keyword, handler, preparation flags.
 #include "exec/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
 #include "exec/exec.h"
 
 void cmd_OSCommand(Session& session, Line& line) { run_command(session, line, false); }
@@ -22,4 +22,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_exec_commands() { register_commands(kRows); }
+const Module kExecModule = {"exec", kRows, {}, {}, nullptr, {}, {}, create_exec_state};

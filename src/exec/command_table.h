@@ -1,5 +1,5 @@
 #pragma once
-// The commands that run programs, the DOS shell and the restart, and their registrar.
+// The commands that run programs, the DOS shell and the restart, and this folder's module.
 
 #include "core/session.h"
 
@@ -8,5 +8,5 @@ void cmd_Run(Session& session, Line& line);
 void cmd_ExitToDOS(Session& session, Line& line);   // ExitToDOS and ExitToOS
 void cmd_Reboot(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_exec_commands();
+// The module: the rows above and the state record (start-up lists it).
+extern const Module kExecModule;

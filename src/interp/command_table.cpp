@@ -1,7 +1,7 @@
 // The interpreter's command table (predefined variables, control flow, settings, the screen
 // commands it hands to the screen's routines) and the fate of the keywords no subsystem carries
 // out: the default path, or error 134.
-#include "core/commands.h"
+#include "core/module.h"
 #include "interp/handlers.h"
 
 namespace {
@@ -160,8 +160,4 @@ constexpr const char* kNotCarriedOut[] = {
 
 }  // namespace
 
-void register_interp_commands() {
-    register_commands(kRows);
-    register_default_path(kDefaultPath);
-    register_not_carried_out(kNotCarriedOut, cmd_not_carried_out);
-}
+const Module kInterpModule = {"interp", kRows, kDefaultPath, kNotCarriedOut, cmd_not_carried_out, {}, {}, create_interp_state};

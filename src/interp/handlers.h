@@ -6,12 +6,13 @@
 #include "core/keywords.h"
 #include "core/node.h"
 
-#include "core/commands.h"
+#include "core/module.h"
 #include "core/session.h"
 #include "interp/interpreter.h"
 
-// Registers the interpreter's rows and the fate of the keywords nothing else carries out.
-void register_interp_commands();
+// The interpreter's module: its rows, the fate of the keywords nothing else carries out and its
+// state record (start-up lists it).
+extern const Module kInterpModule;
 
 // ---- this folder: predefined variables, control flow, settings ---------------------------------
 void assign_predefined(Session& session, Line& line);

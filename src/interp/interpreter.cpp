@@ -163,7 +163,7 @@ void dispatch_line(Session& session) {
     if (node->case_no && !session.state<InterpState>().control.choice_table[node->case_no]) return;
     bool assignment = node->text && std::strstr(node->text, ":=");
     if (!assignment) trace_line(session, node->text, node->line);
-    Handler h = handler_for_token(token);
+    Handler h = session.modules().handler(token);
     if (h) {
         h(session, session.line);
     } else if (assignment) {

@@ -61,7 +61,7 @@ void prepare_line(Session& session, Line& line, LineNode* node) {
     line.text[n] = '\0';
 
     int token = node->token;
-    if (command_flags(token) & CMD_CLEARS_ESCAPED) vars_state(session).builtin_state.escaped = false;
+    if (session.modules().flags(token) & CMD_CLEARS_ESCAPED) vars_state(session).builtin_state.escaped = false;
 
     bool assignment = std::strstr(line.text, ":=") != nullptr;
     // A computed case label is evaluated on every line that carries one, also on the lines of
@@ -70,7 +70,7 @@ void prepare_line(Session& session, Line& line, LineNode* node) {
         size_t i = skip_spaces(line.text, 1);
         if (!is_digit(static_cast<unsigned char>(line.text[i]))) compute_case_label(session, line, node);
     }
-    if (!(command_flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(session, line.text, kWorkLineSize);
+    if (!(session.modules().flags(token) & CMD_EXPANDS_ITSELF) && !assignment) expand_text(session, line.text, kWorkLineSize);
 
     size_t i = 0;
     if (line.text[0] == '=') {

@@ -124,7 +124,7 @@ void scramble_string(Session& session, const Line& line) {
     std::string name = variable_argument(session, line, VK_Text, false, nullptr);
     if (name.empty()) return;
     std::string v = value_of(session, name);
-    upper_case_text(v);
+    upper_case_text(session, v);
     for (char& c : v) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScriptKey);
     set_variable_from_text(session, name, v);
 }

@@ -1,5 +1,5 @@
 // The built-in values and the condition word the library and its file queue answer: their rows
-// and the registrar.
+// (the module in command_table.cpp points to them).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,7 +51,9 @@ void temp_directory(Session& session, Operand o, Out v) {
     v = make_work_directory(session, static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
 }
 
-constexpr BuiltinValueRow kValues[] = {
+}  // namespace
+
+constexpr BuiltinValueRow kLibraryValues[] = {
     {"CRCOFLIBRARYFILE", 8, ValueOperand::Word, 116, crc_of_library_file},
     {"DISKCOUNT", 13, ValueOperand::None, 0, disk_count},
     {"REQUIREDSPACEFORINSTALL", 45, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::to_string(required_space(session)); }},
@@ -59,6 +61,8 @@ constexpr BuiltinValueRow kValues[] = {
     {"SIZEOFGROUP", 49, ValueOperand::Word, 0, size_of_group},
     {"TEMPDIRECTORY", 52, ValueOperand::Digits, 0, temp_directory},
 };
+
+namespace {
 
 // FILEISINLIBRARY: a library is open and a member matches the name or pattern (it becomes the
 // current member).
@@ -75,13 +79,8 @@ bool file_is_in_library(Session& session, Operand pattern, int&) {
     return false;
 }
 
-constexpr ConditionWordRow kWords[] = {
-    {"FILEISINLIBRARY", ConditionOperand::Word, 64, 0, file_is_in_library},
-};
-
 }  // namespace
 
-void register_library_builtins() {
-    register_builtin_values(kValues);
-    register_condition_words(kWords);
-}
+constexpr ConditionWordRow kLibraryWords[] = {
+    {"FILEISINLIBRARY", ConditionOperand::Word, 64, 0, file_is_in_library},
+};

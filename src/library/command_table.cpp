@@ -2,7 +2,8 @@
 // verification: keyword, handler, preparation flags.
 #include "library/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
+#include "library/library.h"
 
 namespace {
 
@@ -36,4 +37,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_library_commands() { register_commands(kRows); }
+const Module kLibraryModule = {"library", kRows, {}, {}, nullptr, kLibraryValues, kLibraryWords, create_library_state};

@@ -1,6 +1,6 @@
 #pragma once
 // The commands of the file queue and installation, the file and directory commands, media
-// verification, the library's built-in values and condition word, and their registrars.
+// verification, the library's built-in values and condition word, and this folder's module.
 
 #include "core/session.h"
 
@@ -35,8 +35,9 @@ void cmd_UnQueAllFiles(Session& session, Line& line);
 void cmd_UnQueFileGroup(Session& session, Line& line);
 void cmd_UnQueFiles(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_library_commands();
-// Registers the rows of built-in values and condition words of the library and its queue
-// (builtins.cpp) with the variable store (start-up calls it once).
-void register_library_builtins();
+// The rows of built-in values and condition words of the library and its queue (builtins.cpp;
+// a row added there counts here).
+extern const BuiltinValueRow kLibraryValues[6];
+extern const ConditionWordRow kLibraryWords[1];
+// The module: the command rows, the rows above and the state record (start-up lists it).
+extern const Module kLibraryModule;

@@ -20,7 +20,7 @@ bool ask_yes_no(Session& session, const std::vector<std::string>& lines) {
     host::console_write("\n");
     for (;;) {
         uint16_t k = host::read_key();
-        char c = static_cast<char>(upper_case_char(static_cast<uint8_t>(k & 0xFF)));
+        char c = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(k & 0xFF)));
         if (c == yes_char()) return true;
         if (c == no_char()) return false;
     }

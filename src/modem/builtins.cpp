@@ -1,4 +1,4 @@
-// The built-in values of the chosen modem: their rows and the registrar.
+// The built-in values of the chosen modem: their rows (the module in command_table.cpp points to them).
 #include <string>
 
 #include "modem/command_table.h"
@@ -11,7 +11,9 @@ using Operand = const std::string&;
 using Out = std::string&;
 
 // Nothing selects a type, reports a status or dials: those values stay fixed.
-constexpr BuiltinValueRow kValues[] = {
+}  // namespace
+
+constexpr BuiltinValueRow kModemValues[] = {
     {"MODEMINITSTRING", 35, ValueOperand::None, 0, [](Session& s, Operand, Out v) { v = s.has_state<ModemState>() ? s.state<ModemState>().init_text : ""; }},
     {"MODEMTYPE", 36, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = "0"; }},
     {"MODEMSTAT", 37, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = "0"; }},
@@ -20,7 +22,3 @@ constexpr BuiltinValueRow kValues[] = {
     {"MODEMDIALSUFFIX", 40, ValueOperand::None, 0, [](Session&, Operand, Out v) { v.clear(); }},
     {"MODEMLASTNUMBER", 41, ValueOperand::None, 0, [](Session&, Operand, Out v) { v.clear(); }},
 };
-
-}  // namespace
-
-void register_modem_builtins() { register_builtin_values(kValues); }

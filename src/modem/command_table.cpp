@@ -2,7 +2,8 @@
 // communication keywords take the dispatcher's default path and do nothing.
 #include "modem/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
+#include "modem/modem.h"
 
 namespace {
 
@@ -12,4 +13,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_modem_commands() { register_commands(kRows); }
+const Module kModemModule = {"modem", kRows, {}, {}, nullptr, kModemValues, {}, create_modem_state};

@@ -1,5 +1,5 @@
 #pragma once
-// The command of the modem database, its built-in values, and their registrars.
+// The command of the modem database, its built-in values, and this folder's module.
 
 #include "core/session.h"
 
@@ -7,8 +7,7 @@
 // record is written to MODEMSEL.LOG in the current directory.
 void cmd_PromptForModemType(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_modem_commands();
-// Registers the rows of the modem built-in values (builtins.cpp) with the variable store
-// (start-up calls it once).
-void register_modem_builtins();
+// The rows of the modem built-in values (builtins.cpp; a row added there counts here).
+extern const BuiltinValueRow kModemValues[7];
+// The module: the command row, the rows above and the state record (start-up lists it).
+extern const Module kModemModule;

@@ -2,6 +2,7 @@
 // patch), and apply_patch as the extraction engine's patch applier.
 #include "patch/command_table.h"
 
+#include "core/module.h"
 #include "library/library.h"
 #include "patch/patch.h"
 
@@ -10,6 +11,8 @@ namespace {
 // The extraction engine ignores the result: a failure has been shown in the continue box.
 void apply_patch_member_file(Session& session, const std::string& path) { apply_patch(session, path); }
 
+void attach_patch_applier(Session& session) { set_patch_applier(session, apply_patch_member_file); }
+
 }  // namespace
 
-void register_patch_commands(Session& session) { set_patch_applier(session, apply_patch_member_file); }
+const Module kPatchModule = {"patch", {}, {}, {}, nullptr, {}, {}, attach_patch_applier};

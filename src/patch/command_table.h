@@ -1,9 +1,9 @@
 #pragma once
-// The registrar of the patch members. No keyword runs a patch: the extraction engine applies a
-// patch member once it is written, through the applier hook this registrar fills in.
+// The module of the patch members. No keyword runs a patch: the extraction engine applies a
+// patch member once it is written, through the applier hook this module fills in.
 
-class Session;
+struct Module;
 
-// Registers this folder's parts in a new session (start-up calls it once the library's record is
-// made): apply_patch as the library's patch applier.
-void register_patch_commands(Session& session);
+// No rows; its create function gives a new session (once the library's record is made)
+// apply_patch as the library's patch applier. Start-up lists it after the library.
+extern const Module kPatchModule;

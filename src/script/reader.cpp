@@ -11,6 +11,7 @@
 #include "vars/register.h"
 
 void create_script_state(Session& session) { session.create_state<ScriptState>(); }
+const Module kScriptModule = {"script", {}, {}, {}, nullptr, {}, {}, create_script_state};
 
 void release_block(void* block);  // startup: frees what allocate_zeroed gave
 

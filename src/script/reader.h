@@ -61,5 +61,7 @@ public:
     bool bar_shown = false;                 // the progress bar is on the console and not yet cleared
     uint8_t buffer[4096] = {};              // one block read (4095 bytes) and one byte more
 };
-// Makes the record (start-up's create_session_states).
+// Makes the record (the create function of script's module).
 void create_script_state(Session& session);
+// The script folder's module: no rows, its state record (start-up lists it).
+extern const Module kScriptModule;

@@ -1,10 +1,10 @@
-// The composition root's wiring: every subsystem's command rows and rows of built-in values and
-// condition words, and the objects through which the lower layers reach the upper ones (handed
-// to each session with its states).
+// The composition root's wiring: the table of the subsystems' modules (command rows, rows of
+// built-in values and condition words, state records) a session is made from, and the objects
+// through which the lower layers reach the upper ones (handed to each session with its states).
 #include "startup/startup.h"
 #include "startup/payload.h"
 
-#include "core/commands.h"
+#include "core/module.h"
 #include "core/line.h"
 #include "core/report.h"
 #include "exec/command_table.h"
@@ -36,27 +36,14 @@ namespace {
 
 void expand_arguments(Session& session, std::string& text) { expand_segment(session, text); }
 
-void register_commands_in_order() {
-    reset_command_registry();
-    register_interp_commands();
-    register_sysinfo_commands();
-    register_ui_commands();
-    register_library_commands();
-    register_sysfiles_commands();
-    register_exec_commands();
-    register_modem_commands();
-}
-
-void register_builtins_in_order() {
-    reset_builtin_rows();
-    register_vars_builtins();
-    register_sysinfo_builtins();
-    register_library_builtins();
-    register_modem_builtins();
-}
+// Every subsystem's module, in layer order: the state records are made in this order, and the
+// condition words are looked for in it.
+constinit const Module* const kModules[] = {
+    &kVarsModule, &kScriptModule, &kSysinfoModule, &kUiModule,    &kLibraryModule,
+    &kPatchModule, &kSysfilesModule, &kExecModule, &kModemModule, &kInterpModule,
+};
 
 void register_providers() {
-    set_argument_expander(expand_arguments);
     BuiltinProviders b;
     b.call_level = call_level;
     g_builtin_providers = b;
@@ -74,36 +61,29 @@ void hand_ports_to(Session& session) {
 
 }  // namespace
 
-void create_session_states(Session& session) {
-    // The subsystems that keep a state record in the session, in layer order.
-    create_vars_state(session);
-    create_script_state(session);
-    create_sysinfo_state(session);
-    create_ui_state(session);
-    create_library_state(session);
-    // The patcher fills in the library's patch applier in its record.
-    register_patch_commands(session);
-    sysfiles::create_sysfiles_state(session);
-    create_exec_state(session);
-    create_modem_state(session);
-    create_interp_state(session);
-    set_extract_script_builder(session, extract_mode_script);
-    hand_ports_to(session);
-    create_startup_state(session);
-}
-
-void register_subsystems() {
-    register_commands_in_order();
-    register_builtins_in_order();
-    register_providers();
-    // Every keyword must have been given its fate by some table above, and every place of the
+void use_engine_modules(Session& session) {
+    session.use_modules(kModules);
+    // Every keyword must have been given its fate by some module, and every place of the
     // built-in values' search order its row.
-    std::vector<std::string> unclaimed = unclaimed_keywords();
-    std::vector<int> unfilled = unfilled_builtin_places();
+    std::vector<std::string> unclaimed = session.modules().unclaimed_keywords();
+    std::vector<int> unfilled = session.modules().unfilled_places();
     if (!unclaimed.empty() || !unfilled.empty()) {
         for (const std::string& k : unclaimed) host::console_printf("\ncommand table: no fate for \"%s\"", k.c_str());
         for (int place : unfilled) host::console_printf("\nbuilt-in values: no row for place %d", place);
         host::console_printf("\n");
         host::exit_process(255);
     }
+    session.argument_expander = expand_arguments;
 }
+
+void create_session_states(Session& session) {
+    use_engine_modules(session);
+    // The state records, in layer order (the patcher fills in the library's patch applier).
+    for (const Module* module : kModules)
+        if (module->create_state) module->create_state(session);
+    set_extract_script_builder(session, extract_mode_script);
+    hand_ports_to(session);
+    create_startup_state(session);
+}
+
+void register_subsystems() { register_providers(); }

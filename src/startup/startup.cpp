@@ -395,7 +395,7 @@ int engine_main(const std::vector<std::string>& args) {
 
     // 17.
     debug_text(s, "Initializing multilingual case handler\n");
-    prepare_case_conversion(s);
+    prepare_case_conversion(session);
 
     // 18.
     debug_text(s, "Setting cursor off\n");

@@ -17,11 +17,15 @@ void run_exit_cleanup();
 bool exit_cleanup(Session* session);
 
 // ---- entry points ----------------------------------------------------------------------------
-// Registers every subsystem's commands, providers and hooks, in a fixed order (engine_main does it
-// first; in-process tests do it after starting the host).
+// Registers the providers and hooks through which the lower layers reach the upper ones
+// (engine_main does it first; in-process tests do it after starting the host).
 void register_subsystems();
-// Every subsystem's state record, made in `session` (engine_main does it for the run's session;
-// in-process tests do it for theirs).
+// Gives `session` the table of every subsystem's module (its command rows, built-in values and
+// condition words; a keyword without a fate or a place of the search order without a row ends
+// the process, code 255) and the argument expander.
+void use_engine_modules(Session& session);
+// use_engine_modules, then every module's state record and the objects that answer the ports
+// (engine_main does it for the run's session; in-process tests do it for theirs).
 void create_session_states(Session& session);
 // Extract mode's own script (registered with the interpreter).
 struct LineNode;

@@ -92,7 +92,7 @@ void confirm_path(Session& session, int which) {
         if (!input_line(session, -1, -1, "NONE", fetch_message(21, {st.path[which]}), buffer, 53, true) ||
             buffer.empty())
             buffer = st.path[which];
-        upper_case_text(buffer);
+        upper_case_text(session, buffer);
         collapse_blanks(buffer);
         char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
         if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(session, letter)) {

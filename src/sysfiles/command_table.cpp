@@ -1,7 +1,8 @@
 // The command table of text-file editing, boot files and examination: keyword, handler, flags.
 #include "sysfiles/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
+#include "sysfiles/sysfiles.h"
 
 namespace {
 
@@ -18,4 +19,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_sysfiles_commands() { register_commands(kRows); }
+const Module kSysfilesModule = {"sysfiles", kRows, {}, {}, nullptr, {}, {}, sysfiles::create_sysfiles_state};

@@ -1,5 +1,5 @@
 #pragma once
-// The commands of text-file editing, boot files and text-file examination, and their registrar.
+// The commands of text-file editing, boot files and text-file examination, and this folder's module.
 
 #include "core/session.h"
 
@@ -12,5 +12,5 @@ void cmd_ModifyTextFile(Session& session, Line& line);
 void cmd_RejectActiveDevices(Session& session, Line& line);
 void cmd_SetModifyModeTo(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_sysfiles_commands();
+// The module: the rows above and the state record (start-up lists it).
+extern const Module kSysfilesModule;

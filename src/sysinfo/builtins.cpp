@@ -1,5 +1,5 @@
 // The built-in values and condition words the machine survey and the drive map answer: their
-// rows and the registrar.
+// rows (its module, in command_table.cpp, points to them).
 #include <cstdio>
 #include <string>
 
@@ -50,7 +50,9 @@ void volume_label_of(Session& session, Operand o, Out v) {
     if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
 }
 
-constexpr BuiltinValueRow kValues[] = {
+}  // namespace
+
+constexpr BuiltinValueRow kSysinfoValues[] = {
     {"COUNTRYCODE", 11, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(country_code(session)); }},
     {"EMSVERSION", 19, ValueOperand::None, 0, ems_version_text},
     {"EXPANDEDMEMORYPAGESACTIVE", 21, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(ems_pages_total(session)); }},
@@ -74,6 +76,8 @@ constexpr BuiltinValueRow kValues[] = {
     {"VOLUMELABELOF", 55, ValueOperand::Letter, 0, volume_label_of},
     {"XMSMEMORYAVAILABLE", 57, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = number(xms_largest_free_kb(session)); }},
 };
+
+namespace {
 
 // ---- condition words -------------------------------------------------------------------------
 
@@ -175,7 +179,9 @@ constexpr auto kWord = ConditionOperand::Word;
 constexpr auto kClass = ConditionOperand::Class;
 using M = MachineFacts;
 
-constexpr ConditionWordRow kWords[] = {
+}  // namespace
+
+constexpr ConditionWordRow kSysinfoWords[] = {
     {"808X", kNone, 0, 0, fact<&M::cpu_8086>},
     {"8018X", kNone, 0, 0, fact<&M::cpu_80186>},
     {"80186", kNone, 0, 0, fact<&M::cpu_80186>},
@@ -220,10 +226,3 @@ constexpr ConditionWordRow kWords[] = {
     {"VGA", kNone, 0, 0, fact<&M::vga>},
     {"WINDOWSDOSBOX", kNone, 0, 0, query<dos_box>},
 };
-
-}  // namespace
-
-void register_sysinfo_builtins() {
-    register_builtin_values(kValues);
-    register_condition_words(kWords);
-}

@@ -1,7 +1,8 @@
 // The command table of the drive map: keyword, handler, preparation flags.
 #include "sysinfo/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
+#include "sysinfo/sysinfo.h"
 
 namespace {
 
@@ -11,4 +12,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_sysinfo_commands() { register_commands(kRows); }
+const Module kSysinfoModule = {"sysinfo", kRows, {}, {}, nullptr, kSysinfoValues, kSysinfoWords, create_sysinfo_state};

@@ -1,13 +1,13 @@
 #pragma once
 // The commands of the drive map, the built-in values and condition words of the survey and the
-// drive map, and their registrars.
+// drive map, and this folder's module.
 
 #include "core/session.h"
 
 void cmd_DefineDrive(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_sysinfo_commands();
-// Registers the rows of built-in values and condition words (builtins.cpp) with the variable
-// store (start-up calls it once).
-void register_sysinfo_builtins();
+// The rows of built-in values and condition words (builtins.cpp; a row added there counts here).
+extern const BuiltinValueRow kSysinfoValues[13];
+extern const ConditionWordRow kSysinfoWords[43];
+// The module: the command rows, the rows above and the state record (start-up lists it).
+extern const Module kSysinfoModule;

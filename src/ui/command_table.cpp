@@ -3,7 +3,8 @@
 // get_menu_choice.)
 #include "ui/command_table.h"
 
-#include "core/commands.h"
+#include "core/module.h"
+#include "ui/state.h"
 
 namespace {
 
@@ -16,4 +17,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void register_ui_commands() { register_commands(kRows); }
+const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, create_ui_state};

@@ -1,5 +1,5 @@
 #pragma once
-// The commands of screen, windows, dialogs, drive and directory choice, and their registrar.
+// The commands of screen, windows, dialogs, drive and directory choice, and this folder's module.
 
 #include "core/session.h"
 
@@ -8,5 +8,5 @@ void cmd_DetermineInstallationDrive(Session& session, Line& line);
 void cmd_Dialog(Session& session, Line& line);
 void cmd_TextBox(Session& session, Line& line);
 
-// Registers this folder's rows in the command registry (start-up calls it once).
-void register_ui_commands();
+// The module: the rows above and the state record (start-up lists it).
+extern const Module kUiModule;

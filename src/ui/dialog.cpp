@@ -23,8 +23,8 @@
 
 namespace {
 
-std::string upper_text(std::string s) {
-    upper_case_text(s);
+std::string upper_text(const Session& session, std::string s) {
+    upper_case_text(session, s);
     return s;
 }
 
@@ -101,7 +101,7 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
     const int m = main_frame_present(session) ? 1 : 0;
     const int field = (ui_of(session).windows.input_anchor_row - 1 + m) * kScreenCols + ui_of(session).windows.input_anchor_col - 1 + m;
 
-    std::string text = upper ? upper_text(buffer) : buffer;
+    std::string text = upper ? upper_text(session, buffer) : buffer;
     if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
     int p = std::min(static_cast<int>(text.size()), width - 1);
     text.resize(static_cast<size_t>(width), ' ');
@@ -133,7 +133,7 @@ bool input_line(Session& session, int row, int column, std::string_view attr_nam
         }
         if (k >= 32 && k <= 230) {
             char c = static_cast<char>(k);
-            if (upper) c = static_cast<char>(upper_case_char(static_cast<uint8_t>(c)));
+            if (upper) c = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(c)));
             text[static_cast<size_t>(p)] = c;
             if (p < width - 1) ++p;
         } else if (k == host::key::Backspace) {
@@ -326,7 +326,7 @@ bool input_path(Session& session, const DialogOptions& o, const LineList& lines,
         std::string text = value;
         const int width = o.width ? o.width : 63;
         if (!input_line(session, o.row, o.column, o.attr_name, lines, text, width, true, o.password)) return false;
-        value = upper_text(text);  // a refused path comes back for correcting
+        value = upper_text(session, text);  // a refused path comes back for correcting
         if (valid_full_path(value)) return true;
         attention_box(session, 106);
     }
@@ -345,7 +345,7 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
     DialogOptions o;
     ui.windows.pending_title.clear();
     // The first word names the kind; when it names none, it may be an option itself.
-    std::string ufirst_word = upper_text(first);
+    std::string ufirst_word = upper_text(session, first);
     bool kind_word = is_number(first) || starts_with_nocase(first, "Scrolling") || equals_word(first, "PressAKey") ||
                      (!first.empty() && first[0] == '[');
     std::string options = kind_word ? rest.substr(std::min(first.size(), rest.size())) : rest;

@@ -177,7 +177,7 @@ void determine_installation_directory(Session& session, const std::string& defau
         bool root = dir.size() == 3 && dir[1] == ':' && dir[2] == '\\';
         text = !name.empty() && root ? dir + name : dir;
     }
-    upper_case_text(text);
+    upper_case_text(session, text);
     std::string space = required ? fetch_message_line(58, {with_thousands(required)}) : " ";
     LineList question = message_lines(55, {fetch_message_line(has(session, DO_REQUIRE_FIXED) ? 56 : 57), space});
     for (;;) {
@@ -185,7 +185,7 @@ void determine_installation_directory(Session& session, const std::string& defau
             ui_of(session).drive_options = 0;
             return;
         }
-        upper_case_text(text);
+        upper_case_text(session, text);
         if (!check_full_path(text)) {
             attention_press_a_key_box(session, fetch_message(106));
             continue;

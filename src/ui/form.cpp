@@ -506,7 +506,7 @@ struct Runner {
             } else if (k >= 32 && k <= 230) {
                 char ch = static_cast<char>(k);
                 if (fd.upper || f.upper || fd.kind == F_NUMBER || fd.kind == F_DIRECTORY)
-                    ch = static_cast<char>(upper_case_char(static_cast<uint8_t>(ch)));
+                    ch = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(ch)));
                 if (fd.kind == F_LOGICAL) {
                     char u = ascii_upper(ch);
                     if (u != ascii_upper(yes_char()) && u != ascii_upper(no_char())) {

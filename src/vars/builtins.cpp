@@ -1,6 +1,7 @@
 // Built-in value names: found anywhere in a text (also inside longer words), one replacement
 // per pass, the first name of the search order that occurs winning each pass. The names are the
-// registered rows (rows.cpp); the variable store's own rows are here.
+// rows of the session's modules (its ModuleIndex); the variable store's own rows and its module
+// are here.
 #include <cstdio>
 
 #include "core/cursor.h"
@@ -235,8 +236,8 @@ constexpr BuiltinValueRow kRows[] = {
 
 // Replaces one built-in name; false when the text holds none.
 bool replace_one(Session& session, std::string& text) {
-    std::string u = upper_cased(text);
-    ValueMatch m = find_first_value(u);
+    std::string u = upper_cased(session, text);
+    ValueMatch m = session.modules().find_first_value(u);
     if (!m.row) return false;
     const BuiltinValueRow& b = *m.row;
     size_t at = m.at;
@@ -294,10 +295,7 @@ void builtins_in(Session& session, std::string& text) {
 
 }  // namespace vars
 
-void register_vars_builtins() {
-    register_builtin_values(vars::kRows);
-    vars::register_own_condition_words();
-}
+const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, create_vars_state};
 
 void expand_builtin_values(Session& session, std::string& text) {
     vars::guarded_void(session, [&] { vars::builtins_in(session, text); });

@@ -23,7 +23,7 @@ bool is_class(const std::string& w) {
 // "letter = class" (expanded) for DRIVECLASSOF and MEDIACLASSOF.
 void parse_class(Session& session, std::string operand, int error, char& l, std::string& cls) {
     expand_text_in(session, operand);
-    upper_case_text(operand);
+    upper_case_text(session, operand);
     size_t p = 0;
     while (p < operand.size() && blank(operand[p])) ++p;
     if (p >= operand.size() || !letter(operand[p])) fail(session, error);
@@ -89,7 +89,9 @@ constexpr auto kWord = ConditionOperand::Word;
 using S = BuiltinState;
 
 // The variable store's own condition words: the engine state it keeps, directories and files.
-constexpr ConditionWordRow kRows[] = {
+}  // namespace
+
+constexpr ConditionWordRow kOwnConditionWords[] = {
     {"COPYFILESINPROGRESS", kNone, 0, 0, flag<&S::copy_files_in_progress>},
     {"GETQUEDFILESINPROGRESS", kNone, 0, 0, flag<&S::get_qued_files_in_progress>},
     {"DETERMINEINSTALLATIONDRIVEINPROGRESS", kNone, 0, 0, flag<&S::determine_drive_in_progress>},
@@ -118,6 +120,8 @@ constexpr ConditionWordRow kRows[] = {
     {"DOUBLEBYTECHARACTERSET", kNone, 0, 0, [](Session& session, Operand, Error) { return session.startup.dbcs_mode != 0; }},
 };
 
+namespace {
+
 bool decide(Session& session, const ConditionWordRow& row, const std::string& operand) {
     int error = 0;
     bool value = row.test(session, operand, error);
@@ -127,10 +131,9 @@ bool decide(Session& session, const ConditionWordRow& row, const std::string& op
 
 }  // namespace
 
-void register_own_condition_words() { register_condition_words(kRows); }
 
 bool drive_test(Session& session, std::string_view name, char letter) {
-    const ConditionWordRow* row = find_condition_word(name);
+    const ConditionWordRow* row = session.modules().find_condition_word(name);
     int error = 0;
     return row && row->test(session, std::string(1, letter), error);
 }
@@ -182,7 +185,7 @@ void replace_booleans_in(Session& session, std::string& t) {
     std::string u = ascii_upper(t);
     for (size_t i = 0; i < t.size(); ++i) {
         size_t length = 0;
-        const ConditionWordRow* row = condition_word_at(u, i, length);
+        const ConditionWordRow* row = session.modules().condition_word_at(u, i, length);
         if (row) replace_word(session, t, u, i, *row, length);
     }
 }
@@ -255,7 +258,7 @@ bool simple_in(Session& session, const std::string& input) {
         expand_text_in(session, right);
         trim(left);
         trim(right);
-        return upper_cased(left).find(upper_cased(right)) != std::string::npos;
+        return upper_cased(session, left).find(upper_cased(session, right)) != std::string::npos;
     }
     if (starts_with_nocase(t, "DriveClassOf")) return false;
     size_t op = std::string::npos;
@@ -305,8 +308,8 @@ bool simple_in(Session& session, const std::string& input) {
     if (left.size() > (size_t)kAssignedTextMax || right.size() > (size_t)kAssignedTextMax) fail(session, 199);
     collapse(left);
     collapse(right);
-    upper_case_text(left);
-    upper_case_text(right);
+    upper_case_text(session, left);
+    upper_case_text(session, right);
     if (right == "BLANKSTRING") right.clear();
     int cmp;
     if (all_digits(left) && all_digits(right)) {
@@ -386,7 +389,7 @@ void flat_condition_in(Session& session, std::string& t) {
 }
 
 bool condition_in(Session& session, const std::string& input) {
-    std::string t = upper_cased(input);
+    std::string t = upper_cased(session, input);
     expand_text_in(session, t);
     for (;;) {
         size_t open = t.find('(');

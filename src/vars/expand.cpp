@@ -278,7 +278,7 @@ void text_value_in(Session& session, std::string& t) {
         std::string arg = t.substr(12);
         expand_text_in(session, arg);
         if (lower) arg = ascii_lower(arg);
-        else upper_case_text(arg);
+        else upper_case_text(session, arg);
         t = arg;
         return;
     }

@@ -78,23 +78,9 @@ std::string* text_at(VarsState& state, const Found& f);      // Directory and Te
 uint8_t* logical_at(VarsState& state, const Found& f);
 std::string value_text(VarsState& state, const Found& f);
 
-// ---- the registered rows (rows.cpp) ---------------------------------------------------------
-struct ValueMatch {
-    const BuiltinValueRow* row = nullptr;   // null: no built-in name in the text
-    size_t at = 0;
-    size_t length = 0;
-};
-// The first row of the search order whose name occurs in `u` (upper-cased text), at its first
-// occurrence there.
-ValueMatch find_first_value(const std::string& u);
-// The condition word whose name stands at `i` of the upper-cased text, followed by a blank or
-// the end; null when none does.
-const ConditionWordRow* condition_word_at(const std::string& u, size_t i, size_t& length);
-// The registered condition word spelled `name`, or null.
-const ConditionWordRow* find_condition_word(std::string_view name);
+// The variable store's own condition words (condition.cpp; a row added there counts here).
+extern const ConditionWordRow kOwnConditionWords[26];
 
-// The variable store's own condition words registered (condition.cpp).
-void register_own_condition_words();
 // The registered drive test `name` (DRIVEISPRESENT, DRIVEISREMOVABLE ...) for the drive
 // `letter`; false when no such word is registered.
 bool drive_test(Session& session, std::string_view name, char letter);

@@ -16,7 +16,7 @@ namespace vars {
 namespace {
 
 // The first character of a Logical value, upper-cased the country's way; 0 for an empty value.
-int logical_letter(const std::string& value) { return value.empty() ? 0 : upper_case_char(static_cast<uint8_t>(value[0])); }
+int logical_letter(const Session& session, const std::string& value) { return value.empty() ? 0 : upper_case_char(session, static_cast<uint8_t>(value[0])); }
 
 struct NumberedKind {
     const char* prefix;       // upper case, as searched while reading
@@ -215,9 +215,9 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
             break;
         default: {
             collapse(value);
-            int c = logical_letter(value);
-            if (c && c == logical_letter(std::string(1, yes()))) *logical_at(state, f) = 1;
-            else if (c && c == logical_letter(std::string(1, no()))) *logical_at(state, f) = 0;
+            int c = logical_letter(session, value);
+            if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
+            else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
             else count_error(session, 88, name, line);
             break;
         }
@@ -419,9 +419,9 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
                 break;
             case VK_Text: *text_at(state, f) = value; break;
             default: {
-                int c = logical_letter(value);
-                if (c && c == logical_letter(std::string(1, yes()))) *logical_at(state, f) = 1;
-                else if (c && c == logical_letter(std::string(1, no()))) *logical_at(state, f) = 0;
+                int c = logical_letter(session, value);
+                if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
+                else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
                 else fail(session, 88);
                 break;
             }

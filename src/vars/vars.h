@@ -208,62 +208,11 @@ bool directory_check(const std::string& value);
 bool check_full_path(const std::string& path);
 
 // ---- built-in value and condition word rows --------------------------------------------------
-// Every subsystem that answers built-in values or condition words (boolean built-ins) has one
-// table of rows and a registrar; start-up calls the registrars in a fixed order (vars, sysinfo,
-// library, modem) before anything runs. Expansion and the condition evaluator find the names in
-// the registered rows. A row that breaks the rules below is a fault of the engine itself: it is
-// printed on the console and the process ends (code 255).
-
-// How a built-in value takes its operand from the text after its name.
-enum class ValueOperand : uint8_t {
-    None,      // no operand
-    Word,      // the word after the blanks that follow the name (none without a blank: empty, or
-               // the row's missing error)
-    Letter,    // the first character after any blanks, a letter (else fatal error 5), upper-cased
-    Digits,    // the digits of the next word (of its first 69 characters), up to the last digit
-};
-struct BuiltinValueRow {
-    const char* name;          // upper-case letters, as a script writes it
-    uint8_t place;             // its place in the search order, 0 looked for first; the places of
-                               // all rows together are 0, 1, 2 ... without a gap
-    ValueOperand operand;
-    int missing_error;         // Word: fatal error when no blank follows the name (0: empty operand)
-    // The value for `operand` (as taken above; Letter: the one upper-case letter) into `out`.
-    void (*value)(Session& session, const std::string& operand, std::string& out);
-    const char* not_after = nullptr;   // the name right after this text is no match
-};
-
-// How a condition word takes its operand.
-enum class ConditionOperand : uint8_t {
-    None,      // no operand
-    Word,      // the next word, expanded and trimmed (none: the row's missing error)
-    Class,     // letter "=" class word (FLOPPY360 FLOPPY120 FLOPPY720 FLOPPY144 FIXED UNKNOWN),
-               // expanded and upper-cased, passed as "L=CLASS"; none: the missing error, no "="
-               // or a malformed one: the malformed error
-};
-struct ConditionWordRow {
-    const char* name;          // upper-case letters and digits
-    ConditionOperand operand;
-    int missing_error;
-    int malformed_error;       // Class only
-    // The truth for `operand`; a fatal error number set in `error` ends the condition instead.
-    bool (*test)(Session& session, const std::string& operand, int& error);
-};
-
-void register_builtin_values(const BuiltinValueRow* rows, size_t count);
-template <size_t N> void register_builtin_values(const BuiltinValueRow (&rows)[N]) { register_builtin_values(rows, N); }
-void register_condition_words(const ConditionWordRow* rows, size_t count);
-template <size_t N> void register_condition_words(const ConditionWordRow (&rows)[N]) { register_condition_words(rows, N); }
-// Places of the search order below the highest one that no row fills (start-up refuses to run
-// when there is any).
-std::vector<int> unfilled_builtin_places();
-// The registered names: built-in values in search order, condition words as registered.
-std::vector<std::string> builtin_value_names();
-std::vector<std::string> condition_word_names();
-// Forgets every row (start-up registers afresh).
-void reset_builtin_rows();
-// The variable store's own rows.
-void register_vars_builtins();
+// Every subsystem that answers built-in values or condition words (boolean built-ins) lists its
+// rows (`BuiltinValueRow`, `ConditionWordRow`, core/module.h) in its module; expansion and the
+// condition evaluator find the names in the session's index of them (`session.modules()`).
+// The variable store's own module: its rows of built-in values and condition words.
+extern const Module kVarsModule;
 
 // ---- what the layers above answer beyond the rows -------------------------------------------
 // A port the session holds (core/session.h): the library's file list, the text-file value forms

@@ -414,7 +414,7 @@ class ScriptCheck {
                 for (const auto& p : procedure_lines) found = found || p.find(name) != std::string::npos;
                 if (!found) add_at_line(line, 120, true, "no Procedure line names " + name);
             }
-            if (token > 0 && keyword_fate(token) == KeywordFate::NotCarriedOut)
+            if (token > 0 && session_.modules().fate(token) == KeywordFate::NotCarriedOut)
                 add_at_line(line, 134, true, first_word(t) + " is not carried out by this engine");
             check_references(n, line, token, defined);
         }

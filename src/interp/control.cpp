@@ -226,7 +226,7 @@ void show_closing_messages(Session& session) {
     if (files_still_queued(session)) numbers[count++] = 28;
     if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
-        std::string text = fetch_message_line(numbers[i]);
+        std::string text = fetch_message_line(session, numbers[i]);
         if (ui_of(session).display.windows_open)
             show_status_message(session, text);
         else
@@ -247,7 +247,7 @@ void cmd_If(Session& session, Line& line) {
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
         cond.find_first_of("=<>") == std::string::npos) {
         cond += " = ";
-        cond += yes_char();
+        cond += yes_char(session);
     }
     if (evaluate_condition(session, cond)) return;
     control.if_results[k] = 0;
@@ -386,7 +386,7 @@ void cmd_LetButton(Session& session, Line& line) {
 }
 
 uint16_t run_key_procedure(Session& session, uint16_t key) {
-    // The session of a report made outside any run holds no key table: no key of its is a run's.
+    // A session without the interpreter's record holds no key table: no key of its is a run's.
     if (!session.has_state<InterpState>()) return key;
     ControlState& control = session.state<InterpState>().control;
     GlobalKey* k = nullptr;
@@ -399,7 +399,6 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
     }
     if (k->procedure.empty() || control.in_callback || k->busy) return key;
     if (control.call_level >= 9) return key;  // no call level left for the procedure
-    if (!session.runs_script) return key;  // a report made outside the run
     k->busy = 1;
 
     // The interrupted line's text and argument positions come back afterwards.
@@ -491,7 +490,7 @@ void cmd_LoadScript(Session& session, Line& line) {
 
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(session, fetch_message_line(79), session.report_line());
+        ask_continue(session, fetch_message_line(session, 79), session.report_line());
         return;
     }
     uint32_t length = 0;

@@ -93,7 +93,7 @@ bool exit_cleanup(Session* session) {
     if (g_run_session) restore_screen_at_exit(*g_run_session);
     // 6. Out of memory.
     if (g_memory.out_of_memory[0] || g_memory.out_of_memory[1]) {
-        // Without a session no module is loaded: the fixed form.
+        // Message 39 from the session's module; without a module (or a session) the fixed form.
         if (session && language_module_loaded(*session)) {
             std::vector<std::string> scratch;
             for (const std::string& line : out_of_memory_text(*session, scratch))

@@ -203,7 +203,7 @@ void restore_level_settings(Session& session, int level) {
     store.predefined.install_from_directory = s.install_from_directory;
 }
 
-// A session without the interpreter's record (a report made outside any run) runs no nested run.
+// A session without the interpreter's record (a bare session) runs no nested run.
 bool in_nested_run(Session& session) {
     return session.has_state<InterpState>() && session.state<InterpState>().control.call_level > 0;
 }

@@ -26,7 +26,7 @@ std::vector<std::string> wrapped_at(int width) {
 }  // namespace
 
 TEST(CoreMessageWidth, MessagesWrapToTheWidthTheScreenSets) {
-    test_support::start_host({"quillset", "--keys-text="}, {.subsystems = false});
+    test_support::start_host({"quillset", "--keys-text="});
     ui_test::load_english();
     const std::vector<std::string> unset = fetch_message(76, {long_argument()});
     const std::vector<std::string> at80 = wrapped_at(80);

@@ -22,7 +22,6 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    register_subsystems();
     Session& session = bench_session();
     use_engine_modules(session);     // the rows of built-in values and condition words
     create_sysinfo_state(session);   // the machine facts the condition words read

@@ -55,7 +55,6 @@ void BM_EngineWhileLoop(benchmark::State& state) {
         n.line = static_cast<int16_t>(nodes.size() - 1);
     }
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
-    register_subsystems();
     Session session;
     create_session_states(session);   // the command rows the loop's keywords run through
     for (const LineNode& n : nodes) register_line_variables(session, n.text, n.line);

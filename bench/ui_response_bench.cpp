@@ -32,7 +32,6 @@ void start(Session& session, const std::string& keys) {
     std::string a0 = "quillset", a1 = "--keys-text=" + keys;
     char* argv[] = {a0.data(), a1.data(), nullptr};
     host::init(2, argv);
-    register_subsystems();
     host::set_exit_interceptor([](int code) { throw ExitCalled{code}; });
     create_session_states(session);  // fresh state records
     vars_state(session).builtin_state.escaped = false;

@@ -23,7 +23,6 @@ void headless(Session& session) {
         std::string a0 = "quillset", a1 = "--keys-text=";
         char* argv[] = {a0.data(), a1.data(), nullptr};
         host::init(2, argv);
-        register_subsystems();
     }
     create_session_states(session);
     clear_screen(session);

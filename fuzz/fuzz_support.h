@@ -44,7 +44,6 @@ inline std::vector<std::string> start_host(std::vector<std::string> args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> rest = host::init(static_cast<int>(args.size()), argv.data());
-    register_subsystems();
     host::set_exit_interceptor([](int) { throw Ended{}; });
     return rest;
 }

@@ -26,7 +26,7 @@ std::vector<std::string> wrapped_at(Session& session, int width) {
 }  // namespace
 
 TEST(CoreMessageWidth, MessagesWrapToTheWidthTheScreenSets) {
-    test_support::start_host({"quillset", "--keys-text="}, {.subsystems = false});
+    test_support::start_host({"quillset", "--keys-text="});
     Session session;
     ui_test::load_english(session);
     const std::vector<std::string> unset = fetch_message(session, 76, {long_argument()});

@@ -50,7 +50,7 @@ FaultyRun install_with_failure(const Product& p, Call kind, int nth) {
         std::vector<std::string> args = test_support::start_host(
             {"quillset", "--installer=" + p.a + "/quillset", "--floppy=A:" + p.a, "--drive=C:" + p.c,
              "--keys-text=YYYY", "--screen-log=" + p.screen, "--exec=off"},
-            {.subsystems = true, .intercept_exit = false});
+            {.intercept_exit = false});
         FaultySystem system;
         system.fail_from(kind, nth);
         host::set_exit_interceptor([&](int code) {

@@ -65,7 +65,7 @@ protected:
     // host::init with the options; returns the engine's arguments. Exit 2 comes back as Ended.
     std::vector<std::string> start(std::vector<std::string> options) {
         options.insert(options.begin(), "quillset");
-        return test_support::start_host(std::move(options), {.subsystems = false});
+        return test_support::start_host(std::move(options));
     }
     // Code that start() ends with, 0 when it returns.
     int start_code(std::vector<std::string> options) {

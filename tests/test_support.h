@@ -43,7 +43,6 @@ inline void intercept_exit() {
 
 // What start_host does besides host::init.
 struct HostStart {
-    bool subsystems = true;      // the command and provider tables registered
     bool intercept_exit = true;  // ending the program (a refused option too) throws Ended
 };
 
@@ -56,7 +55,6 @@ inline std::vector<std::string> start_host(std::vector<std::string> args, HostSt
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
     std::vector<std::string> rest = host::init(static_cast<int>(args.size()), argv.data());
-    if (how.subsystems) register_subsystems();
     return rest;
 }
 

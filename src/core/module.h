@@ -1,6 +1,7 @@
 #pragma once
 // A subsystem as one module: constant rows of the keywords it carries out, of the built-in values
-// and condition words it answers, and the function that makes its state record in a session.
+// and condition words it answers, the function that makes its state record in a session and the
+// pair that keeps and puts back the record's settings around a nested run.
 // Start-up lists the modules in one constant table; a session is given that table when it is
 // made and builds from it the indexes dispatch and expansion look names up in.
 #include <array>
@@ -65,9 +66,18 @@ struct Module {
     Handler not_carried_out_handler = nullptr;        // ... through this handler (kept with each)
     std::span<const BuiltinValueRow> values;
     std::span<const ConditionWordRow> words;
-    // Makes the subsystem's state record in a new session (null: it keeps none).
+    // Makes the subsystem's state record in a new session (null: it keeps none). No module has a
+    // destroy entry: the session destroys the records when it goes (Session::destroy_states).
     void (*create_state)(Session& session) = nullptr;
+    // The settings of its record that a nested run (ExecuteScript, a key procedure) may change:
+    // kept in the record for call level `level` when the run starts, put back when it ends
+    // (null: it keeps none). A level outside 0..kSavedLevels - 1 is ignored.
+    void (*save_level)(Session& session, int level) = nullptr;
+    void (*restore_level)(Session& session, int level) = nullptr;
 };
+// The call levels whose settings the modules keep (0 the main script, nested runs 1..9).
+constexpr int kSavedLevels = 10;
+constexpr bool is_saved_level(int level) { return level >= 0 && level < kSavedLevels; }
 // The modules of a run, in layer order (the lowest first).
 using ModuleTable = std::span<const Module* const>;
 

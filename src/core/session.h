@@ -57,6 +57,7 @@ public:
     ScriptSlot script_table[kScriptSlots];   // the run's scripts: slot 0 the main one, then LoadScript's
     int current_script_slot = 0;             // the slot the script reader fills
     EngineSettings settings;         // as the settings commands leave them
+    EngineLevelSettings level_settings[kSavedLevels];   // `settings` kept per call level
     CriticalState critical;          // the critical-error handler's counters and box
     RunFacts run;                    // the run's facts: exit code and message, errors, support text
     StartupState startup;            // the command line's options and the start-up's findings
@@ -112,3 +113,20 @@ private:
     std::unique_ptr<SessionPort> ports_[kPortSlots];
     std::unique_ptr<ModuleState> states_[kModuleSlots];
 };
+
+// Core's own part of the level settings (the modules keep theirs): the session's settings a
+// nested run may change, kept for call level `level` and put back (outside 0..9: ignored).
+inline void save_engine_level(Session& session, int level) {
+    if (!is_saved_level(level)) return;
+    EngineLevelSettings& s = session.level_settings[level];
+    s.check_marks = session.settings.check_marks;
+    s.sound = session.settings.sound;
+    s.directory_inquiry = session.settings.directory_inquiry;
+}
+inline void restore_engine_level(Session& session, int level) {
+    if (!is_saved_level(level)) return;
+    const EngineLevelSettings& s = session.level_settings[level];
+    session.settings.check_marks = s.check_marks;
+    session.settings.sound = s.sound;
+    session.settings.directory_inquiry = s.directory_inquiry;
+}

@@ -22,3 +22,11 @@ struct EngineSettings {
     bool logging = false;
     std::string log_file;               // at most 96 characters
 };
+
+// The engine settings a nested run may change, kept per call level in the session
+// (Session::level_settings) and put back when that run ends.
+struct EngineLevelSettings {
+    bool check_marks = true;
+    bool sound = true;
+    bool directory_inquiry = true;
+};

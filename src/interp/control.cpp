@@ -155,52 +155,19 @@ void reset_key_table(GlobalKey (&table)[kGlobalKeys]) {
 
 void init_key_table(Session& session) { reset_key_table(session.state<InterpState>().key_table); }
 
+// Core's own part first, then each module's, in layer order.
 void save_level_settings(Session& session, int level) {
-    UiState& ui = ui_of(session);
-    ControlState& control = session.state<InterpState>().control;
-    if (level < 0 || level >= 10) return;
-    const VarsState& store = vars_state(session);
-    LevelSettings& s = control.level_settings[level];
-    s.check_marks = session.settings.check_marks;
-    s.one_moment = ui.prompts.one_moment;
-    s.escaped = store.builtin_state.escaped;
-    s.sound = session.settings.sound;
-    s.directory_inquiry = session.settings.directory_inquiry;
-    s.colour = ui.display.colour;
-    s.attrs = ui.attrs;
-    s.background_char = ui.frames.background_char;
-    s.main_style = ui.frames.main_style;
-    s.popup_style = ui.frames.popup_style;
-    s.boot_drive = store.predefined.boot_drive;
-    s.installation_drive = store.predefined.installation_drive;
-    s.install_from_drive = store.predefined.install_from_drive;
-    s.additional_space = store.predefined.additional_space_required;
-    s.installation_directory = store.predefined.installation_directory;
-    s.install_from_directory = store.predefined.install_from_directory;
+    if (!is_saved_level(level)) return;
+    save_engine_level(session, level);
+    for (const Module* module : session.modules().table())
+        if (module->save_level) module->save_level(session, level);
 }
 
 void restore_level_settings(Session& session, int level) {
-    UiState& ui = ui_of(session);
-    ControlState& control = session.state<InterpState>().control;
-    if (level < 0 || level >= 10) return;
-    VarsState& store = vars_state(session);
-    const LevelSettings& s = control.level_settings[level];
-    session.settings.check_marks = s.check_marks;
-    ui.prompts.one_moment = s.one_moment;
-    store.builtin_state.escaped = s.escaped;
-    session.settings.sound = s.sound;
-    session.settings.directory_inquiry = s.directory_inquiry;
-    ui.display.colour = s.colour;
-    ui.attrs = s.attrs;
-    ui.frames.background_char = s.background_char;
-    ui.frames.main_style = s.main_style;
-    set_popup_style(session, s.popup_style);
-    store.predefined.boot_drive = s.boot_drive;
-    store.predefined.installation_drive = s.installation_drive;
-    store.predefined.install_from_drive = s.install_from_drive;
-    store.predefined.additional_space_required = s.additional_space;
-    store.predefined.installation_directory = s.installation_directory;
-    store.predefined.install_from_directory = s.install_from_directory;
+    if (!is_saved_level(level)) return;
+    restore_engine_level(session, level);
+    for (const Module* module : session.modules().table())
+        if (module->restore_level) module->restore_level(session, level);
 }
 
 // A session without the interpreter's record (a bare session) runs no nested run.

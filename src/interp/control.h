@@ -57,18 +57,6 @@ void end_nested_run(Session& session);
 bool in_nested_run(Session& session);
 int call_level(Session& session);
 
-// Settings a nested run may change, put back when it ends.
-struct LevelSettings {
-    bool check_marks = true, one_moment = true, escaped = false, sound = true;
-    bool directory_inquiry = true;
-    bool colour = true;
-    AttributeSet attrs;
-    uint8_t background_char = ' ', main_style = 0, popup_style = 0;
-    char boot_drive = 0, installation_drive = 0, install_from_drive = 0;
-    int32_t additional_space = 0;
-    std::string installation_directory, install_from_directory;
-};
-
 // The interpreter's control state (in its session record, InterpState::control).
 struct ControlState {
     int call_level = 0;                      // 0 = main script; ExecuteScript, key procedures: 1..9
@@ -82,10 +70,11 @@ struct ControlState {
     bool in_callback = false;                // a key procedure runs
     bool nested_end = false;                 // set by end_nested_run until the nested run has stopped
     int slots_in_use = 0;                    // the number of script slots in use
-    LevelSettings level_settings[10];
 };
 
-// The level settings of call level `level` taken from, and put back into, the engine.
+// The settings a nested run may change, kept for call level `level` (0..9; others are ignored)
+// when it starts and put back when it ends: the session's own (save_engine_level), then each
+// module's through its level entries, in the order of the session's module table.
 void save_level_settings(Session& session, int level);
 void restore_level_settings(Session& session, int level);
 

@@ -34,6 +34,7 @@ public:
     void full_path_search_status(Session& session, const std::string& directory) override {
         show_full_path_search_status(session, directory);
     }
+    int call_level(Session& session) override { return ::call_level(session); }
 };
 
 class RunCompile final : public CompileRun {

@@ -43,12 +43,6 @@ constinit const Module* const kModules[] = {
     &kPatchModule, &kSysfilesModule, &kExecModule, &kModemModule, &kInterpModule,
 };
 
-void register_providers() {
-    BuiltinProviders b;
-    b.call_level = call_level;
-    g_builtin_providers = b;
-}
-
 // The objects that answer the lower folders' ports: the windows answer the reporter's screen,
 // the interpreter the rest.
 void hand_ports_to(Session& session) {
@@ -85,5 +79,3 @@ void create_session_states(Session& session) {
     hand_ports_to(session);
     create_startup_state(session);
 }
-
-void register_subsystems() { register_providers(); }

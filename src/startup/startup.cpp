@@ -310,7 +310,6 @@ int engine_main(const std::vector<std::string>& args) {
     StartupState& s = session.startup;
     create_session_states(session);
     StartupRecord& found = session.state<StartupRecord>();
-    register_subsystems();
 
     // 1. Start-up buffers.
     s.drive_probe_diag = 0;

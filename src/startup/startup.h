@@ -17,9 +17,6 @@ void run_exit_cleanup();
 bool exit_cleanup(Session* session);
 
 // ---- entry points ----------------------------------------------------------------------------
-// Registers the providers and hooks through which the lower layers reach the upper ones
-// (engine_main does it first; in-process tests do it after starting the host).
-void register_subsystems();
 // Gives `session` the table of every subsystem's module (its command rows, built-in values and
 // condition words; a keyword without a fate or a place of the search order without a row ends
 // the process, code 255) and the argument expander.

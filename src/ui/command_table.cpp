@@ -17,4 +17,4 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, create_ui_state};
+const Module kUiModule = {"ui", kRows, {}, {}, nullptr, {}, {}, create_ui_state, save_ui_level, restore_ui_level};

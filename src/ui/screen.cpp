@@ -418,3 +418,30 @@ void create_ui_state(Session& session) {
     // A fresh screen draws no borders yet: messages wrap at 80 until it does.
     set_message_wrap_width(session, message_wrap_width(session));
 }
+
+namespace {
+// Between the record's settings and their copies of one level: `save` copies the settings into
+// `kept`, otherwise back (the popup style through set_popup_style, which sets its frame too).
+void pass_ui_level(Session& session, UiLevelSettings& kept, bool save) {
+    UiState& ui = ui_of(session);
+    auto pass = [save](auto& live, auto& copy) {
+        if (save) copy = live;
+        else live = copy;
+    };
+    pass(ui.prompts.one_moment, kept.one_moment);
+    pass(ui.display.colour, kept.colour);
+    pass(ui.attrs, kept.attrs);
+    pass(ui.frames.background_char, kept.background_char);
+    pass(ui.frames.main_style, kept.main_style);
+    if (save) kept.popup_style = ui.frames.popup_style;
+    else set_popup_style(session, kept.popup_style);
+}
+}  // namespace
+
+void save_ui_level(Session& session, int level) {
+    if (is_saved_level(level)) pass_ui_level(session, ui_of(session).level_settings[level], true);
+}
+
+void restore_ui_level(Session& session, int level) {
+    if (is_saved_level(level)) pass_ui_level(session, ui_of(session).level_settings[level], false);
+}

@@ -102,6 +102,15 @@ struct ScreenSnapshot {
     bool cursor_visible = true;
 };
 
+// The screen settings a nested run may change, kept per call level (UiState::level_settings) and
+// put back when that run ends.
+struct UiLevelSettings {
+    bool one_moment = true;
+    bool colour = true;
+    AttributeSet attrs;
+    uint8_t background_char = ' ', main_style = 0, popup_style = 0;
+};
+
 // What the screen code keeps for itself: the screen as found at start and its cursor (put back
 // at exit), and the snapshot.
 struct ScreenMemory {
@@ -138,9 +147,15 @@ public:
     int menu_chosen = 0;
     // The option words of the drive and directory questions (DriveOption bits).
     uint16_t drive_options = 0;
+    // The settings above a nested run may change, kept per call level (the module's level entries).
+    UiLevelSettings level_settings[kSavedLevels];
 };
 
 // Makes (or makes again) the session's ui record: a fresh screen, so messages wrap at 80 until
 // it draws a border.
 void create_ui_state(Session& session);
 inline UiState& ui_of(Session& session) { return session.state<UiState>(); }
+// The module's level entries: the one-moment prompt, colour, attributes, background character and
+// frame styles kept for call level `level`, and put back (the popup style through set_popup_style).
+void save_ui_level(Session& session, int level);
+void restore_ui_level(Session& session, int level);

@@ -295,7 +295,8 @@ void builtins_in(Session& session, std::string& text) {
 
 }  // namespace vars
 
-const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, create_vars_state};
+const Module kVarsModule = {"vars", {}, {}, {}, nullptr, vars::kRows, vars::kOwnConditionWords, create_vars_state,
+                           save_vars_level, restore_vars_level};
 
 void expand_builtin_values(Session& session, std::string& text) {
     vars::guarded_void(session, [&] { vars::builtins_in(session, text); });

@@ -4,8 +4,6 @@
 
 #include "vars/vars.h"
 
-BuiltinProviders g_builtin_providers;
-
 std::vector<std::string> library_file_list(Session& session) {
     ValueSources* sources = session.port<ValueSources>();
     return sources ? sources->library_file_list(session) : std::vector<std::string>();
@@ -18,6 +16,7 @@ void full_path_search_status(Session& session, const std::string& directory) {
     if (ValueSources* sources = session.port<ValueSources>()) sources->full_path_search_status(session, directory);
 }
 int variable_level(Session& session) {
-    int level = g_builtin_providers.call_level ? g_builtin_providers.call_level(session) : 0;
+    ValueSources* sources = session.port<ValueSources>();
+    int level = sources ? sources->call_level(session) : 0;
     return level < 0 ? 0 : level >= kCallLevels ? kCallLevels - 1 : level;
 }

@@ -585,6 +585,33 @@ std::vector<std::string> list_variables(Session& session) {
 
 void create_vars_state(Session& session) { session.create_state<VarsState>(); }
 
+namespace {
+// Between the record's values and their copies of one level: `save` copies the values into
+// `kept`, otherwise back.
+void pass_vars_level(VarsState& store, VarsLevelSettings& kept, bool save) {
+    auto pass = [save](auto& live, auto& copy) {
+        if (save) copy = live;
+        else live = copy;
+    };
+    pass(store.builtin_state.escaped, kept.escaped);
+    PredefinedValues& p = store.predefined;
+    pass(p.boot_drive, kept.boot_drive);
+    pass(p.installation_drive, kept.installation_drive);
+    pass(p.install_from_drive, kept.install_from_drive);
+    pass(p.additional_space_required, kept.additional_space);
+    pass(p.installation_directory, kept.installation_directory);
+    pass(p.install_from_directory, kept.install_from_directory);
+}
+}  // namespace
+
+void save_vars_level(Session& session, int level) {
+    if (is_saved_level(level)) pass_vars_level(vars_state(session), vars_state(session).level_settings[level], true);
+}
+
+void restore_vars_level(Session& session, int level) {
+    if (is_saved_level(level)) pass_vars_level(vars_state(session), vars_state(session).level_settings[level], false);
+}
+
 void release_variable_store(Session& session) {
     VarsState& state = vars_state(session);
     for (auto& t : state.level_tables) t = LevelTables{};

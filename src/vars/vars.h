@@ -55,6 +55,15 @@ struct PredefinedValues {
     std::string windows_directory;       // at most 79, set by the machine survey
 };
 
+// The store's values a nested run may change, kept per call level (VarsState::level_settings) and
+// put back when that run ends: the escaped flag and the first group of predefined variables.
+struct VarsLevelSettings {
+    bool escaped = false;
+    char boot_drive = 0, installation_drive = 0, install_from_drive = 0;
+    int32_t additional_space = 0;
+    std::string installation_directory, install_from_directory;
+};
+
 // ---- engine state read by built-in values and boolean built-ins ------------------------------
 // Plain record: the subsystem named beside each field sets it.
 struct BuiltinState {
@@ -120,10 +129,15 @@ public:
     std::string address_text;            // memory address text of the Text variable found last
     int entry_depth = 0;                 // entry points of this folder running (the outermost one
                                          // turns an abandoned work into its neutral result)
+    VarsLevelSettings level_settings[kSavedLevels];   // kept per call level (the module's level entries)
 };
 // Makes (or makes again) the store's record in `session`: an empty store.
 void create_vars_state(Session& session);
 inline VarsState& vars_state(Session& session) { return session.state<VarsState>(); }
+// The module's level entries: the escaped flag and the predefined drives, directories and
+// additional space kept for call level `level`, and put back.
+void save_vars_level(Session& session, int level);
+void restore_vars_level(Session& session, int level);
 
 // ---- TextArrays ------------------------------------------------------------------------------
 // Slot 0..9 of the array `name` (blank runs collapsed, compared ignoring case), or -1.
@@ -215,9 +229,9 @@ bool check_full_path(const std::string& path);
 extern const Module kVarsModule;
 
 // ---- what the layers above answer beyond the rows -------------------------------------------
-// A port the session holds (core/session.h): the library's file list, the text-file value forms
-// and the FullPathTo status line. Without it there is no file list, no text-file form and no
-// status line.
+// A port the session holds (core/session.h): the library's file list, the text-file value forms,
+// the FullPathTo status line and the call level. Without it there is no file list, no text-file
+// form and no status line, and the variables are seen at level 0.
 class ValueSources : public SessionPort {
 public:
     static constexpr int kPortSlot = 2 * 3;      // vars' first port
@@ -227,21 +241,16 @@ public:
     virtual bool text_file_value_form(Session& session, std::string& text) = 0;
     // FullPathTo without Quietly: shows the directory being searched in a status line.
     virtual void full_path_search_status(Session& session, const std::string& directory) = 0;
+    // The call level the store's variables are seen at (the interpreter's; 0 = main script):
+    // lookups see levels 0 up to it, run-time DefineVariables blocks define at it.
+    virtual int call_level(Session& session) = 0;
 };
 // The calls through the session's port (with their empty answers).
 std::vector<std::string> library_file_list(Session& session);
 bool text_file_value_form(Session& session, std::string& text);
 void full_path_search_status(Session& session, const std::string& directory);
 
-// The call level the store's variables are seen at in a session (the interpreter's; 0 = main script): lookups
-// see levels 0 up to it, run-time DefineVariables blocks define at it. Start-up fills it in; left
-// empty it answers 0.
-struct BuiltinProviders {
-    int (*call_level)(Session& session) = nullptr;
-};
-extern BuiltinProviders g_builtin_providers;
-
-// The call level through the table, kept to 0..kCallLevels - 1.
+// The call level through the port (nobody answering: 0), kept to 0..kCallLevels - 1.
 int variable_level(Session& session);
 
 // DIRECTORYALLOWABLE / DIRECTORYEXISTS over the host file services.

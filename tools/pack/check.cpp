@@ -115,7 +115,6 @@ void start_engine_once() {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     host::init(static_cast<int>(args.size()), argv.data());
-    register_subsystems();
     host::set_exit_interceptor([](int code) { throw EngineEnded{code}; });
 }
 

@@ -40,32 +40,30 @@ const std::string& english_module() {
     return module;
 }
 
-void load_english() {
+void load_english(Session& session) {
     Bytes b{english_module()};
-    Session session;
     load_language_module_from(session, bytes_read, &b, false);
 }
 
 void BM_LoadModule(benchmark::State& state) {
-    for (auto _ : state) load_english();
-    release_language_module();
+    Session session;
+    for (auto _ : state) load_english(session);
 }
 BENCHMARK(BM_LoadModule);
 
 void BM_FetchShortLine(benchmark::State& state) {
-    load_english();
-    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(76, {"1234"}));
-    release_language_module();
+    Session session;
+    load_english(session);
+    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(session, 76, {"1234"}));
 }
 BENCHMARK(BM_FetchShortLine);
 
 void BM_FetchWrapped(benchmark::State& state) {
-    load_english();
-    set_message_wrap_width(76);  // both frames drawn
+    Session session;
+    load_english(session);
+    set_message_wrap_width(session, 76);  // both frames drawn
     const std::string path = "C:\\A VERY LONG DIRECTORY\\WITH MANY\\LEVELS OF NESTING\\AND A FILE NAME.TXT";
-    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(21, {path + " " + path}));
-    set_message_wrap_width(80);
-    release_language_module();
+    for (auto _ : state) benchmark::DoNotOptimize(fetch_message(session, 21, {path + " " + path}));
 }
 BENCHMARK(BM_FetchWrapped);
 

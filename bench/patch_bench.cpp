@@ -118,8 +118,8 @@ void BM_ApplyPatch10MB(benchmark::State& state) {
     std::string drive = f.tmp / "C";
     fs::create_directories(drive);
     test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + drive, "--floppy=A:", "--exec=off"});
-    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
     Session session;
+    session.console = {[](std::string_view) {}, []() -> uint16_t { return 'Y'; }};
     create_vars_state(session);
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,7 +128,6 @@ void BM_ApplyPatch10MB(benchmark::State& state) {
         state.ResumeTiming();
         if (apply_patch(session, "C:\\OLD.PAT") != 1) state.SkipWithError("the patch was not applied");
     }
-    set_report_console_for_tests(nullptr, nullptr);
     test_support::stop_host();
     if (slurp(drive + "/OLD.BIN") != slurp(f.new_path)) state.SkipWithError("the new version differs");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));

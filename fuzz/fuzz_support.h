@@ -30,6 +30,11 @@ struct FuzzSession : Session {
     FuzzSession() { create_session_states(*this); }
 };
 
+// The session's reports write nowhere and read 'Y' for every key.
+inline void quiet_console(Session& session) {
+    session.console = {[](std::string_view) {}, []() -> uint16_t { return 'Y'; }};
+}
+
 // What the exit interceptor throws: the run ended where the program would have.
 struct Ended {};
 

@@ -30,13 +30,13 @@ void setup() {
     g_scratch = fuzz_support::scratch_directory("library");
     fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + g_scratch, "--floppy=A:", "--exec=off",
                               "--free=C:4000000"});
-    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::FuzzSession session;
+    fuzz_support::quiet_console(session);
     setup();
     std::error_code ec;
     std::filesystem::remove_all(g_scratch + "/OUT", ec);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::reset_for_tests();
     fuzz_support::start_host({"fuzz", std::string("--keys-text=") + kKeys[data[0] % 4], "--drive=C:" + scratch,
                               "--floppy=A:", "--exec=off"});
-    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
+    fuzz_support::quiet_console(session);
     initialise_screen(session);
     session.startup.engine_directory_fixed = "C:\\";
     reset_modem_settings(session);

@@ -35,7 +35,6 @@ void setup() {
     if (done) return;
     done = true;
     fuzz_support::start_host({"fuzz_module", "--keys-text="});
-    set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
 }
 
 }  // namespace
@@ -44,25 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup();
     Input in{data, size};
     Session session;
+    fuzz_support::quiet_console(session);
     try {
         load_language_module_from(session, input_read, &in, false);
     } catch (const Ended&) {
         return 0;
     }
-    int count = message_count();
+    int count = message_count(session);
     if (count > 400) count = 400;
     for (int borders = 0; borders < 3; ++borders) {
-        set_message_wrap_width(80 - 2 * borders);
+        set_message_wrap_width(session, 80 - 2 * borders);
         for (int n = 0; n <= count; ++n) {
             try {
-                (void)fetch_message(n, {"first", "%2 second", "a longer third argument with blanks"});
-                (void)fetch_message_line(n, {"x"});
+                (void)fetch_message(session, n, {"first", "%2 second", "a longer third argument with blanks"});
+                (void)fetch_message_line(session, n, {"x"});
             } catch (const Ended&) {
             }
         }
     }
-    (void)yes_char();
-    (void)no_char();
-    release_language_module();
+    (void)yes_char(session);
+    (void)no_char(session);
+    release_language_module(session);
     return 0;
 }

@@ -36,11 +36,11 @@ void spit(const std::string& path, const char* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::FuzzSession session;
+    fuzz_support::quiet_console(session);
     if (g_scratch.empty()) {
         g_scratch = fuzz_support::scratch_directory("patch");
         fuzz_support::start_host({"fuzz", "--keys-text=", "--drive=C:" + g_scratch, "--floppy=A:", "--exec=off",
                                   "--free=C:200000"});
-        set_report_console_for_tests([](std::string_view) {}, []() -> uint16_t { return 'Y'; });
     }
     if (size == 0) return 0;
     static const size_t kLengths[] = {0, 1, 2, 20, 4095, 4096, 4097, 70000};

@@ -18,25 +18,24 @@ std::string long_argument() {
     return text;
 }
 
-std::vector<std::string> wrapped_at(int width) {
-    set_message_wrap_width(width);
-    return fetch_message(76, {long_argument()});
+std::vector<std::string> wrapped_at(Session& session, int width) {
+    set_message_wrap_width(session, width);
+    return fetch_message(session, 76, {long_argument()});
 }
 
 }  // namespace
 
 TEST(CoreMessageWidth, MessagesWrapToTheWidthTheScreenSets) {
     test_support::start_host({"quillset", "--keys-text="});
-    ui_test::load_english();
-    const std::vector<std::string> unset = fetch_message(76, {long_argument()});
-    const std::vector<std::string> at80 = wrapped_at(80);
+    Session session;
+    ui_test::load_english(session);
+    const std::vector<std::string> unset = fetch_message(session, 76, {long_argument()});
+    const std::vector<std::string> at80 = wrapped_at(session, 80);
     EXPECT_EQ(unset, at80);
-    const std::vector<std::string> at76 = wrapped_at(76);
+    const std::vector<std::string> at76 = wrapped_at(session, 76);
     ASSERT_GT(at80.size(), 1u);
     EXPECT_NE(at76, at80);
     for (const std::string& line : at76) EXPECT_LE(line.size(), 76u) << line;
-    for (int width : {-1, 0, 6, 22, 81, 1000}) EXPECT_EQ(wrapped_at(width), at80) << width;
-    set_message_wrap_width(80);
-    release_language_module();
+    for (int width : {-1, 0, 6, 22, 81, 1000}) EXPECT_EQ(wrapped_at(session, width), at80) << width;
     test_support::stop_host();
 }

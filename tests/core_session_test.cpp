@@ -112,14 +112,13 @@ TEST_F(SessionRuns, AHandlerReadsTheLineItIsHanded) {
 }
 
 // The key procedures run in the session of the run whose key read the filter sees; a session that
-// runs no script (the one a report outside the run is made in) gets the key back unchanged.
+// runs no script gets the key back unchanged.
 TEST_F(SessionRuns, KeyProceduresRunOnlyInASessionThatRunsTheScript) {
     Script s{"LetButton <F2> Do Help", "Return", "Procedure Help", "IncrementString [CommandLine4]",
              "EndProcedure"};
     count_in(s.session);
     s.run();
     Session outside;
-    outside.runs_script = false;
     EXPECT_EQ(run_key_procedure(outside, host::key::F2), host::key::F2);
     EXPECT_EQ(runs(s.session, 4), 0);
     s.session.node = s.head();

@@ -35,7 +35,7 @@ protected:
     // attribute 0x4E.
     void start(const std::string& keys, Session& session) {
         interp_test::start_headless_host({"--drive=C:" + c, "--exec=host", "--keys-text=" + keys});
-        ui_test::load_english();
+        ui_test::load_english(session);
         initialise_screen(session);
         ui_of(session).startup_flag = false;
         uint16_t mark = static_cast<uint16_t>('Q' | 0x4E00);

@@ -86,20 +86,17 @@ protected:
 
     void SetUp() override {
         start_host({"quillset", "--keys-text=", "--machine=country=1"});
-        set_report_console_for_tests([this](std::string_view t) { console += t; },
-                                     [this]() -> uint16_t {
-                                         if (keys.empty()) throw Ended(-1);
-                                         uint16_t k = keys.front();
-                                         keys.erase(keys.begin());
-                                         return k;
-                                     });
-        set_message_wrap_width(80);
+        session.console = {[this](std::string_view t) { console += t; },
+                           [this]() -> uint16_t {
+                               if (keys.empty()) throw Ended(-1);
+                               uint16_t k = keys.front();
+                               keys.erase(keys.begin());
+                               return k;
+                           }};
     }
     void TearDown() override {
-        release_language_module();
-        set_report_console_for_tests(nullptr, nullptr);
+        release_language_module(session);
         test_support::stop_host();
-        set_message_wrap_width(80);
     }
     void load(const std::string& bytes, bool keep = false, size_t step = 1u << 20) {
         MemoryModule m{bytes};
@@ -142,21 +139,21 @@ TEST_F(Messages, EnglishCatalogueLayout) {
     EXPECT_EQ(h.title, "QUILLSET Multilingual");
 
     load(module);
-    EXPECT_TRUE(language_module_loaded());
-    EXPECT_EQ(message_count(), 152);
-    EXPECT_EQ(yes_char(), 'Y');
-    EXPECT_EQ(no_char(), 'N');
-    EXPECT_EQ(fetch_message_line(5), ",");
-    EXPECT_EQ(fetch_message_line(6), ".");
-    EXPECT_EQ(fetch_message_line(90), "Unrecognized error");
-    EXPECT_EQ(fetch_message(114), (std::vector<std::string>{
+    EXPECT_TRUE(language_module_loaded(session));
+    EXPECT_EQ(message_count(session), 152);
+    EXPECT_EQ(yes_char(session), 'Y');
+    EXPECT_EQ(no_char(session), 'N');
+    EXPECT_EQ(fetch_message_line(session, 5), ",");
+    EXPECT_EQ(fetch_message_line(session, 6), ".");
+    EXPECT_EQ(fetch_message_line(session, 90), "Unrecognized error");
+    EXPECT_EQ(fetch_message(session, 114), (std::vector<std::string>{
                                       "Command Line Options:",
                                       "-m .............. forces monochrome mode and compatible screen writes",
                                       "-v .............. displays Installer version number",
                                       "ON DRIVE D ...... forces installation to drive D"}));
-    EXPECT_EQ(fetch_message(200), std::vector<std::string>{"Unrecognized error"});
-    EXPECT_EQ(fetch_message(-1), std::vector<std::string>{"Unrecognized error"});
-    EXPECT_EQ(fetch_message(67, {"Setup", "A:"}),
+    EXPECT_EQ(fetch_message(session, 200), std::vector<std::string>{"Unrecognized error"});
+    EXPECT_EQ(fetch_message(session, -1), std::vector<std::string>{"Unrecognized error"});
+    EXPECT_EQ(fetch_message(session, 67, {"Setup", "A:"}),
               (std::vector<std::string>{"Please insert the Setup", "disk into drive A:."}));
 }
 
@@ -185,14 +182,14 @@ TEST_F(Messages, EnglishCatalogueHoldsTheFixedTexts) {
 TEST_F(Messages, LoadsInSmallReadsAndAfterFailedReads) {
     std::string module = build(small_source({{"hello %1"}}));
     load(module, false, 7);
-    EXPECT_EQ(fetch_message_line(5, {"world"}), "hello world");
-    release_language_module();
-    EXPECT_FALSE(language_module_loaded());
+    EXPECT_EQ(fetch_message_line(session, 5, {"world"}), "hello world");
+    release_language_module(session);
+    EXPECT_FALSE(language_module_loaded(session));
 
     MemoryModule m{module};
     m.step = 100;
     load_language_module_from(session, memory_read, &m, false);  // header and index read first
-    EXPECT_TRUE(language_module_loaded());
+    EXPECT_TRUE(language_module_loaded(session));
 }
 
 TEST_F(Messages, ReadRoutineRetriesFifteenTimes) {
@@ -220,7 +217,7 @@ TEST_F(Messages, ReadRoutineRetriesFifteenTimes) {
     };
     Flaky ok{module};
     load_language_module_from(session, flaky_read, &ok, false);
-    EXPECT_TRUE(language_module_loaded());
+    EXPECT_TRUE(language_module_loaded(session));
 
     Flaky broken{module};
     broken.fail_count = 15;
@@ -269,7 +266,7 @@ TEST_F(Messages, LoadFailures) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(load_fails(MemoryModule{c.bytes}), c.printed) << c.what;
-        EXPECT_FALSE(language_module_loaded()) << c.what;
+        EXPECT_FALSE(language_module_loaded(session)) << c.what;
     }
 }
 
@@ -281,11 +278,11 @@ TEST_F(Messages, FailedReloadKeepsTheModuleInUse) {
     h.crc ^= 0x100;
     EXPECT_EQ(load_fails(MemoryModule{lrm::write_header(h) + broken.substr(lrm::kHeaderSize)}, true),
               "\nError Code 2233\n");
-    EXPECT_TRUE(language_module_loaded());
-    EXPECT_EQ(fetch_message_line(5), "first");
+    EXPECT_TRUE(language_module_loaded(session));
+    EXPECT_EQ(fetch_message_line(session, 5), "first");
 
     load(build(small_source({{"third"}})), false);
-    EXPECT_EQ(fetch_message_line(5), "third");
+    EXPECT_EQ(fetch_message_line(session, 5), "third");
 }
 
 TEST_F(Messages, CrcZeroSkipsTheCheck) {
@@ -300,7 +297,7 @@ TEST_F(Messages, CrcZeroSkipsTheCheck) {
     ASSERT_TRUE(lrm::layout_messages(src.messages, index, text, error));
     std::string other = lrm::write_header(h) + index + implode_buffer(text, ImplodeLiterals::Binary, 1024);
     load(other);
-    EXPECT_EQ(fetch_message_line(5), "changed");
+    EXPECT_EQ(fetch_message_line(session, 5), "changed");
 }
 
 TEST_F(Messages, FfBytesBecomeZero) {
@@ -317,7 +314,7 @@ TEST_F(Messages, FfBytesBecomeZero) {
     zeroed[x] = '\0';
     h.crc = crc32_of(zeroed.data(), zeroed.size());
     load(lrm::write_header(h) + index + implode_buffer(text, ImplodeLiterals::Ascii, 4096));
-    std::string line = fetch_message_line(5);
+    std::string line = fetch_message_line(session, 5);
     EXPECT_EQ(line, std::string("abc\0def", 7));
 }
 
@@ -325,18 +322,18 @@ TEST_F(Messages, FfBytesBecomeZero) {
 
 TEST_F(Messages, Substitution) {
     load(build(small_source({{"%1 and %2"}, {"100% sure: %1%%1 %0 %"}, {"%1 then %3"}})));
-    EXPECT_EQ(fetch_message_line(5, {"A", "B"}), "A and B");
-    EXPECT_EQ(fetch_message_line(5, {"%2", "B"}), "%2 and B");  // inserted text is not searched again
-    EXPECT_EQ(fetch_message_line(5, {"", ""}), " and ");
-    EXPECT_EQ(fetch_message_line(6, {"x"}), "100% sure: x%x %0 %");
+    EXPECT_EQ(fetch_message_line(session, 5, {"A", "B"}), "A and B");
+    EXPECT_EQ(fetch_message_line(session, 5, {"%2", "B"}), "%2 and B");  // inserted text is not searched again
+    EXPECT_EQ(fetch_message_line(session, 5, {"", ""}), " and ");
+    EXPECT_EQ(fetch_message_line(session, 6, {"x"}), "100% sure: x%x %0 %");
     std::string big(600, 'z');
-    EXPECT_EQ(fetch_message_line(5, {big, "B"}), std::string(499, 'z'));
+    EXPECT_EQ(fetch_message_line(session, 5, {big, "B"}), std::string(499, 'z'));
 }
 
 TEST_F(Messages, MissingArgumentReportsError999) {
     load(build(parse_or_fail(english_source())));
     try {
-        fetch_message(67, {"a"});  // "Please insert the %1" / "disk into drive %2."
+        fetch_message(session, 67, {"a"});  // "Please insert the %1" / "disk into drive %2."
         ADD_FAILURE();
     } catch (const Ended& e) {
         EXPECT_EQ(e.code, -1);  // waiting for the key of the report
@@ -365,10 +362,10 @@ TEST_P(MessagesWrap, Pieces) {
     for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('A' + i % 26);
     for (size_t b : c.blanks) line[b] = ' ';
     load(build(small_source({{line}})));
-    set_message_wrap_width(c.width);
+    set_message_wrap_width(session, c.width);
     std::vector<std::string> expected;
     for (auto [from, to] : c.pieces) expected.push_back(line.substr(from, to - from));
-    EXPECT_EQ(fetch_message(5), expected) << c.what;
+    EXPECT_EQ(fetch_message(session, 5), expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,7 +387,7 @@ TEST_F(Messages, WrapsSubstitutedTextAndKeepsEmptyLines) {
     load(build(small_source({{"Path:", "", "%1"}})));
     std::string path(70, 'p');
     path[40] = ' ';
-    std::vector<std::string> got = fetch_message(5, {path + " " + path});
+    std::vector<std::string> got = fetch_message(session, 5, {path + " " + path});
     ASSERT_GE(got.size(), 4u);
     EXPECT_EQ(got[0], "Path:");
     EXPECT_EQ(got[1], "");
@@ -401,7 +398,7 @@ TEST_F(Messages, AtMost27Lines) {
     lrm::Message many;
     for (int i = 0; i < 40; ++i) many.push_back("line " + std::to_string(i));
     load(build(small_source({many})));
-    std::vector<std::string> got = fetch_message(5);
+    std::vector<std::string> got = fetch_message(session, 5);
     ASSERT_EQ(got.size(), 27u);
     EXPECT_EQ(got[26], "line 26");
 }
@@ -411,8 +408,8 @@ TEST_F(Messages, YesAndNoFromMessagesTwoAndFour) {
     src.messages[2] = {"Ja"};
     src.messages[4] = {"Nein"};
     load(build(src));
-    EXPECT_EQ(yes_char(), 'J');
-    EXPECT_EQ(no_char(), 'N');
+    EXPECT_EQ(yes_char(session), 'J');
+    EXPECT_EQ(no_char(session), 'N');
 }
 
 TEST_F(Messages, BrokenIndexStaysInsideTheText) {
@@ -426,8 +423,8 @@ TEST_F(Messages, BrokenIndexStaysInsideTheText) {
     h.index_size = static_cast<uint16_t>(index.size());
     h.text_size = static_cast<uint16_t>(text.size());
     load(lrm::write_header(h) + index + implode_buffer(text, ImplodeLiterals::Ascii, 4096));
-    EXPECT_TRUE(fetch_message(5).empty());
-    EXPECT_LE(fetch_message(6).size(), 27u);
+    EXPECT_TRUE(fetch_message(session, 5).empty());
+    EXPECT_LE(fetch_message(session, 6).size(), 27u);
 }
 
 // ---- upper-casing ---------------------------------------------------------------------------
@@ -556,8 +553,8 @@ TEST_F(Messages, BuilderCommand) {
     r = pack({"lrm", std::string(QS_SOURCE_DIR) + "/lang/english.msg", tmp / "E.LRM"}, tmp.path);
     ASSERT_EQ(r.code, 0) << r.err;
     load(startup_e2e::slurp(tmp / "E.LRM"));
-    EXPECT_EQ(message_count(), 152);
-    EXPECT_EQ(fetch_message_line(0), "Shall we speak English?");
+    EXPECT_EQ(message_count(session), 152);
+    EXPECT_EQ(fetch_message_line(session, 0), "Shall we speak English?");
 
     r = pack({"lrm", "--no-crc", std::string(QS_SOURCE_DIR) + "/lang/english.msg", tmp / "N.LRM"}, tmp.path);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -576,11 +573,11 @@ TEST_F(Messages, LoadsFromAFilePosition) {
     host::Handle h;
     ASSERT_EQ(host::open_file("C:\\INST.BIN", host::OPEN_READ, h), host::E_OK);
     load_language_module(session, h, 1000, true);
-    EXPECT_EQ(fetch_message_line(5), "from the file");
+    EXPECT_EQ(fetch_message_line(session, 5), "from the file");
     uint32_t at = 0;
     ASSERT_EQ(host::seek_file(h, 1000, host::SEEK_FROM_START, at), host::E_OK);
     load_language_module(session, h, false);  // from the current position
-    EXPECT_EQ(fetch_message_line(5), "from the file");
+    EXPECT_EQ(fetch_message_line(session, 5), "from the file");
     host::close_file(h);
 }
 

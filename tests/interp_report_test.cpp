@@ -52,14 +52,14 @@ protected:
     void SetUp() override {
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + tmp.path});
         host::set_program_data_places_for_tests({});  // no listerrs.idx but the test's own
-        set_report_console_for_tests([this](std::string_view t) { console += t; },
-                                     [this]() -> uint16_t {
-                                         if (keys.empty()) throw OutOfKeys();
-                                         ++keys_read;
-                                         uint16_t k = keys.front();
-                                         keys.pop_front();
-                                         return k;
-                                     });
+        session.console = {[this](std::string_view t) { console += t; },
+                           [this]() -> uint16_t {
+                               if (keys.empty()) throw OutOfKeys();
+                               ++keys_read;
+                               uint16_t k = keys.front();
+                               keys.pop_front();
+                               return k;
+                           }};
         lrm::Source src;
         std::string error;
         ASSERT_TRUE(lrm::parse_source(startup_e2e::slurp(std::string(QS_SOURCE_DIR) + "/lang/english.msg"), src, error));
@@ -72,8 +72,7 @@ protected:
         session.startup.engine_directory_fixed = "C:\\";
     }
     void TearDown() override {
-        release_language_module();
-        set_report_console_for_tests(nullptr, nullptr);
+        release_language_module(session);
         test_support::stop_host();
         session.startup.engine_directory_fixed.clear();
         session.run.exit_code = 31;
@@ -247,7 +246,7 @@ TEST_F(Report, EndInstallationEndsWithTheExitCode) {
 
 TEST_F(Report, MissingMessageArgumentReports999) {
     keys = {'x'};
-    EXPECT_EQ(ends([&] { fetch_message(76); }), 31);
+    EXPECT_EQ(ends([&] { fetch_message(session, 76); }), 31);
     EXPECT_NE(console.find("Error Code 2999"), std::string::npos) << console;
 }
 

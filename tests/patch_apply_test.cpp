@@ -58,15 +58,14 @@ protected:
         std::vector<std::string> args{"quillset", "--keys-text=", "--drive=C:" + tmp.path, "--floppy=A:", "--exec=off"};
         args.insert(args.end(), extra.begin(), extra.end());
         test_support::start_host(args);
-        ui_test::load_english();
+        ui_test::load_english(session);
         ui_of(session).display.windows_open = false;
         vars_state(session).builtin_state.bak_backup_mode = false;
-        set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
+        session.console = {[this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; }};
     }
     void SetUp() override { start(); }
     void TearDown() override {
-        set_report_console_for_tests(nullptr, nullptr);
-        release_language_module();
+        release_language_module(session);
         test_support::stop_host();
     }
     std::string file(const std::string& name) const { return tmp / name; }
@@ -155,7 +154,7 @@ TEST_P(PatchRefused, LeavesTheOldVersion) {
     EXPECT_EQ(slurp(file("PROG.EXE")), old_version);
     EXPECT_EQ(names(), std::vector<std::string>{"PROG.EXE"});
     EXPECT_NE(console.find(r.shown), std::string::npos) << console;
-    EXPECT_NE(console.find(fetch_message_line(60)), std::string::npos) << console;   // the continue question
+    EXPECT_NE(console.find(fetch_message_line(session, 60)), std::string::npos) << console;   // the continue question
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,7 +255,7 @@ TEST_F(PatchApply, FullDiskLeavesTheOldVersion) {
 }
 
 TEST_F(PatchApply, NoAnswerEndsTheInstallation) {
-    set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'N'; });
+    session.console = {[this](std::string_view t) { console += t; }, []() -> uint16_t { return 'N'; }};
     spit(file("PROG.EXE"), kTwenty);
     spit(file("PROG.PAT"), header() + record(10, "", 99));
     EXPECT_THROW(apply_patch(session, "C:\\PROG.PAT", &outcome), test_support::Ended);

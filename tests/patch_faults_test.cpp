@@ -31,7 +31,7 @@ struct FaultCase {
     Call call;
     bool on_old_version;      // only calls on the old version's file count
     PatchOutcome outcome;
-    std::vector<std::string> (*reported)();   // texts each shown by some failing run
+    std::vector<std::string> (*reported)(Session& session);   // texts each shown by some failing run
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -54,14 +54,13 @@ protected:
         patch = slurp(tmp / "PROG.PAT");
         fs::create_directories(tmp / "C");
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + (tmp / "C"), "--floppy=A:", "--exec=off"});
-        ui_test::load_english();
+        ui_test::load_english(session);
         ui_of(session).display.windows_open = false;
         vars_state(session).builtin_state.bak_backup_mode = false;   // the backup name is PROG.01
-        set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
+        session.console = {[this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; }};
     }
     void TearDown() override {
-        set_report_console_for_tests(nullptr, nullptr);
-        release_language_module();
+        release_language_module(session);
         test_support::stop_host();
     }
     std::vector<std::string> names() const {
@@ -73,7 +72,7 @@ protected:
 
 TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
     const FaultCase& c = GetParam();
-    const std::vector<std::string> reported = c.reported();
+    const std::vector<std::string> reported = c.reported(session);
     int failures = 0;
     std::set<std::string> shown;
     // The first call of the kind fails, then the second, and so on until the application makes
@@ -105,7 +104,7 @@ TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
         ++failures;
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_TRUE(result == old_version) << "the old version is damaged";
-        EXPECT_NE(console.find(fetch_message_line(60)), std::string::npos) << console;   // the continue question
+        EXPECT_NE(console.find(fetch_message_line(session, 60)), std::string::npos) << console;   // the continue question
         for (const std::string& text : reported)
             if (console.find(text) != std::string::npos) shown.insert(text);
     }
@@ -115,10 +114,10 @@ TEST_P(PatchFaults, LeaveTheOldVersionWhole) {
 
 // A read is named with the file it was read under: the old version's own name while it is
 // measured, its backup name while the new version is made from it.
-std::vector<std::string> read_failures() {
-    return {fetch_message_line(92, {"C:\\PROG.EXE"}), fetch_message_line(92, {"C:\\PROG.01"})};
+std::vector<std::string> read_failures(Session& session) {
+    return {fetch_message_line(session, 92, {"C:\\PROG.EXE"}), fetch_message_line(session, 92, {"C:\\PROG.01"})};
 }
-std::vector<std::string> write_failure() { return {fetch_message_line(91) + ": C:\\PROG.EXE"}; }
+std::vector<std::string> write_failure(Session& session) { return {fetch_message_line(session, 91) + ": C:\\PROG.EXE"}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PatchFaults,

@@ -59,13 +59,12 @@ protected:
     void SetUp() override {
         fs::create_directories(tmp / "C");
         test_support::start_host({"quillset", "--keys-text=", "--drive=C:" + (tmp / "C"), "--floppy=A:", "--exec=off"});
-        ui_test::load_english();
+        ui_test::load_english(session);
         ui_of(session).display.windows_open = false;
-        set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; });
+        session.console = {[this](std::string_view t) { console += t; }, []() -> uint16_t { return 'Y'; }};
     }
     void TearDown() override {
-        set_report_console_for_tests(nullptr, nullptr);
-        release_language_module();
+        release_language_module(session);
         test_support::stop_host();
     }
 };

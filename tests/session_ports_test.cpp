@@ -22,16 +22,12 @@ class SessionPorts : public ::testing::Test {
 protected:
     std::string console;
 
-    void SetUp() override {
-        test_support::start_host({"quillset", "--keys-text="});
-        ui_test::load_english();
-        set_report_console_for_tests([this](std::string_view t) { console += t; }, []() -> uint16_t { return 'x'; });
-    }
-    void TearDown() override {
-        set_report_console_for_tests(nullptr, nullptr);
-        set_message_wrap_width(80);
-        release_language_module();
-        test_support::stop_host();
+    void SetUp() override { test_support::start_host({"quillset", "--keys-text="}); }
+    void TearDown() override { test_support::stop_host(); }
+    // The English module in `session`, and its console captured.
+    void prepare(Session& session) {
+        ui_test::load_english(session);
+        session.console = {[this](std::string_view t) { console += t; }, []() -> uint16_t { return 'x'; }};
     }
 };
 
@@ -66,6 +62,7 @@ TEST_F(SessionPorts, StartUpHandsEverySessionItsAnswers) {
 TEST_F(SessionPorts, ReportsGoWhereTheSessionsScreenSays) {
     test_support::TestSession windowed;
     Session bare;
+    prepare(bare);
     ui_of(windowed).display.windows_open = true;
     EXPECT_TRUE(report_windows_open(windowed));
     EXPECT_FALSE(report_windows_open(bare));
@@ -82,13 +79,14 @@ TEST_F(SessionPorts, ReportsGoWhereTheSessionsScreenSays) {
 // Drawing a popup frame takes two columns from the message width; dropping it gives them back.
 TEST_F(SessionPorts, FramesSetTheMessageWidth) {
     test_support::TestSession session;
+    prepare(session);
     set_popup_style(session, FRAME_NONE);
-    const std::vector<std::string> open = fetch_message(76, {long_argument()});
+    const std::vector<std::string> open = fetch_message(session, 76, {long_argument()});
     EXPECT_GT(widest(open), 72u);  // cut within 80 - 6 columns
     set_popup_style(session, FRAME_DOUBLE);
-    const std::vector<std::string> framed = fetch_message(76, {long_argument()});
+    const std::vector<std::string> framed = fetch_message(session, 76, {long_argument()});
     EXPECT_LE(widest(framed), 72u);  // within 78 - 6
     EXPECT_NE(framed, open);
     set_popup_style(session, FRAME_NONE);
-    EXPECT_EQ(fetch_message(76, {long_argument()}), open);
+    EXPECT_EQ(fetch_message(session, 76, {long_argument()}), open);
 }

@@ -47,7 +47,7 @@ TEST_F(SessionRecords, CallLevelIsTheSessionsOwn) {
     EXPECT_FALSE(in_nested_run(second));
     EXPECT_EQ(call_level(second), 0);
     EXPECT_EQ(second.state<InterpState>().control.choice_table[4], 0);
-    Session outside;   // a report's session outside any run holds no interpreter record
+    Session outside;   // a bare session holds no interpreter record
     EXPECT_FALSE(in_nested_run(outside));
     EXPECT_EQ(call_level(outside), 0);
 }

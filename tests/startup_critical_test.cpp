@@ -160,9 +160,8 @@ TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
     exit_cleanup(&session);   // guarded: nothing more
     host::console_flush();
     std::string out = ::testing::internal::GetCapturedStdout();
-    if (!language_module_loaded()) {  // (an earlier test in this process may have loaded one)
-        EXPECT_EQ(out, "\nError Code 2126\n\n\nBye now\n\n");
-    }
+    ASSERT_FALSE(language_module_loaded(session));
+    EXPECT_EQ(out, "\nError Code 2126\n\n\nBye now\n\n");
 
     // With the module loaded: message 39, line by line (a run without an exit message).
     reset_startup_for_tests();
@@ -170,7 +169,7 @@ TEST_F(StartupCritical, CleanupPrintsTheOutOfMemoryText) {
     std::filesystem::copy_file(startup_e2e::bin("ENGLISH.LRM"), tmp / "ENGLISH.LRM");
     host::Handle module;
     ASSERT_EQ(host::open_file("C:\\ENGLISH.LRM", host::OPEN_READ, module), host::E_OK);
-    load_language_module(session, module, 0, true);
+    load_language_module(later, module, 0, true);
     host::close_file(module);
     g_memory.out_of_memory[1] = 1;
     ::testing::internal::CaptureStdout();

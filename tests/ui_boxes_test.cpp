@@ -38,7 +38,7 @@ protected:
 
     void start(const std::string& keys, const std::vector<std::string>& options = {}) {
         ScreenTest::start(session, keys, options);
-        ASSERT_TRUE(language_module_loaded());
+        ASSERT_TRUE(language_module_loaded(session));
     }
 
     static int row_of(const std::vector<std::string>& screen, const std::string& text) {
@@ -120,8 +120,8 @@ TEST_F(UiBoxes, YesNoPromptNamesCtrlXOnlyWhenItCanQuit) {
     } cases[] = {{true, "NONE", true}, {false, "NONE", false}, {true, "attn", false}, {true, "ATTN", false}};
     for (const Case& c : cases) {
         start(yes());
-        std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
-        std::string without = shown(fetch_message_line(74));
+        std::string with_exit = shown(fetch_message_line(session, 107, {"<Ctrl X>"}));
+        std::string without = shown(fetch_message_line(session, 74));
         ASSERT_FALSE(without.empty());
         ui_of(session).prompts.allow_exit = c.allow_exit;
         yes_no_box(session, -1, -1, c.name, {"Question"});
@@ -137,7 +137,7 @@ TEST_F(UiBoxes, YesNoWithCtrlXPromptNamesTheKey) {
     yes_no_box(session, -1, -1, "NONE", {"Question"});
     auto shots = snapshots();
     ASSERT_FALSE(shots.empty());
-    std::string with_exit = shown(fetch_message_line(107, {"<Ctrl X>"}));
+    std::string with_exit = shown(fetch_message_line(session, 107, {"<Ctrl X>"}));
     EXPECT_TRUE(contains(shots.back(), with_exit)) << with_exit;
     int q = row_of(shots.back(), "Question");
     int p = row_of(shots.back(), with_exit);
@@ -149,7 +149,7 @@ TEST_F(UiBoxes, CtrlXAsksTheExitConfirmationAndTheBoxGoesOn) {
     EXPECT_EQ(yes_no_box(session, 2, -1, "NONE", {"Question"}), 1);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 3u);
-    std::string confirm = shown(fetch_message_line(26));
+    std::string confirm = shown(fetch_message_line(session, 26));
     EXPECT_FALSE(contains(shots[0], confirm));
     EXPECT_TRUE(contains(shots[1], confirm));
     EXPECT_TRUE(contains(shots[1], "Question"));  // drawn over the asking box
@@ -184,7 +184,7 @@ TEST_F(UiBoxes, ExitConfirmationPromptOffQuitsAtOnce) {
     start("{Ctrl-X}          ");
     ui_of(session).prompts.exit_confirmation_prompt = false;
     EXPECT_THROW(press_a_key_box(session, -1, -1, "NONE", {"Q"}), Ended);
-    std::string confirm = shown(fetch_message_line(26));
+    std::string confirm = shown(fetch_message_line(session, 26));
     for (auto& shot : snapshots()) EXPECT_FALSE(contains(shot, confirm));
 }
 
@@ -212,7 +212,7 @@ TEST_F(UiBoxes, PressAKeyBoxShowsTwentyTwoLinesAndThePrompt) {
     const auto& s = shots[0];
     EXPECT_TRUE(contains(s, "Line 122"));
     EXPECT_FALSE(contains(s, "Line 123"));
-    std::string prompt = shown(fetch_message_line(73));
+    std::string prompt = shown(fetch_message_line(session, 73));
     int last = row_of(s, "Line 122"), p = row_of(s, prompt);
     EXPECT_EQ(p, last + 2);
 }
@@ -258,7 +258,7 @@ TEST_F(UiBoxes, AttentionBoxesLeaveThePopupAttributeAlone) {
         EXPECT_EQ(g_popup_while_waiting, popup) << yes_no;
         EXPECT_EQ(ui_of(session).attrs.popup, popup) << yes_no;
         if (yes_no) {
-            EXPECT_TRUE(contains(snapshots()[0], shown(fetch_message_line(107, {"<Ctrl X>"}))));
+            EXPECT_TRUE(contains(snapshots()[0], shown(fetch_message_line(session, 107, {"<Ctrl X>"}))));
         }
     }
 }
@@ -280,7 +280,7 @@ TEST_F(UiBoxes, NoticeBoxLeavesTheTitlePending) {
     EXPECT_FALSE(contains(s, "A title"));
     int r = row_of(s, "Notice");
     ASSERT_GE(r, 0);
-    EXPECT_EQ(row_of(s, shown(fetch_message_line(73))), r + 1);  // no empty line between
+    EXPECT_EQ(row_of(s, shown(fetch_message_line(session, 73))), r + 1);  // no empty line between
 }
 
 TEST_F(UiBoxes, TimedBoxWaitsOnTheClockAndLeavesKeys) {
@@ -367,7 +367,7 @@ TEST_F(UiBoxes, ScrollingViewerHeights) {
     ASSERT_EQ(shots.size(), 3u);
     EXPECT_TRUE(contains(shots[0], "row 1021"));
     EXPECT_FALSE(contains(shots[0], "row 1022"));
-    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(26))));
+    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(session, 26))));
 }
 
 TEST_F(UiBoxes, PercentOfAndBars) {
@@ -427,14 +427,14 @@ TEST_F(UiBoxes, PopUpLayout) {
     auto s = snapshots()[0];
     int r = row_of(s, "Attention please");
     ASSERT_GE(r, 0);
-    EXPECT_EQ(row_of(s, shown(fetch_message_line(73))), r + 2);
+    EXPECT_EQ(row_of(s, shown(fetch_message_line(session, 73))), r + 2);
 }
 
 TEST_F(UiBoxes, PopUpWithoutTextShowsAnEmptyLine) {
     start("a");
     cmd_pop_up(session, "");
     auto s = snapshots()[0];
-    int p = row_of(s, shown(fetch_message_line(73)));
+    int p = row_of(s, shown(fetch_message_line(session, 73)));
     ASSERT_GE(p, 3);
     // frame, empty text line, empty line, prompt
     EXPECT_EQ(s[static_cast<size_t>(p - 1)].find_first_not_of(" \u2502"), std::string::npos);
@@ -447,10 +447,10 @@ TEST_F(UiBoxes, PressAnyKeyWritesThePromptAndAsksOnCtrlX) {
     EXPECT_EQ(cmd_press_any_key(session, ""), 0);
     auto shots = snapshots();
     ASSERT_EQ(shots.size(), 2u);
-    std::string prompt = fetch_message_line(73);
+    std::string prompt = fetch_message_line(session, 73);
     prompt.erase(0, 3);
     EXPECT_EQ(shots[0][2].substr(4, prompt.size()), prompt);
-    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(26))));
+    EXPECT_TRUE(contains(shots[1], shown(fetch_message_line(session, 26))));
     expect_keys_used_up();
 }
 

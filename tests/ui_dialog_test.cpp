@@ -192,7 +192,7 @@ TEST_F(UiDialog, DriveLetterInput) {
     start("{Backspace}q{Enter} {Backspace}C{Enter}");  // Q is absent: message 17, then C
     EXPECT_EQ(input_drive_letter(session, -1, -1, "NONE", {"Drive?"}, 'A'), 'C');
     bool told = false;
-    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(17, {"Q"}).substr(0, 12));
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(session, 17, {"Q"}).substr(0, 12));
     EXPECT_TRUE(told);
     start("{Esc}");
     ui_of(session).prompts.allow_escape = true;
@@ -252,7 +252,7 @@ TEST_F(UiDialog, NumberInputRefusesNonDigits) {
     run_block(b);
     // "712a" (pre-filled 7, then 12a) is refused with message 48; the second try leaves "712".
     bool told = false;
-    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(48).substr(0, 20));
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(session, 48).substr(0, 20));
     EXPECT_TRUE(told);
     EXPECT_EQ(value_of("[Number1]"), "712");
 }
@@ -264,7 +264,7 @@ TEST_F(UiDialog, InstallationDirectoryInput) {
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\APP\\DATA");
     EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     bool told = false;
-    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(106).substr(0, 20));
+    for (auto& s : snapshots()) told = told || contains(s, fetch_message_line(session, 106).substr(0, 20));
     EXPECT_TRUE(told);
 }
 
@@ -281,10 +281,10 @@ TEST_F(UiDialog, TextAndLogicalInputs) {
     run_block(c);
     EXPECT_EQ(value_of("[String1]"), "NEW");
 
-    start(std::string(1, no_char()));
+    start(std::string(1, no_char(session)));
     Block d = block({"Dialog [YesOrNo1]", "Really?", "EndDialog"}, TK_Dialog, TK_EndDialog);
     run_block(d);
-    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, no_char()));
+    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, no_char(session)));
 }
 
 // PasswordMode masks the input of its own Dialog, whatever the variable kind, and only that one.
@@ -353,12 +353,12 @@ TEST_F(UiDialog, FormSynchronizesDirectories) {
 
 TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
     start(" {Tab}{Tab}{Enter}");
-    set_variable_from_text(session, "[YesOrNo1]", std::string(1, no_char()));
+    set_variable_from_text(session, "[YesOrNo1]", std::string(1, no_char(session)));
     Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
                      "PushButton \" OK \" @xy(2,3) Shadow", "PushButton \" Cancel \" @xy(RIGHT,3)", "EndDialog"},
                     TK_Dialog, TK_EndDialog);
     run_block(b);
-    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, yes_char()));
+    EXPECT_EQ(value_of("[YesOrNo1]"), std::string(1, yes_char(session)));
     EXPECT_EQ(vars_state(session).builtin_state.active_button, " Cancel ");
     auto s = snapshots();
     EXPECT_TRUE(contains(s[1], "(\u2022)"));   // the mark 0x07
@@ -369,7 +369,7 @@ TEST_F(UiDialog, FormButtonsAndCheckBoxes) {
 TEST_F(UiDialog, FormDoubleByteMarks) {
     start("{Tab}{Enter}");
     session.startup.dbcs_mode = 1;
-    set_variable_from_text(session, "[YesOrNo1]", std::string(1, yes_char()));
+    set_variable_from_text(session, "[YesOrNo1]", std::string(1, yes_char(session)));
     Block b = block({"Dialog Multiple", "Options for the installation", "", "", "", "CheckBox [YesOrNo1] @xy(2,2)",
                      "PushButton \" OK \" @xy(2,3) Shadow", "EndDialog"},
                     TK_Dialog, TK_EndDialog);

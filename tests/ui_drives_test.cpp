@@ -71,9 +71,9 @@ TEST_F(UiDrives, OptionWordsAndThousands) {
     EXPECT_EQ(drive_option_bit("AllowSingleSelection"), DO_ALLOW_SINGLE);
     EXPECT_EQ(drive_option_bit("NOGRAY"), DO_NO_GRAY);
     EXPECT_EQ(drive_option_bit("RequireFixedX"), 0);
-    EXPECT_EQ(with_thousands(5000000), "5,000,000");
-    EXPECT_EQ(with_thousands(999), "999");
-    EXPECT_EQ(with_thousands(1000), "1,000");
+    EXPECT_EQ(with_thousands(session, 5000000), "5,000,000");
+    EXPECT_EQ(with_thousands(session, 999), "999");
+    EXPECT_EQ(with_thousands(session, 1000), "1,000");
 }
 
 TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
@@ -83,7 +83,7 @@ TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
     fixed.type = DT_FIXED;
     fixed.free = 4000000;
     std::string item = drive_menu_item(session, 'C', fixed, 5000000);
-    EXPECT_EQ(item, "C:  " + fetch_message_line(103) + "  " + fetch_message_line(105, {"4,000,000"}) + "\xFF");
+    EXPECT_EQ(item, "C:  " + fetch_message_line(session, 103) + "  " + fetch_message_line(session, 105, {"4,000,000"}) + "\xFF");
     ui_of(session).drive_options = DO_NO_GRAY;
     EXPECT_EQ(drive_menu_item(session, 'C', fixed, 5000000).back(), ')');
     ui_of(session).drive_options = DO_SHOW_ADEQUATE;
@@ -94,7 +94,7 @@ TEST_F(UiDrives, MenuItemsDimmedOrLeftOut) {
     DriveFacts floppy;
     floppy.present = true;
     floppy.type = DT_REMOVABLE;
-    EXPECT_EQ(drive_menu_item(session, 'A', floppy, 5000000), "A:  " + fetch_message_line(104));
+    EXPECT_EQ(drive_menu_item(session, 'A', floppy, 5000000), "A:  " + fetch_message_line(session, 104));
     ui_of(session).drive_options = DO_REQUIRE_FIXED;
     EXPECT_EQ(drive_menu_item(session, 'A', floppy, 0), "");
     ui_of(session).drive_options = 0;
@@ -128,7 +128,7 @@ TEST_F(UiDrives, AllowSingleSelectionShowsTheMenu) {
     EXPECT_EQ(ui_of(session).drive_options, 0);
     std::string s = screens();
     EXPECT_NE(s.find("SELECT A DRIVE FOR INSTALLATION"), std::string::npos);
-    EXPECT_NE(s.find("C:  " + fetch_message_line(103)), std::string::npos);
+    EXPECT_NE(s.find("C:  " + fetch_message_line(session, 103)), std::string::npos);
     EXPECT_EQ(s.find("A:  "), std::string::npos);
 }
 
@@ -137,7 +137,7 @@ TEST_F(UiDrives, MenuWithTwoDrivesAndTypeAhead) {
     determine_installation_drive(session, 0, -1, 3);
     EXPECT_EQ(vars_state(session).predefined.installation_drive, 'C');
     std::string s = screens();
-    EXPECT_NE(s.find("A:  " + fetch_message_line(104)), std::string::npos);
+    EXPECT_NE(s.find("A:  " + fetch_message_line(session, 104)), std::string::npos);
 }
 
 TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
@@ -151,7 +151,7 @@ TEST_F(UiDrives, DirectoryQuestionRefusalsAndAcceptance) {
     EXPECT_TRUE(fs::is_directory(root + "/c/APP/DATA.1"));
     std::string s = screens();
     EXPECT_NE(s.find("PLEASE CHOOSE YOUR INSTALLATION DIRECTORY"), std::string::npos);
-    EXPECT_NE(s.find(fetch_message_line(106)), std::string::npos);
+    EXPECT_NE(s.find(fetch_message_line(session, 106)), std::string::npos);
 }
 
 TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
@@ -160,14 +160,14 @@ TEST_F(UiDrives, DirectoryOnARemovableDriveUnderRequireFixed) {
     determine_installation_directory(session, "", 0, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\OK");
     EXPECT_FALSE(fs::exists(root + "/c/OK"));  // NoCreate
-    EXPECT_NE(screens().find(fetch_message_line(13)), std::string::npos);
+    EXPECT_NE(screens().find(fetch_message_line(session, 13)), std::string::npos);
 }
 
 TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
-    start("N:\\NET{Enter}" + std::string(1, yes_char()), {"--network=N:" + root + "/n", "--free=N:9000000"});
+    start("N:\\NET{Enter}" + std::string(1, yes_char(session)), {"--network=N:" + root + "/n", "--free=N:9000000"});
     determine_installation_directory(session, "", 1000, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "N:\\NET");
-    EXPECT_NE(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
+    EXPECT_NE(screens().find(fetch_message_line(session, 12, {"N"})), std::string::npos);
     EXPECT_FALSE(fs::exists(root + "/n/NET/AMMAGATL.EDZ"));
     EXPECT_TRUE(fs::is_directory(root + "/n/NET"));
 
@@ -175,14 +175,14 @@ TEST_F(UiDrives, NetworkDirectoryAsksAndChecksRights) {
     ui_of(session).drive_options = DO_ALLOW_NETWORK | DO_NO_RIGHTS_CHECK;
     determine_installation_directory(session, "", 1000, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "N:\\NET2");
-    EXPECT_EQ(screens().find(fetch_message_line(12, {"N"})), std::string::npos);
+    EXPECT_EQ(screens().find(fetch_message_line(session, 12, {"N"})), std::string::npos);
 }
 
 TEST_F(UiDrives, InsufficientSpaceAsksToContinue) {
-    start("C:\\BIG{Enter}" + std::string(1, yes_char()));
+    start("C:\\BIG{Enter}" + std::string(1, yes_char(session)));
     determine_installation_directory(session, "", 5000000, -1, 8);
     EXPECT_EQ(vars_state(session).predefined.installation_directory, "C:\\BIG");
-    EXPECT_NE(screens().find(fetch_message_line(18, {"C"})), std::string::npos);
+    EXPECT_NE(screens().find(fetch_message_line(session, 18, {"C"})), std::string::npos);
 }
 
 TEST_F(UiDrives, EscapeLeavesTheDirectory) {

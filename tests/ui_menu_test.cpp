@@ -139,7 +139,7 @@ TEST_F(UiMenu, EscapeAndCtrlX) {
     EXPECT_EQ(vars_state(session).builtin_state.choice_text, "");
     start("{Ctrl-X}" + no() + "{Down}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", numbered(3), 1), 2);
-    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(26).substr(3)));
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(session, 26).substr(3)));
 }
 
 TEST_F(UiMenu, HighlightOptionLimits) {
@@ -181,7 +181,7 @@ TEST_F(UiMenu, MultipleSelection) {
     std::memset(selection, 0, sizeof selection);
     EXPECT_EQ(run_menu(session, numbered(4), o, selection), 0);
     EXPECT_EQ(vars_state(session).builtin_state.choice_text, "");
-    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(36)));
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(session, 36)));
     // No returns to the menu; the marks then end it.
     start("{Enter}" + no() + " {Enter}");
     std::memset(selection, 0, sizeof selection);
@@ -192,7 +192,7 @@ TEST_F(UiMenu, MultipleSelection) {
     start("{Enter}" + yes() + "{Enter}" + no());
     std::memset(selection, 0, sizeof selection);
     EXPECT_EQ(run_menu(session, numbered(4), o, selection), 0);
-    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(35).substr(0, 30)));
+    EXPECT_TRUE(contains(snapshots()[1], fetch_message_line(session, 35).substr(0, 30)));
 
     // AllowIfNone: no question.
     MenuOptions a = script_options();
@@ -235,7 +235,7 @@ TEST_F(UiMenu, DescriptionBoxes) {
     start("{Down}{Down}{Enter}");
     EXPECT_EQ(show_menu(session, -1, -1, "NONE", list, 1), 3);
     auto s = snapshots();
-    std::string title = fetch_message_line(121);
+    std::string title = fetch_message_line(session, 121);
     EXPECT_TRUE(contains(s[0], "About the first"));
     EXPECT_TRUE(contains(s[0], title));
     EXPECT_FALSE(contains(s[1], title));  // Second has none

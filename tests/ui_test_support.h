@@ -34,15 +34,15 @@ namespace ui_test {
 
 using test_support::Ended;
 
-// The English module the build makes, so that the boxes show their real texts.
-inline void load_english() {
-    if (language_module_loaded()) return;
+// The English module the build makes, loaded into `session`, so that the boxes show their real
+// texts.
+inline void load_english(Session& session) {
+    if (language_module_loaded(session)) return;
     static std::ifstream in;
     in.open(std::string(QS_BIN_DIR) + "/ENGLISH.LRM", std::ios::binary);
     ASSERT_TRUE(in.good());
-    Session loader;  // the module outlives it; a refused block would end with its exit code
     load_language_module_from(
-        loader, [](void* buffer, size_t count, size_t& got, void*) {
+        session, [](void* buffer, size_t count, size_t& got, void*) {
             in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
             got = static_cast<size_t>(in.gcount());
             return true;
@@ -105,7 +105,7 @@ protected:
 
     void TearDown() override {
         host::set_exit_interceptor(nullptr);
-        release_language_module();
+        release_language_module(session);
         std::filesystem::remove(log_path);
     }
 
@@ -114,7 +114,7 @@ protected:
         std::vector<std::string> args{"quillset", "--keys-text=" + keys, "--screen-log=" + log_path};
         args.insert(args.end(), options.begin(), options.end());
         test_support::start_host(std::move(args));
-        load_english();
+        load_english(session);
         create_ui_state(session);  // a fresh screen
         session.startup = StartupState{};
         ui_of(session).prompts = PromptSettings{};
@@ -130,8 +130,8 @@ protected:
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
-    static std::string yes() { return std::string(1, yes_char()); }
-    static std::string no() { return std::string(1, no_char()); }
+    std::string yes() const { return std::string(1, yes_char(session)); }
+    std::string no() const { return std::string(1, no_char(session)); }
 };
 
 }  // namespace ui_test

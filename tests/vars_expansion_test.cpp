@@ -239,8 +239,8 @@ TEST_F(Expansion, BuiltInValues) {
         {"DOSERRORCODE OSERRORCODE", "0 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(expanded(c.in), c.out) << c.in;
-    EXPECT_EQ(expanded("YESWORD and YESWORD"), fetch_message_line(1) + " and " + fetch_message_line(1));
-    EXPECT_EQ(expanded("NOWORD"), fetch_message_line(3));
+    EXPECT_EQ(expanded("YESWORD and YESWORD"), fetch_message_line(session, 1) + " and " + fetch_message_line(session, 1));
+    EXPECT_EQ(expanded("NOWORD"), fetch_message_line(session, 3));
     EXPECT_EQ(last_error(), 0);
     struct { const char* in; int error; } failing[] = {
         {"ENVIRONMENTSTRINGFOR", 51}, {"FILENAMEOF", 51}, {"CRCOFFILE", 116},

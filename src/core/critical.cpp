@@ -75,20 +75,21 @@ std::string fit(std::string text, size_t length) {
 
 }  // namespace
 
-void layout_critical_box(CriticalState& c) {
-    bool loaded = language_module_loaded();
+void layout_critical_box(Session& session) {
+    CriticalState& c = session.critical;
+    bool loaded = language_module_loaded(session);
     // Row 1 of a drive-not-ready error: message 25 with the drive letter's column kept.
     std::string drive_line = kFixedLine;
     c.drive_column = -1;
     if (loaded) {
-        drive_line = fetch_message_line(25, {std::string_view("\x01", 1)});
+        drive_line = fetch_message_line(session, 25, {std::string_view("\x01", 1)});
         size_t at = drive_line.find('\x01');
         if (at != std::string::npos) {
             c.drive_column = static_cast<int>(at);
             drive_line[at] = ' ';
         }
     }
-    std::string quit = loaded ? fetch_message_line(112) : std::string(kQuitLine);
+    std::string quit = loaded ? fetch_message_line(session, 112) : std::string(kQuitLine);
     // Each text at most 79 characters, and the framed box must still fit the 80 columns.
     size_t limit = c.box_framed ? 78 : 79;
     size_t length = std::min(std::max(drive_line.size(), quit.size()), limit);
@@ -110,7 +111,7 @@ int critical_error_handler(void* context, int error_code, int drive, bool /*is_w
     if (!c.box_allowed) return 0;
 
     // 4. The box, with the cells under it saved.
-    if (c.box_width == 0) layout_critical_box(c);
+    if (c.box_width == 0) layout_critical_box(session);
     SavedCells saved;
     save_cells(saved);
 

@@ -23,26 +23,6 @@ constexpr int kMaxWrapWidth = 80;
 constexpr int kReadTries = 15;
 constexpr int kSlack = 20;                 // every module buffer is allocated 20 bytes larger
 
-struct LoadedModule {
-    bool loaded = false;
-    lrm::Header header;
-    uint8_t* index = nullptr;              // header.index_size (+20) bytes
-    char* text = nullptr;                  // header.text_size (+20) bytes
-    size_t text_length = 0;                // bytes the decompression delivered
-    int count = 0;                         // index size / 4
-    char yes = 'Y', no = 'N';
-    uint32_t running_crc = 0xFFFFFFFFu;
-};
-// The language in use: the loaded module and whether a report of a missing argument is being
-// made. It stays global: the exit clean-up prints the out-of-memory message from it also without
-// a session, and the report of a missing argument, made in a session of its own, fetches from it
-// (README, "What stays global").
-struct Language {
-    LoadedModule module;
-    bool reporting_missing_argument = false;
-};
-Language g_language;
-
 // Upper-case values of 0x80..0xA5 in code page 437 order.
 constexpr uint8_t kOwnCaseTable[38] = {
     0x80, 0x9A, 0x45, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49,
@@ -52,8 +32,8 @@ constexpr uint8_t kOwnCaseTable[38] = {
 
 // ---- loading -----------------------------------------------------------------------------
 
-[[noreturn]] void module_failure(int code) {
-    report_console_write("\nError Code " + std::to_string(code) + "\n");
+[[noreturn]] void module_failure(Session& session, int code) {
+    report_console_write(session, "\nError Code " + std::to_string(code) + "\n");
     end_program(255);
 }
 
@@ -115,30 +95,30 @@ bool host_read(void* buffer, size_t count, size_t& got, void* param) {
     return host::read_file(src.file, buffer, count, got) == host::E_OK;
 }
 
-uint16_t index_word(size_t at) {
-    return static_cast<uint16_t>(g_language.module.index[at] | (g_language.module.index[at + 1] << 8));
+uint16_t index_word(const LoadedModule& module, size_t at) {
+    return static_cast<uint16_t>(module.index[at] | (module.index[at + 1] << 8));
 }
 
 // Walks the lines of message `number` (already within the index) and calls `fn` for each.
 template <class Fn>
-void for_each_line(int number, size_t max_lines, Fn fn) {
-    size_t at = index_word(static_cast<size_t>(number) * 4);
-    size_t lines = index_word(static_cast<size_t>(number) * 4 + 2);
+void for_each_line(const LoadedModule& module, int number, size_t max_lines, Fn fn) {
+    size_t at = index_word(module, static_cast<size_t>(number) * 4);
+    size_t lines = index_word(module, static_cast<size_t>(number) * 4 + 2);
     if (lines > max_lines) lines = max_lines;
-    for (size_t i = 0; i < lines && at < g_language.module.text_length; ++i) {
-        size_t length = static_cast<uint8_t>(g_language.module.text[at]);
+    for (size_t i = 0; i < lines && at < module.text_length; ++i) {
+        size_t length = static_cast<uint8_t>(module.text[at]);
         ++at;
-        if (length > g_language.module.text_length - at) length = g_language.module.text_length - at;
-        fn(std::string_view(g_language.module.text + at, length));
+        if (length > module.text_length - at) length = module.text_length - at;
+        fn(std::string_view(module.text + at, length));
         at += length;
     }
 }
 
-char first_char_of(int number, char fallback) {
-    if (number >= g_language.module.count) return fallback;
+char first_char_of(const LoadedModule& module, int number, char fallback) {
+    if (number >= module.count) return fallback;
     char c = fallback;
     bool first = true;
-    for_each_line(number, 1, [&](std::string_view line) {
+    for_each_line(module, number, 1, [&](std::string_view line) {
         if (first && !line.empty()) c = line[0];
         first = false;
     });
@@ -147,7 +127,7 @@ char first_char_of(int number, char fallback) {
 
 // ---- fetching ------------------------------------------------------------------------------
 
-std::string substitute(std::string_view line, MessageArgs args) {
+std::string substitute(Session& session, std::string_view line, MessageArgs args) {
     std::string out;
     out.reserve(line.size());
     const size_t limit = kLineBuffer - 1;
@@ -159,13 +139,14 @@ std::string substitute(std::string_view line, MessageArgs args) {
             if (n < args.size()) {
                 std::string_view value = args.begin()[n];
                 out.append(value.substr(0, limit - out.size()));
-            } else if (!g_language.reporting_missing_argument) {
+            } else if (!session.language.reporting_missing_argument) {
                 // The report fetches messages itself; a broken module must not loop here.
                 struct Reporting {
-                    Reporting() { g_language.reporting_missing_argument = true; }
-                    ~Reporting() { g_language.reporting_missing_argument = false; }
-                } reporting;
-                report_error_outside_run(999, 0, true);
+                    bool& flag;
+                    explicit Reporting(bool& f) : flag(f) { flag = true; }
+                    ~Reporting() { flag = false; }
+                } reporting(session.language.reporting_missing_argument);
+                report_error(session, 999, 0, true);
             }
             continue;
         }
@@ -173,10 +154,6 @@ std::string substitute(std::string_view line, MessageArgs args) {
     }
     return out;
 }
-
-int g_wrap_width = kMaxWrapWidth;
-
-int wrap_width() { return g_wrap_width; }
 
 void wrap_into(const std::string& line, size_t width, std::vector<std::string>& out) {
     size_t start = 0;
@@ -193,15 +170,15 @@ void wrap_into(const std::string& line, size_t width, std::vector<std::string>& 
     if (out.size() < kMaxFetchedLines) out.push_back(line.substr(start));
 }
 
-int effective_number(int number) {
-    if (number < 0 || number >= g_language.module.count) number = kUnrecognizedError;
+int effective_number(const LoadedModule& module, int number) {
+    if (number < 0 || number >= module.count) number = kUnrecognizedError;
     return number;
 }
 
 }  // namespace
 
-void set_message_wrap_width(int width) {
-    g_wrap_width = width >= kMinWrapWidth && width <= kMaxWrapWidth ? width : kMaxWrapWidth;
+void set_message_wrap_width(Session& session, int width) {
+    session.language.wrap_width = width >= kMinWrapWidth && width <= kMaxWrapWidth ? width : kMaxWrapWidth;
 }
 
 namespace {
@@ -244,16 +221,17 @@ void fetch_dos_case_table(int codepage, uint8_t* table) {
 
 // ---- loading -------------------------------------------------------------------------------
 
-void release_language_module() {
-    release(g_language.module.index);
-    release(g_language.module.text);
-    g_language.module = LoadedModule{};
+void release_language_module(Session& session) {
+    release(session.language.module.index);
+    release(session.language.module.text);
+    session.language.module = LoadedModule{};
 }
 
 namespace {
 // Owns the blocks of a load in progress: a failed load (which ends the program, or throws from
 // a test's exit interceptor) gives them back and leaves the previous module as it was.
 struct LoadGuard {
+    LoadedModule& current;
     LoadedModule previous;
     char* scratch = nullptr;
     char* work = nullptr;
@@ -268,57 +246,59 @@ struct LoadGuard {
             release(previous.index);
             release(previous.text);
         } else {
-            release(g_language.module.index);
-            release(g_language.module.text);
-            g_language.module = previous;
+            release(current.index);
+            release(current.text);
+            current = previous;
         }
     }
+    explicit LoadGuard(LoadedModule& module) : current(module) {}
     ~LoadGuard() { finish(false); }
 };
 
-[[noreturn]] void fail_load(LoadGuard& guard, int code) {
+[[noreturn]] void fail_load(Session& session, LoadGuard& guard, int code) {
     guard.finish(false);
-    module_failure(code);
+    module_failure(session, code);
 }
 }  // namespace
 
 void load_language_module_from(Session& session, ModuleRead read, void* param, bool keep) {
-    if (!keep) release_language_module();
+    if (!keep) release_language_module(session);
 
     uint8_t raw[lrm::kHeaderSize] = {};
     lrm::Header header;
-    if (!read_exact(read, param, raw, sizeof raw) || !lrm::parse_header(raw, header)) module_failure(2231);
+    if (!read_exact(read, param, raw, sizeof raw) || !lrm::parse_header(raw, header)) module_failure(session, 2231);
 
     // The module in use stays until the new one is complete.
-    LoadGuard guard;
-    guard.previous = g_language.module;
-    g_language.module = LoadedModule{};
-    g_language.module.header = header;
-    g_language.module.index = static_cast<uint8_t*>(allocate_zeroed(session, header.index_size + kSlack));
-    g_language.module.text = static_cast<char*>(allocate_zeroed(session, header.text_size + kSlack));
+    LoadedModule& module = session.language.module;
+    LoadGuard guard(module);
+    guard.previous = module;
+    module = LoadedModule{};
+    module.header = header;
+    module.index = static_cast<uint8_t*>(allocate_zeroed(session, header.index_size + kSlack));
+    module.text = static_cast<char*>(allocate_zeroed(session, header.text_size + kSlack));
     guard.scratch = static_cast<char*>(allocate_zeroed(session, header.scratch_size + kSlack));
     guard.work = static_cast<char*>(allocate_zeroed(session, kExplodeWorkSize));
 
-    if (!read_exact(read, param, g_language.module.index, header.index_size)) fail_load(guard, 2232);
-    g_language.module.count = header.index_size / 4;
-    g_language.module.running_crc = 0xFFFFFFFFu;
+    if (!read_exact(read, param, module.index, header.index_size)) fail_load(session, guard, 2232);
+    module.count = header.index_size / 4;
+    module.running_crc = 0xFFFFFFFFu;
 
-    ModuleUnpack unpack(read, param, g_language.module);
+    ModuleUnpack unpack(read, param, module);
     if (explode(unpack, unpack, guard.work) != ExplodeResult::Ok || unpack.overflow)
-        fail_load(guard, 2232);
+        fail_load(session, guard, 2232);
 
-    uint32_t crc = ~g_language.module.running_crc;
-    if (header.crc != 0 && header.crc != crc) fail_load(guard, 2233);
+    uint32_t crc = ~module.running_crc;
+    if (header.crc != 0 && header.crc != crc) fail_load(session, guard, 2233);
 
-    g_language.module.yes = first_char_of(2, 'Y');
-    g_language.module.no = first_char_of(4, 'N');
-    g_language.module.loaded = true;
+    module.yes = first_char_of(module, 2, 'Y');
+    module.no = first_char_of(module, 4, 'N');
+    module.loaded = true;
     guard.finish(true);
 }
 
 void load_language_module(Session& session, host::Handle file, uint32_t position, bool keep) {
     uint32_t at = 0;
-    if (host::seek_file(file, position, host::SEEK_FROM_START, at) != host::E_OK) module_failure(2231);
+    if (host::seek_file(file, position, host::SEEK_FROM_START, at) != host::E_OK) module_failure(session, 2231);
     HostSource src{file};
     load_language_module_from(session, host_read, &src, keep);
 }
@@ -329,30 +309,32 @@ void load_language_module(Session& session, host::Handle file, bool keep) {
     load_language_module(session, file, at, keep);
 }
 
-bool language_module_loaded() { return g_language.module.loaded; }
-int message_count() { return g_language.module.count; }
-char yes_char() { return g_language.module.yes; }
-char no_char() { return g_language.module.no; }
+bool language_module_loaded(const Session& session) { return session.language.module.loaded; }
+int message_count(const Session& session) { return session.language.module.count; }
+char yes_char(const Session& session) { return session.language.module.yes; }
+char no_char(const Session& session) { return session.language.module.no; }
 
 // ---- fetching ------------------------------------------------------------------------------
 
-std::vector<std::string> fetch_message(int number, MessageArgs args) {
+std::vector<std::string> fetch_message(Session& session, int number, MessageArgs args) {
     std::vector<std::string> out;
-    number = effective_number(number);
-    if (number >= g_language.module.count) return out;
-    size_t width = static_cast<size_t>(wrap_width());
-    for_each_line(number, lrm::kLinesPerMessageMax, [&](std::string_view line) {
+    const LoadedModule& module = session.language.module;
+    number = effective_number(module, number);
+    if (number >= module.count) return out;
+    size_t width = static_cast<size_t>(session.language.wrap_width);
+    for_each_line(module, number, lrm::kLinesPerMessageMax, [&](std::string_view line) {
         if (out.size() >= kMaxFetchedLines) return;
-        wrap_into(substitute(line, args), width, out);
+        wrap_into(substitute(session, line, args), width, out);
     });
     return out;
 }
 
-std::string fetch_message_line(int number, MessageArgs args) {
+std::string fetch_message_line(Session& session, int number, MessageArgs args) {
     std::string out;
-    number = effective_number(number);
-    if (number >= g_language.module.count) return out;
-    for_each_line(number, 1, [&](std::string_view line) { out = substitute(line, args); });
+    const LoadedModule& module = session.language.module;
+    number = effective_number(module, number);
+    if (number >= module.count) return out;
+    for_each_line(module, number, 1, [&](std::string_view line) { out = substitute(session, line, args); });
     return out;
 }
 

@@ -17,9 +17,6 @@ constexpr size_t kRecordPrefix = 5;
 constexpr uint16_t kNestedNoAnswer = 9999;
 constexpr uint8_t kCtrlX = 0x18;
 
-std::function<void(std::string_view)> g_console_write;
-std::function<uint16_t()> g_console_read_key;
-
 void show_error_window(Session& session, const ReportLines& lines) {
     if (ReportScreen* screen = session.port<ReportScreen>()) screen->error_window(session, lines);
 }
@@ -42,16 +39,18 @@ bool in_nested_run(Session& session) {
     return run && run->in_nested_run(session);
 }
 
-void console_out(std::string_view text) { report_console_write(text); }
+void console_out(Session& session, std::string_view text) { report_console_write(session, text); }
 
-uint16_t console_key() { return g_console_read_key ? g_console_read_key() : host::read_key(); }
+uint16_t console_key(Session& session) {
+    return session.console.read_key ? session.console.read_key() : host::read_key();
+}
 
 void append_lines(std::vector<std::string>& to, std::vector<std::string> from) {
     for (auto& line : from) to.push_back(std::move(line));
 }
 
 // Every line as "\n%s" (a line that begins with a dot loses its centring mark), then "\n".
-void print_lines(const std::vector<std::string>& lines) {
+void print_lines(Session& session, const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) {
         out += '\n';
@@ -61,7 +60,7 @@ void print_lines(const std::vector<std::string>& lines) {
             out += line;
     }
     out += '\n';
-    console_out(out);
+    console_out(session, out);
 }
 
 bool in_nested_run_with_windows(Session& session) { return report_windows_open(session) && in_nested_run(session); }
@@ -86,16 +85,11 @@ bool report_windows_open(Session& session) {
     return screen && screen->windows_open(session);
 }
 
-void report_console_write(std::string_view text) {
-    if (g_console_write)
-        g_console_write(text);
+void report_console_write(Session& session, std::string_view text) {
+    if (session.console.write)
+        session.console.write(text);
     else
         host::console_write(text);
-}
-
-void set_report_console_for_tests(std::function<void(std::string_view)> write, std::function<uint16_t()> read_key) {
-    g_console_write = std::move(write);
-    g_console_read_key = std::move(read_key);
 }
 
 bool error_description(const StartupState& startup, int number, std::string& out) {
@@ -125,27 +119,27 @@ bool error_description(const StartupState& startup, int number, std::string& out
     return true;
 }
 
-std::vector<std::string> error_report_lines(const StartupState& startup, int number, int line) {
+std::vector<std::string> error_report_lines(Session& session, int number, int line) {
     std::vector<std::string> lines;
     lines.emplace_back(" ");
-    append_lines(lines, fetch_message(76, {std::to_string(line)}));
-    append_lines(lines, fetch_message(115, {std::to_string(kCodeBase + number)}));
+    append_lines(lines, fetch_message(session, 76, {std::to_string(line)}));
+    append_lines(lines, fetch_message(session, 115, {std::to_string(kCodeBase + number)}));
     std::string description;
-    if (error_description(startup, number, description)) lines.push_back(description);
+    if (error_description(session.startup, number, description)) lines.push_back(description);
     lines.emplace_back(" ");
-    append_lines(lines, fetch_message(73));
+    append_lines(lines, fetch_message(session, 73));
     return lines;
 }
 
 void report_error(Session& session, int number, int line, bool fatal) {
-    std::vector<std::string> lines = error_report_lines(session.startup, number, line);
+    std::vector<std::string> lines = error_report_lines(session, number, line);
     if (report_windows_open(session)) {
         show_error_window(session, lines);
-        if (files_still_queued(session)) show_status_message(session, fetch_message_line(28));
+        if (files_still_queued(session)) show_status_message(session, fetch_message_line(session, 28));
         show_support_information(session);
     } else {
-        print_lines(lines);
-        console_key();
+        print_lines(session, lines);
+        console_key(session);
     }
     if (in_nested_run_with_windows(session)) {
         session.run.script_error_code = static_cast<uint16_t>(number);
@@ -155,12 +149,6 @@ void report_error(Session& session, int number, int line, bool fatal) {
     if (fatal) end_program(session);
 }
 
-void report_error_outside_run(int number, int line, bool fatal) {
-    Session outside;
-    outside.runs_script = false;
-    report_error(outside, number, line, fatal);
-}
-
 void end_installation(Session& session, bool quiet) {
     ReportRun* run = session.port<ReportRun>();
     if (!quiet && run) run->closing_messages(session);
@@ -168,10 +156,10 @@ void end_installation(Session& session, bool quiet) {
 }
 
 void ask_continue(Session& session, const std::string& text, int line) {
-    std::vector<std::string> lines = fetch_message(75);
-    append_lines(lines, fetch_message(76, {std::to_string(line)}));
+    std::vector<std::string> lines = fetch_message(session, 75);
+    append_lines(lines, fetch_message(session, 76, {std::to_string(line)}));
     lines.push_back(text);
-    append_lines(lines, fetch_message(60));
+    append_lines(lines, fetch_message(session, 60));
     if (report_windows_open(session)) {
         if (show_continue_box(session, lines)) return;
         show_support_information(session);
@@ -182,12 +170,12 @@ void ask_continue(Session& session, const std::string& text, int line) {
         }
         end_installation(session, false);
     }
-    print_lines(lines);
+    print_lines(session, lines);
     for (;;) {
-        uint16_t key = console_key();
+        uint16_t key = console_key(session);
         uint8_t c = upper_case_char(session, static_cast<uint8_t>(key & 0xFF));
-        if (c == static_cast<uint8_t>(yes_char())) return;
-        if (c == static_cast<uint8_t>(no_char())) end_installation(session, false);
+        if (c == static_cast<uint8_t>(yes_char(session))) return;
+        if (c == static_cast<uint8_t>(no_char(session))) end_installation(session, false);
         if ((key & 0xFF) == kCtrlX) end_program(255);
     }
 }
@@ -198,7 +186,7 @@ void report_name_clash(Session& session, int number, const std::string& name, in
         show_status_message(session, without_leading_newline(text));
         end_installation(session, false);
     }
-    console_out(text);
+    console_out(session, text);
     end_program(31);
 }
 
@@ -208,7 +196,7 @@ void report_counted(Session& session, int number, const std::string& text, int l
     if (report_windows_open(session))
         ask_continue(session, without_leading_newline(out), line);
     else
-        console_out(out);
+        console_out(session, out);
 }
 
 void report_and_end(Session& session, int number, const std::string& text, int line) {

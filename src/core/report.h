@@ -19,16 +19,12 @@ void report_counted(Session& session, int number, const std::string& text, int l
 [[noreturn]] void report_and_end(Session& session, int number, const std::string& text, int line);
 // Ends the installation: closing status messages unless quiet, then the exit code.
 [[noreturn]] void end_installation(Session& session, bool quiet);
-// A report where no run is at hand: the language module's message formatting, when a message
-// asks for an argument it is not given (999). It is made in a session of its own that runs no
-// script and holds no screen, so it goes to the console.
-void report_error_outside_run(int number, int line, bool fatal);
 
 // The description of error `number` from "listerrs.idx" in the engine directory; false when the
 // file cannot be opened or holds no record for the number.
 bool error_description(const StartupState& startup, int number, std::string& out);
 // The lines report_error shows (before any window or console output).
-std::vector<std::string> error_report_lines(const StartupState& startup, int number, int line);
+std::vector<std::string> error_report_lines(Session& session, int number, int line);
 
 // ---- what the reporter asks of the layers above ----------------------------------------
 // Two ports the session holds (core/session.h). The screen tells whether the windows have taken
@@ -65,10 +61,11 @@ struct SupportInfo {
 };
 
 // ---- console -------------------------------------------------------------------------------
-// Console output of the reports and of the module loader's failures (host::console_write unless
-// a test seam is set).
-void report_console_write(std::string_view text);
-// Tests: console output and key reading of the reports; empty functions restore host::console_write
-// and host::read_key.
-void set_report_console_for_tests(std::function<void(std::string_view)> write,
-                                  std::function<uint16_t()> read_key);
+// The session's console: where the reports and the module loader's failures write, and where the
+// reports read keys, without windows. Empty functions mean host::console_write and host::read_key
+// (tests set them to capture the output and to answer).
+struct ReportConsole {
+    std::function<void(std::string_view)> write;
+    std::function<uint16_t()> read_key;
+};
+void report_console_write(Session& session, std::string_view text);

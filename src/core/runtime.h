@@ -95,6 +95,7 @@ struct CriticalState {
 // `critical` and ends with its exit code. 0 ignore, 1 retry, 2 abort (it ends the process itself
 // without the exit clean-up), never 3.
 int critical_error_handler(void* session, int error_code, int drive, bool is_write);
-// Lays out the two box texts from the module (messages 25 and 112) or their fixed forms; the
-// windowing start-up calls it once the module is loaded (the handler calls it when needed).
-void layout_critical_box(CriticalState& critical);
+// Lays out the session's two box texts from its module (messages 25 and 112) or their fixed
+// forms; the windowing start-up calls it once the module is loaded (the handler calls it when
+// needed).
+void layout_critical_box(Session& session);

@@ -46,12 +46,14 @@ public:
     Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
-    ~Session() { destroy_states(); }
+    ~Session() {
+        destroy_states();
+        release_language_module(*this);
+    }
 
     Line line;                       // the prepared line of the node being run
     LineNode* node = nullptr;        // the node being run; handlers that jump set it
     int line_number = 0;             // its line number (0-based)
-    bool runs_script = true;         // false for the session of a report made outside any run
     ScriptSlot script_table[kScriptSlots];   // the run's scripts: slot 0 the main one, then LoadScript's
     int current_script_slot = 0;             // the slot the script reader fills
     EngineSettings settings;         // as the settings commands leave them
@@ -66,6 +68,10 @@ public:
     ArgumentExpander argument_expander = nullptr;
     // The upper-case table of the run (prepare_case_conversion).
     CaseTable case_table;
+    // The language module in use and the width its messages wrap to (messages.h).
+    Language language;
+    // Where the reports and the module loader write and read keys without windows (report.h).
+    ReportConsole console;
 
     // The modules of the run (start-up's table) and the indexes built from them that dispatch,
     // expansion and the condition evaluator look names up in.

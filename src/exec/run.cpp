@@ -87,7 +87,7 @@ void restore_video_state(Session& session) {
 // Message 81 and its key: LetButton keys work (next_key); Ctrl-X asks whether to quit.
 void wait_for_return_key(Session& session) {
     teletype_write(session, "\n");
-    teletype_write(session, fetch_message_line(81));
+    teletype_write(session, fetch_message_line(session, 81));
     wait_any_key(session);
 }
 
@@ -202,14 +202,14 @@ void shell_to_dos(Session& session, const Line& line) {
     trim_trailing(rest);
     bool swap = equal_nocase(rest, "swapout");
     SavedScreen saved = leave_screen(session, exec, 0x0700, true);
-    host::set_env_value("PROMPT", fetch_message_line(113));
+    host::set_env_value("PROMPT", fetch_message_line(session, 113));
     SwapRequest r;
     r.interpreter = true;
     r.tail = environment_tail(session.startup);
     r.spawn = 1;
     if (swap) {
         teletype_write(session, "\n");  // a line break first, then the notice on a line of its own
-        teletype_write(session, fetch_message_line(32));
+        teletype_write(session, fetch_message_line(session, 32));
         flush_output(session);
         r.memory_needed = kSwapAlways;
     }

@@ -170,7 +170,7 @@ void restore_level_settings(Session& session, int level) {
         if (module->restore_level) module->restore_level(session, level);
 }
 
-// A session without the interpreter's record (a report made outside any run) runs no nested run.
+// A session without the interpreter's record (a bare session) runs no nested run.
 bool in_nested_run(Session& session) {
     return session.has_state<InterpState>() && session.state<InterpState>().control.call_level > 0;
 }
@@ -193,7 +193,7 @@ void show_closing_messages(Session& session) {
     if (files_still_queued(session)) numbers[count++] = 28;
     if (session.run.reboot_needed) numbers[count++] = 66;
     for (int i = 0; i < count; ++i) {
-        std::string text = fetch_message_line(numbers[i]);
+        std::string text = fetch_message_line(session, numbers[i]);
         if (ui_of(session).display.windows_open)
             show_status_message(session, text);
         else
@@ -214,7 +214,7 @@ void cmd_If(Session& session, Line& line) {
     if (find_text_nocase(cond.c_str(), "contains") < 0 &&
         cond.find_first_of("=<>") == std::string::npos) {
         cond += " = ";
-        cond += yes_char();
+        cond += yes_char(session);
     }
     if (evaluate_condition(session, cond)) return;
     control.if_results[k] = 0;
@@ -353,7 +353,7 @@ void cmd_LetButton(Session& session, Line& line) {
 }
 
 uint16_t run_key_procedure(Session& session, uint16_t key) {
-    // The session of a report made outside any run holds no key table: no key of its is a run's.
+    // A session without the interpreter's record holds no key table: no key of its is a run's.
     if (!session.has_state<InterpState>()) return key;
     ControlState& control = session.state<InterpState>().control;
     GlobalKey* k = nullptr;
@@ -366,7 +366,6 @@ uint16_t run_key_procedure(Session& session, uint16_t key) {
     }
     if (k->procedure.empty() || control.in_callback || k->busy) return key;
     if (control.call_level >= 9) return key;  // no call level left for the procedure
-    if (!session.runs_script) return key;  // a report made outside the run
     k->busy = 1;
 
     // The interrupted line's text and argument positions come back afterwards.
@@ -458,7 +457,7 @@ void cmd_LoadScript(Session& session, Line& line) {
 
     host::Handle h;
     if (host::open_file(path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(session, fetch_message_line(79), session.report_line());
+        ask_continue(session, fetch_message_line(session, 79), session.report_line());
         return;
     }
     uint32_t length = 0;

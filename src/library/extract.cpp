@@ -93,7 +93,7 @@ void open_progress_windows(Session& session, QueueRun& run) {
     first.push_back(std::string(71, ' '));
     int extra = just_one ? (framed(session) ? 2 : 5) : 6;
     for (int i = 0; i < extra; ++i) first.emplace_back(" ");
-    open_titled_window(session, 7, 4, first, ui.attrs.popup, fetch_message_line(run.has(kOptNoInterruption) ? 65 : 64));
+    open_titled_window(session, 7, 4, first, ui.attrs.popup, fetch_message_line(session, run.has(kOptNoInterruption) ? 65 : 64));
     run.first_window = ui.windows.top;
     if (just_one && !run.has(kOptNoThermometer)) {
         const WindowRecord& w = ui.windows[run.first_window];
@@ -103,7 +103,7 @@ void open_progress_windows(Session& session, QueueRun& run) {
         LineList second;
         int row, col;
         if (just_one) {
-            second.push_back(fetch_message_line(122));
+            second.push_back(fetch_message_line(session, 122));
             if (!framed(session)) second.emplace_back(" ");
             second.push_back(std::string(40, framed(session) && !ui.display.plain_frames ? '\xB0' : '-'));
             if (!framed(session)) {
@@ -113,14 +113,14 @@ void open_progress_windows(Session& session, QueueRun& run) {
             row = framed(session) ? 18 : 19;
             col = framed(session) ? 19 : 20;
         } else {
-            second.push_back(fetch_message_line(38));
+            second.push_back(fetch_message_line(session, 38));
             second.push_back(std::string(60, ' '));
             second.emplace_back(" ");
             second.emplace_back(" ");
             row = framed(session) ? 18 : 19;
             col = framed(session) ? 9 : 10;
         }
-        open_titled_window(session, row, col, second, ui.attrs.popup, fetch_message_line(37));
+        open_titled_window(session, row, col, second, ui.attrs.popup, fetch_message_line(session, 37));
         run.second_window = ui.windows.top;
     }
     flush_output_throttled(session);
@@ -191,22 +191,22 @@ bool interruption_requested(Session& session, QueueRun& run) {
     if (!ui_of(session).prompts.allow_exit || run.has(kOptNoInterruption) || !host::key_pending()) return false;
     uint16_t k = host::read_key();
     if (k == host::key::CtrlX) {
-        LineList lines = fetch_message(26);
-        for (const auto& l : fetch_message(74)) lines.push_back(l);
+        LineList lines = fetch_message(session, 26);
+        for (const auto& l : fetch_message(session, 74)) lines.push_back(l);
         open_window(session, -1, -1, lines, ui_of(session).attrs.attention);
         for (;;) {
             uint8_t r = reduce_key(host::read_key());
-            if (r == static_cast<uint8_t>(yes_char())) {
+            if (r == static_cast<uint8_t>(yes_char(session))) {
                 close_window(session);
                 discard_target(run);
                 quit_installation(session, false);
             }
-            if (r == static_cast<uint8_t>(no_char())) break;
+            if (r == static_cast<uint8_t>(no_char(session))) break;
         }
         close_window(session);
         return false;
     }
-    if (attention_yes_no_box(session, fetch_message(24))) {
+    if (attention_yes_no_box(session, fetch_message(session, 24))) {
         run.user_abort = true;
         return true;
     }
@@ -301,8 +301,8 @@ struct MemberUnpack final : ByteSource, ByteSink {
 // The disk-full question (messages 88 and 60), asked once writing has stopped for want of room:
 // No quits, Yes gives the member up.
 void ask_disk_full(Session& session, QueueRun& run) {
-    LineList lines = fetch_message(88, {std::string(1, run.drive)});
-    for (const auto& l : fetch_message(60)) lines.push_back(l);
+    LineList lines = fetch_message(session, 88, {std::string(1, run.drive)});
+    for (const auto& l : fetch_message(session, 60)) lines.push_back(l);
     if (!attention_yes_no_box(session, lines)) {
         discard_target(run);
         quit_installation(session, false);
@@ -389,7 +389,7 @@ bool compute_target_directory(Session& session, QueueRun& run, uint16_t index, Q
         if (blank != std::string::npos) text.resize(blank);
         expand_text(session, text);
         if (text.size() > 66) {
-            ask_continue(session, fetch_message_line(30), session.report_line());
+            ask_continue(session, fetch_message_line(session, 30), session.report_line());
             quit_installation(session, false);
         }
         if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
@@ -439,8 +439,8 @@ bool replacement_question(Session& session, const QueueRun& run, bool& asked_yes
         asked_yes = true;
         return true;
     }
-    LineList lines = fetch_message(63, {run.target_path});
-    for (const auto& l : fetch_message(59)) lines.push_back(l);
+    LineList lines = fetch_message(session, 63, {run.target_path});
+    for (const auto& l : fetch_message(session, 59)) lines.push_back(l);
     bool yes = attention_yes_no_box(session, lines) != 0;
     asked_yes = yes;
     return yes;
@@ -471,7 +471,7 @@ bool decide_replacement(Session& session, QueueRun& run, int i) {
     if (q & kModeNoReplace) return false;
     host::Handle h = -1;
     if (host::open_file(run.target_path, host::OPEN_READ, h) != host::E_OK) {
-        ask_continue(session, fetch_message_line(89, {run.target_path}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 89, {run.target_path}), session.report_line());
         quit_installation(session, false);
     }
     if (q & kModeIfNewer) {
@@ -511,7 +511,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     }
     if (!sizing && !switch_to_disk(session, member_byte(session, i, MF_Disk))) {
         // A disk beyond the library's disks: the member cannot be read.
-        ask_continue(session, fetch_message_line(61, {member_name(session, i)}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 61, {member_name(session, i)}), session.report_line());
         return true;
     }
     if (!sizing) seek_library(session, member_long(session, i, MF_Offset));
@@ -528,13 +528,13 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     std::snprintf(joined, sizeof joined, "%s%c%s", run.target_dir.c_str(), '\\', name.c_str());
     run.target_path = ascii_upper(joined);
     if (!safe_member_name(name)) {
-        std::string text = fetch_message_line(97);
+        std::string text = fetch_message_line(session, 97);
         if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text + ": " + run.target_path, session.report_line());
         return true;
     }
     if (method == PM_None) {
-        std::string text = fetch_message_line(85);
+        std::string text = fetch_message_line(session, 85);
         if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
         return true;
@@ -570,7 +570,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         }
         if (host::create_file(run.target_path, 0, run.target, true) != host::E_OK) {
             run.target = -1;
-            std::string text = fetch_message_line(97);
+            std::string text = fetch_message_line(session, 97);
             if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text + ": " + run.target_path, session.report_line());
             return true;
@@ -598,7 +598,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
         return false;
     }
     if (result == -1) {
-        std::string text = fetch_message_line(61, {run.target_path});
+        std::string text = fetch_message_line(session, 61, {run.target_path});
         if (log_is_open(session)) log_error_line(session, text + "\n");
         ask_continue(session, text, session.report_line());
         advance_queue_bar(session, run);
@@ -608,8 +608,8 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
     if (crc_bad) {
         if (log_is_open(session)) log_error_line(session, "CRC Error\n");
         if (unpack.packed_size != 0) {
-            LineList lines = fetch_message(75);
-            for (const auto& l : fetch_message(62, {run.target_path})) lines.push_back(l);
+            LineList lines = fetch_message(session, 75);
+            for (const auto& l : fetch_message(session, 62, {run.target_path})) lines.push_back(l);
             if (!attention_yes_no_box(session, lines)) {
                 discard_target(run);
                 quit_installation(session, false);
@@ -640,7 +640,7 @@ bool install_member(Session& session, QueueRun& run, int i, QueuePass pass) {
             if (!backup.empty()) host::delete_file(backup);
             ++queue_of(session).queued;
             queue_of(session).quesize += round_up_2048(size);
-            std::string text = fetch_message_line(61, {run.target_path});
+            std::string text = fetch_message_line(session, 61, {run.target_path});
             if (log_is_open(session)) log_error_line(session, text + "\n");
             ask_continue(session, text, session.report_line());
             return true;
@@ -725,7 +725,7 @@ void open_log(Session& session) {
     } else if (host::create_new_file(name, 0, h) == host::E_OK) {
         // a new log, under its own name from its first line
     } else {
-        ask_continue(session, fetch_message_line(89, {name}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 89, {name}), session.report_line());
         end_program(session);
     }
     session.state<LibraryState>().log = h;
@@ -861,8 +861,8 @@ void quit_installation(Session& session, bool quiet) {
         if (queue_of(session).queued != 0) numbers[count++] = 28;
         if (session.run.reboot_needed) numbers[count++] = 66;
         for (int k = 0; k < count; ++k) {
-            if (ui_of(session).display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(numbers[k]));
-            else host::console_printf("\n%s\n", fetch_message_line(numbers[k]).c_str());
+            if (ui_of(session).display.windows_open) press_a_key_box(session, -1, -1, "NONE", fetch_message(session, numbers[k]));
+            else host::console_printf("\n%s\n", fetch_message_line(session, numbers[k]).c_str());
         }
     }
     // A half-written target goes on the way out (the host drops every file still being written,

@@ -173,7 +173,7 @@ bool printer_ready(int port) {
 void print_file(Session& session, const std::string& source, int port) {
     host::Handle in = -1;
     if (host::open_file(source, host::OPEN_READ, in) != host::E_OK) {
-        report_message(session, fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(session, 92, {source}));
         return;
     }
     std::vector<uint8_t> piece(kCopyPiece);
@@ -258,11 +258,11 @@ struct BoundedOutput {
 // leads off the drive).
 void report_create_failure(Session& session, int error, const std::string& dir, const std::string& target) {
     if (error == host::E_DISK_FULL)
-        report_message(session, fetch_message_line(88, {std::string(1, drive_of(target))}));
+        report_message(session, fetch_message_line(session, 88, {std::string(1, drive_of(target))}));
     else if (error == host::E_PATH_NOT_FOUND && !is_drive_or_root(dir) && !is_directory(dir))
-        report_message(session, fetch_message_line(84, {dir}));
+        report_message(session, fetch_message_line(session, 84, {dir}));
     else
-        report_message(session, fetch_message_line(97) + ": " + target);
+        report_message(session, fetch_message_line(session, 97) + ": " + target);
 }
 
 // For a command that copies many files: each target directory is synced once for its run of
@@ -279,7 +279,7 @@ struct FileBatch {
 bool copy_interrupted(Session& session) {
     if (!ui_of(session).prompts.allow_exit || !host::key_pending()) return false;
     host::read_key();
-    if (!attention_yes_no_box(session, fetch_message(24))) return false;
+    if (!attention_yes_no_box(session, fetch_message(session, 24))) return false;
     return true;
 }
 
@@ -314,7 +314,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     }
     std::string dir = without_backslash(destination);
     if (!is_drive_or_root(dir) && !valid_full_path(dir)) {
-        report_message(session, fetch_message_line(47, {dir}));
+        report_message(session, fetch_message_line(session, 47, {dir}));
         return;
     }
     size_t slash = source.find_last_of("\\:");
@@ -328,7 +328,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     host::Handle in = -1;
     host::FileFacts facts;
     if (host::open_file(source, host::OPEN_READ, in, &facts) != host::E_OK) {
-        report_message(session, fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(session, 92, {source}));
         return;
     }
     uint16_t date = facts.date, time = facts.time;
@@ -336,7 +336,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     uint8_t source_attr = known.source_attr;
     if (!known.source_attr_known && host::get_attributes(source, source_attr) != host::E_OK) {
         host::close_file(in);
-        report_message(session, fetch_message_line(92, {source}));
+        report_message(session, fetch_message_line(session, 92, {source}));
         return;
     }
     uint16_t copy_attr = session.settings.copy_attribute;
@@ -345,7 +345,7 @@ void copy_one(Session& session, const std::string& source, const std::string& de
     uint8_t target_attr = 0;
     if (!known.target_absent && is_file(target, &target_attr) && (target_attr & host::ATTR_READONLY) &&
         session.settings.read_only_inquiry) {
-        if (yes_no_box(session, 3, -1, "NONE", fetch_message(42, {target})) != 1) {
+        if (yes_no_box(session, 3, -1, "NONE", fetch_message(session, 42, {target})) != 1) {
             host::close_file(in);
             return;
         }
@@ -379,11 +379,11 @@ void copy_one(Session& session, const std::string& source, const std::string& de
         if (e != host::E_OK) {
             // A target that lacks part of its source is never put in place.
             if (e == host::E_DISK_FULL)
-                report_message(session, fetch_message_line(88, {std::string(1, drive_of(target))}));
+                report_message(session, fetch_message_line(session, 88, {std::string(1, drive_of(target))}));
             else if (e == host::E_READ_FAULT)
-                report_message(session, fetch_message_line(92, {source}));
+                report_message(session, fetch_message_line(session, 92, {source}));
             else
-                report_message(session, fetch_message_line(91));
+                report_message(session, fetch_message_line(session, 91));
             failed = true;
             break;
         }
@@ -393,9 +393,9 @@ void copy_one(Session& session, const std::string& source, const std::string& de
         host::discard_file(out);
         return;
     }
-    if (host::set_file_datetime(out, date, time) != host::E_OK) report_message(session, fetch_message_line(91));
+    if (host::set_file_datetime(out, date, time) != host::E_OK) report_message(session, fetch_message_line(session, 91));
     if (host::close_file(out) != host::E_OK) {
-        report_message(session, fetch_message_line(91));
+        report_message(session, fetch_message_line(session, 91));
         return;
     }
     // A made file carries the attributes it was created with and the archive bit.
@@ -415,7 +415,7 @@ void delete_files(Session& session, const std::string& directory, const std::vec
         bool root = dir.size() == 3 && dir[1] == ':';
         if (root && confirm && pattern == "*.*" && !drive_removable(session, ascii_upper(dir[0]))) {
             std::string letter(1, ascii_upper(dir[0]));
-            if (!attention_yes_no_box(session, fetch_message(43, {letter}))) end_program(session);
+            if (!attention_yes_no_box(session, fetch_message(session, 43, {letter}))) end_program(session);
         }
         std::string where = has_drive(pattern) ? pattern_directory(pattern) : dir + pattern_directory(pattern);
         std::string search = has_drive(pattern) ? pattern : dir + pattern;
@@ -426,13 +426,13 @@ void delete_files(Session& session, const std::string& directory, const std::vec
             std::string path = where + e.name;
             if (!announced && confirm) {
                 announced = true;
-                std::string text = fetch_message_line(45, {dir});
+                std::string text = fetch_message_line(session, 45, {dir});
                 if (log_is_open(session)) log_write(session, text + "\n");
                 show(session, "\n", quiet);
                 show(session, text + "\n", quiet);
             }
             if ((e.attr & host::ATTR_READONLY) && session.settings.read_only_inquiry) {
-                if (yes_no_box(session, -1, -1, "NONE", fetch_message(117, {path})) != 1) continue;
+                if (yes_no_box(session, -1, -1, "NONE", fetch_message(session, 117, {path})) != 1) continue;
             }
             show(session, "  " + path + "\n", quiet);
             if (session.install_mode == 2) {
@@ -456,7 +456,7 @@ void delete_directory(Session& session, const std::string& directory, bool confi
         bool files = std::any_of(found.begin(), found.end(), [](const host::FindEntry& e) {
             return !(e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME));
         });
-        if (files && (!confirm || yes_no_box(session, -1, -1, "NONE", fetch_message(100, {dir})) == 1))
+        if (files && (!confirm || yes_no_box(session, -1, -1, "NONE", fetch_message(session, 100, {dir})) == 1))
             delete_files(session, dir, {"*.*"}, false, true);
     }
     CurrentPlace place;
@@ -477,16 +477,16 @@ void copy_block(Session& session, std::string source, std::string destination, c
     destination = ascii_upper(destination);
     int port = printer_port(destination);
     if (!drive_present(session, drive_of(source))) {
-        report_message(session, fetch_message_line(8, {std::string(1, drive_of(source))}));
+        report_message(session, fetch_message_line(session, 8, {std::string(1, drive_of(source))}));
         return;
     }
     if (!port && !drive_present(session, drive_of(destination))) {
-        report_message(session, fetch_message_line(8, {std::string(1, drive_of(destination))}));
+        report_message(session, fetch_message_line(session, 8, {std::string(1, drive_of(destination))}));
         return;
     }
     source = without_backslash(source);
     if (!(source.size() == 2 && source[1] == ':') && !is_directory(source)) {
-        report_message(session, fetch_message_line(46, {source}));
+        report_message(session, fetch_message_line(session, 46, {source}));
         return;
     }
     source = with_backslash(source);
@@ -497,7 +497,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
     std::string from = source, to = destination;
     collapse_backslashes(from);
     collapse_backslashes(to);
-    std::string text = fetch_message_line(120, {from, to});
+    std::string text = fetch_message_line(session, 120, {from, to});
     show(session, text + "\n", quiet);
     if (log_is_open(session)) log_write(session, text + "\n");
     SpaceEstimate space;
@@ -517,7 +517,7 @@ void copy_block(Session& session, std::string source, std::string destination, c
                                    [](const host::FindEntry& e) { return e.attr & (host::ATTR_DIRECTORY | host::ATTR_VOLUME); }),
                     found.end());
         if (found.empty()) {
-            report_message(session, fetch_message_line(80, {c.pattern}));
+            report_message(session, fetch_message_line(session, 80, {c.pattern}));
             continue;
         }
         for (const host::FindEntry& e : found)
@@ -549,7 +549,7 @@ void copy_tree_level(Session& session, TreeCopy& t, const std::string& dir, cons
     if (target.size() > 3 && target.back() == '\\') target.pop_back();
     if (target.size() > kDirectoryLimit) {
         // Deeper than a DOS path can go: this part of the tree is left out, with a message.
-        report_message(session, fetch_message_line(47, {target}));
+        report_message(session, fetch_message_line(session, 47, {target}));
         return;
     }
     show(session, "\n", t.args.quiet);
@@ -628,7 +628,7 @@ void cmd_CopyTree(Session& session, Line& line) {
     t.source_root = ascii_upper(without_backslash(full_dos_path(t.args.from)));
     t.target_root = ascii_upper(without_backslash(full_dos_path(t.args.to)));
     if (!is_directory(t.source_root)) {
-        report_message(session, fetch_message_line(46, {t.source_root}));
+        report_message(session, fetch_message_line(session, 46, {t.source_root}));
         return;
     }
     t.file_mask = host::ATTR_READONLY | host::ATTR_ARCHIVE;
@@ -680,12 +680,12 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     char drive = drive_of(a.target);
     host::Handle old_target = -1, source = -1, out = -1;
     if (host::open_file(a.target, host::OPEN_READ, old_target) != host::E_OK) {
-        report_message(session, fetch_message_line(92, {a.target}));
+        report_message(session, fetch_message_line(session, 92, {a.target}));
         return;
     }
     if (host::open_file(a.source, host::OPEN_READ, source) != host::E_OK) {
         host::close_file(old_target);
-        report_message(session, fetch_message_line(92, {a.source}));
+        report_message(session, fetch_message_line(session, 92, {a.source}));
         return;
     }
     uint16_t date = 0, time = 0;
@@ -695,7 +695,7 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     if (host::create_file(a.target, target_attr, out) != host::E_OK) {
         host::close_file(old_target);
         host::close_file(source);
-        report_message(session, fetch_message_line(96));
+        report_message(session, fetch_message_line(session, 96));
         return;
     }
     // Only the appended bytes take new space on the drive.
@@ -734,12 +734,12 @@ void cmd_ConcatenateFile(Session& session, Line& line) {
     host::close_file(source);
     if (failed) {
         host::discard_file(out);
-        report_message(session, fetch_message_line(88, {std::string(1, drive)}));
+        report_message(session, fetch_message_line(session, 88, {std::string(1, drive)}));
         return;
     }
     if (a.binary) host::set_file_datetime(out, date, time);
     if (host::close_file(out) != host::E_OK) {
-        report_message(session, fetch_message_line(88, {std::string(1, drive)}));
+        report_message(session, fetch_message_line(session, 88, {std::string(1, drive)}));
         return;
     }
     host::set_attributes(a.target, target_attr);
@@ -786,7 +786,7 @@ void cmd_AppendFile(Session& session, Line& line) {
         uint32_t& length = old_length;
         if (host::open_file(path, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK) {
             if (h >= 0) host::close_file(h);
-            report_message(session, fetch_message_line(96));
+            report_message(session, fetch_message_line(session, 96));
             end_program(session);
         }
         if (length >= kAppendLimit) {
@@ -812,17 +812,17 @@ void cmd_AppendFile(Session& session, Line& line) {
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     host::Handle out = -1;
     if (host::create_file(path, attr, out, true) != host::E_OK) {
-        report_message(session, fetch_message_line(96));
+        report_message(session, fetch_message_line(session, 96));
         end_program(session);
     }
     BoundedOutput appended(out, drive_of(path), old_length);
     if (appended.write(text.data(), text.size()) != host::E_OK) {
         host::discard_file(out);
-        report_message(session, fetch_message_line(88, {std::string(1, drive_of(path))}));
+        report_message(session, fetch_message_line(session, 88, {std::string(1, drive_of(path))}));
         return done();
     }
     if (host::close_file(out) != host::E_OK) {
-        report_message(session, fetch_message_line(91));
+        report_message(session, fetch_message_line(session, 91));
         return done();
     }
     if (exists) host::set_attributes(path, attr);
@@ -837,7 +837,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
     if (host::open_file(a.file, host::OPEN_READ, h) != host::E_OK || host::file_length(h, length) != host::E_OK ||
         length >= kBrowseLimit) {
         if (h >= 0) host::close_file(h);
-        report_message(session, fetch_message_line(92, {a.file}));
+        report_message(session, fetch_message_line(session, 92, {a.file}));
         return;
     }
     std::string data(length, '\0');
@@ -845,7 +845,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
     int rc = host::read_file(h, data.data(), length, got);
     host::close_file(h);
     if (rc != host::E_OK || got != length) {
-        report_message(session, fetch_message_line(92, {a.file}));
+        report_message(session, fetch_message_line(session, 92, {a.file}));
         return;
     }
     // The window: the corners given, clipped to the screen inside the frames, or all of it.
@@ -870,7 +870,7 @@ void cmd_BrowseFile(Session& session, Line& line) {
         i = cr + 1;
         if (i < data.size() && data[i] == '\n') ++i;
     }
-    if (lines.size() >= kBrowseLines) report_message(session, fetch_message_line(20));
+    if (lines.size() >= kBrowseLines) report_message(session, fetch_message_line(session, 20));
     if (lines.empty()) lines.emplace_back();
     std::string header = a.has_header ? a.header : std::string(".L \x18 \x19 PgUp PgDn Home End Esc");
     if (header.size() >= 2 && header[0] == '.' && std::string_view("CLRIclri").find(header[1]) != std::string_view::npos)

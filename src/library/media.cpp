@@ -93,20 +93,20 @@ void cmd_VerifyCorrectMedia(Session& session, Line& line) {
     char drive = a.drive;
     for (;;) {
         if (given && right_medium(session, drive, a)) break;
-        LineList lines = fetch_message(72, {letter_text(drive)});
-        if (!a.disk_name.empty()) for (auto& l : fetch_message(108, {a.disk_name})) lines.push_back(l);
-        if (a.has_file) for (auto& l : fetch_message(109, {a.file})) lines.push_back(l);
-        if (a.has_label) for (auto& l : fetch_message(110, {a.label})) lines.push_back(l);
+        LineList lines = fetch_message(session, 72, {letter_text(drive)});
+        if (!a.disk_name.empty()) for (auto& l : fetch_message(session, 108, {a.disk_name})) lines.push_back(l);
+        if (a.has_file) for (auto& l : fetch_message(session, 109, {a.file})) lines.push_back(l);
+        if (a.has_label) for (auto& l : fetch_message(session, 110, {a.label})) lines.push_back(l);
         lines.emplace_back();
-        for (auto& l : fetch_message(111)) lines.push_back(l);
-        for (auto& l : fetch_message(112)) lines.push_back(l);
+        for (auto& l : fetch_message(session, 111)) lines.push_back(l);
+        for (auto& l : fetch_message(session, 112)) lines.push_back(l);
         bool saved = ui.prompts.allow_escape;
         ui.prompts.allow_escape = true;
         char letter = 0;
         bool answered = ask_drive_letter(session, lines, drive, letter);
         ui.prompts.allow_escape = saved;
         if (!answered || letter == 0) {
-            if (attention_yes_no_box(session, fetch_message(49))) break;
+            if (attention_yes_no_box(session, fetch_message(session, 49))) break;
             quit_installation(session, false);
         }
         drive = letter;
@@ -151,20 +151,20 @@ void cmd_InstallSeries(Session& session, Line& line) {
             return fatal(session, 24);
         }
         std::string what = !a.prompt.empty() ? a.prompt : !a.name.empty() ? a.name : !a.label.empty() ? a.label : " ";
-        LineList lines = fetch_message(83, {what, letter_text(drive)});
-        for (auto& l : fetch_message(111)) lines.push_back(l);
+        LineList lines = fetch_message(session, 83, {what, letter_text(drive)});
+        for (auto& l : fetch_message(session, 111)) lines.push_back(l);
         char letter = 0;
         for (;;) {
             if (!ask_drive_letter(session, lines, drive, letter)) return;  // escaped
             if (letter == 0) continue;
             if (!drive_present(session, letter)) {
-                if (attention_yes_no_box(session, fetch_message(17, {letter_text(letter)}))) continue;
+                if (attention_yes_no_box(session, fetch_message(session, 17, {letter_text(letter)}))) continue;
                 // The user gives up: with escape allowed that ends the command as Esc does;
                 // otherwise the series is not found, as on a fixed drive.
                 if (ui_of(session).prompts.allow_escape) return;
                 return fatal(session, 24);
             }
-            if (!drive_removable(session, letter) && attention_yes_no_box(session, fetch_message(68, {letter_text(letter)}))) continue;
+            if (!drive_removable(session, letter) && attention_yes_no_box(session, fetch_message(session, 68, {letter_text(letter)}))) continue;
             break;
         }
         set_install_from_drive(session, letter, true);

@@ -21,8 +21,8 @@ bool ask_yes_no(Session& session, const std::vector<std::string>& lines) {
     for (;;) {
         uint16_t k = host::read_key();
         char c = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(k & 0xFF)));
-        if (c == yes_char()) return true;
-        if (c == no_char()) return false;
+        if (c == yes_char(session)) return true;
+        if (c == no_char(session)) return false;
     }
 }
 
@@ -143,7 +143,7 @@ bool name_checked(Session& session, const std::string& old_name, const std::stri
     uint8_t attr = 0;
     bool ok = host::get_attributes(old_name, attr) == host::E_OK && valid_full_path(new_name) &&
               give_name(old_name, new_name) == host::E_OK;
-    if (!ok) ask_continue(session, fetch_message_line(93), session.report_line());
+    if (!ok) ask_continue(session, fetch_message_line(session, 93), session.report_line());
     return ok;
 }
 }  // namespace
@@ -194,7 +194,7 @@ void remove_directory_tree(Session& session, const std::string& directory) {
     dir = full_dos_path(dir);
     if (is_drive_or_root(dir)) {
         std::vector<std::string> lines =
-            fetch_message(43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
+            fetch_message(session, 43, {std::string(1, static_cast<char>(ascii_upper(static_cast<unsigned char>(dir[0]))))});
         if (!ask_yes_no(session, lines)) return;
         dir = dir.substr(0, 2);
     } else if (host::is_link(dir)) {

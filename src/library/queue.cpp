@@ -466,7 +466,7 @@ void cmd_QueFiles(Session& session, Line& line) {
         if (!any) {
             queue_named();
             session.line_number = start->line;
-            if (!attention_yes_no_box(session, fetch_message(41, {line}))) quit_installation(session, false);
+            if (!attention_yes_no_box(session, fetch_message(session, 41, {line}))) quit_installation(session, false);
         }
     }
     queue_named();
@@ -626,7 +626,7 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
             if (probe_drive(c)) chosen = c;
         }
         if (!chosen) {
-            press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 16));
             end_program(session);
         }
         dir = std::string(1, chosen) + ":\\ISFYZQVO.TWJ";
@@ -636,7 +636,7 @@ std::string make_work_directory(Session& session, uint32_t bytes) {
     int rc = host::make_directory(dir);
     if (debug_flag(session.startup, 4)) dump_drive_map(session, "after mkdir");
     if (rc != host::E_OK && !is_directory(dir)) {
-        press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 16));
         end_program(session);
     }
     q.work_directory = dir;

@@ -47,7 +47,7 @@ int open_library_path(Session& session, host::Handle& h) {
 }
 
 [[noreturn]] void no_library_and_end(Session& session) {
-    std::string text = fetch_message_line(98) + ": " + library_of(session).path;
+    std::string text = fetch_message_line(session, 98) + ": " + library_of(session).path;
     ask_continue(session, text, session.report_line());
     end_program(session);
 }
@@ -105,7 +105,7 @@ std::vector<std::string> identity_lines(const std::string& data) {
 
 void insert_disk_prompt(Session& session, int n, char drive) {
     const DiskRecord& d = library_of(session).disks[n - 1];
-    LineList lines = fetch_message(67, {d.name, std::string(1, drive)});
+    LineList lines = fetch_message(session, 67, {d.name, std::string(1, drive)});
     press_a_key_box(session, -1, -1, "NONE", lines);
 }
 
@@ -154,7 +154,7 @@ void read_entries_into_window(Session& session, host::Handle h) {
     L.swapped = false;
     if (!seek_to(h, L.directory + kTagSize) || !read_exact(h, L.window.data(), L.window.size())) {
         host::close_file(h);
-        ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 92, {L.path}), session.report_line());
         end_program(session);
     }
     if (L.count <= kWindowEntries) return;
@@ -197,7 +197,7 @@ void read_entries_into_window(Session& session, host::Handle h) {
     return;
 failed:
     host::close_file(h);
-    ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
+    ask_continue(session, fetch_message_line(session, 92, {L.path}), session.report_line());
     end_program(session);
 }
 
@@ -239,7 +239,7 @@ void read_trailer_block(Session& session, host::Handle h) {
     }
     if (!ok) {
         host::close_file(h);
-        ask_continue(session, fetch_message_line(92, {L.path}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 92, {L.path}), session.report_line());
         end_program(session);
     }
 }

@@ -290,18 +290,18 @@ void drop_backup(const std::string& backup, const std::string& target, uint8_t o
 }
 
 // `read_name`: the name the old version was being read under when reading failed.
-std::string failure_text(PatchOutcome why, const std::string& patch_path, const std::string& target,
+std::string failure_text(Session& session, PatchOutcome why, const std::string& patch_path, const std::string& target,
                          const std::string& backup, const std::string& read_name) {
     switch (why) {
-    case PO_PatchNotAvailable: return fetch_message_line(80, {patch_path});
-    case PO_BadName: case PO_FileNotFound: case PO_CreateFailed: return fetch_message_line(80, {target});
-    case PO_BackupFailed: return fetch_message_line(80, {backup});
-    case PO_HeaderRefused: case PO_Damaged: return fetch_message_line(85) + ": " + patch_path;
-    case PO_NotTheOldVersion: return fetch_message_line(85) + ": " + target;
-    case PO_ReadFailed: return fetch_message_line(92, {read_name});
-    case PO_PatchReadFailed: return fetch_message_line(92, {patch_path});
-    case PO_WriteFailed: return fetch_message_line(91) + ": " + target;
-    case PO_DiskFull: return fetch_message_line(88, {std::string(1, static_cast<char>('A' + drive_of(target)))});
+    case PO_PatchNotAvailable: return fetch_message_line(session, 80, {patch_path});
+    case PO_BadName: case PO_FileNotFound: case PO_CreateFailed: return fetch_message_line(session, 80, {target});
+    case PO_BackupFailed: return fetch_message_line(session, 80, {backup});
+    case PO_HeaderRefused: case PO_Damaged: return fetch_message_line(session, 85) + ": " + patch_path;
+    case PO_NotTheOldVersion: return fetch_message_line(session, 85) + ": " + target;
+    case PO_ReadFailed: return fetch_message_line(session, 92, {read_name});
+    case PO_PatchReadFailed: return fetch_message_line(session, 92, {patch_path});
+    case PO_WriteFailed: return fetch_message_line(session, 91) + ": " + target;
+    case PO_DiskFull: return fetch_message_line(session, 88, {std::string(1, static_cast<char>('A' + drive_of(target)))});
     case PO_Applied: case PO_AlreadyNew: break;
     }
     return std::string();
@@ -421,7 +421,7 @@ int apply_patch(Session& session, const std::string& patch_path, PatchOutcome* o
     release(a.piece);
     if (outcome) *outcome = a.failure;
     if (a.failed()) {
-        ask_continue(session, failure_text(a.failure, patch_path, target, backup, read_name), session.report_line());
+        ask_continue(session, failure_text(session, a.failure, patch_path, target, backup, read_name), session.report_line());
         return 0;
     }
     return 1;

@@ -36,7 +36,7 @@ void report_pass_error(Session& session, int number, int line) {
 void warn_block_keyword(Session& session, const LineNode* node) {
     report(session, 246, node->line + 1);
     if (!report_windows_open(session) && !session.port<CompileReports>()) {
-        host::console_printf("\n%s\n", fetch_message_line(73).c_str());
+        host::console_printf("\n%s\n", fetch_message_line(session, 73).c_str());
         host::read_key();
     }
     session.startup.block_keyword_warning = 0;

@@ -50,7 +50,7 @@ size_t read_tail_window(host::Handle file, uint8_t* window, uint32_t& window_pos
 }
 
 [[noreturn]] void no_script(Session& session, int message) {
-    host::console_printf("\n%s\n", fetch_message_line(message).c_str());
+    host::console_printf("\n%s\n", fetch_message_line(session, message).c_str());
     end_program(session);
 }
 
@@ -236,7 +236,7 @@ void open_installer_payload(Session& session, bool read_script) {
     }
 
     // 10. The out-of-memory text is kept from here on.
-    p.out_of_memory_text = fetch_message(39);
+    p.out_of_memory_text = fetch_message(session, 39);
     p.out_of_memory_text_fetched = true;
 
     // The library reader takes the library's positions from here.
@@ -250,7 +250,7 @@ void open_installer_payload(Session& session, bool read_script) {
     uint32_t script_end = 0;
     if (p.library_in_payload) script_end = p.trailer.library_position;
     if (!p.script_in_payload)
-        host::console_printf("%s", fetch_message_line(54).c_str());
+        host::console_printf("%s", fetch_message_line(session, 54).c_str());
     else if (!p.library_in_payload)
         script_end = marker >= 20 ? marker - 20 : 0;
 

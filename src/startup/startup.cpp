@@ -47,11 +47,11 @@ void debug_text(const StartupState& startup, const char* text) {
 }
 
 // Message 39 for the exit clean-up: the text kept in start-up's record, fetched now if it was not.
-const std::vector<std::string>& out_of_memory_text(Session* session, std::vector<std::string>& scratch) {
-    if (!session || !session->has_state<StartupRecord>()) return scratch = fetch_message(39);
-    PayloadState& p = session->state<StartupRecord>().payload;
+const std::vector<std::string>& out_of_memory_text(Session& session, std::vector<std::string>& scratch) {
+    if (!session.has_state<StartupRecord>()) return scratch = fetch_message(session, 39);
+    PayloadState& p = session.state<StartupRecord>().payload;
     if (!p.out_of_memory_text_fetched) {
-        p.out_of_memory_text = fetch_message(39);
+        p.out_of_memory_text = fetch_message(session, 39);
         p.out_of_memory_text_fetched = true;
     }
     return p.out_of_memory_text;
@@ -93,9 +93,10 @@ bool exit_cleanup(Session* session) {
     if (g_run_session) restore_screen_at_exit(*g_run_session);
     // 6. Out of memory.
     if (g_memory.out_of_memory[0] || g_memory.out_of_memory[1]) {
-        if (language_module_loaded()) {
+        // Message 39 from the session's module; without a module (or a session) the fixed form.
+        if (session && language_module_loaded(*session)) {
             std::vector<std::string> scratch;
-            for (const std::string& line : out_of_memory_text(session, scratch))
+            for (const std::string& line : out_of_memory_text(*session, scratch))
                 host::console_printf("\n%s", line.c_str());
         } else {
             host::console_printf("\nError Code %d", 2126);
@@ -420,14 +421,14 @@ int engine_main(const std::vector<std::string>& args) {
     }
     // 23. Help.
     if (s.help) {
-        for (const std::string& line : fetch_message(114)) host::console_printf("\n%s", line.c_str());
+        for (const std::string& line : fetch_message(session, 114)) host::console_printf("\n%s", line.c_str());
         host::console_write("\n");
         end_program(255);
     }
     // 24. ON DRIVE with something that is no letter.
     if (s.invalid_drive_char) {
         std::string c(1, s.invalid_drive_char);
-        host::console_printf("\n%s\n", fetch_message_line(71, {c}).c_str());
+        host::console_printf("\n%s\n", fetch_message_line(session, 71, {c}).c_str());
         end_program(255);
     }
 
@@ -463,7 +464,7 @@ int engine_main(const std::vector<std::string>& args) {
     release(read_buffer_block);
     release(library_name_block);
     release(command_line_block);
-    release_language_module();
+    release_language_module(session);
     found.payload.out_of_memory_text.clear();
     found.payload.out_of_memory_text_fetched = false;
     release_variable_store(session);

@@ -70,7 +70,7 @@ void ask_boot_drive(Session& session) {
         for (;;) {
             std::string buffer(1, def);
             if (buffer == " ") buffer.clear();
-            input_line(session, -1, -1, "NONE", fetch_message(22), buffer, 1, true);
+            input_line(session, -1, -1, "NONE", fetch_message(session, 22), buffer, 1, true);
             trim_leading(buffer);
             // [BootDrive] holds exactly one letter: anything else is asked again.
             if (!buffer.empty() && is_letter(static_cast<unsigned char>(buffer[0]))) {
@@ -81,7 +81,7 @@ void ask_boot_drive(Session& session) {
     }
     vars_state(session).predefined.boot_drive = answer;
     if (drive_removable(session, answer))
-        press_a_key_box(session, -1, -1, "NONE", fetch_message(52, {std::string(1, answer)}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 52, {std::string(1, answer)}));
 }
 
 // One file-location question; the answer (drive present, a full path) becomes the file's path.
@@ -89,18 +89,18 @@ void confirm_path(Session& session, int which) {
     SysFileState& st = session.state<SysFileState>();
     for (;;) {
         std::string buffer = st.path[which];
-        if (!input_line(session, -1, -1, "NONE", fetch_message(21, {st.path[which]}), buffer, 53, true) ||
+        if (!input_line(session, -1, -1, "NONE", fetch_message(session, 21, {st.path[which]}), buffer, 53, true) ||
             buffer.empty())
             buffer = st.path[which];
         upper_case_text(session, buffer);
         collapse_blanks(buffer);
         char letter = buffer.empty() ? ' ' : ascii_upper(buffer[0]);
         if (buffer.size() < 2 || buffer[1] != ':' || !drive_present(session, letter)) {
-            if (attention_yes_no_box(session, fetch_message(17, {std::string(1, letter)}))) continue;
+            if (attention_yes_no_box(session, fetch_message(session, 17, {std::string(1, letter)}))) continue;
             return;  // the path stays as it was
         }
         if (!check_full_path(buffer)) {
-            press_a_key_box(session, -1, -1, "NONE", fetch_message(106));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 106));
             continue;
         }
         vars_state(session).predefined.boot_drive = letter;
@@ -126,7 +126,7 @@ void prepare_example_copy(Session& session, int which, uint8_t options) {
     FileKind kind = boot_kind(static_cast<BootFile>(which));
     if (!(options & OPT_NO_BACKUP) && exists(original) && !(st.backed_up & kind)) {
         if (host::duplicate_file(original, exm) == host::E_OK) st.backed_up |= kind;
-        else ask_continue(session, fetch_message_line(93), session.report_line());
+        else ask_continue(session, fetch_message_line(session, 93), session.report_line());
     }
     st.path[which] = exm;
     publish_state(session, st);
@@ -158,9 +158,9 @@ void decide_mode(Session& session, uint8_t options) {
                 shown[i][0] = boot_letter(session);
             }
         }
-        open_window(session, 2, -1, fetch_message(53, {shown[0], shown[1], shown[2]}), ui_of(session).attrs.popup);
+        open_window(session, 2, -1, fetch_message(session, 53, {shown[0], shown[1], shown[2]}), ui_of(session).attrs.popup);
         std::vector<MenuItem> items;
-        for (const std::string& line : fetch_message(116)) items.push_back(MenuItem{line, {}, {}});
+        for (const std::string& line : fetch_message(session, 116)) items.push_back(MenuItem{line, {}, {}});
         int chosen = show_menu(session, -1, 19, "NONE", items, 1);
         close_window(session);
         if (chosen == 1) st.mode = MODE_MODIFY;
@@ -293,7 +293,7 @@ void cmd_RejectActiveDevices(Session& session, Line&) {
     host::file_length(h, length);
     if (length >= kFileLimit) {
         host::close_file(h);
-        ask_continue(session, fetch_message_line(20), session.report_line());
+        ask_continue(session, fetch_message_line(session, 20), session.report_line());
         return finish();
     }
     std::string data(length, '\0');
@@ -311,7 +311,7 @@ void cmd_RejectActiveDevices(Session& session, Line&) {
         last = std::max(last, static_cast<int>(i % 10));
     }
     if (last >= 0) {
-        LineList lines = fetch_message(70);
+        LineList lines = fetch_message(session, 70);
         for (int i = 0; i <= last; ++i) lines.push_back(shown[static_cast<size_t>(i)]);
         if (!yes_no_box(session, -1, -1, "NONE", lines)) quit_installation(session, false);
     }

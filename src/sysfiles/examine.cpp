@@ -252,7 +252,7 @@ bool text_file_value(Session& session, std::string& text) {
     }
     FileSource source{};
     bool open = host::open_file(st.examined, host::OPEN_READ, source.h) == host::E_OK;
-    if (!open) ask_continue(session, fetch_message_line(92, {st.examined}), session.report_line());
+    if (!open) ask_continue(session, fetch_message_line(session, 92, {st.examined}), session.report_line());
     text = examine_source(form, operand, include_disabled, open ? read_handle : nullptr, &source);
     if (open) host::close_file(source.h);
     return true;

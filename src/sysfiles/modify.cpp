@@ -111,7 +111,7 @@ bool make_backup(Session& session, const std::string& path, const std::string& b
         made = duplicate_checked(session, path, backup);
     } else {
         made = host::duplicate_file(path, backup) == host::E_OK;
-        if (!made) ask_continue(session, fetch_message_line(93), session.report_line());
+        if (!made) ask_continue(session, fetch_message_line(session, 93), session.report_line());
     }
     if (made && has_marks(kind)) {
         st.backed_up |= kind;
@@ -197,14 +197,14 @@ void set_in_progress(Session& session, FileKind kind, bool text_file_block, bool
 }
 
 void show_notices(Session& session, const std::string& path, const std::string& backup, bool backup_exists) {
-    LineList lines = fetch_message(50);
+    LineList lines = fetch_message(session, 50);
     lines.push_back(path);
     open_window(session, 10, -1, lines, ui_of(session).attrs.popup);
     flush_output(session);
     host::delay_ms(2000);
     if (backup_exists) {
         close_window(session);
-        press_a_key_box(session, -1, -1, "NONE", fetch_message(51, {path, backup}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 51, {path, backup}));
     } else {
         host::delay_ms(1000);
         close_window(session);
@@ -242,7 +242,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
     if (load == Load::Failed) {
         // A file that cannot be read is never replaced: the block changes nothing.
         if (made) drop_backup(session, st, backup, kind);
-        ask_continue(session, fetch_message_line(92, {path}), session.report_line());
+        ask_continue(session, fetch_message_line(session, 92, {path}), session.report_line());
         return finish();
     }
 
@@ -268,7 +268,7 @@ void modify_text_file(Session& session, const std::string& path, FileKind kind, 
             changed = false;
             if (made) drop_backup(session, st, backup, kind);
             made = false;
-            ask_continue(session, fetch_message_line(91) + " " + path, session.report_line());
+            ask_continue(session, fetch_message_line(session, 91) + " " + path, session.report_line());
         } else if (w == Write::Same) {
             changed = false;
         }

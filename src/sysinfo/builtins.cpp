@@ -47,7 +47,7 @@ void volume_label_of(Session& session, Operand o, Out v) {
     ensure_survey(session);
     for (char c : volume_label(session, o[0]))
         if (c != '.') v += c;
-    if (v.empty()) ask_continue(session, fetch_message_line(119, {o}), session.report_line());
+    if (v.empty()) ask_continue(session, fetch_message_line(session, 119, {o}), session.report_line());
 }
 
 }  // namespace

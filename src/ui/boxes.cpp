@@ -22,15 +22,15 @@ namespace {
 
 namespace {
 
-bool is_yes(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(yes_char())); }
-bool is_no(uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(no_char())); }
+bool is_yes(const Session& session, uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(yes_char(session))); }
+bool is_no(const Session& session, uint8_t reduced) { return reduced == ascii_upper(static_cast<uint8_t>(no_char(session))); }
 
 LineList first_lines(const LineList& lines, size_t count) {
     return LineList(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), count)));
 }
 
-void append_message(LineList& list, int number, MessageArgs args = {}) {
-    for (std::string& line : fetch_message(number, args)) list.push_back(std::move(line));
+void append_message(Session& session, LineList& list, int number, MessageArgs args = {}) {
+    for (std::string& line : fetch_message(session, number, args)) list.push_back(std::move(line));
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ namespace {
 void press_a_key_box_in(Session& session, int row, int column, uint16_t attr, const LineList& lines) {
     LineList list = first_lines(lines, 22);
     list.emplace_back();
-    append_message(list, 73);
+    append_message(session, list, 73);
     open_window(session, row, column, list, attr);
     draw_pending_title(session);
     uint16_t k = wait_any_key(session);
@@ -79,8 +79,8 @@ int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool att
     UiState& ui = ui_of(session);
     LineList list = first_lines(lines, 21);
     list.emplace_back();
-    if (!ui.prompts.allow_exit || attention_prompt) append_message(list, 74);
-    else append_message(list, 107, {"<Ctrl X>"});
+    if (!ui.prompts.allow_exit || attention_prompt) append_message(session, list, 74);
+    else append_message(session, list, 107, {"<Ctrl X>"});
     open_window(session, row, column, list, attr);
     draw_pending_title(session);
     int answer = 0;
@@ -93,8 +93,8 @@ int yes_no_box_in(Session& session, int row, int column, uint16_t attr, bool att
             break;
         }
         uint8_t r = reduce_key(k);
-        if (r != 0 && is_yes(r)) { answer = 1; break; }
-        if (r != 0 && is_no(r)) { answer = 0; break; }
+        if (r != 0 && is_yes(session, r)) { answer = 1; break; }
+        if (r != 0 && is_no(session, r)) { answer = 0; break; }
         if (r == 0x18 && ui.prompts.allow_exit) confirm_exit(session);
     }
     close_window(session);
@@ -123,7 +123,7 @@ int yes_no_box(Session& session, int row, int column, std::string_view attr_name
 void notice_box(Session& session, std::string_view text) {
     LineList list;
     list.push_back(".c " + std::string(text) + " ");
-    append_message(list, 73);
+    append_message(session, list, 73);
     open_window_ignoring_title(session, -1, -1, list, ui_of(session).attrs.attention);
     wait_any_key(session);
     close_window(session);
@@ -184,17 +184,17 @@ void scrolling_viewer(Session& session, int row, int column, std::string_view at
 void confirm_exit(Session& session) {
     UiState& ui = ui_of(session);
     if (!ui.prompts.exit_confirmation_prompt) quit(session, false);
-    LineList list{fetch_message_line(26), fetch_message_line(74)};
+    LineList list{fetch_message_line(session, 26), fetch_message_line(session, 74)};
     open_window(session, -1, -1, list, ui.attrs.attention);
     for (;;) {
         uint16_t k = next_key(session);
         if (k == 0) continue;
         uint8_t r = reduce_key(k);
-        if (r != 0 && is_yes(r)) {
+        if (r != 0 && is_yes(session, r)) {
             close_window(session);
             quit(session, false);
         }
-        if ((r != 0 && is_no(r)) || (ui.prompts.allow_escape && k == host::key::Esc)) {
+        if ((r != 0 && is_no(session, r)) || (ui.prompts.allow_escape && k == host::key::Esc)) {
             close_window(session);
             return;
         }
@@ -205,7 +205,7 @@ void one_moment_box(Session& session, int show) {
     UiState& ui = ui_of(session);
     if (ui.startup_flag || !ui.prompts.one_moment) return;
     if (show) {
-        open_window(session, -1, -1, LineList{fetch_message_line(32)}, ui.attrs.popup);
+        open_window(session, -1, -1, LineList{fetch_message_line(session, 32)}, ui.attrs.popup);
         flush_output(session);
         host::delay_ms(750);
     } else {

@@ -227,7 +227,7 @@ int cmd_pop_up(Session& session, std::string_view text) {
 }
 
 int cmd_press_any_key(Session& session, std::string_view) {
-    std::string prompt = fetch_message_line(73);
+    std::string prompt = fetch_message_line(session, 73);
     prompt.erase(0, std::min<size_t>(3, prompt.size()));
     teletype_write(session, prompt);
     for (;;) {

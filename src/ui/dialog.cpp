@@ -46,7 +46,7 @@ std::string collapse(const std::string& text) {
     return out;
 }
 
-void attention_box(Session& session, int message, MessageArgs args = {}) { attention_press_a_key_box(session, fetch_message(message, args)); }
+void attention_box(Session& session, int message, MessageArgs args = {}) { attention_press_a_key_box(session, fetch_message(session, message, args)); }
 
 // Character steps of the line editor. With double-byte stepping on, a lead byte and the byte after
 // it form one character; character starts are found by scanning from the start of the text.
@@ -175,7 +175,7 @@ char input_drive_letter(Session& session, int row, int column, std::string_view 
         ensure_survey(session);
         if (drive_present(session, letter)) return letter;  // the drive map, with DefineDrive and ON DRIVE
         char text[2] = {letter, 0};
-        press_a_key_box(session, -1, -1, "NONE", fetch_message(17, {text}));
+        press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 17, {text}));
     }
 }
 
@@ -410,7 +410,7 @@ void run_dialog(Session& session, const Line& line, LineNode* start, LineNode* e
                 break;
             case 4: {
                 int yes = yes_no_box(session, o.row, o.column, o.attr_name, lines);
-                set_variable_from_text(session, first, std::string(1, yes ? yes_char() : no_char()));
+                set_variable_from_text(session, first, std::string(1, yes ? yes_char(session) : no_char(session)));
                 break;
             }
             default:

@@ -25,9 +25,9 @@ bool has(Session& session, uint16_t bit) { return (ui_of(session).drive_options 
 std::string letter_text(char letter) { return std::string(1, letter); }
 
 // Message lines with double empty lines reduced to one.
-LineList message_lines(int number, MessageArgs args) {
+LineList message_lines(Session& session, int number, MessageArgs args) {
     LineList out;
-    for (std::string& line : fetch_message(number, args)) {
+    for (std::string& line : fetch_message(session, number, args)) {
         bool empty = line.find_first_not_of(' ') == std::string::npos;
         if (empty && !out.empty() && out.back().find_first_not_of(' ') == std::string::npos) continue;
         out.push_back(std::move(line));
@@ -35,8 +35,8 @@ LineList message_lines(int number, MessageArgs args) {
     return out;
 }
 
-void refuse(Session& session, int message, char letter) { attention_press_a_key_box(session, fetch_message(message, {letter_text(letter)})); }
-bool confirm(Session& session, int message, char letter) { return attention_yes_no_box(session, fetch_message(message, {letter_text(letter)})) == 1; }
+void refuse(Session& session, int message, char letter) { attention_press_a_key_box(session, fetch_message(session, message, {letter_text(letter)})); }
+bool confirm(Session& session, int message, char letter) { return attention_yes_no_box(session, fetch_message(session, message, {letter_text(letter)})) == 1; }
 
 // The installation drive becomes `letter`: also the first character of the directory.
 void set_installation_drive(Session& session, char letter) {
@@ -69,9 +69,9 @@ uint16_t drive_option_bit(std::string_view word) {
     return 0;
 }
 
-std::string with_thousands(int64_t value) {
+std::string with_thousands(Session& session, int64_t value) {
     std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string sep = fetch_message_line(5);
+    std::string sep = fetch_message_line(session, 5);
     char s = sep.empty() ? ',' : sep[0];
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -90,8 +90,8 @@ std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, 
     if (has(session, DO_DISALLOW_INSTALL_FROM) && letter == ascii_upper(vars_state(session).predefined.install_from_drive) && d.type == DT_REMOVABLE)
         return "";
     auto spaced = [&](int kind) {
-        std::string text = std::string(1, letter) + ":  " + fetch_message_line(kind) + "  " +
-                           fetch_message_line(105, {with_thousands(d.free)});
+        std::string text = std::string(1, letter) + ":  " + fetch_message_line(session, kind) + "  " +
+                           fetch_message_line(session, 105, {with_thousands(session, d.free)});
         if (!has(session, DO_NO_GRAY) && d.free <= required) text += '\xFF';  // dimmed: too little space
         return text;
     };
@@ -100,7 +100,7 @@ std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, 
         return spaced(102);
     }
     if (d.type == DT_REMOVABLE) {
-        if (!has(session, DO_REQUIRE_FIXED)) return std::string(1, letter) + ":  " + fetch_message_line(104);
+        if (!has(session, DO_REQUIRE_FIXED)) return std::string(1, letter) + ":  " + fetch_message_line(session, 104);
         if (has(session, DO_BERNOULLI_AS_FIXED) && d.bernoulli && !(has(session, DO_SHOW_ADEQUATE) && d.free <= required))
             return spaced(103);
         return "";
@@ -138,8 +138,8 @@ void determine_installation_drive(Session& session, int64_t required, int column
         set_installation_drive(session, letter);
         return;
     }
-    std::string space = required ? fetch_message_line(58, {std::to_string(required)}) : " ";
-    open_window(session, row, column, message_lines(69, {space}), ui_of(session).attrs.popup);
+    std::string space = required ? fetch_message_line(session, 58, {std::to_string(required)}) : " ";
+    open_window(session, row, column, message_lines(session, 69, {space}), ui_of(session).attrs.popup);
     for (;;) {
         one_moment_box(session, 1);
         std::vector<MenuItem> items;
@@ -150,7 +150,7 @@ void determine_installation_drive(Session& session, int64_t required, int column
         one_moment_box(session, 0);
         if (items.empty()) {
             close_window(session);
-            press_a_key_box(session, -1, -1, "NONE", fetch_message(16));
+            press_a_key_box(session, -1, -1, "NONE", fetch_message(session, 16));
             end_program(session);
         }
         if (session.state<ScriptState>().test_mode) notice_box(session, "Creating drive menu");
@@ -178,8 +178,8 @@ void determine_installation_directory(Session& session, const std::string& defau
         text = !name.empty() && root ? dir + name : dir;
     }
     upper_case_text(session, text);
-    std::string space = required ? fetch_message_line(58, {with_thousands(required)}) : " ";
-    LineList question = message_lines(55, {fetch_message_line(has(session, DO_REQUIRE_FIXED) ? 56 : 57), space});
+    std::string space = required ? fetch_message_line(session, 58, {with_thousands(session, required)}) : " ";
+    LineList question = message_lines(session, 55, {fetch_message_line(session, has(session, DO_REQUIRE_FIXED) ? 56 : 57), space});
     for (;;) {
         if (!input_line(session, row, column, "NONE", question, text, 63, true) || text.empty()) {
             ui_of(session).drive_options = 0;
@@ -187,7 +187,7 @@ void determine_installation_directory(Session& session, const std::string& defau
         }
         upper_case_text(session, text);
         if (!check_full_path(text)) {
-            attention_press_a_key_box(session, fetch_message(106));
+            attention_press_a_key_box(session, fetch_message(session, 106));
             continue;
         }
         char letter = text[0];
@@ -231,7 +231,7 @@ void determine_installation_directory(Session& session, const std::string& defau
         }
         if (!accepted_now && !has(session, DO_NO_RIGHTS_CHECK) && d.remote &&
             !(d.type == DT_FIXED && network_rights_test(text))) {
-            attention_press_a_key_box(session, fetch_message(7, {letter_text(letter)}));
+            attention_press_a_key_box(session, fetch_message(session, 7, {letter_text(letter)}));
             continue;
         }
         break;

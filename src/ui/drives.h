@@ -26,8 +26,8 @@ std::string library_default_directory(Session& session);
 
 // 0 when the word is none of the option words.
 uint16_t drive_option_bit(std::string_view word);
-// Decimal with the thousands separator (first character of message 5).
-std::string with_thousands(int64_t value);
+// Decimal with the thousands separator (first character of the session's message 5).
+std::string with_thousands(Session& session, int64_t value);
 // The drive menu's item for a drive, or "" when it is left out.
 std::string drive_menu_item(Session& session, char letter, const DriveFacts& d, int64_t required);
 

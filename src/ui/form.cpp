@@ -253,7 +253,7 @@ struct Runner {
             shown += static_cast<int>(fd.value.size()) > fd.width ? '\x10' : ']';
             write_text(session, pos, shown, fd.attr);
         } else if (fd.kind == F_CHECK) {
-            bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
+            bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char(session));
             std::string shown = "(";
             shown += yes ? (session.startup.dbcs_mode ? 'o' : '\x07') : ' ';
             shown += ")";
@@ -396,11 +396,11 @@ struct Runner {
         Field& fd = f.fields[static_cast<size_t>(focus)];
         if (fd.kind == F_NUMBER &&
             !std::all_of(fd.value.begin(), fd.value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            attention_press_a_key_box(session, fetch_message(48));
+            attention_press_a_key_box(session, fetch_message(session, 48));
             return false;
         }
         if (fd.kind == F_DIRECTORY && !valid_path(fd.value)) {
-            attention_press_a_key_box(session, fetch_message(106));
+            attention_press_a_key_box(session, fetch_message(session, 106));
             return false;
         }
         if (f.synchronize && focus == first_input()) synchronize();
@@ -498,8 +498,8 @@ struct Runner {
                 else enter(next);
             } else if (!in || fd.locked) {
                 if (fd.kind == F_CHECK && k == 0x20) {
-                    bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char());
-                    fd.value = std::string(1, yes ? no_char() : yes_char());
+                    bool yes = !fd.value.empty() && ascii_upper(fd.value[0]) == ascii_upper(yes_char(session));
+                    fd.value = std::string(1, yes ? no_char(session) : yes_char(session));
                 } else {
                     beep();
                 }
@@ -509,7 +509,7 @@ struct Runner {
                     ch = static_cast<char>(upper_case_char(session, static_cast<uint8_t>(ch)));
                 if (fd.kind == F_LOGICAL) {
                     char u = ascii_upper(ch);
-                    if (u != ascii_upper(yes_char()) && u != ascii_upper(no_char())) {
+                    if (u != ascii_upper(yes_char(session)) && u != ascii_upper(no_char(session))) {
                         beep();
                         continue;
                     }

@@ -58,7 +58,7 @@ struct Menu {
         int offset = (text_width - W) / 2;
         if (offset <= 0 || offset >= opt.column) offset = 0;
         int column = opt.column == -1 ? -1 : opt.column - offset;
-        open_titled_window(session, row_param + R + (B ? 4 : 2), column, lines, attr, fetch_message_line(121));
+        open_titled_window(session, row_param + R + (B ? 4 : 2), column, lines, attr, fetch_message_line(session, 121));
         desc_open = true;
     }
 
@@ -156,12 +156,12 @@ int run_menu(Session& session, const std::vector<MenuItem>& items, const MenuOpt
             }
             m.close_description();
             if (opt.disallow_if_none) {
-                if (attention_yes_no_box(session, fetch_message(35)) == 0) {
+                if (attention_yes_no_box(session, fetch_message(session, 35)) == 0) {
                     chosen = 0;
                     break;
                 }
             } else if (opt.confirm_if_none) {
-                if (attention_yes_no_box(session, fetch_message(36)) == 1) {
+                if (attention_yes_no_box(session, fetch_message(session, 36)) == 1) {
                     chosen = 0;
                     break;
                 }

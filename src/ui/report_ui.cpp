@@ -53,17 +53,17 @@ std::unique_ptr<ReportScreen> make_report_screen() { return std::make_unique<Win
 bool forced_drive_question(Session& session, char letter) {
     ui_of(session).display.screen_used = true;
     char drive[2] = {letter, 0};
-    LineList lines = fetch_message(31, {drive});
+    LineList lines = fetch_message(session, 31, {drive});
     return attention_yes_no_box(session, lines) == 1;
 }
 
 void show_message_and_end(Session& session, int message) {
     LineList lines{" "};
-    if (language_module_loaded()) {
-        lines.push_back(fetch_message_line(76, {std::to_string(session.report_line())}));
-        for (std::string& l : fetch_message(message)) lines.push_back(std::move(l));
+    if (language_module_loaded(session)) {
+        lines.push_back(fetch_message_line(session, 76, {std::to_string(session.report_line())}));
+        for (std::string& l : fetch_message(session, message)) lines.push_back(std::move(l));
         lines.push_back(" ");
-        for (std::string& l : fetch_message(73)) lines.push_back(std::move(l));
+        for (std::string& l : fetch_message(session, 73)) lines.push_back(std::move(l));
     } else {
         lines.push_back("Error Code " + std::to_string(2000 + message));
     }
@@ -77,7 +77,7 @@ void show_message_and_end(Session& session, int message) {
         for (const std::string& l : lines)
             host::console_printf("\n%s", l.size() >= 2 && l[0] == '.' ? l.c_str() + 2 : l.c_str());
         host::console_write("\n");
-        if (language_module_loaded()) host::read_key();
+        if (language_module_loaded(session)) host::read_key();
     }
     end_program(session);
 }

@@ -45,7 +45,7 @@ int colour_number(std::string_view upper) {
 void note_borders(Session& session) {
     ui_of(session).display.main_border_drawn = main_frame_present(session);
     ui_of(session).display.popup_border_drawn = popup_frame_present(session);
-    set_message_wrap_width(message_wrap_width(session));
+    set_message_wrap_width(session, message_wrap_width(session));
 }
 
 }  // namespace
@@ -290,7 +290,7 @@ void prepare_critical_box(Session& session) {
     critical.box_attr = static_cast<uint8_t>(ui_of(session).attrs.attention >> 8);
     const uint8_t frame[6] = {f[2], f[3], f[4], f[5], f[0], f[1]};
     std::memcpy(critical.box_frame, frame, 6);
-    layout_critical_box(critical);
+    layout_critical_box(session);
 }
 }  // namespace
 
@@ -416,7 +416,7 @@ UiState::~UiState() = default;
 void create_ui_state(Session& session) {
     session.create_state<UiState>();
     // A fresh screen draws no borders yet: messages wrap at 80 until it does.
-    set_message_wrap_width(message_wrap_width(session));
+    set_message_wrap_width(session, message_wrap_width(session));
 }
 
 namespace {

@@ -221,8 +221,8 @@ constexpr BuiltinValueRow kRows[] = {
      "DETERMINE"},
     {"INSTALLMODE", 32, ValueOperand::None, 0,
      [](Session& session, Operand, Out v) { v = session.install_mode == 1 ? "Uninstall" : session.install_mode == 2 ? "Preview" : "Install"; }},
-    {"NOCHARACTER", 42, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::string(1, no()); }},
-    {"NOWORD", 43, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = fetch_message_line(3); }},
+    {"NOCHARACTER", 42, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::string(1, no(session)); }},
+    {"NOWORD", 43, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = fetch_message_line(session, 3); }},
     {"OSVERSION", 44, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = dos_version(session.startup); }},
     {"SCRIPTERRORCODE", 47, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = decimal(session.run.script_error_code); }},
     {"SIZEOFFILE", 48, ValueOperand::Word, 0, [](Session&, Operand o, Out v) { v = std::to_string(file_size(o)); }},
@@ -230,8 +230,8 @@ constexpr BuiltinValueRow kRows[] = {
     {"SYSTEMTIME", 51, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = clock_text(false); }},
     {"TEXTFORNUMBER", 53, ValueOperand::Digits, 0, [](Session&, Operand o, Out v) { v = text_for_number(o); }},
     {"CURRENTDIRECTORY", 56, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = current_directory(); }},
-    {"YESCHARACTER", 58, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = std::string(1, yes()); }},
-    {"YESWORD", 59, ValueOperand::None, 0, [](Session&, Operand, Out v) { v = fetch_message_line(1); }},
+    {"YESCHARACTER", 58, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = std::string(1, yes(session)); }},
+    {"YESWORD", 59, ValueOperand::None, 0, [](Session& session, Operand, Out v) { v = fetch_message_line(session, 1); }},
 };
 
 // Replaces one built-in name; false when the text holds none.

@@ -11,7 +11,7 @@
 namespace vars {
 namespace {
 
-char truth(bool v) { return v ? yes() : no(); }
+char truth(const Session& session, bool v) { return v ? yes(session) : no(session); }
 
 const char* const kClasses[6] = {"FLOPPY360", "FLOPPY120", "FLOPPY720", "FLOPPY144", "FIXED", "UNKNOWN"};
 
@@ -175,8 +175,8 @@ namespace {
         value = decide(session, b, std::string(1, l) + "=" + cls);
         end += p;
     }
-    t.replace(i, end - i, 1, truth(value));
-    u.replace(i, end - i, 1, truth(value));
+    t.replace(i, end - i, 1, truth(session, value));
+    u.replace(i, end - i, 1, truth(session, value));
 }
 
 }  // namespace
@@ -249,8 +249,8 @@ int compare_digit_texts(std::string a, std::string b) {
 bool simple_in(Session& session, const std::string& input) {
     std::string t = input;
     trim(t);
-    if (t.size() == 1 && t[0] == yes()) return true;
-    if (t.size() == 1 && t[0] == no()) return false;
+    if (t.size() == 1 && t[0] == yes(session)) return true;
+    if (t.size() == 1 && t[0] == no(session)) return false;
     size_t c = find_nocase(t, "contains");
     if (c != std::string::npos && c > 0 && blank(t[c - 1]) && c + 8 < t.size() && blank(t[c + 8])) {
         std::string left = t.substr(0, c), right = t.substr(c + 8);
@@ -339,8 +339,8 @@ bool operand_value(Session& session, const std::string& operand) {
     trim(trimmed);
     if (trimmed.empty()) fail(session, 116);
     if (operand.size() == 1) {
-        if (operand[0] == yes()) return true;
-        if (operand[0] == no()) return false;
+        if (operand[0] == yes(session)) return true;
+        if (operand[0] == no(session)) return false;
         fail(session, 116);
     }
     return simple_in(session, operand);
@@ -357,7 +357,7 @@ void flat_condition_in(Session& session, std::string& t) {
             size_t e = next_operator(t, s);
             if (e == std::string::npos) e = t.size();
             bool v = operand_value(session, t.substr(s, e - s));
-            t.replace(n, e - n, 1, truth(!v));
+            t.replace(n, e - n, 1, truth(session, !v));
             continue;
         }
         size_t a = find_nocase(t, ".AND.");
@@ -370,7 +370,7 @@ void flat_condition_in(Session& session, std::string& t) {
             if (re == std::string::npos) re = t.size();
             bool l = operand_value(session, t.substr(ls, a - ls));
             bool r = operand_value(session, t.substr(rs, re - rs));
-            t.replace(ls, re - ls, 1, truth(l && r));
+            t.replace(ls, re - ls, 1, truth(session, l && r));
             continue;
         }
         size_t o = find_nocase(t, ".OR.");
@@ -380,12 +380,12 @@ void flat_condition_in(Session& session, std::string& t) {
             if (re == std::string::npos) re = t.size();
             bool l = operand_value(session, t.substr(0, o));
             bool r = operand_value(session, t.substr(rs, re - rs));
-            t.replace(0, re, 1, truth(l || r));
+            t.replace(0, re, 1, truth(session, l || r));
             continue;
         }
         break;
     }
-    t = std::string(1, truth(simple_in(session, t)));
+    t = std::string(1, truth(session, simple_in(session, t)));
 }
 
 bool condition_in(Session& session, const std::string& input) {
@@ -404,7 +404,7 @@ bool condition_in(Session& session, const std::string& input) {
     }
     replace_booleans_in(session, t);
     flat_condition_in(session, t);
-    return t.size() == 1 && t[0] == yes();
+    return t.size() == 1 && t[0] == yes(session);
 }
 
 }  // namespace vars

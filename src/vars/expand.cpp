@@ -61,7 +61,7 @@ void expand_references(Session& session, std::string& t) {
             value = t.substr(pos, end - pos);
             element_text_in(session, value);
         } else {
-            value = value_text(state, f);
+            value = value_text(session, state, f);
         }
         if (t.size() - (end - pos) + value.size() > (size_t)kWorkTextMax) fail(session, 199);
         if (++replacements > kMaxReplacements) fail(session, 199);

@@ -76,7 +76,7 @@ Found lookup(Session& session, std::string_view name, bool text_arrays = true);
 int32_t* number_at(VarsState& state, const Found& f);
 std::string* text_at(VarsState& state, const Found& f);      // Directory and Text
 uint8_t* logical_at(VarsState& state, const Found& f);
-std::string value_text(VarsState& state, const Found& f);
+std::string value_text(const Session& session, VarsState& state, const Found& f);
 
 // The variable store's own condition words (condition.cpp; a row added there counts here).
 extern const ConditionWordRow kOwnConditionWords[26];
@@ -86,8 +86,8 @@ extern const ConditionWordRow kOwnConditionWords[26];
 bool drive_test(Session& session, std::string_view name, char letter);
 
 // Truth characters.
-char yes();
-char no();
+char yes(const Session& session);
+char no(const Session& session);
 
 // The internal (throwing) forms of the public entry points.
 void expand_segment_in(Session& session, std::string& text, bool arithmetic);

@@ -72,11 +72,11 @@ std::string* text_at(VarsState& state, const Found& f) {
 }
 uint8_t* logical_at(VarsState& state, const Found& f) { return &state.level_tables[f.level].logicals[f.index].value; }
 
-std::string value_text(VarsState& state, const Found& f) {
+std::string value_text(const Session& session, VarsState& state, const Found& f) {
     switch (f.kind) {
         case VK_Number: return decimal(*number_at(state, f));
         case VK_Directory: case VK_Text: return *text_at(state, f);
-        case VK_Logical: return std::string(1, *logical_at(state, f) ? yes() : no());
+        case VK_Logical: return std::string(1, *logical_at(state, f) ? yes(session) : no(session));
         default: return "";
     }
 }
@@ -216,8 +216,8 @@ void define_one(Session& session, LineNode* node, bool no_expansion, bool at_run
         default: {
             collapse(value);
             int c = logical_letter(session, value);
-            if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
-            else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
+            if (c && c == logical_letter(session, std::string(1, yes(session)))) *logical_at(state, f) = 1;
+            else if (c && c == logical_letter(session, std::string(1, no(session)))) *logical_at(state, f) = 0;
             else count_error(session, 88, name, line);
             break;
         }
@@ -384,7 +384,7 @@ void variable_value_text(Session& session, std::string& buffer) {
     std::string name = word_at(buffer, p);
     Found f = lookup(session, name, false);
     if (f.kind == VK_None) return;
-    buffer = value_text(vars_state(session), f);
+    buffer = value_text(session, vars_state(session), f);
 }
 
 void set_variable_from_text(Session& session, const std::string& name_text, const std::string& text) {
@@ -420,8 +420,8 @@ void set_variable_from_text(Session& session, const std::string& name_text, cons
             case VK_Text: *text_at(state, f) = value; break;
             default: {
                 int c = logical_letter(session, value);
-                if (c && c == logical_letter(session, std::string(1, yes()))) *logical_at(state, f) = 1;
-                else if (c && c == logical_letter(session, std::string(1, no()))) *logical_at(state, f) = 0;
+                if (c && c == logical_letter(session, std::string(1, yes(session)))) *logical_at(state, f) = 1;
+                else if (c && c == logical_letter(session, std::string(1, no(session)))) *logical_at(state, f) = 0;
                 else fail(session, 88);
                 break;
             }
@@ -576,7 +576,7 @@ std::vector<std::string> list_variables(Session& session) {
             add();
         }
         for (const auto& e : t.logicals) {
-            std::snprintf(buffer, sizeof buffer, "L %-12.12s = %c", e.name.c_str(), e.value ? yes() : no());
+            std::snprintf(buffer, sizeof buffer, "L %-12.12s = %c", e.name.c_str(), e.value ? yes(session) : no(session));
             add();
         }
     }

@@ -46,12 +46,12 @@ void unquote(std::string& text) { strip_quotes(text); }
 
 std::string decimal(int64_t value) { return std::to_string(value); }
 
-char yes() {
-    char c = yes_char();
+char yes(const Session& session) {
+    char c = yes_char(session);
     return c ? c : 'Y';
 }
-char no() {
-    char c = no_char();
+char no(const Session& session) {
+    char c = no_char(session);
     return c ? c : 'N';
 }
 

@@ -262,7 +262,6 @@ int critical_error(int drive, int error_code, bool is_write, int fail_error);
 
 // Screen and keys.
 void reset_screen();
-void reset_keys();
 void terminal_restore_for_exit();   // safe to call more than once
 // Whether there is a terminal to draw on and type at: standard input a terminal, and standard
 // output one too, or else the controlling terminal (opened then, and drawn on from then on).

@@ -10,7 +10,6 @@ namespace detail {
 uint16_t terminal_read_key();     // screen.cpp
 bool terminal_key_pending();      // screen.cpp
 void terminal_flush_keys();       // screen.cpp
-void reset_keys() {}
 
 // BIOS word of a character typed on a US keyboard: scan code high, character low.
 uint16_t char_key(uint8_t c) {

@@ -669,7 +669,6 @@ void reset_for_tests() {
         }
     reset_files();
     reset_screen();
-    reset_keys();
     auto interceptor = std::move(g.interceptor);
     TerminalState terminal = g.terminal;
     ProcessFacts process = g.process;

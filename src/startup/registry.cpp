@@ -9,7 +9,6 @@
 #include "core/report.h"
 #include "exec/command_table.h"
 #include "exec/exec.h"
-#include "interp/control.h"
 #include "interp/handlers.h"
 #include "interp/interpreter.h"
 #include "interp/ports.h"

@@ -299,10 +299,7 @@ void initialise_screen(Session& session) {
     // The survey's adapter facts; -M makes the display monochrome from here on.
     ensure_survey(session);
     MachineFacts& machine = session.state<SysinfoState>().machine;
-    if (session.startup.monochrome && machine.colour_display) {
-        machine.colour_display = false;
-        ui.screen.colour_cleared_by_option = true;
-    }
+    if (session.startup.monochrome) machine.colour_display = false;
     ui.display.cga = machine.cga;
     ui.display.colour = machine.colour_display;
     ui.display.plain_frames = session.startup.plain_frames != 0;

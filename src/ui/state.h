@@ -117,7 +117,6 @@ struct ScreenMemory {
     std::vector<uint16_t> found_cells;
     int found_row = 0, found_col = 0;
     bool exit_restored = false;
-    bool colour_cleared_by_option = false;  // -M cleared the survey's colour display fact
     ScreenSnapshot snapshot;
 };
 
